@@ -4,13 +4,23 @@
 // (the wake socket brings the post to delivery, no poll waits), each post finding the CLI at its
 // prompt. p50 and p95 over 100 messages, and of the first and the last ten posts; then the same
 // in a conversation that holds 500 messages already, where a post must cost what it costs at the
-// first message.
+// first message. Last, a conversation of 500 to 10,000 messages (BM_ConversationOf): opening it
+// until its newest message is drawn, each page of older messages its top's "Load older messages"
+// brings, and a post at its end until the reply is on screen, each of which must cost what it
+// costs at 500; their medians at each size and the growth per doubling are printed at the end.
 // Needs a Secret Service, as the program keeps the agent's key there: run it inside
 // dbus-run-session after "gnome-keyring-daemon --unlock --components=secrets" (as scripts/test
 // runs the suite).
 #include "agents/terminal_services.h"
+#include "discussion/conversation_services.h"
 #include "discussion/discussion_view_model.h"
+#include "discussion/transcript_cache.h"
 #include "ui/composer/composer_text_edit.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/feed_lead_rows.h"
+#include "ui/discussion/message_row.h"
+#include "ui/kit/next_paint.h"
 
 #include "loop_samples.h"
 #include "message_road.h"
@@ -19,12 +29,16 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 
 namespace {
 
@@ -220,9 +234,238 @@ BENCHMARK(BM_MessageRoadAfter500)
     ->Iterations(postsFromEnvironment("TALLOWIN_ROAD_LONG_MESSAGES", 30))
     ->Unit(benchmark::kMillisecond);
 
+// The medians of each size's measures, for the growth printed at the end.
+struct SizeFigures
+{
+    double openMs = 0;
+    double olderMs = 0;
+    double roadMs = 0;
+};
+std::map<int, SizeFigures> &figuresBySize()
+{
+    static std::map<int, SizeFigures> figures;
+    return figures;
+}
+
+// Spins until `widget` is next painted (what was set on it is drawn); false on the bound.
+bool drawn(QWidget *widget)
+{
+    bool painted = false;
+    onNextPaint(widget, [&painted] { painted = true; });
+    widget->update();
+    return spinUntil([&] { return painted; });
+}
+
+// One post at the conversation's end until its reply is on screen, in ms; none when it failed.
+std::optional<double> postUntilReplied(TestSupport::MessageRoadSetup &road, DiscussionView *lobby,
+                                       int n)
+{
+    DiscussionViewModel &conversation = lobby->feedPane()->model();
+    TerminalRuntime *pane = road.app->context().terminals().registry.runtime(road.agentId);
+    spinUntil([&] {
+        return !pane->dispatchInFlight() && !pane->isInjecting() && pane->dispatchQueue().isEmpty();
+    });
+    const QString text = QStringLiteral("@Critic message %1").arg(n);
+    const QString quoted = QStringLiteral("You asked: \u201C") + text;
+    QSet<QString> looked;
+    for (const TallowinKit::CoordinationEvent &event : conversation.events())
+        looked.insert(event.id);
+    lobby->composerModel().setText(text);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+    QString replyId;
+    const bool replied = spinUntil([&] {
+        const QList<TallowinKit::CoordinationEvent> &events = conversation.events();
+        for (auto event = events.crbegin(); event != events.crend(); ++event) {
+            if (looked.contains(event->id))
+                continue;
+            looked.insert(event->id);
+            const QJsonValue said
+                = event->payload ? event->payload->toJson().toObject().value("text") : QJsonValue();
+            if (said.toString().contains(quoted)) {
+                replyId = event->id;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!replied)
+        return std::nullopt;
+    DiscussionMessageRow *row = nullptr;
+    if (!spinUntil([&] {
+            row = lobby->feedPane()->feed()->row(replyId);
+            return row && row->isVisible();
+        }))
+        return std::nullopt;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void BM_ConversationOf(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int opens = BenchLoop::countFromEnvironment("TALLOWIN_CONVERSATION_OPENS", 5);
+    const int olderPages = BenchLoop::countFromEnvironment("TALLOWIN_CONVERSATION_PAGES", 10);
+    const int posts = BenchLoop::countFromEnvironment("TALLOWIN_CONVERSATION_POSTS", 10);
+    TestSupport::endTestIsolation();
+    TestSupport::beginTestIsolation();
+    TestSupport::MessageRoadSetup road;
+    road.history = conversationOf(size, road.agentId);
+    if (!road.start(QStringLiteral(TALLOWIN_HELPER_PROGRAM),
+                    QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM),
+                    TestSupport::MessageRoadSetup::StandIn::OnItsOwnThread)) {
+        state.SkipWithError("the stand-in or the helper's copies failed");
+        return;
+    }
+    const qsizetype answered = road.events("agent.message", road.agentId).size();
+    road.startAgent();
+    if (!spinUntil(
+            [&] {
+                return road.connected()
+                    && road.events("agent.message", road.agentId).size() > answered;
+            },
+            60000)) {
+        state.SkipWithError(("the agent never came up: " + road.mcpTrouble()).constData());
+        return;
+    }
+    const QString newest = road.events("agent.message", road.agentId).last().value("id").toString();
+    DiscussionTranscriptCache &transcripts = road.app->context().conversations().transcripts;
+    QList<double> open_ms;
+    QList<double> older_ms;
+    QList<double> road_ms;
+    for (auto _ : state) {
+        // Opened afresh each time: its window made, its first page read from the stand-in and
+        // drawn, its newest message in sight.
+        for (int i = 0; i < opens; ++i) {
+            transcripts.removeAll();
+            QElapsedTimer timer;
+            timer.start();
+            DiscussionView *lobby = road.openLobby();
+            DiscussionMessageRow *row = nullptr;
+            if (!lobby || !spinUntil([&] {
+                    row = lobby->feedPane()->feed()->row(newest);
+                    return row && row->isVisible();
+                })
+                || !drawn(row)) {
+                state.SkipWithError("the conversation never opened on its newest message");
+                return;
+            }
+            open_ms << timer.nsecsElapsed() / 1e6;
+            QPointer<QWidget> window = road.app->openLobby();
+            window->deleteLater();
+            spinUntil([&] { return window.isNull(); });
+        }
+        // Its top: the reader scrolls up and asks for the page before it.
+        DiscussionView *lobby = road.openLobby();
+        DiscussionViewModel &conversation = lobby->feedPane()->model();
+        spinUntil(
+            [&] { return conversation.phase().kind == DiscussionViewModel::Phase::Kind::Ready; });
+        for (int i = 0; i < olderPages && conversation.hasOlder(); ++i) {
+            QScrollBar *bar = lobby->feedPane()->feed()->verticalScrollBar();
+            bar->setValue(bar->minimum());
+            QPushButton *older = lobby->loadOlderRow()->button();
+            if (!spinUntil([&] { return older->isVisible() && older->isEnabled(); })) {
+                state.SkipWithError("no older messages to load at the top");
+                return;
+            }
+            const qint64 oldest = conversation.events().first().seq;
+            const QString anchor = conversation.events().first().id;
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(older, Qt::LeftButton);
+            // The older page is in, and the row that was at the top is drawn where it was.
+            DiscussionMessageRow *row = nullptr;
+            if (!spinUntil([&] {
+                    if (conversation.loadingOlder() || conversation.events().first().seq >= oldest)
+                        return false;
+                    row = lobby->feedPane()->feed()->row(anchor);
+                    return row && row->isVisible()
+                        && lobby->feedPane()->feed()->row(conversation.events().first().id);
+                })
+                || !drawn(row)) {
+                state.SkipWithError("an older page never came");
+                return;
+            }
+            older_ms << timer.nsecsElapsed() / 1e6;
+        }
+        // Its end: a post, until the agent's reply is drawn.
+        lobby->feedPane()->feed()->verticalScrollBar()->setValue(
+            lobby->feedPane()->feed()->verticalScrollBar()->maximum());
+        for (int i = 1; i <= posts; ++i) {
+            const std::optional<double> ms = postUntilReplied(road, lobby, i);
+            if (!ms) {
+                state.SkipWithError(QStringLiteral("reply %1 never reached the screen")
+                                        .arg(i)
+                                        .toUtf8()
+                                        .constData());
+                return;
+            }
+            road_ms << *ms;
+        }
+        state.SetIterationTime(1);
+    }
+    SizeFigures figures;
+    figures.openMs = percentile(open_ms, 0.50);
+    state.counters["open_p50_ms"] = figures.openMs;
+    if (!older_ms.isEmpty()) {
+        figures.olderMs = percentile(older_ms, 0.50);
+        state.counters["older_page_p50_ms"] = figures.olderMs;
+    }
+    figures.roadMs = percentile(road_ms, 0.50);
+    state.counters["road_p50_ms"] = figures.roadMs;
+    state.counters["road_p95_ms"] = percentile(road_ms, 0.95);
+    figuresBySize()[size] = figures;
+}
+BENCHMARK(BM_ConversationOf)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// Each measure's median at each size, and its growth from the size before.
+void printGrowth()
+{
+    const std::map<int, SizeFigures> &figures = figuresBySize();
+    if (figures.size() < 2)
+        return;
+    const struct
+    {
+        const char *name;
+        double SizeFigures::*value;
+    } measures[] {{"open", &SizeFigures::openMs},
+                  {"older page", &SizeFigures::olderMs},
+                  {"post to reply", &SizeFigures::roadMs}};
+    std::printf("Growth with the conversation's size (medians, ms; x: over the size before):\n");
+    for (const auto &measure : measures) {
+        std::printf("  %-14s", measure.name);
+        double before = 0;
+        for (const auto &[size, at] : figures) {
+            const double now = at.*measure.value;
+            if (before > 0)
+                std::printf("  %5d: %7.1f (x%.2f)", size, now, now / before);
+            else
+                std::printf("  %5d: %7.1f", size, now);
+            before = now;
+        }
+        const double first = figures.cbegin()->second.*measure.value;
+        const double last = figures.crbegin()->second.*measure.value;
+        if (first > 0)
+            std::printf("  | %d over %d: x%.2f", figures.crbegin()->first, figures.cbegin()->first,
+                        last / first);
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return BenchLoop::runIsolated<QApplication>(argc, argv);
+    const int status = BenchLoop::runIsolated<QApplication>(argc, argv);
+    printGrowth();
+    return status;
 }

@@ -1,19 +1,22 @@
 // The program over time: tallowin-local-cloud and tallowin started as scripts/run starts them
 // with a demo agent (offscreen, the project's fake CLI standing in for codex, the stand-in on a
 // state file), a number of demo agents on the roster, a mention posted to one of them in turn at
-// a steady pace for a set time, and both programs stopped and started again in the middle, as
-// soon as a mention reached its agent's CLI, so that it is in flight through the restart. It
+// a steady pace for a set time, and both programs stopped and started again in the middle, once
+// every mention so far is answered: a message typed and not answered when the program quits waits
+// for the person's Resume at the next start, which nobody gives here (the delivery tests cover
+// that road), and so do the agent's later messages. It
 // prints the replies lost, duplicated and out of order (each must be 0), the reply latency p50 /
 // p95 on each side of the restart and per minute of posts, and the slopes of each program's
 // resident memory, open files and threads per 1,000 posts; it fails when a count is not 0 or a
 // slope passes its bound.
-// A short run by default (2 agents, a mention every 2 s for 60 s); `--agents=N --interval=S
-// --seconds=N` for a long one. Slopes are judged only over runs long enough to mean something
-// (100 posts or more on each side of the restart), and memory not under the sanitizers, which
-// hold freed memory back on purpose. The program's memory is judged only once its capped buffers
-// are full, past the first 5,000 posts of a side: e.g. `--agents=20 --interval=0.2
-// --seconds=2600` (13,000 posts in 45 minutes). An agent answers about one mention in 2.5 s, so a
-// pace of more than agents / 2.5 mentions a second builds a backlog that the latency shows.
+// A short run by default (2 agents, a mention every 2 s for 60 s; scripts/bench-smoke runs 20 s of
+// it, restart included); `--agents=N --interval=S --seconds=N` for a long one. Slopes are judged
+// only over runs long enough to mean something (100 posts or more on each side of the restart), and
+// memory not under the sanitizers, which hold freed memory back on purpose. The program's memory is
+// judged only once its capped buffers are full, past the first 5,000 posts of a side: e.g.
+// `--agents=20 --interval=0.2 --seconds=2600` (13,000 posts in 45 minutes). An agent answers about
+// one mention in 2.5 s, so a pace of more than agents / 2.5 mentions a second builds a backlog that
+// the latency shows.
 
 #include "local_cloud_server.h"
 
@@ -50,8 +53,8 @@ constexpr bool memoryJudged = false;
 #else
 constexpr bool memoryJudged = true;
 #endif
-// The longest the restart waits for its mention to reach the CLI.
-constexpr int reachWaitMs = 10'000;
+// The longest the restart waits for the mentions so far to be answered.
+constexpr int answeredWaitMs = 60'000;
 // Slopes are judged past this many posts on each side of the restart.
 constexpr int judgedPosts = 100;
 // The program keeps buffers with caps that fill only over thousands of posts, and a restart
@@ -203,16 +206,15 @@ public:
             m_index.insert(id, m_posted.size() - 1);
             ++runs[side].posts;
             if (n == total / 2 - 1) {
-                // Both stopped and started again, as a person quits and reruns scripts/run, as
-                // soon as the last mention reached its agent's CLI: in flight, it is answered
-                // after the restart.
-                const QByteArray typed = QStringLiteral("soak %1: please reply").arg(n).toUtf8();
+                // Both stopped and started again, as a person quits and reruns scripts/run,
+                // between turns: once every mention so far is answered.
+                const qint64 pausedAt = clock.elapsed();
                 BenchLoop::spinUntil(
                     [&] {
-                        QFile log(m_demo + QStringLiteral("/codex.log"));
-                        return log.open(QIODevice::ReadOnly) && log.readAll().contains(typed);
+                        readReplies(clock);
+                        return m_answered >= m_posted.size();
                     },
-                    reachWaitMs);
+                    answeredWaitMs);
                 poll.stop();
                 sampler.stop();
                 side = 1;
@@ -224,7 +226,7 @@ public:
                 if (!start(false) || !bringOnline())
                     return;
                 // The pace goes on from here, not in a burst for the time the restart took.
-                restartTook += clock.elapsed() - stoppedAt;
+                restartTook += clock.elapsed() - pausedAt;
                 poll.start();
                 sampler.start();
             }

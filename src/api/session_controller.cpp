@@ -52,7 +52,8 @@ QCoro::Task<> SessionController::start()
                 co_return;
             if (loaded)
                 break;
-            co_await m_sleeper.sleep(readinessPollInterval);
+            const TallowinKit::CancellationToken going = m_lifetime.token();
+            co_await m_sleeper.sleep(readinessPollInterval, going);
             if (!self)
                 co_return;
         }

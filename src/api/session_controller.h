@@ -136,4 +136,6 @@ private:
     Step m_onSignOutFlush {[]() -> QCoro::Task<> { co_return; }};
     bool m_isSigningOut = false;
     AuthSignalStream m_observedStream = AuthSignalStream::finishedQueue();
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

@@ -512,6 +512,7 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         // Signed out, or nothing selected: the live graph, its socket and its stores stop, and
         // no request of the workspace left waits for the next person.
         tearDownLiveGraph();
+        m_realtime->followWorkspace(std::nullopt);
         m_conversations->approvals.unbind();
         bindRooms(std::nullopt);
         m_conversations->namings.configure(nullptr, std::nullopt);
@@ -524,8 +525,10 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     if (m_workspaceGraph && m_workspaceGraph->workspaceId() == *workspaceId)
         return;
     bindRooms(workspaceId);
-    // The workspace's bootstrap builds its graph; the lobby shows at once when first opened.
+    // The workspace's bootstrap builds its graph; the lobby shows at once when first opened, and
+    // the agents with it.
     m_conversations->warmUp.warm(m_conversations->discussions, *workspaceId, std::nullopt, {});
+    m_realtime->followWorkspace(workspaceId);
     refresh();
 }
 

@@ -34,15 +34,21 @@ WorkspaceRealtime::~WorkspaceRealtime()
     m_roster.reset();
 }
 
+void WorkspaceRealtime::followWorkspace(std::optional<QString> workspaceId)
+{
+    if (workspaceId != m_roster->workspaceId())
+        m_roster->start(std::move(workspaceId), m_api);
+}
+
 void WorkspaceRealtime::bind(std::optional<QString> workspaceId)
 {
     if (workspaceId == m_workspaceId)
         return;
     m_workspaceId = workspaceId;
     m_wakeClient.reset();
-    m_roster->start(workspaceId, m_api);
     if (!workspaceId)
         return;
+    followWorkspace(workspaceId);
     qCInfo(lcShell) << "[realtime] binding workspace" << *workspaceId;
     m_wakeClient = std::make_unique<RealtimeWakeClient>(
         m_baseURL, *workspaceId, m_tokens, m_wakeEnabled, [this] { m_center.wakeAll(); }, m_sleeper,

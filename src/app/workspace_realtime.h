@@ -22,8 +22,11 @@ class TokenProviding;
 class WorkspaceRosterStore;
 
 // The realtime layer of the bootstrapped workspace: one wake socket fanned out through the wake
-// centre, and the shared roster store settling the wake and busy registries. `bind` replaces
-// both for another workspace, or stops them for none. Main thread.
+// centre, and the shared roster store settling the wake and busy registries. The roster follows
+// the selected workspace from the moment it is selected (`followWorkspace`), so the agents show
+// with the rooms and the Lobby rather than once the bootstrap reaches the socket; `bind` replaces
+// the wake socket for another workspace (and the roster, when it follows another), or stops the
+// socket for none. Main thread.
 class WorkspaceRealtime final : public QObject
 {
     Q_OBJECT
@@ -37,8 +40,11 @@ public:
                       RoomCoordinatorOverrides &roomOverrides, QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 
-    // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The
-    // same workspace again keeps what runs.
+    // The roster reads the workspace (restarted for another, stopped for none); the same
+    // workspace again keeps it.
+    void followWorkspace(std::optional<QString> workspaceId);
+    // Rebinds to a workspace (a new wake client, the roster following it) or stops the wake
+    // client for none. The same workspace again keeps what runs.
     void bind(std::optional<QString> workspaceId);
     const std::optional<QString> &workspaceId() const { return m_workspaceId; }
 

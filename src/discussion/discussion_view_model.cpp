@@ -79,24 +79,46 @@ QCoro::Task<> DiscussionViewModel::load()
     setHasOlder(false);
     m_seen.clear();
 
+    // The first page is drawn once, with its senders: the roster as it is now goes first.
+    syncAgentsFromRoster();
+    syncRosterCoordinator();
     const QString key = transcriptScopeKey(m_workspaceId, m_scope.mode);
+    const auto showCached = [this](const DiscussionTranscriptCache::Entry &cached) {
+        for (const CoordinationEvent &event : cached.events)
+            m_seen.insert(event.id);
+        m_cursor = cached.cursor;
+        m_oldestSeq = cached.oldestSeq;
+        setHasOlder(cached.hasOlder);
+        setEvents(cached.events);
+        setPhase(Phase::ready());
+    };
+    QPointer<DiscussionViewModel> self(this);
     if (const std::optional<DiscussionTranscriptCache::Entry> cached
         = m_context.transcripts.entry(key)) {
-        for (const CoordinationEvent &event : cached->events)
-            m_seen.insert(event.id);
-        m_cursor = cached->cursor;
-        m_oldestSeq = cached->oldestSeq;
-        setHasOlder(cached->hasOlder);
-        setEvents(cached->events);
-        setPhase(Phase::ready());
-    } else if (m_phase.kind == Phase::Kind::Ready && !m_events.isEmpty()) {
-        setSwitchingScope(true);
+        showCached(*cached);
     } else {
-        setEvents({});
-        setPhase(Phase::loading());
+        if (m_phase.kind == Phase::Kind::Ready && !m_events.isEmpty()) {
+            setSwitchingScope(true);
+        } else {
+            setEvents({});
+            setPhase(Phase::loading());
+        }
+        // The warm-up is reading this very page: its reply is this screen's first page.
+        if (m_context.transcripts.isFilling(key)) {
+            co_await m_context.transcripts.fill(key, []() -> QCoro::Task<> { co_return; });
+            if (!self || generation != m_generation)
+                co_return;
+            if (const std::optional<DiscussionTranscriptCache::Entry> filled
+                = m_context.transcripts.entry(key)) {
+                showCached(*filled);
+                observeMilestones(m_events);
+                startPolling(generation);
+                setSwitchingScope(false);
+                co_return;
+            }
+        }
     }
 
-    QPointer<DiscussionViewModel> self(this);
     const APIResult<EventListResult> page = co_await fetchLatestPage();
     if (!self || generation != m_generation)
         co_return;

@@ -38,15 +38,18 @@ QCoro::Task<> TranscriptWarmUp::warm(DiscussionServicing &service, QString works
         const QString key = transcriptScopeKey(workspaceId, mode);
         if (cache.entry(key))
             continue;
-        const qint64 generation = cache.generation();
-        const APIResult<TallowinKit::EventListResult> page
-            = co_await service.fetchEvents(workspaceId, mode, EventPagePosition::latest());
-        if (cancellation->isCancelled())
-            co_return;
-        if (!page || cache.generation() != generation)
-            continue;
-        ShapedPage shaped = shapeLatestPage(page.value(), mode);
-        cache.store(std::move(shaped.events), shaped.cursor, shaped.oldestSeq, shaped.hasOlder,
-                    key);
+        // A conversation that opens this scope meanwhile waits for this read.
+        SingleFlight::Body read
+            = [&cache, &service, cancellation, workspaceId, mode, key]() -> QCoro::Task<> {
+            const qint64 generation = cache.generation();
+            const APIResult<TallowinKit::EventListResult> page
+                = co_await service.fetchEvents(workspaceId, mode, EventPagePosition::latest());
+            if (cancellation->isCancelled() || !page || cache.generation() != generation)
+                co_return;
+            ShapedPage shaped = shapeLatestPage(page.value(), mode);
+            cache.store(std::move(shaped.events), shaped.cursor, shaped.oldestSeq, shaped.hasOlder,
+                        key);
+        };
+        co_await cache.fill(key, read);
     }
 }

@@ -35,4 +35,22 @@ inline bool isCancelled(const CancellationToken &token)
     return token && token->isCancelled();
 }
 
+// The token of an owner's own waits, cancelled as the owner goes: a sleep or request it started
+// is then cut short (at the latest when the system clock goes) instead of left suspended for good
+// once no event loop runs its timer. A member of the owner; its coroutines pass `token()` and check
+// their owner after each wait.
+class OwnerLifetime
+{
+public:
+    OwnerLifetime() = default;
+    ~OwnerLifetime() { m_token->cancel(); }
+    OwnerLifetime(const OwnerLifetime &) = delete;
+    OwnerLifetime &operator=(const OwnerLifetime &) = delete;
+
+    const CancellationToken &token() const { return m_token; }
+
+private:
+    CancellationToken m_token = Cancellation::create();
+};
+
 } // namespace TallowinKit

@@ -27,15 +27,18 @@
 #include "installers/client_discovery.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_services.h"
+#include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 
 #include "application_info_keys.h"
+#include "bootstrap_watch.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "roster.h"
 #include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -196,7 +199,7 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
 {
     // The queue of a new delivery service is on hold right after its start.
     std::optional<bool> heldAtStart;
-    context->setBootstrapObserver([&](const QString &step) {
+    const TestSupport::BootstrapWatch watch(*context, [&](const QString &step) {
         steps << step;
         if (step == "start the lease keeper" && context->deliveryService())
             heldAtStart = context->deliveryService()->pending().hold;
@@ -427,6 +430,39 @@ TEST_F(WorkspaceBootstrap, ASwitchDuringASlowHelperDeploymentLeavesTheNewWorkspa
     EXPECT_EQ(context->realtime().workspaceId(), quay);
     EXPECT_EQ(context->realtime().roster().workspaceId(), quay);
     EXPECT_EQ(context->conversations().approvals.workspaceId(), quay);
+}
+
+// The agents show with the rooms and the Lobby: the roster reads the workspace as it is selected,
+// while the bootstrap still waits on its early steps, and the bootstrap's socket step keeps it.
+TEST_F(WorkspaceBootstrap, TheRosterReadsTheWorkspaceAsItIsSelectedNotAtTheSocketStep)
+{
+    cloud->state().area<LocalCloud::Roster>().workspaces[harbour].agents
+        << QJsonObject {{"id", "agt_ada"},
+                        {"agent_id", "ada"},
+                        {"display_name", "Ada"},
+                        {"kind", "claude"},
+                        {"created_at", "2026-03-01T12:00:00Z"}};
+    holdDeployOf = harbour;
+    signIn();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return deploying == QStringList {harbour}; }));
+    WorkspaceRosterStore &roster = context->realtime().roster();
+    EXPECT_EQ(roster.workspaceId(), harbour);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return roster.hasLoaded(); }));
+    ASSERT_EQ(roster.agents().size(), 1);
+    EXPECT_EQ(roster.agents().first().displayName, QStringLiteral("Ada"));
+    EXPECT_EQ(context->realtime().wakeClient(), nullptr) << "the socket waits for its step";
+
+    int emptied = 0;
+    const QObject watching;
+    QObject::connect(&roster, &WorkspaceRosterStore::hasLoadedChanged, &watching, [&] {
+        if (!roster.hasLoaded())
+            ++emptied;
+    });
+    holdDeployOf.clear();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_NE(context->realtime().wakeClient(), nullptr);
+    EXPECT_EQ(roster.workspaceId(), harbour);
+    EXPECT_EQ(emptied, 0) << "the socket step kept the roster it found reading";
 }
 
 TEST_F(WorkspaceBootstrap, WorkTheLastQuitInterruptedIsHeldAndItsSnapshotReadOnce)

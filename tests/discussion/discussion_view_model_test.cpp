@@ -861,4 +861,78 @@ TEST_F(ConversationModel, TheWarmUpDropsAPageFetchedAcrossAnInvalidation)
 
 } // namespace
 
+namespace {
+
+// A road to a conversation's first page.
+struct FirstPageRoad
+{
+    const char *name;
+    // The Lobby's window is cached already; the warm-up reads it as the conversation opens.
+    bool cached;
+    bool warming;
+};
+
+void PrintTo(const FirstPageRoad &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FirstPage
+    : public ConversationModel
+    , public testing::WithParamInterface<FirstPageRoad>
+{
+};
+
+} // namespace
+
+// However its first page comes, a conversation draws it once, with its senders' names: the roster
+// is read before the page is shown, not after (which drew every row a second time); and a page
+// the warm-up is reading is not read a second time.
+TEST_P(FirstPage, IsShownOnceWithItsSendersAndReadOnce)
+{
+    const FirstPageRoad &road = GetParam();
+    roster.roster = {agent("codex", "Codex")};
+    serve(numbered(1, 3));
+    service.delays[DiscussionMode::workspace()] = 100ms;
+    if (road.cached)
+        transcripts.store(numbered(1, 3), 3, 1, false, "ws|general");
+    TranscriptWarmUp warmUp(transcripts);
+    if (road.warming)
+        warmUp.warm(service, "ws", std::nullopt, {});
+    auto conversation = model();
+    int shown = 0;
+    int agentsAfter = 0;
+    QObject::connect(conversation.get(), &DiscussionViewModel::eventsChanged, [&] {
+        if (conversation->events().isEmpty())
+            return;
+        ++shown;
+        EXPECT_EQ(conversation->agents().size(), 1) << "drawn before its senders were known";
+    });
+    QObject::connect(conversation.get(), &DiscussionViewModel::agentsChanged, [&] {
+        if (shown > 0)
+            ++agentsAfter;
+    });
+    bool done = false;
+    QCoro::connect(conversation->load(), conversation.get(), [&] { done = true; });
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2", "e3"}));
+    EXPECT_EQ(conversation->phase(), DiscussionViewModel::Phase::ready());
+    EXPECT_TRUE(conversation->isPolling());
+    EXPECT_EQ(agentsAfter, 0);
+    EXPECT_GE(shown, 1);
+    int latestReads = 0;
+    for (const Fetch &f : service.fetched)
+        latestReads += f.position.kind == EventPagePosition::Kind::Latest ? 1 : 0;
+    EXPECT_EQ(latestReads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FirstPage,
+                         testing::Values(FirstPageRoad {"FromTheCache", true, false},
+                                         FirstPageRoad {"WhileTheWarmUpReadsIt", false, true},
+                                         FirstPageRoad {"ByItsOwnRead", false, false}),
+                         [](const testing::TestParamInfo<FirstPageRoad> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace discussion_view_model_test

@@ -92,19 +92,21 @@ void ProgramTest::startProgram(const Start &options)
          .awaitBootstrap = options.awaitBootstrap});
     ASSERT_TRUE(app);
     if (options.awaitWorkspace)
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_TRUE(
+            waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, programBound));
     if (options.stepsTakenOut)
         ASSERT_TRUE(takeOutPublishedSteps(app->context(), *cloud, ws));
     if (options.lookAroundDismissed)
         app->finishSetupEnvironment()->setLookAroundDismissed();
     ASSERT_TRUE(window());
     if (options.awaitSidebar)
-        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+        ASSERT_TRUE(
+            waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, programBound));
     if (options.size)
         window()->resize(*options.size);
     if (options.active) {
         window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), int(programBound.count())));
     }
 }
 

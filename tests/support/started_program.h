@@ -87,7 +87,7 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
     setUp.prepare(*app);
     app->openDashboard();
     if (setUp.awaitBootstrap)
-        EXPECT_TRUE(waitUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(waitUntil([&] { return finished == 1; }, programBound));
     QObject::disconnect(counting);
     return app;
 }

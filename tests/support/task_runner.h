@@ -20,6 +20,11 @@ using namespace std::chrono_literals;
 // Real time a test may wait for something on the event loop. A stuck coroutine or a
 // missing signal fails the test instead of hanging it.
 inline constexpr std::chrono::milliseconds defaultBound = 10s;
+// What a program test may wait for work a loaded machine delays many times over: the program's
+// start and first workspace, agents' CLIs coming online, a screen built over the stand-in's
+// replies. Two processors busy beside the sanitizers take 40 times an idle machine's time, and
+// more; a wait still ends as soon as what it reads holds.
+inline constexpr std::chrono::milliseconds programBound = 180s;
 
 // Spins the event loop until `done` holds or `bound` passes; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds bound = defaultBound);

@@ -25,6 +25,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
+#include "bootstrap_watch.h"
 #include "client_state_copies.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
@@ -274,7 +275,8 @@ TEST_F(DecisionProfileInTheProgram, TheBootstrapAndEachChangePublishToTheSelecte
     for (const LocalCloud::HttpRequest &request : profileRequests())
         EXPECT_EQ(request.method, "GET");
     QStringList steps;
-    app->context().setBootstrapObserver([&steps](const QString &step) { steps << step; });
+    const TestSupport::BootstrapWatch watch(app->context(),
+                                            [&steps](const QString &step) { steps << step; });
     ASSERT_TRUE(TestSupport::runTask(app->context().refresh(), 30s));
     EXPECT_TRUE(steps.contains("sync the decision profile"));
     ASSERT_TRUE(profilePassEnds());

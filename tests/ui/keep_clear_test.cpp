@@ -114,19 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                        50 + 560 - gap}),
     [](const testing::TestParamInfo<KeepClearCase> &info) { return info.param.name; });
 
+namespace {
+
+struct CountingWindow : QWidget
+{
+    int told = 0;
+    bool event(QEvent *event) override
+    {
+        if (event->type() == KeepClear::changedEvent())
+            ++told;
+        return QWidget::event(event);
+    }
+};
+
+} // namespace
+
 TEST(KeepClear, AMarkedWidgetTellsItsWindowWhenItMoves)
 {
-    struct Window : QWidget
-    {
-        int told = 0;
-        bool event(QEvent *event) override
-        {
-            if (event->type() == KeepClear::changedEvent())
-                ++told;
-            return QWidget::event(event);
-        }
-    };
-    Window window;
+    CountingWindow window;
     window.resize(400, 300);
     auto *composer = new QWidget(&window);
     composer->setGeometry(0, 200, 400, 100);
@@ -141,6 +146,37 @@ TEST(KeepClear, AMarkedWidgetTellsItsWindowWhenItMoves)
     composer->hide();
     TestSupport::processEventsFor(50ms);
     EXPECT_GT(window.told, moved);
+}
+
+// A window's cards are placed once for all that changed in a turn of the event loop: a feed
+// laying out its rows moves its marked row many times before anything is drawn.
+TEST(KeepClear, ChangesInOneTurnTellTheWindowOnce)
+{
+    CountingWindow window;
+    window.resize(400, 300);
+    auto *composer = new QWidget(&window);
+    auto *latest = new QWidget(&window);
+    auto *plain = new QWidget(&window);
+    KeepClear::mark(composer);
+    KeepClear::mark(latest);
+    window.show();
+    TestSupport::processEventsFor(50ms);
+    const int before = window.told;
+    for (int y = 0; y < 40; ++y) {
+        composer->setGeometry(0, 200 - y, 400, 100 + y);
+        latest->setGeometry(0, y, 400, 40);
+        plain->setGeometry(0, y, 100, 10);
+    }
+    latest->hide();
+    KeepClear::unmark(latest);
+    KeepClear::mark(plain);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(window.told, before + 1);
+    // A card placed now sees the composer where it ended and the row no longer.
+    const QRect span(0, 0, 400, 300);
+    EXPECT_EQ(KeepClear::lowestFreeY(&window, &window, span, 300, 0), 39);
+    KeepClear::unmark(plain);
+    EXPECT_EQ(KeepClear::lowestFreeY(&window, &window, span, 300, 0), 200 - 39);
 }
 
 // Cards that take their own room at an area's foot: the screen in the area ends above the most

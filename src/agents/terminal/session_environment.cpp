@@ -171,8 +171,9 @@ QCoro::Task<std::optional<QString>> LaunchEnvironment::awaitResolvedPATH(Millise
     refresh();
     QPointer<LaunchEnvironment> self(this);
     const Milliseconds deadline = m_clock.monotonicNow() + timeout;
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     while (self && !m_resolvedPATH && m_clock.monotonicNow() < deadline) {
-        co_await m_sleeper.sleep(Milliseconds(200));
+        co_await m_sleeper.sleep(Milliseconds(200), going);
     }
     co_return self ? m_resolvedPATH : std::nullopt;
 }

@@ -73,6 +73,8 @@ private:
     bool m_attempting = false; // a shell runs now
     quint64 m_generation = 0;
     TallowinKit::CancellationToken m_cancel;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };
 
 // Per agent: the workspace its CLI was launched into, the room it was launched from and its

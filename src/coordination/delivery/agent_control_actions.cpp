@@ -243,12 +243,13 @@ QCoro::Task<bool> AgentControlActions::waitUntilGone(QString agentId,
     QPointer<AgentControlActions> self(this);
     const TallowinKit::Clock &clock = m_clock;
     TallowinKit::Sleeper &sleeper = m_sleeper;
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     const QDateTime deadline = clock.now().addMSecs(timeout.count());
     while (true) {
         if (!self || clock.now() >= deadline)
             co_return false;
         if (!self->isLive(agentId))
             co_return true;
-        co_await sleeper.sleep(gonePoll);
+        co_await sleeper.sleep(gonePoll, going);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tallowin_kit/cancellation.h"
+
 #include "coordination/pipeline/host_session_sync.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/hook.h"
@@ -94,6 +96,8 @@ private:
     // Wake and restart start agents through it, stop shuts them down.
     LocalAgentCommands &m_commands;
     const Collaborators m_collaborators;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };
 
 // The roster row of an agent id: the first CLI row with that canonical id, else the first row

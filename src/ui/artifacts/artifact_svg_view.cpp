@@ -83,9 +83,10 @@ QCoro::Task<> ArtifactSVGView::rasterize(QByteArray data, quint64 generation)
     }
     MermaidRenderer &renderer = m_renderer;
     TallowinKit::Sleeper &sleeper = m_sleeper;
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     // The page is shared with the diagrams and the journal's thumbnails: wait for it in turn.
     while (renderer.isRendering()) {
-        QCoro::Task<bool> pause = sleeper.sleep(pageRecheck);
+        QCoro::Task<bool> pause = sleeper.sleep(pageRecheck, going);
         co_await std::move(pause);
         if (!self || self->m_generation != generation)
             co_return;

@@ -60,4 +60,6 @@ private:
     QWidget *m_skeleton = nullptr;
     QLabel *m_picture = nullptr;
     QWidget *m_notice = nullptr;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

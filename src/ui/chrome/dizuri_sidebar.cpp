@@ -7,6 +7,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/next_paint.h"
 #include "ui/kit/report_bug_menu.h"
 #include "ui/kit/row_lifetime.h"
 #include "ui/rooms/lobby/room_context_menu.h"
@@ -480,6 +481,10 @@ void TWDizuriSidebar::render()
     QList<SidebarListItem> items = m_model.listItems();
     m_rooms->setItems(items);
     placeSkeleton();
+    if (!m_roomsListed && (m_roomsNav.hasLoadedAnyWorkspace() || !m_roomsNav.rooms().isEmpty())) {
+        m_roomsListed = true;
+        onNextPaint(m_list->viewport(), [this] { Q_EMIT roomsDrawn(); });
+    }
     bool anyWorking = false;
     for (int row = 0; row < items.size(); ++row) {
         anyWorking = anyWorking || m_rooms->index(row).data(RoomListModel::WorkingRole).toBool();

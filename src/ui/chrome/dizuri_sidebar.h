@@ -108,6 +108,11 @@ public:
     // Clicks the list entry at `row`, as a person would.
     void activateRow(int row);
 
+Q_SIGNALS:
+    // The rooms are listed on screen (or that there are none), once: the first paint of the list
+    // after the workspace's rooms came.
+    void roomsDrawn();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -147,4 +152,5 @@ private:
     QWidget *m_finishSetupHolder = nullptr;
     QTimer m_pulse;
     qint64 m_pulseStep = 0;
+    bool m_roomsListed = false;
 };

@@ -65,6 +65,9 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
                               app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);
     model->setParent(sidebar);
     sidebar->setReportBugMenu(m_ui.reportBugMenu());
+    StartupMarks *marks = &m_ui.startupMarks();
+    QObject::connect(sidebar, &TWDizuriSidebar::roomsDrawn, sidebar,
+                     [marks] { marks->drawn(StartupMarks::Part::Rooms); });
     return sidebar;
 }
 

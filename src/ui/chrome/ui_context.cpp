@@ -4,6 +4,7 @@
 #include "api/sign_in_services.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
+#include "app/launch_utilities.h"
 #include "coordination/coordination_services.h"
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
@@ -35,6 +36,7 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
     , m_roomRecentFiles(context.signIn().api, context.defaults(), m_journalPreviews,
                         context.teams().recipes, context.diagnostics().bugReports, context.clock())
     , m_addAgentPurposeStep(AddAgentWizard::plainPurposeStep())
+    , m_startupMarks(secondsSinceProcessStart)
 {
     m_addAgentPurposeStep = suggestingPurposeStep([&context] {
         return PersonaSuggestService::Around {

@@ -8,6 +8,7 @@
 #include "foundation/hook.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/chrome/startup_marks.h"
 #include "ui/chrome/window_kit.h"
 #include "ui/diagnostics/defect_card_styles.h"
 #include "ui/diagnostics/defect_filing_sheet.h"
@@ -93,6 +94,8 @@ public:
     RoomRecentFilesFooters &roomRecentFiles() { return m_roomRecentFiles; }
     // The add-agent wizard's purpose step, with the setup suggestion over the program's stores.
     AddAgentPurposeStep &addAgentPurposeStep() { return m_addAgentPurposeStep; }
+    // When this start first drew its window and the workspace's content.
+    StartupMarks &startupMarks() { return m_startupMarks; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop() { m_kit.followDesktop(); }
@@ -126,4 +129,5 @@ private:
     std::unique_ptr<CardDefectStyles> m_defectCardStyles = std::make_unique<DefectCardStyles>();
     RoomRecentFilesViews m_roomRecentFiles;
     AddAgentPurposeStep m_addAgentPurposeStep;
+    StartupMarks m_startupMarks;
 };

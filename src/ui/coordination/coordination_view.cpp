@@ -317,7 +317,8 @@ void CoordinationView::reclaimToastChanged()
 QCoro::Task<> CoordinationView::clearNoticeLater()
 {
     QPointer<CoordinationView> self = this;
-    co_await m_sleeper.sleep(noticeDuration);
+    const TallowinKit::CancellationToken going = m_lifetime.token();
+    co_await m_sleeper.sleep(noticeDuration, going);
     if (self)
         self->m_model.clearReclaimToast(); // whichever notice shows now
 }
@@ -504,7 +505,8 @@ void CoordinationView::highlight(const QString &taskId)
 QCoro::Task<> CoordinationView::clearHighlightLater()
 {
     QPointer<CoordinationView> self = this;
-    co_await m_sleeper.sleep(highlightDuration);
+    const TallowinKit::CancellationToken going = m_lifetime.token();
+    co_await m_sleeper.sleep(highlightDuration, going);
     if (!self)
         co_return;
     // Whichever card is ringed now: a later focus's ring goes with an earlier timer.

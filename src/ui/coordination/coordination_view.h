@@ -94,6 +94,8 @@ private:
     QWidget *m_events = nullptr;
     QHash<QString, TaskRow *> m_rows;
     QPointer<QVariantAnimation> m_scroll;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };
 
 // The console as the main window shows it for one workspace: it makes its model once, when first

@@ -19,6 +19,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/next_paint.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
 
@@ -409,6 +410,8 @@ void DiscussionView::refreshFeedArea()
             : feedPageEmptyConversation;
     }
     m_feedArea->setCurrentIndex(page);
+    if (page != feedPageSkeleton && page != feedPageError && !std::exchange(m_messagesShown, true))
+        onNextPaint(m_feedArea->currentWidget(), [this] { Q_EMIT messagesDrawn(); });
 
     // While the scope switches the old rows dim and take no input.
     const bool switching = model.switchingScope();

@@ -94,6 +94,11 @@ public:
     // The orchestration sheet on show, if any.
     QDialog *orchestrationSheet() const;
 
+Q_SIGNALS:
+    // The conversation's latest messages are on screen (or that it has none), once: the first
+    // paint of the feed area after its first page came.
+    void messagesDrawn();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -153,4 +158,5 @@ private:
     RecipeRunPill *m_stepsPill = nullptr;
     RoomPulseChip *m_pulseChip = nullptr;
     std::optional<int> m_shownSheet;
+    bool m_messagesShown = false;
 };

@@ -401,8 +401,9 @@ QCoro::Task<> HelpWindow::resetCopiedLater()
 {
     QPointer<HelpWindow> self = this;
     TallowinKit::Sleeper &sleeper = m_services.sleeper;
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     // Cut short or not, "Copied" goes back.
-    co_await sleeper.sleep(copiedFor);
+    co_await sleeper.sleep(copiedFor, going);
     if (self)
         self->setCopied(false);
 }

@@ -98,4 +98,6 @@ private:
     TWText *m_reference = nullptr;
     TWText *m_version = nullptr;
     QPushButton *m_copy = nullptr;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

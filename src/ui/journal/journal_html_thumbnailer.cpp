@@ -54,7 +54,8 @@ QCoro::Task<std::optional<QImage>> JournalHTMLThumbnailer::render(QString html)
     if (!self || !loaded)
         co_return std::nullopt;
     // Late layout (web fonts, script-drawn charts) settles first.
-    QCoro::Task<bool> pause = m_sleeper.sleep(settle);
+    const TallowinKit::CancellationToken going = m_lifetime.token();
+    QCoro::Task<bool> pause = m_sleeper.sleep(settle, going);
     co_await std::move(pause);
     if (!self)
         co_return std::nullopt;

@@ -49,4 +49,6 @@ private:
     // Callers are served in the order they came: each takes a ticket and waits for its number.
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

@@ -127,10 +127,13 @@ QCoro::Task<std::optional<QImage>> JournalPreviewStore::render(QString key, QStr
             co_return std::nullopt;
         MermaidRendering &renderer = self->m_svg;
         TallowinKit::Sleeper &sleeper = self->m_sleeper;
+        const TallowinKit::CancellationToken going = self->m_lifetime.token();
         // The renderer's one page is taken in turn.
         while (renderer.isRendering()) {
-            QCoro::Task<bool> pause = sleeper.sleep(renderBusyRecheck);
+            QCoro::Task<bool> pause = sleeper.sleep(renderBusyRecheck, going);
             co_await std::move(pause);
+            if (!self)
+                co_return std::nullopt;
         }
         renderer.setRendering(true);
         QCoro::Task<std::optional<QImage>> drawing = renderer.renderSVG(text->first);

@@ -102,4 +102,6 @@ private:
     QHash<QString, Phase> m_phases;
     QStringList m_order;
     QSet<QString> m_inFlight;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

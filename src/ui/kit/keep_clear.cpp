@@ -1,7 +1,10 @@
 #include "ui/kit/keep_clear.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -9,9 +12,65 @@
 
 namespace {
 
-constexpr char markProperty[] = "tallowin.keepClear";
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 constexpr char footRoomProperty[] = "tallowin.footRoom";
+
+// The widgets marked now, each once: what a placement looks at, rather than every widget of
+// the window. Main thread.
+QList<QPointer<QWidget>> &markedWidgets()
+{
+    static QList<QPointer<QWidget>> marked;
+    return marked;
+}
+
+// The marked widgets still there.
+QList<QPointer<QWidget>> &liveMarkedWidgets()
+{
+    QList<QPointer<QWidget>> &marked = markedWidgets();
+    marked.removeIf([](const QPointer<QWidget> &each) { return each.isNull(); });
+    return marked;
+}
+
+qsizetype markedIndex(const QWidget *widget)
+{
+    const QList<QPointer<QWidget>> &marked = liveMarkedWidgets();
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        if (marked.at(i) == widget)
+            return i;
+    }
+    return -1;
+}
+
+// The windows told of a change that have not had it yet: however many changes a turn of the
+// event loop brings, a window places its cards once, after them.
+QSet<const QWidget *> &windowsToTell()
+{
+    static QSet<const QWidget *> waiting;
+    return waiting;
+}
+
+class KeepClearChanged final : public QEvent
+{
+public:
+    explicit KeepClearChanged(const QWidget *window)
+        : QEvent(KeepClear::changedEvent())
+        , m_window(window)
+    {
+        windowsToTell().insert(window);
+    }
+    // Delivered, or dropped with its window.
+    ~KeepClearChanged() override { windowsToTell().remove(m_window); }
+
+private:
+    const QWidget *m_window;
+};
+
+// Posted: the window places its cards once the layouts have settled.
+void tellWindow(QWidget *window)
+{
+    if (!windowsToTell().contains(window))
+        QCoreApplication::postEvent(window, new KeepClearChanged(window));
+}
 
 // Lives as the marked widget's child and passes its changes on to its window.
 class KeepClearWatch final : public QObject
@@ -31,9 +90,8 @@ protected:
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:
-            // Posted: the window places its cards once the layouts have settled.
-            QCoreApplication::postEvent(static_cast<QWidget *>(watched)->window(),
-                                        new QEvent(KeepClear::changedEvent()));
+            if (markedIndex(static_cast<QWidget *>(watched)) >= 0)
+                tellWindow(static_cast<QWidget *>(watched)->window());
             break;
         default:
             break;
@@ -48,22 +106,23 @@ namespace KeepClear {
 
 void mark(QWidget *widget)
 {
-    if (widget->property(markProperty).toBool())
+    if (markedIndex(widget) >= 0)
         return;
-    widget->setProperty(markProperty, true);
+    markedWidgets().append(widget);
     if (!widget->property(watchedProperty).toBool()) {
         widget->setProperty(watchedProperty, true);
         new KeepClearWatch(widget);
     }
-    QCoreApplication::postEvent(widget->window(), new QEvent(KeepClear::changedEvent()));
+    tellWindow(widget->window());
 }
 
 void unmark(QWidget *widget)
 {
-    if (!widget->property(markProperty).toBool())
+    const qsizetype index = markedIndex(widget);
+    if (index < 0)
         return;
-    widget->setProperty(markProperty, false);
-    QCoreApplication::postEvent(widget->window(), new QEvent(KeepClear::changedEvent()));
+    markedWidgets().removeAt(index);
+    tellWindow(widget->window());
 }
 
 QEvent::Type changedEvent()
@@ -76,8 +135,8 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
                 const QWidget *except)
 {
     int lowest = bottom;
-    for (const QWidget *widget : area->findChildren<QWidget *>()) {
-        if (!widget->property(markProperty).toBool() || !widget->isVisible() || widget == except)
+    for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
+        if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
             continue;
         QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
         for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())

@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/next_paint.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
@@ -671,6 +672,16 @@ void PresenceDock::refresh()
     }
     fitPill();
     updateGeometry();
+    if (mode != PresenceDockModel::Mode::Loading && !std::exchange(m_agentsShown, true)) {
+        QWidget *shown = mode == PresenceDockModel::Mode::Compact ? m_compact
+            : expanded                                            ? m_panel
+            : mode == PresenceDockModel::Mode::Full               ? m_pill
+                                                                  : nullptr;
+        if (shown)
+            onNextPaint(shown, [this] { Q_EMIT agentsDrawn(); });
+        else
+            Q_EMIT agentsDrawn();
+    }
 }
 
 void PresenceDock::fitPill()

@@ -77,6 +77,11 @@ public:
     // The open panel is shrinking back to the pill.
     bool closing() const;
 
+Q_SIGNALS:
+    // The workspace's agents are on screen, once: the first paint of the pill, the open panel or
+    // the compact button after the roster came (at once when it has nobody to show).
+    void agentsDrawn();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -127,4 +132,5 @@ private:
     QPointer<QFrame> m_popover;
     QVariantAnimation *m_panelMotion = nullptr;
     bool m_closing = false;
+    bool m_agentsShown = false;
 };

@@ -428,6 +428,9 @@ void DashboardShell::composeDock()
         return working->isWorking(agentId, now) && !working->isUnobserved(agentId, now);
     };
     m_dock = new PresenceDock(*m_dockModel, std::move(services));
+    StartupMarks *marks = &ui->startupMarks();
+    connect(m_dock, &PresenceDock::agentsDrawn, m_dock,
+            [marks] { marks->drawn(StartupMarks::Part::Agents); });
     m_window->setSidebarFoot(m_dock);
     connect(m_dockModel, &PresenceDockModel::changed, this, &DashboardShell::showDock);
     // A room's cast and team are published by its interior as it opens.
@@ -811,9 +814,10 @@ QCoro::Task<> DashboardShell::waitForSignInClient(QPointer<HostedAuthClient> cli
 {
     QPointer<DashboardShell> self = this;
     TallowinKit::Sleeper &sleeper = m_services.context.sleeper();
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     // Up to 150 looks, 100 ms apart: a client that never loads leaves the button disabled.
     for (int look = 0; look < signInClientLooks && client && !client->isLoaded(); ++look) {
-        co_await sleeper.sleep(signInClientPause);
+        co_await sleeper.sleep(signInClientPause, going);
         if (!self)
             co_return;
     }

@@ -204,4 +204,6 @@ private:
     std::optional<QString> settledWorkspaceID() const;
     DecisionIntakePresenter *m_decisionIntake = nullptr;
     DecisionProfileInviteOverlay *m_decisionInvite = nullptr;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

@@ -355,8 +355,13 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
         [app, windows, feed, workspaceId, openObject](QWidget *parent) -> QWidget * {
             DiscussionScreenInputs inputs;
             inputs.mode = DiscussionMode::workspace();
-            return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
-                                          ConversationScreenHooks {openObject, {}}, parent);
+            DiscussionView *lobby
+                = makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
+                                         ConversationScreenHooks {openObject, {}}, parent);
+            StartupMarks *marks = &windows->startupMarks();
+            QObject::connect(lobby, &DiscussionView::messagesDrawn, lobby,
+                             [marks] { marks->drawn(StartupMarks::Part::Lobby); });
+            return lobby;
         },
         // The open room, a fresh page for each room id.
         [app, windows, feed, router, workspaceId,

@@ -577,14 +577,8 @@ void TallowinApp::openDashboard()
             m_ui->motionCuePanel().install(m_dashboard);
             bootstrap();
         });
-        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, this, [this] {
-            if (std::exchange(m_firstFrameLogged, true))
-                return;
-            if (const auto seconds = secondsSinceProcessStart())
-                qCInfo(lcShell).noquote()
-                    << QStringLiteral("[startup] first window drawn %1 s after the process started")
-                           .arg(*seconds, 0, 'f', 3);
-        });
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, this,
+                [this] { m_ui->startupMarks().drawn(StartupMarks::Part::FirstWindow); });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,

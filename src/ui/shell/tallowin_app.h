@@ -219,7 +219,6 @@ private:
     bool m_launchChecked = false;
     // Cancelled as this goes, so the launch check still waiting ends instead of keeping its frame.
     TallowinKit::CancellationToken m_closing = TallowinKit::Cancellation::create();
-    bool m_firstFrameLogged = false;
     // The quit sequence ends this loop; outside it (a test driving the program) it has none.
     bool m_eventLoopRunning = false;
 };

@@ -129,9 +129,10 @@ QCoro::Task<> WindowPrompts::runWake(QPointer<WindowPrompts> self, QList<Discuss
                                      std::optional<QString> room, WakeEnd end)
 {
     TallowinKit::Sleeper &sleeper = self->m_s.sleeper;
+    const TallowinKit::CancellationToken going = self->m_lifetime.token();
     QStringList failures;
     if (agents.isEmpty())
-        co_await sleeper.sleep(wakePause);
+        co_await sleeper.sleep(wakePause, going);
     // Strictly one after another: each launch is awaited before the next starts.
     for (const DiscussionAgent &agent : std::as_const(agents)) {
         if (!self)
@@ -142,7 +143,7 @@ QCoro::Task<> WindowPrompts::runWake(QPointer<WindowPrompts> self, QList<Discuss
         if (!started)
             failures << agent.displayName;
         self->m_s.hideUnrevealed();
-        co_await sleeper.sleep(wakePause);
+        co_await sleeper.sleep(wakePause, going);
     }
     if (!self)
         co_return;

@@ -100,4 +100,6 @@ private:
     bool m_resumeAnswered = false;
     // Counts the prompts presented: a decline due for an earlier one is dropped.
     quint64 m_resumeAsked = 0;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

@@ -491,8 +491,9 @@ TEST_F(ScreenView, ADirectMessageBeginsWithItsAgentAndPresence)
     page->show();
     ASSERT_TRUE(waitUntil([&] { return page->controller().model().agents().size() == 1; }));
     DirectMessageHeader *header = page->directMessageHeader();
-    ASSERT_TRUE(waitUntil([&] { return header->nameText()->text() == "Alpha"; }));
-    EXPECT_TRUE(header->isVisible());
+    // The roster names the agent before the first page shows: the header shows with the page.
+    ASSERT_TRUE(waitUntil([&] { return header->isVisible(); }));
+    EXPECT_EQ(header->nameText()->text(), "Alpha");
     EXPECT_EQ(header->presenceText()->text(), "\u00b7 Online");
     EXPECT_EQ(header->presenceDot()->line().text, "Online");
     EXPECT_TRUE(header->avatar()->online());

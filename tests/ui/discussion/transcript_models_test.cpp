@@ -259,6 +259,27 @@ struct Driver
     void run(std::chrono::milliseconds span) { runScrolls(clock, span); }
 };
 
+// A driver that goes with passes still due leaves no sleep waiting: its passes are cut short
+// with it, where a sleep left to its timer stayed suspended for good once no event loop ran.
+TEST(DiscussionScrollDriver, GoingCutsItsPassesShort)
+{
+    TestSupport::ManualClock clock;
+    DiscussionScrollFollowController follow;
+    RecordingFeed feed {clock};
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "gap passes" : "a plain pass");
+        follow.follow.hasGap = gap;
+        auto driver = std::make_unique<DiscussionScrollDriver>(feed, follow, clock);
+        driver->scrollFeedToBottom(false, std::nullopt, false);
+        driver->scrollFeedToBottomTwice(QStringLiteral("m1"));
+        settleScrolls();
+        ASSERT_GT(clock.pendingSleepers(), 0);
+        driver.reset();
+        settleScrolls();
+        EXPECT_EQ(clock.pendingSleepers(), 0);
+    }
+}
+
 TEST(DiscussionScrollDriver, ALaterRequestLeavesOnlyItsOwnPasses)
 {
     Driver d;

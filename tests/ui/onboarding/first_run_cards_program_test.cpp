@@ -256,7 +256,8 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
                              .value("id")
                              .toString();
     start();
-    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); },
+                          TestSupport::programBound));
     app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::lobby());
     DashboardWindow *window = app->dashboardIfOpen();
@@ -267,17 +268,30 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
         }
         return nullptr;
     };
-    ASSERT_TRUE(
-        waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); },
+                          TestSupport::programBound));
     const auto inWindow = [&](const QWidget *widget) {
         return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
     };
+    const char *const kept[] {"composer", "composer.attach", "composer.send", "scopeLens.banner"};
+    // The card placed again for the window's new size: clear of what it keeps clear and in the
+    // detail area's trailing corner (the assertions below say which part it is not).
+    const auto placed = [&] {
+        const QRect card = inWindow(cards().nudgeCard());
+        const QRect detail = inWindow(window->detailStack());
+        return std::none_of(std::begin(kept), std::end(kept),
+                            [&](const char *name) {
+                                const QWidget *under = shownPart(name);
+                                return !under || card.intersects(inWindow(under));
+                            })
+            && card.right() == detail.right() - FirstRunCardsOverlay::trailingInset
+            && detail.contains(card);
+    };
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1440, 900)}) {
         window->resize(size);
-        waitUntil([] { return false; }, 400ms);
+        waitUntil([&] { return window->size() == size && placed(); }, 30s);
         const QRect card = inWindow(cards().nudgeCard());
-        for (const char *name :
-             {"composer", "composer.attach", "composer.send", "scopeLens.banner"}) {
+        for (const char *name : kept) {
             QWidget *under = shownPart(name);
             ASSERT_TRUE(under) << name;
             EXPECT_FALSE(card.intersects(inWindow(under)))
@@ -297,15 +311,17 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
             lobby = each;
     }
     ASSERT_TRUE(lobby);
-    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->feed()->row(said) != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->feed()->row(said) != nullptr; },
+                          TestSupport::programBound));
     DiscussionMessageRow *row = lobby->feedPane()->feed()->row(said);
     ASSERT_TRUE(row->input().onOpenThread);
     (*row->input().onOpenThread)();
     ASSERT_TRUE(
-        waitUntil([&] { return lobby->threadPanel() && lobby->threadPanel()->isVisible(); }));
+        waitUntil([&] { return lobby->threadPanel() && lobby->threadPanel()->isVisible(); }, 30s));
     QWidget *reply = lobby->threadPanel()->findChild<QWidget *>("composer");
     ASSERT_TRUE(reply);
-    waitUntil([] { return false; }, 400ms);
+    // Placed again over the thread's composer once it shows.
+    waitUntil([&] { return !inWindow(cards().nudgeCard()).intersects(inWindow(reply)); }, 30s);
     EXPECT_FALSE(inWindow(cards().nudgeCard()).intersects(inWindow(reply)))
         << "the thread's composer";
 }

@@ -33,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -44,6 +45,7 @@ namespace presence_dock_shape_program_test {
 namespace {
 
 using namespace std::chrono_literals;
+using TestSupport::programBound;
 using TestSupport::waitUntil;
 
 QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
@@ -110,6 +112,15 @@ std::pair<int, int> shownSpan(const QWidget *widget, const QWidget *ancestor,
     return {from, to};
 }
 
+// The kit label of `row` named `name` that the row shows.
+const TWText *rowText(const QWidget *row, const QString &name)
+{
+    for (const TWText *label : row->findChildren<TWText *>(name))
+        if (label->isVisibleTo(row))
+            return label;
+    return nullptr;
+}
+
 class DockPanel : public TestSupport::ProgramTest
 {
 protected:
@@ -146,7 +157,7 @@ protected:
         QRect frame(QPoint(0, 0), windowSize());
         frame.moveCenter(window()->screen()->availableGeometry().center());
         window()->setGeometry(frame);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == windowSize(); }));
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == windowSize(); }, programBound));
     }
 
     void TearDown() override
@@ -157,6 +168,17 @@ protected:
     }
 
     PresenceDock &dock() { return app->dashboardShell()->presenceDock(); }
+
+    // The host keeps reporting, as a running host does: its agent stays online however long a
+    // loaded machine takes to get the panel open (its report counts for 90 s).
+    void keepHostSeen()
+    {
+        for (LocalCloud::Roster::Host &host :
+             cloud->state().area<LocalCloud::Roster>().workspaces[ws].hosts) {
+            if (host.id == QLatin1String("host-1"))
+                host.lastSeen = QDateTime::currentDateTimeUtc();
+        }
+    }
 
     // The team deployed under `name` with the five of them, cast into the room.
     void deploy(const QString &name)
@@ -175,30 +197,60 @@ protected:
         deploy(teamName);
         app->router().select(AppDestination::Work);
         app->context().rooms().nav.setSelection(RoomSelection::room(room));
-        EXPECT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }, 30s));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                keepHostSeen();
+                return dock().model().scope().roomID == room;
+            },
+            programBound));
         return openPanel(teamName);
     }
 
-    // The open panel once its list shows the room's team, with the team's name on its switcher.
+    // The open panel once its opening motion has ended (at its own height, faded in whole), its
+    // own list shows the room's team, with the team's name on its switcher and the online agent's
+    // row drawn online, with its host, and its layout has settled (nothing in it moved or changed
+    // size over a few turns of the event loop): what the tests read, in the panel they read it
+    // in, rather than in whichever list is found first or in rows not laid out yet.
     QWidget *openPanel(const QString &teamName)
     {
-        ParticipantsSidebar *list = nullptr;
+        QWidget *shown = nullptr;
+        QList<QRect> lastPlaces;
+        int stillTurns = 0;
+        QElapsedTimer still;
+        const auto settled = [&] {
+            QList<QRect> places;
+            for (const QWidget *part : shown->findChildren<QWidget *>())
+                if (part->isVisible())
+                    places.append(QRect(part->mapTo(shown, QPoint(0, 0)), part->size()));
+            if (places != lastPlaces || !still.isValid()) {
+                lastPlaces = places;
+                stillTurns = 0;
+                still.start();
+            }
+            // A relayout a timer defers shows within a tenth of a second.
+            return ++stillTurns >= 3 && still.elapsed() >= 100;
+        };
         EXPECT_TRUE(waitUntil(
             [&] {
-                list = dock().findChild<ParticipantsSidebar *>();
+                keepHostSeen();
+                shown = nullptr;
+                for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
+                    if (part->isVisible())
+                        shown = part;
+                if (!shown || shown->height() != dock().model().panelHeight()
+                    || shown->graphicsEffect())
+                    return false;
+                auto *list = shown->findChild<ParticipantsSidebar *>();
                 const QWidget *row
                     = list ? list->findChild<QWidget *>("participants.agent.shelley") : nullptr;
                 const QWidget *switcher
                     = list ? list->findChild<QWidget *>("participants.teamSwitcher") : nullptr;
-                return row && row->isVisible() && list->model().onlineCount() == 1 && switcher
-                    && switcher->accessibleName() == "Active team: " + teamName;
+                return row && row->isVisible() && rowText(row, "participants.hostLine")
+                    && list->model().onlineCount() == 1 && switcher
+                    && switcher->accessibleName() == "Active team: " + teamName && settled();
             },
-            30s));
-        TestSupport::processEventsFor(500ms);
-        for (QWidget *part : dock().findChildren<QWidget *>("dock.panel"))
-            if (part->isVisible())
-                return part;
-        return nullptr;
+            programBound));
+        return shown;
     }
 
     // Every text and button of `panel` whole: nothing cut across, nothing cut up or down but by
@@ -281,15 +333,6 @@ class DockRowColours
 protected:
     QSize windowSize() const override { return DashboardWindow::defaultSize; }
 };
-
-// The kit label of `row` named `name` that the row shows.
-const TWText *rowText(const QWidget *row, const QString &name)
-{
-    for (const TWText *label : row->findChildren<TWText *>(name))
-        if (label->isVisibleTo(row))
-            return label;
-    return nullptr;
-}
 
 } // namespace
 

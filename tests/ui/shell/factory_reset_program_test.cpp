@@ -16,6 +16,7 @@
 #include "app/reset/live_factory_reset.h"
 #include "app/reset/relaunch.h"
 #include "app/sources_models.h"
+#include "bootstrap_watch.h"
 #include "coordination/coordination_services.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
@@ -247,7 +248,7 @@ TEST_F(FactoryResetProgram, AWorkspaceSelectedAgainDuringTheResetStartsNoBootstr
 {
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !context().isRefreshing(ws); }, 30s));
     QStringList steps;
-    context().setBootstrapObserver([&](const QString &step) { steps << step; });
+    const TestSupport::BootstrapWatch watch(context(), [&](const QString &step) { steps << step; });
     ASSERT_TRUE(TestSupport::runTask(context().holdWorkspaceWork(), 30s));
     WorkspaceSession &workspaces = context().signIn().workspace;
     ASSERT_TRUE(workspaces.selected());

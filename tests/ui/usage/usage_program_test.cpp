@@ -48,6 +48,7 @@ namespace usage_program_test {
 using namespace std::chrono_literals;
 using namespace UsageLogFixtures;
 using LocalCloud::LocalCloudServer;
+using TestSupport::programBound;
 using TestSupport::waitUntil;
 
 namespace {
@@ -139,6 +140,14 @@ protected:
     {
         TerminalRuntime *pane = app->context().terminals().registry.runtime(id);
         return pane && pane->cwd() ? *pane->cwd() : QString();
+    }
+
+    // Each agent's CLI runs in its pane here.
+    bool panesLive(const QStringList &ids) const
+    {
+        const QSet<QString> live = app->context().terminals().registry.liveAgentIDs();
+        return std::all_of(ids.cbegin(), ids.cend(),
+                           [&](const QString &id) { return live.contains(id); });
     }
 
     bool online(const QStringList &ids) const
@@ -302,9 +311,11 @@ TEST_F(UsageProgram, TheOfferToTurnOnTheTeamShowsOncePerVisit)
     records.keep(app->context().teams().recipes);
     for (const char *id : {"ada", "abe", "cody", "cy"})
         turnOn(id);
-    ASSERT_TRUE(waitUntil([&] { return online({"ada", "abe", "cody", "cy"}); }, 60s));
+    // Each CLI up in its pane, then on the roster the offer reads.
+    ASSERT_TRUE(waitUntil([&] { return panesLive({"ada", "abe", "cody", "cy"}); }, programBound));
+    ASSERT_TRUE(waitUntil([&] { return online({"ada", "abe", "cody", "cy"}); }, programBound));
     open("usage");
-    ASSERT_TRUE(waitUntil([&] { return usage() && usage()->wakeOffer(); }));
+    ASSERT_TRUE(waitUntil([&] { return usage() && usage()->wakeOffer(); }, programBound));
     EXPECT_EQ(usage()->wakeOffer()->size(), 3);
     auto *turnOnAll = window()->findChild<QPushButton *>("dialog.wakeTeam.primary");
     ASSERT_TRUE(turnOnAll);
@@ -313,16 +324,17 @@ TEST_F(UsageProgram, TheOfferToTurnOnTheTeamShowsOncePerVisit)
 
     QTest::mouseClick(turnOnAll, Qt::LeftButton);
     EXPECT_EQ(startTeamPosts, 1);
-    ASSERT_TRUE(waitUntil([&] { return !usage()->wakeOffer(); }));
+    ASSERT_TRUE(waitUntil([&] { return !usage()->wakeOffer(); }, programBound));
     // The rest of the team comes online; this visit offers nothing more.
-    ASSERT_TRUE(waitUntil([&] { return online({"dee", "eli", "fay"}); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return panesLive({"dee", "eli", "fay"}); }, programBound));
+    ASSERT_TRUE(waitUntil([&] { return online({"dee", "eli", "fay"}); }, programBound));
     EXPECT_FALSE(usage()->wakeOffer());
 
     // Another visit with everyone online has nobody to offer.
     open("files");
-    ASSERT_TRUE(waitUntil([&] { return !usage(); }));
+    ASSERT_TRUE(waitUntil([&] { return !usage(); }, programBound));
     open("usage");
-    ASSERT_TRUE(waitUntil([&] { return usage() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return usage() != nullptr; }, programBound));
     TestSupport::processEventsFor(100ms);
     EXPECT_FALSE(usage()->wakeOffered())
         << (usage()->wakeOffer() ? usage()->wakeOffer()->size() : -1);

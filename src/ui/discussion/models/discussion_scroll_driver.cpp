@@ -55,7 +55,8 @@ void DiscussionScrollDriver::scrollFeedToBottomTwice(const std::optional<QString
 QCoro::Task<> DiscussionScrollDriver::plainPassLater(quint64 token, std::optional<QString> anchor)
 {
     QPointer<DiscussionScrollDriver> self(this);
-    co_await m_sleeper.sleep(passGap);
+    const TallowinKit::CancellationToken going = m_lifetime.token();
+    co_await m_sleeper.sleep(passGap, going);
     if (!self || m_generation != token)
         co_return;
     pass(anchor, false);
@@ -64,8 +65,9 @@ QCoro::Task<> DiscussionScrollDriver::plainPassLater(quint64 token, std::optiona
 QCoro::Task<> DiscussionScrollDriver::gapPassesLater(quint64 token, std::optional<QString> anchor)
 {
     QPointer<DiscussionScrollDriver> self(this);
+    const TallowinKit::CancellationToken going = m_lifetime.token();
     for (int attempt = 0;; ++attempt) {
-        co_await m_sleeper.sleep(passGap);
+        co_await m_sleeper.sleep(passGap, going);
         if (!self || m_generation != token)
             co_return;
         const auto gapping

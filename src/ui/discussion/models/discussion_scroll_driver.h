@@ -61,4 +61,6 @@ private:
     const DiscussionScrollFollowController &m_follow;
     TallowinKit::Sleeper &m_sleeper;
     quint64 m_generation = 0;
+    // Last: its waits are cut short first as it goes.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

@@ -13,6 +13,7 @@
 
 class AgentInspectorView;
 class CLIReadinessStore;
+class PersonaReading;
 class QDialog;
 class QScrollArea;
 class QToolButton;
