@@ -47,7 +47,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(standIn.cloud); }
 
     QMap<QString, QJsonObject> &facts(const QString &ws) { return facts()[ws]; }
-    QHash<QString, QMap<QString, QJsonObject>> &facts()
+    LocalCloud::KeptScopes<QMap<QString, QJsonObject>> &facts()
     {
         return standIn.cloud->state().area<LocalCloud::Facts>().rows;
     }
