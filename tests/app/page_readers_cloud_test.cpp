@@ -45,6 +45,11 @@ struct ListReader
     std::function<bool(const QJsonValue &)> readsAlone;
 };
 
+void PrintTo(const ListReader &reader, std::ostream *os)
+{
+    *os << reader.name;
+}
+
 // A list read through the API client's envelope, as `requestData<Data>` reads it.
 template<typename Data, typename Element>
 ListReader throughEnvelope(std::string name, QString path, QString member,
