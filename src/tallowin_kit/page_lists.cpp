@@ -61,9 +61,9 @@ void listCloses()
     --reading.listsOpen;
 }
 
-void recordLeftOut()
+void recordsLeftOut(int count)
 {
-    ++reading.leftOut;
+    reading.leftOut += count;
 }
 
 void recordOpens()

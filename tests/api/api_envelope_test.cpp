@@ -60,13 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase {
             "required_member_null",
             R"({"data":[{"id":"w1","name":null,"slug":"s","created_at":"a","updated_at":"b"}],"meta":{"request_id":"r"}})",
-            true},
+            false},
         DecodeCase {"optional_member_wrong_type",
-                    R"({"data":[)" ROW R"(,"role":3}],"meta":{"request_id":"r"}})", true},
+                    R"({"data":[)" ROW R"(,"role":3}],"meta":{"request_id":"r"}})", false},
         DecodeCase {
             "snake_case_only",
             R"({"data":[{"id":"w1","name":"n","slug":"s","createdAt":"a","updatedAt":"b"}],"meta":{"request_id":"r"}})",
-            true},
+            false},
         DecodeCase {"empty_body", "", false}, DecodeCase {"not_json", "<html>", false}),
     [](const testing::TestParamInfo<DecodeCase> &info) { return std::string(info.param.name); });
 
@@ -227,14 +227,18 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase {"EachNamedListOfThePage",
                   R"({"cards":[{"id":1},{"id":"b"}],"done":[{"id":"c"},{}]})",
                   {"b", "c"},
-                  2},
-        PageCase {"EveryRecordLeftOut", R"([{"id":1},{"id":2}])", {}, 2}),
+                  2}),
     [](const testing::TestParamInfo<PageCase> &info) { return std::string(info.param.name); });
 
 // What is no list of a page stays strict: a record inside the page's record, a list of plain
-// values, the meta, and any list read outside a page (stored files, request bodies).
+// values, the meta, and any list read outside a page (stored files, request bodies). A list of a
+// page none of whose records read is a reply not understood, and fails as before.
 TEST(PageListReading, everyOtherListStaysStrict)
 {
+    EXPECT_FALSE(Json::decodeBody<APIEnvelope<QList<Card>>>(
+        R"({"data":[{"id":1},{"id":2}],"meta":{"request_id":"r"}})"));
+    EXPECT_FALSE(Json::decodeBody<APIEnvelope<Board>>(
+        R"({"data":{"cards":[{"id":"a"}],"done":[{"id":2}]},"meta":{"request_id":"r"}})"));
     EXPECT_FALSE(Json::decodeBody<APIEnvelope<Board>>(
         R"({"data":{"cards":[],"lead":{"id":"a","links":[{"to":"b"},{"to":1}]}},"meta":{"request_id":"r"}})"));
     EXPECT_FALSE(Json::decodeBody<APIEnvelope<QList<QString>>>(
@@ -245,7 +249,7 @@ TEST(PageListReading, everyOtherListStaysStrict)
     EXPECT_FALSE(Json::decodeBody<Board>(R"({"cards":[{"id":"a"},{"id":7}]})"));
     // After a page, lists read strictly again.
     ASSERT_TRUE(Json::decodeBody<APIEnvelope<QList<Card>>>(
-        R"({"data":[{"id":7}],"meta":{"request_id":"r"}})"));
+        R"({"data":[{"id":"a"},{"id":7}],"meta":{"request_id":"r"}})"));
     EXPECT_FALSE(Json::decodeBody<QList<Card>>(R"([{"id":"a"},{"id":7}])"));
 }
 
