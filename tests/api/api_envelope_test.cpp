@@ -267,7 +267,7 @@ TEST(PageListReading, aPageThatLeavesRecordsOutSaysSoOnceWithoutTheirContent)
     warnings.clear();
     const QtMessageHandler before = qInstallMessageHandler(keepWarning);
     const auto page = Json::decodeBody<APIEnvelope<Board>>(
-        R"({"data":{"cards":[{"id":"a"},{"id":["secret-text"]}],"done":[{"tags":"other-secret"}]},"meta":{"request_id":"r"}})");
+        R"({"data":{"cards":[{"id":"a"},{"id":["secret-text"]}],"done":[{"id":"c"},{"tags":"other-secret"}]},"meta":{"request_id":"r"}})");
     Json::decodeBody<APIEnvelope<QList<Card>>>(
         R"({"data":[{"id":"a"}],"meta":{"request_id":"r"}})");
     qInstallMessageHandler(before);
