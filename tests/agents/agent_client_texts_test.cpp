@@ -140,14 +140,25 @@ TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
         EXPECT_TRUE(TerminalProfiles::fromKind(tool.kind));
         EXPECT_EQ(clientDisplayName(tool.kind), tool.displayName);
         EXPECT_EQ(CodingTools::find(QStringLiteral(" ") + tool.kind.toUpper()), &tool);
+        EXPECT_EQ(CodingTools::withKind(tool.kind), &tool);
+        EXPECT_EQ(CodingTools::withKind(tool.kind.toUpper()), nullptr);
+        // The setup page offers to sign in to each tool it sets up.
+        EXPECT_EQ(tool.signInCommand.has_value(), tool.setUpOnFirstRun);
     }
     EXPECT_EQ(CodingTools::find(QStringLiteral("claude-mcp")), CodingTools::find("claude"));
     EXPECT_EQ(CodingTools::find(QStringLiteral("agy")), CodingTools::find("antigravity"));
     EXPECT_EQ(CodingTools::find(QStringLiteral("shell")), nullptr);
     EXPECT_EQ(CodingTools::find(QStringLiteral("openai")), nullptr);
+    // A persona's role may tag a tool by its models' family too.
+    EXPECT_EQ(CodingTools::named(QStringLiteral("Gemini")), CodingTools::find("antigravity"));
+    EXPECT_EQ(CodingTools::find(QStringLiteral("gemini")), nullptr);
+    EXPECT_EQ(CodingTools::named(QStringLiteral("Opus")), nullptr);
     EXPECT_EQ(CodingTools::find(CodingTools::defaultKind())->displayName, "Claude Code");
     EXPECT_EQ(CodingTools::firstRunKinds(),
               (QStringList {"claude", "codex", "cursor", "antigravity"}));
+    // Every tool but the one that runs a local model server's models is an agent CLI of its own.
+    for (const CodingTool &tool : CodingTools::all())
+        EXPECT_EQ(CodingTools::cliKinds().contains(tool.kind), !tool.runsLocalModels);
 }
 
 } // namespace
