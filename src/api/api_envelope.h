@@ -37,17 +37,26 @@ struct APIMeta
     static std::optional<APIMeta> fromJson(const QJsonValue &value);
 };
 
-// The success body {data, meta}; `data` and `meta.request_id` are required.
+// The success body {data, meta}; `data` and `meta.request_id` are required. `data` is read as a
+// page: its lists of records leave out the records that do not decode (`leftOut` counts them).
 template<typename T> struct APIEnvelope
 {
     T data;
     APIMeta meta;
+    int leftOut = 0;
 
     static std::optional<APIEnvelope> fromJson(const QJsonValue &value)
     {
         Json::ObjectReader reader(value);
-        APIEnvelope envelope {reader.required<T>(QLatin1String("data")),
-                              reader.required<APIMeta>(QLatin1String("meta"))};
+        int leftOut = 0;
+        T data = [&] {
+            const TallowinKit::PageReading page;
+            T read = reader.required<T>(QLatin1String("data"));
+            leftOut = page.leftOut();
+            return read;
+        }();
+        APIEnvelope envelope {std::move(data), reader.required<APIMeta>(QLatin1String("meta")),
+                              leftOut};
         return reader.finish(std::move(envelope));
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tallowin_kit/json_body_reading.h"
+#include "tallowin_kit/page_lists.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -19,8 +20,9 @@
 
 // Strict decoding of wire records: keys match exactly, a required member must be present and
 // not null, an optional one may be absent or null, a member of the wrong type fails the whole
-// value, and one bad element fails a whole list. A record type T takes part by offering
-// `static std::optional<T> fromJson(const QJsonValue &)`.
+// value, and one bad element fails a whole list, but for a page's lists of records, which leave
+// it out (`TallowinKit::PageReading`; APIEnvelope opens one around its `data`). A record type T
+// takes part by offering `static std::optional<T> fromJson(const QJsonValue &)`.
 namespace Json {
 
 template<typename T> struct Decoder;
@@ -121,18 +123,10 @@ template<typename T> struct Decoder<QList<T>>
 {
     static std::optional<QList<T>> decode(const QJsonValue &value)
     {
-        if (!value.isArray())
-            return std::nullopt;
-        const QJsonArray array = value.toArray();
-        QList<T> items;
-        items.reserve(array.size());
-        for (const QJsonValue &element : array) {
-            auto item = Decoder<T>::decode(element);
-            if (!item)
-                return std::nullopt;
-            items.append(std::move(*item));
-        }
-        return items;
+        constexpr auto elements = SelfDecoding<T> || std::same_as<T, QJsonObject>
+            ? TallowinKit::ListElements::Records
+            : TallowinKit::ListElements::Values;
+        return TallowinKit::decodeList<T>(value, elements, &Decoder<T>::decode);
     }
 };
 
@@ -226,6 +220,7 @@ public:
 private:
     QJsonObject m_object;
     bool m_ok;
+    TallowinKit::RecordReading m_reading;
 };
 
 // A reply whose payload the caller ignores: any JSON object.

@@ -169,6 +169,8 @@ public:
         auto data = envelopeData(bytes);
         if (!data)
             return APIError::decoding();
+        // The data is read as a page: one record that does not read costs itself.
+        const PageReading page;
         auto decoded = JsonDecoding<T>::decode(*data);
         if (!decoded)
             return APIError::decoding();

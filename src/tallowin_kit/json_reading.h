@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json_value.h"
+#include "page_lists.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,19 +74,12 @@ public:
     {
         return read<T>(key, [](const QJsonValue &v) { return T::fromJson(v); });
     }
+    // A list of records; one of a page's lists leaves out the records that do not read.
     template<typename T> QList<T> requiredList(const QString &key)
     {
-        auto list = read<QList<T>>(key, [](const QJsonValue &v) -> std::optional<QList<T>> {
-            if (!v.isArray())
-                return std::nullopt;
-            QList<T> items;
-            for (const auto &element : v.toArray()) {
-                auto item = T::fromJson(element);
-                if (!item)
-                    return std::nullopt;
-                items.append(std::move(*item));
-            }
-            return items;
+        auto list = read<QList<T>>(key, [](const QJsonValue &v) {
+            return decodeList<T>(v, ListElements::Records,
+                                 [](const QJsonValue &element) { return T::fromJson(element); });
         });
         return required(std::move(list), key);
     }
@@ -139,6 +133,7 @@ private:
 
     QJsonObject m_object;
     bool m_ok;
+    RecordReading m_reading;
 };
 
 template<typename T>
@@ -161,16 +156,8 @@ template<typename T> struct JsonDecoding<QList<T>>
 {
     static std::optional<QList<T>> decode(const QJsonValue &value)
     {
-        if (!value.isArray())
-            return std::nullopt;
-        QList<T> items;
-        for (const auto &element : value.toArray()) {
-            auto item = JsonDecoding<T>::decode(element);
-            if (!item)
-                return std::nullopt;
-            items.append(std::move(*item));
-        }
-        return items;
+        constexpr auto elements = JsonReadable<T> ? ListElements::Records : ListElements::Values;
+        return decodeList<T>(value, elements, &JsonDecoding<T>::decode);
     }
 };
 

@@ -70,14 +70,15 @@ TEST_F(Orchestration, DecisionsAreFilteredByDiscussionOrByOneRoomParameter)
     EXPECT_EQ(cloud->received().last().query.queryItems().size(), 1);
 }
 
-TEST_F(Orchestration, ADecisionWithoutItsTitleFailsTheWholeList)
+TEST_F(Orchestration, ADecisionWithoutItsTitleCostsItselfAndNotTheList)
 {
     QJsonObject broken = decision("d4", "", "");
     broken.remove("title");
-    records().decisions[ws].append(broken);
+    records().decisions[ws].insert(1, broken);
     const auto listed = *runTask(service->decisions(ws, std::nullopt));
-    ASSERT_FALSE(listed);
-    EXPECT_EQ(listed.error().kind(), APIError::Kind::Decoding);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 3);
+    EXPECT_EQ(listed->at(1).id, QString("d2"));
 }
 
 TEST_F(Orchestration, TemplatesDecodeStrictlyAndApplySendsOnlyTheDiscussion)
@@ -112,8 +113,11 @@ TEST_F(Orchestration, TemplatesDecodeStrictlyAndApplySendsOnlyTheDiscussion)
     emptyRoles.insert("role_assignments", QJsonArray());
     records().templates[ws] = {emptyRoles};
     EXPECT_TRUE(*runTask(service->dispatchTemplates(ws)));
+    // A template without its roles does not read, and costs itself alone.
     records().templates[ws] = {emptyRoles, withoutRoles};
-    EXPECT_FALSE(*runTask(service->dispatchTemplates(ws)));
+    const auto kept = *runTask(service->dispatchTemplates(ws));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "stand_in_client.h"
 #include "task_runner.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -136,6 +139,23 @@ TEST_F(MemoryHomeModelTest, AnUnreadableListFails)
                             .on("GET", objectsPath()));
     ASSERT_TRUE(runTask(model.load()));
     EXPECT_EQ(model.phase(), Phase::failed("This memory couldn't be read."));
+}
+
+TEST_F(MemoryHomeModelTest, AnUnreadableObjectCostsItselfAndNotTheList)
+{
+    auto &objects = cloud->state().area<LocalCloud::MemoryObjects>();
+    const QJsonObject first = objects.create(cloud->state(), ws, "note", "One", QJsonObject {}, {});
+    const QJsonObject second
+        = objects.create(cloud->state(), ws, "note", "Two", QJsonObject {}, {});
+    QJsonObject unreadable = first;
+    unreadable.insert("id", 3);
+    const QJsonObject page {{"data", QJsonArray {first, unreadable, second}},
+                            {"meta", QJsonObject {{"request_id", "r"}}}};
+    cloud->faults().add(Fault::reply(200, QJsonDocument(page).toJson()).on("GET", objectsPath()));
+    ASSERT_TRUE(runTask(model.load()));
+    EXPECT_EQ(model.phase().kind, Phase::Case::Loaded);
+    ASSERT_EQ(model.objects().size(), 2);
+    EXPECT_EQ(model.objects().at(1).title, "Two");
 }
 
 TEST_F(MemoryHomeModelTest, AnOvertakenLoadIsDropped)

@@ -159,11 +159,25 @@ TEST_F(TallowinServiceTest, ReadsThePersonaLibrary)
     ASSERT_EQ(library.personas.size(), 1);
     EXPECT_EQ(library.personas[0], (PersonaRecipe {"p1", "Ada", {}, {}, 3, "#AABBCC", "codex"}));
 
-    cloud->state().area<LocalCloud::PersonaCatalog>().library
-        = QJsonObject {{"personas", QJsonArray {QJsonObject {{"id", "p1"}, {"name", "Ada"}}}}};
-    const auto broken = runTask(service->personaLibrary());
-    ASSERT_TRUE(broken && !broken->ok());
-    EXPECT_EQ(broken->error(), APIError::decoding());
+    // A persona that does not read costs itself; a library none of whose personas reads, or
+    // without its list, does not read.
+    cloud->state().area<LocalCloud::PersonaCatalog>().library = QJsonObject {
+        {"personas",
+         QJsonArray {
+             QJsonObject {{"id", "p0"}, {"name", "Bo"}},
+             QJsonObject {{"id", "p1"}, {"name", "Ada"}, {"avatar", 3}, {"kind", "codex"}}}}};
+    const auto kept = value(runTask(service->personaLibrary()));
+    ASSERT_EQ(kept.personas.size(), 1);
+    EXPECT_EQ(kept.personas[0].id, "p1");
+    for (const QJsonValue &personas :
+         {QJsonValue(QJsonArray {QJsonObject {{"id", "p1"}, {"name", "Ada"}}}),
+          QJsonValue(QJsonObject {{"id", "p1"}, {"name", "Ada"}})}) {
+        cloud->state().area<LocalCloud::PersonaCatalog>().library
+            = QJsonObject {{"personas", personas}};
+        const auto broken = runTask(service->personaLibrary());
+        ASSERT_TRUE(broken && !broken->ok());
+        EXPECT_EQ(broken->error(), APIError::decoding());
+    }
 }
 
 struct EventQueryCase
