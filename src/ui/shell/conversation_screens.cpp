@@ -16,6 +16,7 @@
 #include "api/session_controller.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -102,10 +103,15 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     QObject::connect(nav, &RoomsNav::feedEpochChanged, controller.get(),
                      [loader, nav] { loader->setFeedEpoch(nav->feedEpoch()); });
 
-    const ComposerViewModel::Shared composer {context.clock(), context.liveState().working,
-                                              context.teams().steps, context.teams().recipes,
-                                              context.conversations().firstMessage};
-    ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes};
+    const ComposerViewModel::Shared composer {context.clock(),
+                                              context.liveState().working,
+                                              context.teams().steps,
+                                              context.teams().recipes,
+                                              context.conversations().firstMessage,
+                                              context.shell().agentReplyMilestone,
+                                              ui.firstRunOverlays()};
+    ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes,
+                                             ConversationComposer::chooseFilesToAttach};
     const AgentLiveStateSources liveStates {
         &context.liveState().working, &context.liveState().thinking, &context.terminals().pauses,
         &context.terminals().wake, &context.terminals().attention};
