@@ -99,6 +99,7 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
             = [app] { app->teams().personaLibrary.refreshIfStale(); };
         TeamPageController::Callbacks pageCallbacks;
         pageCallbacks.onDeploy = std::move(callbacks.onDeploy);
+        pageCallbacks.roomPending = std::move(callbacks.roomPending);
         pageCallbacks.onDeleted = std::move(callbacks.onDeleted);
         pageCallbacks.onRebind = std::move(callbacks.onRebind);
         pageCallbacks.onLeadChanged = std::move(callbacks.onLeadChanged);

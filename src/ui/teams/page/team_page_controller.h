@@ -51,12 +51,17 @@ public:
     // by a host that deploys (none: the page asks for a redeploy instead).
     struct Callbacks
     {
-        Hook<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name)>
+        // Deploys into the room given, else into the room the person came from (`roomPending`),
+        // else into the team's own scope.
+        Hook<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name,
+                  const std::optional<QString> &room)>
             onDeploy;
         Hook<void()> onDeleted;
         Hook<void(const QString &teamId)> onRebind;
         Hook<void()> onLeadChanged;
         std::optional<std::function<QCoro::Task<std::optional<QString>>()>> seatNewLead;
+        // Whether the person came to the page from a room, which a deploy then goes into.
+        Hook<bool()> roomPending;
     };
 
     TeamPageController(QString teamId, Services services, Callbacks callbacks,
@@ -105,7 +110,18 @@ public:
     std::optional<AgentRosterEntry::Seat> seat(const QString &key, const QString &agentId,
                                                const QString &prefix) const;
     void makeWorkingTeam();
-    void deploy();
+    // A room Deploy offers to put the team into.
+    struct DeployRoom
+    {
+        QString id;
+        QString title;
+        bool operator==(const DeployRoom &) const = default;
+    };
+    // The workspace's rooms with no team of their own, in the rooms' order, which Deploy offers
+    // as where the team goes; none while the person came from a room (the deploy goes there).
+    QList<DeployRoom> deployRooms() const;
+    // Deploys into the room (none: the room the person came from, else the team's own scope).
+    void deploy(const std::optional<QString> &room = std::nullopt);
     void beginRename();
     void duplicate();
     void beginDelete();

@@ -37,6 +37,7 @@
 #include "local_cloud_server.h"
 #include "screenshots.h"
 #include "task_runner.h"
+#include "team_prompts.h"
 #include "test_environment.h"
 
 #include <QDialog>
@@ -72,21 +73,7 @@ AgentRecipe persona(const QString &id, const QString &name, std::optional<QStrin
                         .needs = std::move(needs)};
 }
 
-// Counts the room team pickers that open anywhere in the program.
-class TeamPrompts final : public QObject
-{
-public:
-    TeamPrompts() { qApp->installEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<RoomTeamPicker *>(watched))
-            ++shown;
-        return false;
-    }
-};
+using TestSupport::TeamPrompts;
 
 class RoomCreationProgram : public TestSupport::ProgramTest
 {
