@@ -271,7 +271,10 @@ TEST_F(RoomCreationProgram, ARefusedAgentIsNamedNoKickoffGoesOutAndCastingAgainC
         = create({.objective = "Ship the site"}, NewRoomTeamChoice::existing("night"));
     ASSERT_TRUE(room);
     EXPECT_EQ(agentPosts(), (QStringList {"ada", "milo"}));
-    EXPECT_EQ(rooms().error(), "Couldn't create agents for Milo — cast the team again to retry.");
+    // One notice, counting who started and naming who did not.
+    EXPECT_EQ(rooms().error(),
+              "Deployed \u201cNight\u201d: 1 of 2 agents started. Milo couldn\u2019t "
+              "be added to the workspace.");
     EXPECT_EQ(nav().selection(), RoomSelection::room(*room)) << "the room opens all the same";
     TestSupport::processEventsFor(200ms);
     EXPECT_TRUE(kickoffIds().isEmpty());
