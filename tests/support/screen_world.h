@@ -229,7 +229,10 @@ struct ScreenWorld
                 .sentMilestone = milestone,
                 .overlays = overlays,
                 .reports = reports,
-                .caution = caution};
+                .caution = caution,
+                .hasConsoleWindow = [](const QString &) { return false; },
+                .consoleVisible = [](const QString &) { return false; },
+                .interactionTranscript = [](const QString &) { return QString(); }};
     }
 
     ParticipantsViewServices participantsViewServices(ShimmerClock &shimmer,
@@ -243,8 +246,8 @@ struct ScreenWorld
                                                        WakeSubscribing &wakes,
                                                        const RosterReading &roster)
     {
-        return {service, wakes,   clock,  clock,      roster,      thinking,
-                steps,   recipes, boards, sendLedger, hostedStamps};
+        return {service, wakes,   clock,  clock,      roster,       thinking,
+                steps,   recipes, boards, sendLedger, hostedStamps, [](const auto &) {}};
     }
 };
 

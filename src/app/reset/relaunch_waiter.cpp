@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace RelaunchWaiter {
 
 namespace {

@@ -39,6 +39,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
                                        const DiscussionScreenInputs &inputs,
@@ -92,8 +95,10 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
             },
         .refreshRoster = [roster] { return roster->refresh(true); }};
     // Installed, not made from: a screen given neither keeps the hooks' defaults.
-    services.onDiscussionConfigChanged = std::move(hooks.discussionConfigChanged);
-    services.onBlockedCardAction = std::move(hooks.blockedCardAction);
+    if (hooks.discussionConfigChanged)
+        services.onDiscussionConfigChanged = std::move(*hooks.discussionConfigChanged);
+    if (hooks.blockedCardAction)
+        services.onBlockedCardAction = std::move(*hooks.blockedCardAction);
     auto controller
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
     // A cleared room or board reloads every open conversation.
@@ -121,18 +126,21 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     };
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
-    DiscussionThreadViewModel::Services thread {context.conversations().discussions,
-                                                context.realtime().wakeCenter(),
-                                                context.sleeper(),
-                                                context.clock(),
-                                                context.realtime().roster(),
-                                                context.liveState().thinking,
-                                                context.teams().steps,
-                                                context.teams().recipes,
-                                                context.rooms().boardIndex,
-                                                neighbours.sendLedger,
-                                                neighbours.hostedStamps};
-    thread.humanSendHook = neighbours.humanMessagePostedHook;
+    DiscussionThreadViewModel::Services thread {
+        context.conversations().discussions,
+        context.realtime().wakeCenter(),
+        context.sleeper(),
+        context.clock(),
+        context.realtime().roster(),
+        context.liveState().thinking,
+        context.teams().steps,
+        context.teams().recipes,
+        context.rooms().boardIndex,
+        neighbours.sendLedger,
+        neighbours.hostedStamps,
+        [&neighbours](const TallowinKit::CoordinationEvent &posted) {
+            neighbours.humanMessagePostedHook(posted);
+        }};
     const DiscussionViewServices view {
         {shared.rows, shared.typing, context.liveState().thinking,
          context.conversations().discussions, context.sleeper(), context.conversations().replyArcs,
@@ -174,13 +182,13 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
         ui.dialogs(), context.teams().recipes,
         [app, windows, feed, workspaceId, list, openObject](const DiscussionScreenInputs &inputs,
                                                             QWidget *parent) {
-            ConversationScreenHooks hooks;
-            hooks.openObject = openObject;
             // A discussion's settings changed there show in the list.
-            hooks.discussionConfigChanged = [list]() -> QCoro::Task<> {
-                if (list)
-                    co_await list->model().loadDiscussions();
-            };
+            ConversationScreenHooks hooks {.openObject = openObject,
+                                           .discussionConfigChanged = [list]() -> QCoro::Task<> {
+                                               if (list)
+                                                   co_await list->model().loadDiscussions();
+                                           },
+                                           .blockedCardAction = std::nullopt};
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
                                           std::move(hooks), parent);
         }};

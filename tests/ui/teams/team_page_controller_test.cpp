@@ -57,7 +57,8 @@ protected:
             TeamPageController::Services {
                 recipes.store, roster(), readiness(), app->context().teams().catalog,
                 app->context().rooms().nav, app->context().notificationHub(),
-                app->context().teams().managedCoordinatorName},
+                app->context().teams().managedCoordinatorName,
+                [](const QString &) { return false; }, [] {}},
             TeamPageController::Callbacks {[this](const QList<AgentRecipe> &crew, const QString &id,
                                                   const QString &name,
                                                   const std::optional<QString> &room) {
@@ -70,7 +71,8 @@ protected:
                                            [this] { events << "deleted"; },
                                            [this](const QString &id) { events << "rebind " + id; },
                                            [] {},
-                                           {}});
+                                           {},
+                                           [] { return false; }});
     }
     void TearDown() override
     {

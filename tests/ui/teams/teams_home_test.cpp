@@ -308,7 +308,7 @@ protected:
                          persona("cy", "Cy", "Critic")};
         home = std::make_unique<TeamsHomeController>(
             TeamsHomeController::Services {store, roster, working, nav, overlays, readiness, clock,
-                                           CrewPreset::all(), managedName},
+                                           CrewPreset::all(), managedName, [] {}},
             TeamsHomeController::Handlers {
                 [this] { events << "compose"; },
                 [this](const QString &id) { events << "crew " + id; },

@@ -40,10 +40,10 @@ public:
         ShellNotificationHub &hub;
         // The live name of the managed coordinator.
         const ManagedCoordinatorName &managedName;
-        // Whether the agent has a terminal window; none until the windows exist.
-        Hook<bool(const QString &agentId)> hasTerminal {[](const QString &) { return false; }};
+        // Whether the agent has a terminal window.
+        Required<bool(const QString &agentId)> hasTerminal;
         // Asks the persona library for a refresh when it is stale.
-        Hook<void()> refreshPersonaLibrary;
+        Required<void()> refreshPersonaLibrary;
     };
 
     // The host's side: deploy (the saved team's id, which outlives a rename, and its name), leave
@@ -53,15 +53,15 @@ public:
     {
         // Deploys into the room given, else into the room the person came from (`roomPending`),
         // else into the team's own scope.
-        Hook<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name,
-                  const std::optional<QString> &room)>
+        Required<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name,
+                      const std::optional<QString> &room)>
             onDeploy;
-        Hook<void()> onDeleted;
-        Hook<void(const QString &teamId)> onRebind;
-        Hook<void()> onLeadChanged;
+        Required<void()> onDeleted;
+        Required<void(const QString &teamId)> onRebind;
+        Required<void()> onLeadChanged;
         std::optional<std::function<QCoro::Task<std::optional<QString>>()>> seatNewLead;
         // Whether the person came to the page from a room, which a deploy then goes into.
-        Hook<bool()> roomPending;
+        Required<bool()> roomPending;
     };
 
     TeamPageController(QString teamId, Services services, Callbacks callbacks,
