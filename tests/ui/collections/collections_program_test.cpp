@@ -483,7 +483,8 @@ TEST_F(CollectionsProgram, ARelatedCollectionsRowOpensItsPage)
     QTest::mouseClick(rows.first(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [&] {
-            return page() && page()->model().overview().isLoaded() && page()->title() == "Releases";
+            return page() && page()->model().overview().isLoaded()
+                && page()->model().objects().isLoaded() && page()->title() == "Releases";
         },
         30s));
     EXPECT_EQ(memberTitles(), QStringList {"Roll out collections"});

@@ -293,7 +293,7 @@ protected:
         ASSERT_TRUE(row.isValid());
         QListView *list = window()->findChild<TWDizuriSidebar *>()->roomsList();
         TestSupport::rightClick(list->viewport(), list->visualRect(row).center());
-        QMenu *menu = nullptr;
+        QPointer<QMenu> menu;
         ASSERT_TRUE(waitUntil([&] {
             for (QMenu *each : window()->findChildren<QMenu *>())
                 if (each->isVisible())
@@ -305,14 +305,16 @@ protected:
             if (action->text() == "Team")
                 teams = action;
         ASSERT_TRUE(teams && teams->menu());
+        QPointer<QMenu> submenu = teams->menu();
         ASSERT_TRUE(TestSupport::clickMenuItem(menu, teams));
+        ASSERT_TRUE(waitUntil([&] { return submenu && submenu->isVisible(); })) << "the team menu";
         QAction *chosen = nullptr;
-        for (QAction *action : teams->menu()->actions())
+        for (QAction *action : submenu->actions())
             if (action->text() == teamName)
                 chosen = action;
         ASSERT_TRUE(chosen) << teamName.toStdString();
         // A room without a team takes it at once, unasked.
-        ASSERT_TRUE(TestSupport::clickMenuItem(teams->menu(), chosen));
+        ASSERT_TRUE(TestSupport::clickMenuItem(submenu, chosen));
     }
 
     // The road of the case, with the person's clicks; the room the team went into.
@@ -360,9 +362,14 @@ protected:
             const QString room = addRoomElsewhere("Landing page");
             // Left alone by the person: its ask is put away.
             RoomInteriorView *view = openRoom(room);
-            if (view && waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }))
+            if (view && waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); })) {
                 QTest::mouseClick(qobject_cast<RoomTeamPicker *>(view->sheet())->notNowButton(),
                                   Qt::LeftButton);
+                // Gone, and the window active again: a menu opened before would close with it.
+                EXPECT_TRUE(waitUntil([&] { return !view->sheet(); }));
+                window()->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+            }
             castFromTheRoomsMenu(room, teamName);
             return room;
         }

@@ -7,6 +7,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/page/team_page_controller.h"
 
@@ -345,6 +346,6 @@ void TeamHeaderPanel::chooseWhereToDeploy()
         if (page)
             page->deploy();
     });
-    // popup(), not exec(): a menu's own loop would hold up everything else.
-    menu->popup(m_deploy->mapToGlobal(QPoint(0, m_deploy->height())));
+    // Popped up, not run: a menu's own loop would hold up everything else.
+    RowLifetime::popupMenu(menu, m_deploy->mapToGlobal(QPoint(0, m_deploy->height())), m_deploy);
 }
