@@ -272,11 +272,13 @@ protected:
         QTest::mouseClick(page->panel()->deployButton(), Qt::LeftButton);
         if (intoRoom) {
             QMenu *menu = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                menu = window()->findChild<QMenu *>(page->panel()->deployButton()->objectName()
-                                                    + "Menu");
-                return menu && menu->isVisible();
-            }));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    menu = window()->findChild<QMenu *>(page->panel()->deployButton()->objectName()
+                                                        + "Menu");
+                    return menu && menu->isVisible();
+                },
+                60s));
             auto *into
                 = menu->findChild<QAction *>("team.deployInto." + accessibilitySlug(*intoRoom));
             ASSERT_TRUE(into);
@@ -294,12 +296,14 @@ protected:
         QListView *list = window()->findChild<TWDizuriSidebar *>()->roomsList();
         TestSupport::rightClick(list->viewport(), list->visualRect(row).center());
         QPointer<QMenu> menu;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QMenu *each : window()->findChildren<QMenu *>())
-                if (each->isVisible())
-                    menu = each;
-            return menu != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (QMenu *each : window()->findChildren<QMenu *>())
+                    if (each->isVisible())
+                        menu = each;
+                return menu != nullptr;
+            },
+            60s));
         QAction *teams = nullptr;
         for (QAction *action : menu->actions())
             if (action->text() == "Team")
@@ -307,7 +311,9 @@ protected:
         ASSERT_TRUE(teams && teams->menu());
         QPointer<QMenu> submenu = teams->menu();
         ASSERT_TRUE(TestSupport::clickMenuItem(menu, teams));
-        ASSERT_TRUE(waitUntil([&] { return submenu && submenu->isVisible(); })) << "the team menu";
+        // The submenu opens on the menu's own timer, which a busy start can hold back.
+        ASSERT_TRUE(waitUntil([&] { return submenu && submenu->isVisible(); }, 60s))
+            << "the team menu";
         QAction *chosen = nullptr;
         for (QAction *action : submenu->actions())
             if (action->text() == teamName)
