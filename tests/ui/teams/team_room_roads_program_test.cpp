@@ -294,33 +294,50 @@ protected:
         const QModelIndex row = TestSupport::sidebarRoomRow(window(), room);
         ASSERT_TRUE(row.isValid());
         QListView *list = window()->findChild<TWDizuriSidebar *>()->roomsList();
-        TestSupport::rightClick(list->viewport(), list->visualRect(row).center());
-        QPointer<QMenu> menu;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (QMenu *each : window()->findChildren<QMenu *>())
-                    if (each->isVisible())
-                        menu = each;
-                return menu != nullptr;
-            },
-            60s));
-        QAction *teams = nullptr;
-        for (QAction *action : menu->actions())
-            if (action->text() == "Team")
-                teams = action;
-        ASSERT_TRUE(teams && teams->menu());
-        QPointer<QMenu> submenu = teams->menu();
-        ASSERT_TRUE(TestSupport::clickMenuItem(menu, teams));
-        // The submenu opens on the menu's own timer, which a busy start can hold back.
-        ASSERT_TRUE(waitUntil([&] { return submenu && submenu->isVisible(); }, 60s))
-            << "the team menu";
-        QAction *chosen = nullptr;
-        for (QAction *action : submenu->actions())
-            if (action->text() == teamName)
-                chosen = action;
-        ASSERT_TRUE(chosen) << teamName.toStdString();
-        // A room without a team takes it at once, unasked.
-        ASSERT_TRUE(TestSupport::clickMenuItem(submenu, chosen));
+        // The menu, its Team, then the team; false when the menu closed before: the focus the
+        // window system hands back once the ask's window went can arrive late on a busy machine
+        // and close what opened in between, and the person opens it again.
+        const auto chooseTheTeam = [&] {
+            TestSupport::rightClick(list->viewport(), list->visualRect(row).center());
+            QPointer<QMenu> menu;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    for (QMenu *each : window()->findChildren<QMenu *>())
+                        if (each->isVisible() && each->objectName() == "roomMenu")
+                            menu = each;
+                    return menu != nullptr;
+                },
+                60s));
+            if (!menu)
+                return false;
+            QAction *teams = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text() == "Team")
+                    teams = action;
+            EXPECT_TRUE(teams && teams->menu());
+            if (!teams || !teams->menu())
+                return false;
+            QPointer<QMenu> submenu = teams->menu();
+            if (!TestSupport::clickMenuItem(menu, teams))
+                return false;
+            // The submenu opens on the menu's own timer, which a busy start can hold back.
+            waitUntil(
+                [&] { return !menu || !menu->isVisible() || (submenu && submenu->isVisible()); },
+                60s);
+            if (!menu || !submenu || !submenu->isVisible())
+                return false;
+            QAction *chosen = nullptr;
+            for (QAction *action : submenu->actions())
+                if (action->text() == teamName)
+                    chosen = action;
+            EXPECT_TRUE(chosen) << teamName.toStdString();
+            // A room without a team takes it at once, unasked.
+            return chosen && TestSupport::clickMenuItem(submenu, chosen);
+        };
+        bool chosen = false;
+        for (int attempt = 0; attempt < 3 && !chosen && !HasFailure(); ++attempt)
+            chosen = chooseTheTeam();
+        ASSERT_TRUE(chosen) << "the team menu";
     }
 
     // The road of the case, with the person's clicks; the room the team went into.
