@@ -14,6 +14,8 @@
 #include "event_log.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -115,14 +117,23 @@ TEST_F(ComposerInTheProgram, ThePaperclipAttachesAChosenFileAndItsCuePlaysAfterT
         chooserOpened = true;
         pick.stop();
         auto *name = chooser->findChild<QLineEdit *>("fileNameEdit");
-        ASSERT_TRUE(name);
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
+        auto *buttons = chooser->findChild<QDialogButtonBox *>("buttonBox");
+        ASSERT_TRUE(name && buttons && buttons->button(QDialogButtonBox::Open));
+        // The file's name alone, in its folder: a whole path typed a key at a time has the
+        // chooser complete and select the folders on the way, and open one of them.
+        QTest::keyClicks(name, "notes.txt");
+        // Open, not Return: the name's completer may have popped up as it was typed, and a
+        // Return would go to it rather than to the chooser.
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
     });
     pick.start(50);
     auto *paperclip = lobby->composer()->findChild<QAbstractButton *>("composer.attach");
     ASSERT_TRUE(paperclip);
+    // The chooser opens in the current folder: the file's, while it is open.
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(folder.path());
     QTest::mouseClick(paperclip, Qt::LeftButton);
+    QDir::setCurrent(current);
     ASSERT_TRUE(waitUntil([&] { return chooserOpened; }, 30s));
     ComposerViewModel &composer = lobby->composerModel();
     ASSERT_TRUE(waitUntil(
