@@ -26,7 +26,7 @@ std::optional<QString> signInScript(const QString &kind)
     const std::optional<QString> command = signInCommand(kind);
     if (!command)
         return std::nullopt;
-    return QStringLiteral("#!/bin/sh\n# Tallowin \u2014 sign in to ") + clientDisplayName(kind)
+    return QStringLiteral("#!/bin/sh\n# Dizuri \u2014 sign in to ") + clientDisplayName(kind)
         + QStringLiteral(". Close this window when finished.\n")
         + CLIInstaller::loginShellCommand(*command);
 }

@@ -1,6 +1,7 @@
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/coding_tools.h"
+#include "agents/providers/provider_registry.h"
 #include "agents/terminal/terminal_profile.h"
 
 #include <QLocale>
@@ -113,6 +114,19 @@ TEST(ClientDisplayName, NamesTheFiveKindsExactly)
         {"gemini", "gemini"},      {"", ""}};
     for (const auto &[kind, name] : table)
         EXPECT_EQ(clientDisplayName(kind), name) << kind.toStdString();
+}
+
+// A persona cast to a model provider reads the provider as its table names it, never its id; a
+// coding tool of the same id keeps the tool's name.
+TEST(ClientDisplayName, NamesEachModelProviderAsItsTableDoes)
+{
+    for (const ProviderDescriptor &provider : ProviderDescriptor::registry()) {
+        SCOPED_TRACE(provider.id.toStdString());
+        const CodingTool *tool = CodingTools::find(provider.id);
+        EXPECT_EQ(clientDisplayName(provider.id),
+                  tool && tool->kind == provider.id ? tool->displayName : provider.displayName);
+    }
+    EXPECT_EQ(clientDisplayName(QStringLiteral("openai")), QStringLiteral("OpenAI"));
 }
 
 // The screens ask the coding tools' table: each of its tools is one the program can run.

@@ -502,8 +502,14 @@ QList<RoomBoardViewModel::AssigneeTile> RoomBoardViewModel::assigneeTiles() cons
             tile.roleLine = QStringLiteral("coordinator");
         else if (agent.roles && !agent.roles->isEmpty() && !agent.roles->front().isEmpty())
             tile.roleLine = QString(agent.roles->front()).replace(u'-', u' ');
-        else
-            tile.roleLine = agent.kind.value_or(QStringLiteral("agent"));
+        else if (agent.kind && !agent.kind->trimmed().isEmpty()) {
+            // The tool by its name ("Codex"), never its stored kind.
+            const QString kind = agent.kind->trimmed().toLower();
+            tile.roleLine = clientDisplayName(kind);
+            if (tile.roleLine == kind)
+                tile.roleLine[0] = tile.roleLine.at(0).toUpper();
+        } else
+            tile.roleLine = QStringLiteral("agent");
         qsizetype running = 0;
         if (progress != m_columns.cend()) {
             running = std::count_if(progress->tasks.cbegin(), progress->tasks.cend(),

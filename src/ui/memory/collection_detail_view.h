@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "ui/memory/memory_names.h"
+
 #include "tallowin_kit/clock.h"
 #include "ui/kit/status_views.h"
 
@@ -75,7 +77,7 @@ public:
                          Required<void(const QString &objectId)> openObject,
                          Required<void(const QString &collectionId)> openCollection,
                          const PrivacySignal &privacySignal, const TallowinKit::Clock &clock,
-                         ShimmerClock &shimmer, QWidget *parent = nullptr);
+                         ShimmerClock &shimmer, MemoryNames names, QWidget *parent = nullptr);
 
     CollectionDetailViewModel &model() const { return m_model; }
     // The collection's name once its overview loaded, else "Collection".
@@ -118,6 +120,7 @@ private:
     Required<void(const QString &)> m_openObject;
     Required<void(const QString &)> m_openCollection;
     const TallowinKit::Clock &m_clock;
+    MemoryNames m_names;
     CollectionRowsModel *m_memberRows;
     QSet<QString> m_selected;
     bool m_syncingSelection = false;
