@@ -75,7 +75,11 @@ DestinationScreens::SearchScreenFactory searchScreen(AppContext &context)
                 QStringList rooms;
                 for (const SearchResultItem &item : model.results()) {
                     if (item.type == QLatin1String("fact"))
-                        rooms << FactReading::roomIds(MemoryFactDTO {.key = item.title});
+                        rooms << FactReading::roomIds(MemoryFactDTO {.key = item.title,
+                                                                     .value = std::nullopt,
+                                                                     .description = std::nullopt,
+                                                                     .objectId = {},
+                                                                     .updatedAt = {}});
                 }
                 names.want(rooms);
             });
