@@ -6,6 +6,9 @@
 #include "api/credentials/provider_key_store.h"
 #include "foundation/user_defaults.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The on-device model of embedded agents whose roster row names none: a setting.

@@ -15,6 +15,9 @@
 #include <QJsonObject>
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 const QString staleSeatsMarkerKey = QStringLiteral("tw.personaMigration.v4.staleSeats");

@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QVariantMap>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 const QString lifecycleManagedDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");

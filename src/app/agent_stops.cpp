@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // ["claude", "codex"]: the ids in the order given, each quoted.

@@ -55,6 +55,9 @@
 #include <QPointer>
 #include <QTimer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
@@ -408,21 +411,28 @@ void AppContext::setCredentialProvisionError(std::optional<QString> text)
 
 std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
 {
-    AgentLifecycleController::Services services {m_sleeper,
-                                                 m_terminals->busy,
-                                                 m_terminals->pauses,
-                                                 m_terminals->wake,
-                                                 m_liveState->thinking,
-                                                 m_terminals->registry,
-                                                 m_terminals->sessions,
-                                                 m_terminals->recycler,
-                                                 m_teams->recipes,
-                                                 m_coordination->telemetry,
-                                                 m_terminals->launchEnvironment,
-                                                 m_liveState->sessionScope,
-                                                 m_coordination->interruptedWork,
-                                                 *m_platformStatus,
-                                                 m_memory->userProfile.instructions()};
+    AgentLifecycleController::Services services {
+        .sleeper = m_sleeper,
+        .busy = m_terminals->busy,
+        .pauses = m_terminals->pauses,
+        .wake = m_terminals->wake,
+        .thinking = m_liveState->thinking,
+        .terminals = m_terminals->registry,
+        .sessions = m_terminals->sessions,
+        .recycler = m_terminals->recycler,
+        .recipes = m_teams->recipes,
+        .telemetry = m_coordination->telemetry,
+        .launchEnvironment = m_terminals->launchEnvironment,
+        .sessionScope = m_liveState->sessionScope,
+        .interruptedWork = m_coordination->interruptedWork,
+        .serviceStatus = *m_platformStatus,
+        .decisionProfile = m_memory->userProfile.instructions(),
+        .codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json"),
+        // Cycle: the use cases' stops run the lifecycle's shutdown plan, and the lifecycle stops
+        // an agent through them.
+        .stopAgent = [this](const QString &agentId, const QString &reason) {
+            m_useCases->stops.stopAgent(agentId, reason);
+        }};
     WorkspaceRosterStore *roster = &m_realtime->roster();
     services.roster = [roster] { return roster->agents(); };
     services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
@@ -462,12 +472,6 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     CLIReadinessStore *readiness = &m_terminals->cliReadiness;
     services.listedModels
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
-    services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
-    // Cycle: the use cases' stops run the lifecycle's shutdown plan, and the lifecycle stops an
-    // agent through them.
-    services.stopAgent = [this](const QString &agentId, const QString &reason) {
-        m_useCases->stops.stopAgent(agentId, reason);
-    };
     return std::make_unique<AgentControlServices>(
         SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, m_clock, m_sleeper,
         HubClient::hubURL(m_info), std::move(services), m_hub,

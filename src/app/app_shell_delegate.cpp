@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QWindow>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 AppShellDelegate::AppShellDelegate(DelegateServices services, AppShellHooks &hooks,
                                    ShellNotificationHub &hub, UserDefaults &defaults,
                                    TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,

@@ -2,6 +2,9 @@
 
 #include "api/sign_in_services.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 AppUseCases::AppUseCases(Around a)
     : stops({a.agentControl, a.liveState, a.terminals, a.diagnostics, a.coordination, a.usage,
              a.realtime, a.signIn.workspace, a.delivery})

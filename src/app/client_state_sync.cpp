@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QSaveFile>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 Q_LOGGING_CATEGORY(lcClientState, "com.tallowin.desktop.client-state")
 
 namespace {

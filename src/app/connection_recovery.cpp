@@ -4,6 +4,9 @@
 
 #include <array>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 using namespace std::chrono_literals;
 
 RecoveryDecision ConnectionRecoveryRule::decide(bool sessionFailed, bool signedIn,

@@ -14,6 +14,9 @@
 #include "rooms/work_packages_service.h"
 #include "teams/persona_reading.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // Coroutines take their collaborators as parameters: a capturing lambda would be gone while

@@ -14,6 +14,9 @@
 #include "coordination/ports/room_board_index.h"
 #include "realtime/workspace_roster_store.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // What the injector reads: the workspace, the roster, the sessions and the consults.

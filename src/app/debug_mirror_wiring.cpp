@@ -20,6 +20,9 @@
 
 #include <memory>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The telemetry answers on its own thread and hands the records back through a callback.

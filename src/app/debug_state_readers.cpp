@@ -35,6 +35,9 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 using Inputs = DebugStateInputs;

@@ -10,6 +10,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 Q_LOGGING_CATEGORY(lcTelemetry, "com.tallowin.desktop.telemetry")
 
 DeviceTelemetryReporter::DeviceTelemetryReporter(APIClient &api, CLIReadinessStore &readiness,

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QUuid>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 FirstWorkspace::FirstWorkspace(WorkspaceSession &workspaces, std::function<QCoro::Task<>()> refresh,
                                QObject *parent)
     : QObject(parent)

@@ -2,6 +2,9 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 HelperStatusCache::HelperStatusCache(std::function<Verdict()> probe, Verdict before)
     : m_probe(std::move(probe))
     , m_verdict(before)

@@ -20,6 +20,9 @@
 #include "realtime/workspace_roster_store.h"
 #include "teams/team_services.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 const QString accountChangedReason = QStringLiteral("account changed");

@@ -6,6 +6,9 @@
 #include "foundation/user_defaults.h"
 #include "installers/background_work.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // One generation with a provider that was built; none when it was not or generation fails.

@@ -13,6 +13,9 @@
 #include <QJsonArray>
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The person's "Continue" to the room's question, as a workspace event.

@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 bool isHostingStart(const QStringList &arguments, const UserDefaults &defaults)
 {
     return isHostingLaunch(arguments) && defaults.boolValue(AppPreferences::hostingModeKey, false);

@@ -3,6 +3,9 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 void LauncherEntryBadge::setCount(int count)
 {
     // The same total again sends nothing.

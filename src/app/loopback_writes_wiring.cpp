@@ -7,6 +7,9 @@
 #include "teams/team_services.h"
 #include "workspace_realtime.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The frame keeps its own copies of what it is given.

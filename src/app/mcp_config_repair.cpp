@@ -13,6 +13,9 @@
 
 #include <array>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // A fixed order, so the lines and the skips read the same at every run.

@@ -8,6 +8,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 NeedsYouStore::NeedsYouStore(WakeSubscribing &wakes, TallowinKit::Sleeper &sleeper,
                              KnownAgents knownAgents, QObject *parent)
     : QObject(parent)

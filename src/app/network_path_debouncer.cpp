@@ -1,5 +1,8 @@
 #include "network_path_debouncer.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 NetworkPathDebouncer::Verdict NetworkPathDebouncer::observe(bool satisfied, const QDateTime &now)
 {
     if (satisfied) {

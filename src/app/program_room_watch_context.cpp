@@ -8,6 +8,9 @@
 #include "rooms/work_packages_service.h"
 #include "teams/team_services.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ProgramRoomWatchContext::ProgramRoomWatchContext(AppContext &context)
     : m_context(context)
 { }

@@ -7,6 +7,9 @@
 
 #include <QUrl>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ProjectMCPSetup::ProjectMCPSetup(const OnboardingLiveInstallerEngine &engine,
                                  const HelperDeployment &deployment, EnableCursor enableCursor)
     : m_engine(engine)

@@ -20,6 +20,9 @@
 
 #include <optional>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QuitConfirmationText quitConfirmationText(int workingCount)
 {
     QuitConfirmationText text;

@@ -5,6 +5,9 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 DeliveryRoomWatchReach::DeliveryRoomWatchReach(AgentDeliveryService &delivery)
     : m_delivery(&delivery)
 { }

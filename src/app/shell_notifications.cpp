@@ -2,6 +2,9 @@
 
 #include "coordination/supervision/supervision_texts.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace ShellNotification {
 
 QVariant destinationPayload(const QString &rawValue)

@@ -18,6 +18,9 @@
 #include "teams/team_services.h"
 #include "workspace_realtime.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The clients whose credential for the workspace is stored. A copy of the broker: the reads run

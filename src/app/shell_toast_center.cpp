@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ShellToastCenter::ShellToastCenter(TallowinKit::Sleeper &sleeper, QObject *parent)
     : QObject(parent)
     , m_sleeper(sleeper)

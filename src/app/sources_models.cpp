@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 SourcesModels::SourcesModels(SourcesService &service, UserDefaults &defaults,
                              std::function<QDateTime()> now, QObject *parent)
     : QObject(parent)

@@ -9,6 +9,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 StartupBootstrap::StartupBootstrap(AppContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 LogindSleepNoticeSource::LogindSleepNoticeSource(QObject *parent)
     : SleepNoticeSource(parent)
 {

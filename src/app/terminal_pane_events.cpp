@@ -8,6 +8,9 @@
 
 #include <QVariantMap>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ShellTerminalPaneEvents::ShellTerminalPaneEvents(ShellNotificationHub &hub, AgentWakeRegistry &wake,
                                                  AgentAttentionRegistry &attention,
                                                  Services services)

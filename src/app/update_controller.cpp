@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 const QString sparkleNamespace

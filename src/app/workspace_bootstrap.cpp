@@ -35,6 +35,9 @@
 
 #include <array>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 // One run of the bootstrap: the workspace it was started for and what the reuse check found.
 struct WorkspaceBootstrapRun
 {

@@ -23,6 +23,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The monitor's ladder lines go to the dispatch telemetry when the graph delivers.

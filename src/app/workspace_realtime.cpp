@@ -5,6 +5,9 @@
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WorkspaceRealtime::WorkspaceRealtime(
     QUrl baseURL, APIClient &api, TokenProviding &tokens, std::function<bool()> wakeEnabled,
     TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
@@ -22,9 +25,9 @@ WorkspaceRealtime::WorkspaceRealtime(
     RosterCollaborators collaborators {.wakeRegistry = wakeRegistry,
                                        .busyRegistry = busyRegistry,
                                        .roomOverrides = roomOverrides,
-                                       .managedCoordinatorName = managedCoordinatorName};
-    collaborators.localPresence = std::move(localPresence);
-    collaborators.isProviderKind = std::move(isProviderKind);
+                                       .managedCoordinatorName = managedCoordinatorName,
+                                       .localPresence = std::move(localPresence),
+                                       .isProviderKind = std::move(isProviderKind)};
     m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, std::move(collaborators));
 }
 

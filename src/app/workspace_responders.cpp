@@ -27,6 +27,9 @@
 
 #include <algorithm>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
 {
     const ProviderRegistry &providers = shared.providers;
@@ -60,8 +63,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 
     ExpertConsultService::Services consults {
         workspace.subscriptions, workspace.workspaceId, workspace.directory, recipes,
-        shared.invoke,           workspace.telemetry,   shared.catalog,      shared.localModel};
-    consults.defaultModel = shared.defaultModel;
+        shared.invoke,           workspace.telemetry,   shared.catalog,      shared.localModel,
+        shared.defaultModel};
     m_consults = std::make_unique<ExpertConsultService>(consults);
 
     APIClient *client = &workspace.api;
@@ -174,29 +177,35 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         workspace.subscriber, shared.interactionLog, shared.apiModels, shared.localModel,
         std::move(decisionTurn), shared.defaultModel});
 
-    WorkspaceCoordinatorWake::Services wake {workspace.subscriptions, workspace.workspaceId,
-                                             workspace.directory,     workspace.localPresence,
-                                             workspace.telemetry,     workspace.clock};
-    wake.noteWaking = [delivery](const QString &agentId, const std::optional<QString> &subject,
-                                 bool asCoordinator) {
-        if (AgentDeliveryService *service = delivery())
-            service->announceWaking(agentId, subject, asCoordinator);
-    };
     TerminalRegistry *terminals = &workspace.terminals;
-    wake.runsHere = [terminals](const QString &agentId) {
-        const QSet<QString> live = terminals->liveAgentIDs();
-        return std::any_of(live.cbegin(), live.cend(), [&agentId](const QString &id) {
-            return canonicalAgentID(id) == agentId;
-        });
-    };
-    wake.syncPresence = [delivery]() -> QCoro::Task<> {
-        if (AgentDeliveryService *service = delivery())
-            co_await service->hostSessionSync().runPresenceSync();
-    };
-    wake.processCommands = [delivery]() -> QCoro::Task<> {
-        if (AgentDeliveryService *service = delivery())
-            co_await service->hostSessionSync().processCommands();
-    };
+    WorkspaceCoordinatorWake::Services wake {
+        .subscriptions = workspace.subscriptions,
+        .workspaceId = workspace.workspaceId,
+        .directory = workspace.directory,
+        .localPresence = workspace.localPresence,
+        .telemetry = workspace.telemetry,
+        .clock = workspace.clock,
+        .noteWaking =
+            [delivery](const QString &agentId, const std::optional<QString> &subject,
+                       bool asCoordinator) {
+                if (AgentDeliveryService *service = delivery())
+                    service->announceWaking(agentId, subject, asCoordinator);
+            },
+        .runsHere =
+            [terminals](const QString &agentId) {
+                const QSet<QString> live = terminals->liveAgentIDs();
+                return std::any_of(live.cbegin(), live.cend(), [&agentId](const QString &id) {
+                    return canonicalAgentID(id) == agentId;
+                });
+            },
+        .syncPresence = [delivery]() -> QCoro::Task<> {
+            if (AgentDeliveryService *service = delivery())
+                co_await service->hostSessionSync().runPresenceSync();
+        },
+        .processCommands = [delivery]() -> QCoro::Task<> {
+            if (AgentDeliveryService *service = delivery())
+                co_await service->hostSessionSync().processCommands();
+        }};
     m_wake = std::make_unique<WorkspaceCoordinatorWake>(wake);
 }
 

@@ -3,6 +3,9 @@
 #include "api/workspace_session.h"
 #include "app/status/deep_link_route.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WorkspaceSwitch::WorkspaceSwitch(WorkspaceSession &workspaces,
                                  std::function<QCoro::Task<>()> refresh)
     : m_workspaces(workspaces)

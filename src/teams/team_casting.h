@@ -84,6 +84,13 @@ public:
         Q_UNUSED(deployedTeamId)
         return std::nullopt;
     }
+    // A saved team's crew as its page shows it (lead first, the team's own copies of its
+    // personas winning), for a team put into a room before it was ever deployed.
+    virtual std::optional<TeamCrew> savedCrew(const QString &savedTeamId) const
+    {
+        Q_UNUSED(savedTeamId)
+        return std::nullopt;
+    }
     // The library's built-in crews.
     virtual QList<CrewPreset> builtInCrews() const { return {}; }
     // The crew's personas to mint for the room.

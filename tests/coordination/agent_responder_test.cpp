@@ -547,27 +547,32 @@ protected:
                                                               kitDirectoryRooms.collaborators());
         ASSERT_TRUE(runTask(kitDirectory->refreshCoordinators()));
         ASSERT_TRUE(runTask(kitDirectory->refreshRoster()));
-        WorkspaceCoordinatorWake::Services services {*subscriptions, workspaceId, *kitDirectory,
-                                                     localPresence,  lines,       clock};
-        services.noteWaking
-            = [this](const QString &agent, const std::optional<QString> &, bool asCoordinator) {
-                  notes << agent;
-                  purposes << (asCoordinator ? "coordinate" : "answer");
-              };
-        services.runsHere = [this](const QString &agent) { return panesHere.contains(agent); };
-        // This computer's presence as the program reports it: no agent runs here.
-        services.syncPresence = [this]() -> QCoro::Task<> {
-            ++presenceSyncs;
-            // Named: GCC 12 destroys temporaries inside a co_await twice.
-            QList<LaunchableAgentPayload> launchable {kitLaunchable()};
-            co_await subscriptions->syncPresence(workspaceId, QStringList(), here,
-                                                 QList<AgentUsageSnapshot>(),
-                                                 std::move(launchable));
-        };
-        services.processCommands = [this]() -> QCoro::Task<> {
-            ++commandPasses;
-            co_return;
-        };
+        WorkspaceCoordinatorWake::Services services {
+            .subscriptions = *subscriptions,
+            .workspaceId = workspaceId,
+            .directory = *kitDirectory,
+            .localPresence = localPresence,
+            .telemetry = lines,
+            .clock = clock,
+            .noteWaking =
+                [this](const QString &agent, const std::optional<QString> &, bool asCoordinator) {
+                    notes << agent;
+                    purposes << (asCoordinator ? "coordinate" : "answer");
+                },
+            .runsHere = [this](const QString &agent) { return panesHere.contains(agent); },
+            // This computer's presence as the program reports it: no agent runs here.
+            .syncPresence = [this]() -> QCoro::Task<> {
+                ++presenceSyncs;
+                // Named: GCC 12 destroys temporaries inside a co_await twice.
+                QList<LaunchableAgentPayload> launchable {kitLaunchable()};
+                co_await subscriptions->syncPresence(workspaceId, QStringList(), here,
+                                                     QList<AgentUsageSnapshot>(),
+                                                     std::move(launchable));
+            },
+            .processCommands = [this]() -> QCoro::Task<> {
+                ++commandPasses;
+                co_return;
+            }};
         wake = std::make_unique<WorkspaceCoordinatorWake>(services);
     }
 

@@ -69,35 +69,8 @@ protected:
     {
         return page->evaluate(expression).value_or(QJsonValue()).toString();
     }
-    // A real click of the mouse at the middle of the element.
-    bool click(const QString &selector)
-    {
-        const QJsonObject box
-            = page->evaluate("(() => { const e = document.querySelector('" + selector
-                             + "'); e.scrollIntoView({block: 'center'}); const r = "
-                               "e.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y "
-                               "+ r.height / 2}; })()")
-                  .value_or(QJsonValue())
-                  .toObject();
-        for (const char *type : {"mousePressed", "mouseReleased"}) {
-            if (!page->connection().call(QStringLiteral("Input.dispatchMouseEvent"),
-                                         {{"type", type},
-                                          {"x", box["x"]},
-                                          {"y", box["y"]},
-                                          {"button", "left"},
-                                          {"clickCount", 1}}))
-                return false;
-        }
-        return true;
-    }
-    // Focuses the field and types the text into it.
-    bool type(const QString &selector, const QString &typed)
-    {
-        page->evaluate("document.querySelector('" + selector + "').focus()");
-        return page->connection()
-            .call(QStringLiteral("Input.insertText"), {{"text", typed}})
-            .has_value();
-    }
+    bool click(const QString &selector) { return page->click(selector); }
+    bool type(const QString &selector, const QString &typed) { return page->type(selector, typed); }
 
     HeadlessChromium browser;
     std::unique_ptr<ChromiumPage> page;
@@ -153,6 +126,14 @@ TEST_F(DashboardPageTest, ShowsLiveEventsAndTheStateAndListsTakes)
 TEST_F(DashboardPageTest, SendsAMessageAndAConsultWithTheWriteToken)
 {
     ASSERT_TRUE(page->waitFor("document.querySelectorAll('#sayDiscussion option').length === 2"));
+    // The channel the page opens on, "Lobby", names the Lobby.
+    ASSERT_TRUE(type("#sayText", "Morning"));
+    ASSERT_TRUE(click("#sayButton"));
+    ASSERT_TRUE(page->waitFor("document.getElementById('sayAnswer').textContent === 'Sent.'"));
+    ASSERT_EQ(injector.injected.size(), 1);
+    EXPECT_EQ(injector.injected.at(0).discussion, QStringLiteral("lobby"));
+    injector.injected.clear();
+    page->evaluate("document.getElementById('sayAnswer').textContent = ''");
     page->evaluate("(() => { const s = document.getElementById('sayDiscussion'); s.value = "
                    "'disc_7'; })()");
     ASSERT_TRUE(type("#sayText", "Ship it today"));

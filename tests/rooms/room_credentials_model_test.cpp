@@ -495,7 +495,7 @@ TEST(RemoteAgentTexts, ErrorTexts)
 TEST(RemoteAgentTexts, HandoffAndGuide)
 {
     EXPECT_EQ(remoteAgentHandoffText("G", "U"),
-              QString::fromUtf8("You are a remote agent in an Tallowin room. First read the "
+              QString::fromUtf8("You are a remote agent in a Dizuri room. First read the "
                                 "instructions at G and follow them. Your private endpoint is U "
                                 "\xE2\x80\x94 keep it private and never repeat it."));
     RoomCredentialCreatedDTO created;

@@ -250,6 +250,33 @@ bool ChromiumPage::pressKey(const QString &key, const QString &code, int keyCode
         && m_connection.call(QStringLiteral("Input.dispatchKeyEvent"), up).has_value();
 }
 
+bool ChromiumPage::click(const QString &selector)
+{
+    const QJsonObject box
+        = evaluate("(() => { const e = document.querySelector('" + selector
+                   + "'); e.scrollIntoView({block: 'center'}); const r = "
+                     "e.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y "
+                     "+ r.height / 2}; })()")
+              .value_or(QJsonValue())
+              .toObject();
+    for (const char *type : {"mousePressed", "mouseReleased"}) {
+        if (!m_connection.call(QStringLiteral("Input.dispatchMouseEvent"),
+                               {{"type", type},
+                                {"x", box["x"]},
+                                {"y", box["y"]},
+                                {"button", "left"},
+                                {"clickCount", 1}}))
+            return false;
+    }
+    return true;
+}
+
+bool ChromiumPage::type(const QString &selector, const QString &text)
+{
+    evaluate("document.querySelector('" + selector + "').focus()");
+    return m_connection.call(QStringLiteral("Input.insertText"), {{"text", text}}).has_value();
+}
+
 QByteArray ChromiumPage::screenshot()
 {
     const std::optional<QJsonObject> result

@@ -87,6 +87,12 @@ public:
     bool dispatchDrag(const QString &type, const QStringList &paths, int x, int y);
     // A key press and release of a key with the DOM "key" and "code" given (" ", "Space").
     bool pressKey(const QString &key, const QString &code, int keyCode);
+    // A real click of the left button at the middle of the first element the selector finds,
+    // scrolled into view first.
+    bool click(const QString &selector);
+    // Focuses the first element the selector finds and types the text into it, as an input
+    // method inserts it.
+    bool type(const QString &selector, const QString &text);
     // A PNG of the viewport; empty on failure.
     QByteArray screenshot();
 

@@ -16,6 +16,7 @@
 #include "agents/terminal/session_environment.h"
 #include "app/loading_counts_cache.h"
 #include "app/shell_notifications.h"
+#include "app/status/agent_reply_milestone.h"
 #include "coordination/ports/room_board_index.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -111,6 +112,7 @@ struct ScreenWorld
     ContextWindowTable windows;
     LoadingCountsCache loadingCounts {defaults};
     FirstRunOverlays overlays {clock};
+    AgentReplyMilestone replyMilestone;
     ReportBugMenu reports;
     NoHelpLinks help;
     DefectCorpus defects;
@@ -180,15 +182,16 @@ struct ScreenWorld
 
     DraftSender::Services senderServices() { return {prefill, steps, recipes, boards}; }
 
-    // A composer over the working agents, the Steps lists, the team library and the first
-    // message's milestone; its Steps editor cancels at once.
+    // A composer over the working agents, the Steps lists, the team library, the first
+    // message's and first reply's milestones and the first-run overlays; its Steps editor
+    // cancels at once and its file chooser chooses nothing.
     ComposerViewModel::Shared composerShared()
     {
-        return {clock, working, steps, recipes, milestone};
+        return {clock, working, steps, recipes, milestone, replyMilestone, overlays};
     }
     ComposerWidget::Services composerWidgetServices()
     {
-        return {RecipeEditorSheetOpening::none(), recipes};
+        return {RecipeEditorSheetOpening::none(), recipes, [](QWidget *) { return QList<QUrl>(); }};
     }
 
     // A feed over the rows and typing rows given, reading the conversation through `service`.
@@ -226,7 +229,10 @@ struct ScreenWorld
                 .sentMilestone = milestone,
                 .overlays = overlays,
                 .reports = reports,
-                .caution = caution};
+                .caution = caution,
+                .hasConsoleWindow = [](const QString &) { return false; },
+                .consoleVisible = [](const QString &) { return false; },
+                .interactionTranscript = [](const QString &) { return QString(); }};
     }
 
     ParticipantsViewServices participantsViewServices(ShimmerClock &shimmer,
@@ -240,8 +246,8 @@ struct ScreenWorld
                                                        WakeSubscribing &wakes,
                                                        const RosterReading &roster)
     {
-        return {service, wakes,   clock,  clock,      roster,      thinking,
-                steps,   recipes, boards, sendLedger, hostedStamps};
+        return {service, wakes,   clock,  clock,      roster,       thinking,
+                steps,   recipes, boards, sendLedger, hostedStamps, [](const auto &) {}};
     }
 };
 

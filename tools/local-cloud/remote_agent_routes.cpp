@@ -1,7 +1,9 @@
 // A room's remote agents: listed without their URL, created and given a new URL (the URL only in
 // that reply, of the form ".../api/inbox/<token>"), revoked. Each one is also a roster row of kind
 // "remote" that names its room; a rotated or revoked URL is refused. Managing them takes a
-// workspace admin or owner.
+// workspace admin or owner. The guide the hand-off text points the outside app to is served at
+// ".../api/inbox/guide" and, for replies that name none, at ".../api/inbox": plain text saying
+// how the private URL answers.
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
@@ -223,6 +225,29 @@ public:
         return ok(request, QJsonObject {{QStringLiteral("remote_agent"), agent->record}});
     }
 
+    // What the outside app reads first: how its private URL answers, as this server answers it.
+    HttpResponse guide(const HttpRequest &)
+    {
+        HttpResponse response;
+        response.contentType = QByteArrayLiteral("text/plain; charset=utf-8");
+        response.body
+            = QStringLiteral("Dizuri remote agents\n"
+                             "\n"
+                             "You joined a Dizuri room as its own agent through a private URL, "
+                             "the one given to you beside this guide (it ends in "
+                             "/api/inbox/ and a secret). The URL is your key: keep it private and "
+                             "never repeat it.\n"
+                             "\n"
+                             "Check in by sending POST to your private URL, with no other "
+                             "credential. The answer is JSON whose \"data\" names your room "
+                             "(\"room_id\") and your agent (\"agent_id\").\n"
+                             "\n"
+                             "A URL the person replaced or revoked answers 410 with the code "
+                             "\"remote_agent_revoked\"; ask them for the new one.\n")
+                  .toUtf8();
+        return response;
+    }
+
     // The private endpoint: no credential but the secret in it. A check-in is counted and
     // answered with the room's id; a retired URL is refused.
     HttpResponse checkIn(const HttpRequest &request)
@@ -350,6 +375,12 @@ void registerRemoteAgentRoutes(LocalCloudServer &server)
                       &RemoteAgentRoutes::rotate);
     addWorkspaceRoute(server, "POST", base + QStringLiteral("/{id}/revoke"), routes,
                       &RemoteAgentRoutes::revoke);
+    // Before the private URL's pattern, which would take "guide" for a secret.
+    for (const QString &path : {QStringLiteral("/api/inbox/guide"), QStringLiteral("/api/inbox")})
+        server.router().add(
+            "GET", path,
+            [routes](const HttpRequest &request, const Caller &) { return routes->guide(request); },
+            Access::Public);
     server.router().add(
         "POST", QStringLiteral("/api/inbox/{token}"),
         [routes](const HttpRequest &request, const Caller &) { return routes->checkIn(request); },

@@ -1,5 +1,8 @@
 #include "factory_reset_plan.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace FactoryResetSteps {
 
 QList<FactoryResetStep> all()

@@ -28,6 +28,9 @@
 #include <unistd.h>
 #include <utility>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 QCoro::Task<std::optional<QString>> deleteSelectedWorkspace(QPointer<WorkspaceSession> workspaces)

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 std::atomic<bool> g_relaunchInProgress {false};
 }

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace RestartInPlace {
 
 int afterRun(int code, const QString &program)

@@ -3,6 +3,9 @@
 #include "diagnostics/debug_mirror/debug_switches.h"
 #include "foundation/settings/app_preferences.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 DeveloperToolsRule::DeveloperToolsRule(AppPreferences &preferences, DebugMirrorSwitch &mirror,
                                        DebugRelaySwitch &relay, QObject *parent)
     : QObject(parent)

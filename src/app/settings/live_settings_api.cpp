@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 std::optional<LiveSettingsAPI::RevokedCount>
 LiveSettingsAPI::RevokedCount::fromJson(const QJsonValue &value)
 {

@@ -4,6 +4,9 @@
 #include "api/api_error.h"
 #include "app/settings/settings_api.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 SettingsStore::SettingsStore(std::unique_ptr<SettingsAPI> api, QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))

@@ -3,6 +3,9 @@
 #include "api/api_error.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QString apiErrorMessage(const APIError &error)
 {
     switch (error.kind()) {

@@ -1,5 +1,8 @@
 #include "app/settings/workspace_role.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace WorkspaceRoles {
 
 WorkspaceRole fromString(const std::optional<QString> &text)

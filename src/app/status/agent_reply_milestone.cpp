@@ -2,6 +2,9 @@
 
 #include "discussion/sender_attribution.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 void AgentReplyMilestone::observe(const QList<TallowinKit::CoordinationEvent> &events,
                                   const QList<DiscussionAgent> &agents,
                                   const std::optional<QString> &currentUserId)

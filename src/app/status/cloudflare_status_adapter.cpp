@@ -8,6 +8,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QUrl CloudflareStatusAdapter::statusPageURL(const ApplicationInfo &info)
 {
     return QUrl(

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <limits>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // Seconds as the pause the sleeper takes between polls; a value that is not finite or is not

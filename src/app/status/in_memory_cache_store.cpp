@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 QString lengthPrefixed(const QString &part)

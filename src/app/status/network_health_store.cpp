@@ -1,5 +1,8 @@
 #include "network_health_store.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 void NetworkHealthRule::applyPathVerdict(NetworkPathDebouncer::Verdict verdict)
 {
     switch (verdict) {

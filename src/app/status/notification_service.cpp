@@ -1,5 +1,8 @@
 #include "notification_service.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QString notifReasonName(NotifReason reason)
 {
     switch (reason) {

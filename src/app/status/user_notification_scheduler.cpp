@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QWindow>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // How long the launch read of the permission waits, in milliseconds.

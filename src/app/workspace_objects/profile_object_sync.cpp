@@ -6,6 +6,9 @@
 #include "profile_publisher.h"
 #include "signed_in_object_run.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QCoro::Task<> AppContext::syncDecisionProfile(QString workspaceId)
 {
     co_await m_shell->profileSync.request(std::move(workspaceId));

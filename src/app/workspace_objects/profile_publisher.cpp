@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 Q_LOGGING_CATEGORY(lcProfilePublishing, "com.tallowin.desktop.user-profile")
 
 namespace ProfilePublisher {

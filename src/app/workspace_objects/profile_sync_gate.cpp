@@ -1,5 +1,8 @@
 #include "profile_sync_gate.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QCoro::Task<> ProfileSyncGate::request(QString workspaceId)
 {
     if (workspaceId.isEmpty())

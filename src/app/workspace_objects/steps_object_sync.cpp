@@ -6,6 +6,9 @@
 #include "steps_objects_member.h"
 #include "teams/team_services.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QCoro::Task<> AppContext::syncStepsObjects(QString workspaceId)
 {
     if (workspaceId.isEmpty())

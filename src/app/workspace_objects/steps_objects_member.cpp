@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 StepsObjectsMember::StepsObjectsMember(const WorkflowRecipeStore &store)
     : m_store(store)
 { }

@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 TeamObjectsMember::TeamObjectsMember(const PersonaReading &store, AdoptRoomTeams adoptRoomTeams)
     : m_store(store)
     , m_adoptRoomTeams(std::move(adoptRoomTeams))

@@ -7,6 +7,9 @@
 #include <QJsonValue>
 #include <QSet>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // A listed page: any array, its records read one by one afterwards.

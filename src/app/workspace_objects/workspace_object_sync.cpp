@@ -7,6 +7,9 @@
 #include "teams/team_services.h"
 #include "workspace_object_reconcile.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // One team sync in the process at a time; set for exactly as long as a run lives.

@@ -41,6 +41,7 @@
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <coroutine>
 
@@ -1114,7 +1115,23 @@ void AgentDeliveryService::announceResumed()
 
 void AgentDeliveryService::announceReady(const QString &agentId)
 {
-    publishReady(agentId, m_d.registries.recipes.roomId(agentId));
+    const std::optional<QString> room = m_d.registries.recipes.roomId(agentId);
+    m_presence.announcedIn.insert(agentId, room.value_or(QString()));
+    publishReady(agentId, room);
+}
+
+void AgentDeliveryService::announceInTheirRooms(const QStringList &agentIds)
+{
+    for (const QString &agent : agentIds) {
+        const auto ready = std::find_if(
+            m_presence.cliReady.cbegin(), m_presence.cliReady.cend(),
+            [&](const QString &id) { return canonicalAgentID(id) == canonicalAgentID(agent); });
+        if (ready == m_presence.cliReady.cend() || !m_presence.onlineAnnounced.contains(*ready))
+            continue;
+        const std::optional<QString> room = m_d.registries.recipes.roomId(*ready);
+        if (room && m_presence.announcedIn.value(*ready) != *room)
+            announceReady(*ready);
+    }
 }
 
 QCoro::Task<> AgentDeliveryService::publishReady(QString agentId, std::optional<QString> room)

@@ -237,6 +237,9 @@ public:
     bool isStarted() const { return m_loopToken != nullptr; }
     // Asks for a pass now (a realtime wake, the network's return, a wake from sleep).
     void poke();
+    // The agents, ready here, that joined a room since they said they were ready say so again
+    // in that room.
+    void announceInTheirRooms(const QStringList &agentIds);
 
     // One pass under the 60 s watchdog; the seconds to wait before the next.
     QCoro::Task<double> tick();

@@ -22,6 +22,7 @@ struct HostPresenceState
     QSet<QString> endedHere; // canonical ids: their CLI ended by itself
     QSet<QString> lastLedgerIDs;
     QSet<QString> onlineAnnounced; // announced ready (or skipped) since they came online
+    QHash<QString, QString> announcedIn; // the room each said it was ready in ("": none)
     QSet<QString> cliReady; // their CLI pane is ready
     QSet<QString> readyPingSuppressed; // announcement skipped for a held human ask
     bool syncing = false;

@@ -44,16 +44,16 @@ public:
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
         // Announces the wake in the conversation (agent id, subject, whether it is woken as the
-        // scope's coordinator or to answer the message itself); nowhere until installed.
-        Hook<void(const QString &agentId, const std::optional<QString> &subject,
-                  bool asCoordinator)>
+        // scope's coordinator or to answer the message itself).
+        Required<void(const QString &agentId, const std::optional<QString> &subject,
+                      bool asCoordinator)>
             noteWaking;
-        // Whether a pane of the agent runs on this computer now; none until installed.
-        Hook<bool(const QString &canonicalAgentId)> runsHere;
-        // Tells the server what this computer runs now; nothing until installed.
-        Hook<QCoro::Task<>()> syncPresence {[]() -> QCoro::Task<> { co_return; }};
-        // Carries out the host commands queued for this computer; none until installed.
-        Hook<QCoro::Task<>()> processCommands {[]() -> QCoro::Task<> { co_return; }};
+        // Whether a pane of the agent runs on this computer now.
+        Required<bool(const QString &canonicalAgentId)> runsHere;
+        // Tells the server what this computer runs now.
+        Required<QCoro::Task<>()> syncPresence;
+        // Carries out the host commands queued for this computer.
+        Required<QCoro::Task<>()> processCommands;
     };
 
     explicit WorkspaceCoordinatorWake(Services services, QObject *parent = nullptr);

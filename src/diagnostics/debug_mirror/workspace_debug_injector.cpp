@@ -7,6 +7,7 @@
 #include "coordination/supervision/consult_profile.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
+#include "discussion/feed_mentions.h"
 #include "discussion/page_send_stamp.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QUrl>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcIntake, "com.tallowin.desktop.intake")
 
@@ -177,6 +180,14 @@ QCoro::Task<DebugInjectResult> WorkspaceDebugInjector::inject(DebugInjectRequest
         } else {
             unresolved.append(entry);
         }
+    }
+    // A mention typed in the text counts as the composer counts it.
+    for (const QString &typed : resolveMentionsWithAll(text, agents)) {
+        const bool listed = std::any_of(mentions.cbegin(), mentions.cend(), [&](const QString &m) {
+            return canonicalAgentID(m) == canonicalAgentID(typed);
+        });
+        if (!listed)
+            mentions.append(typed);
     }
 
     const QString mode = request.asMode.value_or(QStringLiteral("human")).toLower();
@@ -477,7 +488,9 @@ QCoro::Task<WorkspaceDebugInjector::DiscussionResolution>
 WorkspaceDebugInjector::resolveDiscussion(std::optional<QString> reference, QString workspaceId)
 {
     const QString trimmed = reference.value_or(QString()).trimmed();
-    if (trimmed.isEmpty() || trimmed.compare(u"general", Qt::CaseInsensitive) == 0)
+    // "Lobby" is the name the discussion list gives the workspace's own conversation.
+    if (trimmed.isEmpty() || trimmed.compare(u"general", Qt::CaseInsensitive) == 0
+        || trimmed.compare(u"lobby", Qt::CaseInsensitive) == 0)
         co_return DiscussionScope {};
     if (trimmed.startsWith(u"obj_")) {
         // Awaited apart: an await inside braces or a loop header is not safe with this compiler.

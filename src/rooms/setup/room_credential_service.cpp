@@ -245,7 +245,7 @@ QCoro::Task<APIResult<RoomCredentialDTO>> RoomCredentialService::revoke(QString 
 
 QString remoteAgentHandoffText(const QString &guide, const QString &url)
 {
-    return QStringLiteral("You are a remote agent in an Tallowin room. First read the "
+    return QStringLiteral("You are a remote agent in a Dizuri room. First read the "
                           "instructions at ")
         + guide + QStringLiteral(" and follow them. ") + QStringLiteral("Your private endpoint is ")
         + url + QStringLiteral(" — keep it private and never repeat it.");

@@ -150,6 +150,30 @@ std::optional<TeamCrew> LibraryTeamCasting::crew(const QString &deployedTeamId) 
     return crew;
 }
 
+std::optional<TeamCrew> LibraryTeamCasting::savedCrew(const QString &savedTeamId) const
+{
+    const PersonaReading &recipes = m_a.recipes;
+    const QList<SavedTeam> saved = recipes.savedTeams();
+    const auto design = std::find_if(saved.cbegin(), saved.cend(),
+                                     [&](const SavedTeam &t) { return t.id == savedTeamId; });
+    if (design == saved.cend())
+        return std::nullopt;
+    const QList<AgentRecipe> library = recipes.allRecipes();
+    TeamCrew crew {{}, design->leadRecipeId, design->name, {}};
+    for (const QString &id : QStringList {design->leadRecipeId} + design->memberRecipeIds) {
+        std::optional<AgentRecipe> persona;
+        if (design->personaSnapshots && design->personaSnapshots->contains(id))
+            persona = design->personaSnapshots->value(id);
+        else
+            persona = findRecipe(id, library, &m_a.managedName);
+        if (persona)
+            crew.recipes << *persona;
+    }
+    if (crew.recipes.isEmpty())
+        return std::nullopt;
+    return crew;
+}
+
 SeatsNeeded LibraryTeamCasting::recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
                                                     const QString &roomId,
                                                     const PersonaReading &store) const

@@ -35,6 +35,7 @@ public:
                                      std::optional<QString> leadRecipeId, AgentAdminService admin,
                                      QSet<QString> taken) override;
     std::optional<TeamCrew> crew(const QString &deployedTeamId) const override;
+    std::optional<TeamCrew> savedCrew(const QString &savedTeamId) const override;
     QList<CrewPreset> builtInCrews() const override { return CrewPreset::all(); }
     SeatsNeeded recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
                                     const QString &roomId,

@@ -59,7 +59,11 @@ CollectionPage::CollectionPage(const QString &collectionId, CollectionsService &
             if (routes)
                 routes->push(DashboardRoute::objectDetail(objectId));
         },
-        [](const QString &) {}, PrivacySignal::cloudWorkspace(), clock, shimmer, names, this);
+        [routes](const QString &otherId) {
+            if (routes)
+                routes->push(DashboardRoute::collection(otherId));
+        },
+        PrivacySignal::cloudWorkspace(), clock, shimmer, names, this);
     fillWith(this, m_view);
 }
 

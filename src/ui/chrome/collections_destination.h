@@ -37,7 +37,8 @@ private:
 };
 
 // A collection's pushed page: its model over the program's collections service, kept while the
-// page shows; "Open Object" pushes the object's page, a related collection opens nothing.
+// page shows; "Open Object" pushes the object's page, a related collection's row pushes that
+// collection's page.
 class CollectionPage final : public QWidget
 {
     Q_OBJECT

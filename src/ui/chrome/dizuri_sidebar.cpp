@@ -2,6 +2,7 @@
 
 #include "discussion/composer/artifact_milestone.h"
 #include "teams/persona_reading.h"
+#include "teams/room_team_choices.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
@@ -443,7 +444,7 @@ QMenu *TWDizuriSidebar::roomMenu(const WorkPackageSummaryDTO &room, QWidget *par
     SidebarModel *model = &m_model;
     const QString id = room.id;
     return buildRoomContextMenu(
-        roomContextMenuItems(room, m_recipes.deployedTeams(), current), room, m_roomsNav,
+        roomContextMenuItems(room, roomTeamChoices(m_recipes), current), room, m_roomsNav,
         *m_reports, [model, id] { model->openRooms(RoomSelection::room(id)); },
         [model] { model->openRooms(RoomSelection::allRooms()); }, parent);
 }

@@ -4,6 +4,7 @@
 #include "app/app_context.h"
 #include "discussion/conversation_services.h"
 #include "feature_dashboard_detail.h"
+#include "memory/artifacts/object_artifact.h"
 #include "memory/object_detail_view_model.h"
 #include "rooms/rooms_nav.h"
 #include "ui/artifacts/artifact_pages.h"
@@ -38,10 +39,21 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
         this);
     connect(this, &ObjectDetailPane::objectChanged, m_rail, &ArtifactFilesRail::setSelectedID);
     row->addWidget(m_rail);
-    auto *divider = new TWDivider(Qt::Vertical, this);
-    divider->setObjectName(QStringLiteral("objectPane.divider"));
-    row->addWidget(divider);
+    m_divider = new TWDivider(Qt::Vertical, this);
+    m_divider->setObjectName(QStringLiteral("objectPane.divider"));
+    row->addWidget(m_divider);
     showObject();
+}
+
+void ObjectDetailPane::refreshRail()
+{
+    // An object that is no file opens alone, never beside a list of files it is not in.
+    const std::optional<MemoryObjectDetailDTO> &loaded = m_model->phase().object;
+    const bool file = !loaded
+        || ObjectArtifact::fromObject(loaded->id, loaded->title, loaded->type, loaded->content)
+               .has_value();
+    m_rail->setVisible(file);
+    m_divider->setVisible(file);
 }
 
 void ObjectDetailPane::showObject()
@@ -71,6 +83,8 @@ void ObjectDetailPane::showObject()
             [this](const QString &roomId) { openRoom(roomId); }},
         this);
     static_cast<QHBoxLayout *>(layout())->addWidget(m_detail, 1);
+    connect(m_model, &ObjectDetailViewModel::phaseChanged, this, &ObjectDetailPane::refreshRail);
+    refreshRail();
 }
 
 void ObjectDetailPane::selectObject(const QString &objectId)

@@ -18,8 +18,9 @@ class RoomsNav;
 
 // One workspace object with the artifact files rail beside it: rail, a one-pixel divider, the
 // object's page over a model of its own. The rail is the artifact screens' (the kit's empty
-// state until they exist). The pane keeps the two in step and turns the page's requests into
-// navigation. Main thread.
+// state until they exist), shown beside files only: an object that is no file opens alone, with
+// its text. The pane keeps the two in step and turns the page's requests into navigation. Main
+// thread.
 class ObjectDetailPane final : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ Q_SIGNALS:
 
 private:
     void showObject();
+    void refreshRail();
 
     QString m_objectId;
     QString m_workspaceId;
@@ -59,4 +61,5 @@ private:
     ObjectDetailViewModel *m_model = nullptr;
     ObjectDetailView *m_detail = nullptr;
     ArtifactFilesRail *m_rail = nullptr;
+    QWidget *m_divider = nullptr;
 };

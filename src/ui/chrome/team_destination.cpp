@@ -34,8 +34,12 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
     return {
         // Returns at once; the deployment ends on Rooms.
         .onDeploy =
-            [deployment, workspaceId](const QList<AgentRecipe> &crew, const QString &id,
-                                      const QString &name) {
+            [deployment, router, workspaceId](const QList<AgentRecipe> &crew, const QString &id,
+                                              const QString &name,
+                                              const std::optional<QString> &room) {
+                // A room chosen here is the room the deploy goes into, as one it came from.
+                if (room)
+                    router->pendingTeamBindRoomID = room;
                 QCoro::connect(deployment->deployTeam(crew, id, name, workspaceId), deployment,
                                [] {});
             },
@@ -60,6 +64,7 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
         .seatNewLead = [deployment, teamId, workspaceId]() -> QCoro::Task<std::optional<QString>> {
             return deployment->seatNewLead(teamId, workspaceId);
         },
+        .roomPending = [router] { return router->pendingTeamBindRoomID.has_value(); },
     };
 }
 

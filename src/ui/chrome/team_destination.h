@@ -15,16 +15,19 @@ class TeamDestination final : public QWidget
 {
     Q_OBJECT
 public:
-    // The host's answers to the page: deploy (ends on Rooms), leave, show another team, follow
-    // the deployment's new lead, and seat it.
+    // The host's answers to the page: deploy (ends on Rooms; into the room given, else the room
+    // the person came from), whether such a room waits, leave, show another team, follow the
+    // deployment's new lead, and seat it.
     struct PageCallbacks
     {
-        Required<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name)>
+        Required<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name,
+                      const std::optional<QString> &room)>
             onDeploy;
         Required<void()> onDeleted;
         Required<void(const QString &teamId)> onRebind;
         Required<void()> onLeadChanged;
         Required<QCoro::Task<std::optional<QString>>()> seatNewLead;
+        Required<bool()> roomPending;
     };
 
     struct Services

@@ -455,8 +455,11 @@ void ComposerWidget::chooseFiles()
 {
     if (!m_model.canAttach())
         return;
+    // The chooser runs its own event loop, in which the composer may go.
+    QPointer<ComposerWidget> self(this);
     const QList<QUrl> files = m_services.chooseFiles(this);
-    m_model.attach(files);
+    if (self)
+        m_model.attach(files);
 }
 
 void ComposerWidget::openRecipeEditor()

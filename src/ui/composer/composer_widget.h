@@ -72,17 +72,15 @@ class ComposerWidget : public QWidget
 {
     Q_OBJECT
 public:
-    using FileChooser = std::function<QList<QUrl>(QWidget *parent)>;
-
     struct Services
     {
         // The Steps editor.
         RecipeEditorSheetOpening &recipeEditor;
         // Persona pictures for the avatars.
         const PersonaReading &recipes;
-        // The file chooser (the system's open dialog in the program); chooses none until
-        // installed.
-        Hook<QList<QUrl>(QWidget *parent)> chooseFiles;
+        // The file chooser the paperclip opens (the system's open dialog in the program,
+        // `ConversationComposer::chooseFilesToAttach`).
+        Required<QList<QUrl>(QWidget *parent)> chooseFiles;
         // A mentioned agent's one state, as its participant row reads it; the server's word
         // until installed.
         Hook<AgentLiveState(const DiscussionAgent &agent)> liveState {listedState};

@@ -142,8 +142,8 @@ void RenameCollectionSheet::commit()
 }
 
 CollectionDetailView::CollectionDetailView(CollectionDetailViewModel &model,
-                                           std::function<void(const QString &)> openObject,
-                                           std::function<void(const QString &)> openCollection,
+                                           Required<void(const QString &)> openObject,
+                                           Required<void(const QString &)> openCollection,
                                            const PrivacySignal &privacySignal,
                                            const TallowinKit::Clock &clock, ShimmerClock &shimmer,
                                            MemoryNames names, QWidget *parent)

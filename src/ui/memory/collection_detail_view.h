@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/memory/memory_names.h"
 
 #include "tallowin_kit/clock.h"
@@ -73,8 +74,8 @@ class CollectionDetailView final : public QWidget
     Q_OBJECT
 public:
     CollectionDetailView(CollectionDetailViewModel &model,
-                         std::function<void(const QString &objectId)> openObject,
-                         std::function<void(const QString &collectionId)> openCollection,
+                         Required<void(const QString &objectId)> openObject,
+                         Required<void(const QString &collectionId)> openCollection,
                          const PrivacySignal &privacySignal, const TallowinKit::Clock &clock,
                          ShimmerClock &shimmer, MemoryNames names, QWidget *parent = nullptr);
 
@@ -116,8 +117,8 @@ private:
     bool canEditMembership() const;
 
     CollectionDetailViewModel &m_model;
-    std::function<void(const QString &)> m_openObject;
-    std::function<void(const QString &)> m_openCollection;
+    Required<void(const QString &)> m_openObject;
+    Required<void(const QString &)> m_openCollection;
     const TallowinKit::Clock &m_clock;
     MemoryNames m_names;
     CollectionRowsModel *m_memberRows;

@@ -3,7 +3,7 @@
 #include "app/shell_notifications.h"
 #include "app/status/agent_reply_milestone.h"
 #include "foundation/settings/app_preferences.h"
-#include "ui/journal/ports/first_run_overlay_state.h"
+#include "ui/kit/first_run_overlay_state.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"

@@ -3,6 +3,7 @@
 #include "discussion/composer/artifact_quote.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/object_naming_store.h"
+#include "foundation/memory_kind.h"
 #include "memory/json_value.h"
 #include "memory/object_detail_view_model.h"
 #include "tallowin_kit/clock.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/row_lifetime.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/memory/link_object_sheet.h"
 #include "ui/memory/object_context_tab.h"
 
@@ -26,6 +28,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -294,7 +298,7 @@ QWidget *ObjectDetailView::buildNoticePage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The object's actions stay at hand where it does not open.
+    // The object's actions stay at hand where it does not open as a file.
     auto *bar = new QWidget(page);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 12, 24, 12);
@@ -302,11 +306,28 @@ QWidget *ObjectDetailView::buildNoticePage()
     m_noticeActionsButton = makeActionsButton(bar);
     row->addWidget(m_noticeActionsButton);
     column->addWidget(centred(bar, page));
-    TWEmptyState::Options elsewhere;
-    elsewhere.systemImage = QStringLiteral("doc.questionmark");
-    elsewhere.title = QStringLiteral("Only files open here.");
-    m_notice = new TWEmptyState(elsewhere, page);
-    column->addWidget(m_notice, 1);
+    // Its title, where it lives, and its text.
+    auto *content = new QWidget;
+    auto *lines = new QVBoxLayout(content);
+    lines->setSpacing(8);
+    m_noticeTitle = new TWText(QString(), Tokens::typeTitle3, Tokens::ink, content);
+    m_noticeTitle->setObjectName(QStringLiteral("objectPage.notAFile.title"));
+    m_noticeTitle->setWordWrap(true);
+    lines->addWidget(m_noticeTitle);
+    m_notice = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, content);
+    m_notice->setObjectName(QStringLiteral("objectPage.notAFile.lives"));
+    m_notice->setWordWrap(true);
+    lines->addWidget(m_notice);
+    lines->addSpacing(8);
+    m_noticeText = new SelectableTextView(content);
+    m_noticeText->setObjectName(QStringLiteral("objectPage.notAFile.text"));
+    connect(m_noticeText, &SelectableTextView::heightReported, this, [this](qreal height) {
+        m_noticeText->setFixedHeight(
+            int(std::ceil(std::max(height, SelectableTextView::minimumHeight))));
+    });
+    lines->addWidget(m_noticeText);
+    lines->addStretch();
+    column->addWidget(pageColumn(content, page), 1);
     return page;
 }
 
@@ -411,7 +432,13 @@ void ObjectDetailView::refreshPhase()
             std::optional<QString> source = stringMember(object.metadata, QStringLiteral("source"));
             if (!source)
                 source = object.provenance.source;
-            m_notice->setMessage(ObjectArtifact::livesInText(object.type, object.kind, source));
+            m_noticeTitle->setText(object.title.trimmed().isEmpty()
+                                       ? objectKindWord(object.type, object.kind)
+                                       : object.title);
+            m_notice->setText(ObjectArtifact::livesInText(object.type, object.kind, source));
+            const QString body = editableBody(object);
+            m_noticeText->setContent(SelectableTextView::Content::plain(body));
+            m_noticeText->setVisible(!body.trimmed().isEmpty());
             m_phases->setCurrentWidget(m_notAFile);
             break;
         }

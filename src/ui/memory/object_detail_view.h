@@ -27,7 +27,9 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class TWDialogRequester;
+class SelectableTextView;
 class TWEmptyState;
+class TWText;
 class TWErrorState;
 class TWSegmentedControl;
 
@@ -94,7 +96,8 @@ public:
     EditObjectSheet *editSheet() const { return m_editSheet; }
     // The content's "body" when it is text, else empty.
     static QString editableBody(const MemoryObjectDetailDTO &object);
-    // The notice of an object that is no file, with the same actions menu.
+    // The page of an object that is no file: its title, where it lives and its text, with the
+    // same actions menu.
     QWidget *notAFilePage() const { return m_notAFile; }
     QToolButton *noticeActionsButton() const { return m_noticeActionsButton; }
 
@@ -130,7 +133,9 @@ private:
     TWErrorState *m_failed = nullptr;
     TWEmptyState *m_notFound = nullptr;
     QWidget *m_notAFile = nullptr;
-    TWEmptyState *m_notice = nullptr;
+    TWText *m_noticeTitle = nullptr;
+    TWText *m_notice = nullptr;
+    SelectableTextView *m_noticeText = nullptr;
     QToolButton *m_noticeActionsButton = nullptr;
     QWidget *m_filePage = nullptr;
     QWidget *m_topBar = nullptr;

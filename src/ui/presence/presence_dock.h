@@ -53,12 +53,11 @@ public:
         HelpLinks &help;
         const PersonaReading &recipes;
         // The participants list of the panel for a scope, without its own chrome.
-        Hook<QWidget *(const ParticipantsSidebarScope &, QWidget *parent)> makeList {
-            [](const ParticipantsSidebarScope &, QWidget *) -> QWidget * { return nullptr; }};
+        Required<QWidget *(const ParticipantsSidebarScope &, QWidget *parent)> makeList;
         // Opens the connection fix dialog for a reason.
-        Hook<void(ConnectionFixReason)> openFix;
+        Required<void(ConnectionFixReason)> openFix;
         // Whether agents are working at the moment of drawing (the pill's auras).
-        Hook<bool(const QString &agentId)> isWorking {[](const QString &) { return false; }};
+        Required<bool(const QString &agentId)> isWorking;
     };
 
     static constexpr int pillAvatars = 4;

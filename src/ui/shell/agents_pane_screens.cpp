@@ -19,6 +19,9 @@
 #include "ui/teams/persona_library/persona_library_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
                         AgentTerminalWindows &consoles, EmbeddedModelCleanupDialog &cleanup,
                         const QString &workspaceId, QWidget *parent)
@@ -26,16 +29,22 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
     AppContext *app = &context;
     DashboardRouter *routes = &router;
     TeamServices &teams = context.teams();
-    PersonaLibraryController::Services services {
-        context.signIn().api,      workspaceId,   teams.recipes,
-        teams.personaLibrary,      teams.catalog, context.rooms().nav,
-        context.notificationHub(), consoles,      context.agentControl().providers};
-    services.manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); };
-    services.showTeams = [routes] { routes->select(AppDestination::Team); };
     // "Create Local Coordinator…" follows the in-app provider's own verdict, asked as the pane
     // opens; until it answers, and while no on-device model can run, the item stays hidden.
     auto inAppReady = std::make_shared<bool>(false);
-    services.canRunLocalCoordinator = [inAppReady] { return *inAppReady; };
+    PersonaLibraryController::Services services {
+        .api = context.signIn().api,
+        .workspaceId = workspaceId,
+        .recipes = teams.recipes,
+        .catalog = teams.personaLibrary,
+        .cliCatalog = teams.catalog,
+        .rooms = context.rooms().nav,
+        .hub = context.notificationHub(),
+        .consoles = consoles,
+        .providers = context.agentControl().providers,
+        .manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); },
+        .showTeams = [routes] { routes->select(AppDestination::Team); },
+        .canRunLocalCoordinator = [inAppReady] { return *inAppReady; }};
     auto *controller = new PersonaLibraryController(std::move(services));
     QCoro::connect(inAppProviderReady(context.agentControl().providerFactory), controller,
                    [inAppReady](bool ready) { *inAppReady = ready; });

@@ -16,6 +16,7 @@
 #include "api/session_controller.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -37,6 +38,9 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 
 #include <QPointer>
+
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
 
 DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
@@ -91,8 +95,10 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
             },
         .refreshRoster = [roster] { return roster->refresh(true); }};
     // Installed, not made from: a screen given neither keeps the hooks' defaults.
-    services.onDiscussionConfigChanged = std::move(hooks.discussionConfigChanged);
-    services.onBlockedCardAction = std::move(hooks.blockedCardAction);
+    if (hooks.discussionConfigChanged)
+        services.onDiscussionConfigChanged = std::move(*hooks.discussionConfigChanged);
+    if (hooks.blockedCardAction)
+        services.onBlockedCardAction = std::move(*hooks.blockedCardAction);
     auto controller
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
     // A cleared room or board reloads every open conversation.
@@ -102,10 +108,15 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     QObject::connect(nav, &RoomsNav::feedEpochChanged, controller.get(),
                      [loader, nav] { loader->setFeedEpoch(nav->feedEpoch()); });
 
-    const ComposerViewModel::Shared composer {context.clock(), context.liveState().working,
-                                              context.teams().steps, context.teams().recipes,
-                                              context.conversations().firstMessage};
-    ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes};
+    const ComposerViewModel::Shared composer {context.clock(),
+                                              context.liveState().working,
+                                              context.teams().steps,
+                                              context.teams().recipes,
+                                              context.conversations().firstMessage,
+                                              context.shell().agentReplyMilestone,
+                                              ui.firstRunOverlays()};
+    ComposerWidget::Services composerWidget {ui.recipeEditors(), context.teams().recipes,
+                                             ConversationComposer::chooseFilesToAttach};
     const AgentLiveStateSources liveStates {
         &context.liveState().working, &context.liveState().thinking, &context.terminals().pauses,
         &context.terminals().wake, &context.terminals().attention};
@@ -115,18 +126,21 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     };
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
-    DiscussionThreadViewModel::Services thread {context.conversations().discussions,
-                                                context.realtime().wakeCenter(),
-                                                context.sleeper(),
-                                                context.clock(),
-                                                context.realtime().roster(),
-                                                context.liveState().thinking,
-                                                context.teams().steps,
-                                                context.teams().recipes,
-                                                context.rooms().boardIndex,
-                                                neighbours.sendLedger,
-                                                neighbours.hostedStamps};
-    thread.humanSendHook = neighbours.humanMessagePostedHook;
+    DiscussionThreadViewModel::Services thread {
+        context.conversations().discussions,
+        context.realtime().wakeCenter(),
+        context.sleeper(),
+        context.clock(),
+        context.realtime().roster(),
+        context.liveState().thinking,
+        context.teams().steps,
+        context.teams().recipes,
+        context.rooms().boardIndex,
+        neighbours.sendLedger,
+        neighbours.hostedStamps,
+        [&neighbours](const TallowinKit::CoordinationEvent &posted) {
+            neighbours.humanMessagePostedHook(posted);
+        }};
     const DiscussionViewServices view {
         {shared.rows, shared.typing, context.liveState().thinking,
          context.conversations().discussions, context.sleeper(), context.conversations().replyArcs,
@@ -168,13 +182,13 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
         ui.dialogs(), context.teams().recipes,
         [app, windows, feed, workspaceId, list, openObject](const DiscussionScreenInputs &inputs,
                                                             QWidget *parent) {
-            ConversationScreenHooks hooks;
-            hooks.openObject = openObject;
             // A discussion's settings changed there show in the list.
-            hooks.discussionConfigChanged = [list]() -> QCoro::Task<> {
-                if (list)
-                    co_await list->model().loadDiscussions();
-            };
+            ConversationScreenHooks hooks {.openObject = openObject,
+                                           .discussionConfigChanged = [list]() -> QCoro::Task<> {
+                                               if (list)
+                                                   co_await list->model().loadDiscussions();
+                                           },
+                                           .blockedCardAction = std::nullopt};
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
                                           std::move(hooks), parent);
         }};

@@ -24,9 +24,12 @@ struct ConversationScreenHooks
 {
     // Opens a workspace object from a row; none where the window has no detail pane.
     std::optional<std::function<void(const QString &objectId)>> openObject;
-    std::function<QCoro::Task<>()> discussionConfigChanged;
-    // A room's answer to its blocked cards' questions: whether the board took the move.
-    std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+    // What a discussion's changed settings refresh; none where no list shows them.
+    std::optional<std::function<QCoro::Task<>()>> discussionConfigChanged;
+    // A room's answer to its blocked cards' questions (whether the board took the move); none
+    // outside a room.
+    std::optional<
+        std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>>
         blockedCardAction;
 };
 

@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, const Texts &texts,
                                        QWidget *parent)
     : QWidget(parent, Qt::Window)

@@ -1,5 +1,8 @@
 #include "dashboard_rules.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 const QSet<AppDestination> &setupGateExemptDestinations()
 {
     static const QSet<AppDestination> destinations {AppDestination::Settings};

@@ -69,6 +69,9 @@
 #include <QRandomGenerator>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 const QString crashToast
@@ -339,36 +342,40 @@ void DashboardShell::composePrompts()
     InterruptedWork &interrupted = context.coordination().interruptedWork;
     ShellToastCenter &toasts = context.shell().toasts;
     QPointer<AppContext> weak = &context;
-    WindowPrompts::Services services {context.sleeper()};
-    services.toast = [&toasts](const QString &text) { toasts.show(text); };
-    services.launch = [&lifecycle](DiscussionAgent agent, std::optional<QString> room) {
-        return lifecycle.launch(std::move(agent), false, std::move(room));
-    };
-    services.shutdown = [&lifecycle](const DiscussionAgent &agent) {
-        lifecycle.restartOrShutdown(agent, ParticipantMenuAction::Shutdown);
-    };
-    services.hideUnrevealed = [&lifecycle] { lifecycle.consoleWindows().hideUnrevealed(); };
-    services.openRoomID = [this] { return openRoomID(); };
-    services.roomTitle = [weak](const QString &roomId) -> std::optional<QString> {
-        AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
-        const RoomBoardIndex *index
-            = delivery ? &delivery->dependencies().registries.boardIndex : nullptr;
-        return index ? index->titleById(roomId) : std::nullopt;
-    };
-    // Waking the team starts the current team's agents that are not online.
-    services.teamAgents = [weak](const std::optional<QString> &room) {
-        return weak ? currentTeamRosterAgents(room, weak->teams().recipes,
-                                              weak->realtime().roster().agents())
-                    : QList<DiscussionAgent>();
-    };
-    services.resume = [&interrupted] { interrupted.resume(); };
-    services.decline = [&interrupted](InterruptedWorkPolicy::DeclineReason reason) {
-        return interrupted.decline(reason);
-    };
-    services.notes = [weak]() -> HostNotePublisher * {
-        AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
-        return delivery ? &delivery->notePublisher() : nullptr;
-    };
+    WindowPrompts::Services services {
+        .sleeper = context.sleeper(),
+        .toast = [&toasts](const QString &text) { toasts.show(text); },
+        .launch =
+            [&lifecycle](DiscussionAgent agent, std::optional<QString> room) {
+                return lifecycle.launch(std::move(agent), false, std::move(room));
+            },
+        .shutdown =
+            [&lifecycle](const DiscussionAgent &agent) {
+                lifecycle.restartOrShutdown(agent, ParticipantMenuAction::Shutdown);
+            },
+        .hideUnrevealed = [&lifecycle] { lifecycle.consoleWindows().hideUnrevealed(); },
+        .openRoomID = [this] { return openRoomID(); },
+        // Waking the team starts the current team's agents that are not online.
+        .teamAgents =
+            [weak](const std::optional<QString> &room) {
+                return weak ? currentTeamRosterAgents(room, weak->teams().recipes,
+                                                      weak->realtime().roster().agents())
+                            : QList<DiscussionAgent>();
+            },
+        .roomTitle = [weak](const QString &roomId) -> std::optional<QString> {
+            AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
+            const RoomBoardIndex *index
+                = delivery ? &delivery->dependencies().registries.boardIndex : nullptr;
+            return index ? index->titleById(roomId) : std::nullopt;
+        },
+        .resume = [&interrupted] { interrupted.resume(); },
+        .decline
+        = [&interrupted](
+              InterruptedWorkPolicy::DeclineReason reason) { return interrupted.decline(reason); },
+        .notes = [weak]() -> HostNotePublisher * {
+            AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
+            return delivery ? &delivery->notePublisher() : nullptr;
+        }};
     m_prompts = new WindowPrompts(std::move(services), this);
 
     // Each prompt is requested while its state holds; its end clears the state.
@@ -413,20 +420,23 @@ void DashboardShell::composeDock()
         if (prompts)
             prompts->bulkPower(agents, kind);
     };
-    PresenceDock::Services services {m_services.ui.shimmer(), m_services.ui.helpLinks(),
-                                     context.teams().recipes};
     AppContext *app = &context;
     UIContext *ui = &m_services.ui;
-    services.makeList
-        = [app, ui, routes](const ParticipantsSidebarScope &scope, QWidget *parent) -> QWidget * {
-        return makeParticipantsSidebar(*app, *ui, scope, routes, parent, false);
-    };
-    services.openFix = m_services.openConnectionFix;
     AgentWorkingRegistry *working = &context.liveState().working;
-    services.isWorking = [working, app](const QString &agentId) {
-        const QDateTime now = app->clock().now();
-        return working->isWorking(agentId, now) && !working->isUnobserved(agentId, now);
-    };
+    PresenceDock::Services services {
+        .shimmer = m_services.ui.shimmer(),
+        .help = m_services.ui.helpLinks(),
+        .recipes = context.teams().recipes,
+        .makeList
+        = [app, ui, routes](const ParticipantsSidebarScope &scope, QWidget *parent) -> QWidget * {
+            return makeParticipantsSidebar(*app, *ui, scope, routes, parent, false);
+        },
+        .openFix = m_services.openConnectionFix,
+        .isWorking =
+            [working, app](const QString &agentId) {
+                const QDateTime now = app->clock().now();
+                return working->isWorking(agentId, now) && !working->isUnobserved(agentId, now);
+            }};
     m_dock = new PresenceDock(*m_dockModel, std::move(services));
     StartupMarks *marks = &ui->startupMarks();
     connect(m_dock, &PresenceDock::agentsDrawn, m_dock,

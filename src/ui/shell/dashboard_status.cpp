@@ -1,5 +1,8 @@
 #include "dashboard_status.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 QString DashboardStatus::statusText() const
 {
     switch (auth.kind) {

@@ -18,6 +18,9 @@
 
 #include <utility>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 DashboardWindow::DashboardWindow(QWidget *parent)
     : QMainWindow(parent)
 {

@@ -21,6 +21,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 FileScreens::FileScreens() = default;
 FileScreens::FileScreens(FileScreens &&) noexcept = default;
 FileScreens &FileScreens::operator=(FileScreens &&) noexcept = default;
@@ -52,9 +55,10 @@ FileScreens makeFileScreens(AppContext &context, UIContext &ui, PublishSheets &s
                                 QWidget *parent) -> QWidget * {
             DiscussionScreenInputs inputs;
             inputs.mode = DiscussionMode::object(objectId);
-            return makeConversationScreen(context, ui, shared(), workspaceId, inputs,
-                                          ConversationScreenHooks {std::move(onOpenObject), {}},
-                                          parent);
+            return makeConversationScreen(
+                context, ui, shared(), workspaceId, inputs,
+                ConversationScreenHooks {std::move(onOpenObject), std::nullopt, std::nullopt},
+                parent);
         }});
     return files;
 }

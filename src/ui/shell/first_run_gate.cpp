@@ -3,6 +3,9 @@
 #include "foundation/user_defaults.h"
 #include "ui/kit/attention_cues.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 using Outcome = ClientStateSync::HydrationOutcome;
 
 FirstRunStage firstRunStage(const FirstRunInputs &in)

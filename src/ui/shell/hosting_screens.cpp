@@ -17,6 +17,9 @@
 
 #include <QDesktopServices>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 std::unique_ptr<HostedPublishSheets> makePublishSheets(AppContext &context)
 {
     auto sheets

@@ -23,6 +23,9 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/recovery_affordance_row.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The one-click fixes under a recovery note, over the program's roster, script console and

@@ -23,6 +23,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // Search searches this long after the last change to its query.
@@ -72,7 +75,11 @@ DestinationScreens::SearchScreenFactory searchScreen(AppContext &context)
                 QStringList rooms;
                 for (const SearchResultItem &item : model.results()) {
                     if (item.type == QLatin1String("fact"))
-                        rooms << FactReading::roomIds(MemoryFactDTO {.key = item.title});
+                        rooms << FactReading::roomIds(MemoryFactDTO {.key = item.title,
+                                                                     .value = std::nullopt,
+                                                                     .description = std::nullopt,
+                                                                     .objectId = {},
+                                                                     .updatedAt = {}});
                 }
                 names.want(rooms);
             });

@@ -26,12 +26,16 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              ParticipantsSidebarScope scope,
                                              ParticipantsSidebarRoutes routes, QWidget *parent,
                                              bool showsChrome)
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
+    CoordinatorInteractionLog *log = &context.coordination().interactionLog;
     ParticipantsSidebarShared shared {.roster = roster,
                                       .recipes = context.teams().recipes,
                                       .roomOverrides = context.rooms().coordinatorOverrides,
@@ -51,12 +55,12 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                       .providers = context.agentControl().providers,
                                       .sentMilestone = context.conversations().firstMessage,
                                       .overlays = ui.firstRunOverlays(),
-                                      .reports = ui.reportBugMenu()};
-    shared.hasConsoleWindow = routes.hasConsoleWindow;
-    shared.consoleVisible = routes.consoleVisible;
-    CoordinatorInteractionLog *log = &context.coordination().interactionLog;
-    shared.interactionTranscript
-        = [log](const QString &agentId) { return log->transcript(agentId, 50); };
+                                      .reports = ui.reportBugMenu(),
+                                      .hasConsoleWindow = routes.hasConsoleWindow,
+                                      .consoleVisible = routes.consoleVisible,
+                                      .interactionTranscript = [log](const QString &agentId) {
+                                          return log->transcript(agentId, 50);
+                                      }};
 
     AppContext *app = &context;
     ParticipantsSidebarActions actions;

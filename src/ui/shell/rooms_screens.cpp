@@ -54,6 +54,9 @@
 #include <QDialog>
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // What one open room runs besides its own parts: the rule context, the lane-rule executor, the
@@ -191,9 +194,9 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
                                    openObject](const DiscussionScreenInputs &inputs,
                                                RoomConversationColumn::BlockedCardAnswer answer,
                                                QWidget *parent) -> DiscussionView * {
-            ConversationScreenHooks hooks;
-            hooks.openObject = openObject;
-            hooks.blockedCardAction = std::move(answer);
+            ConversationScreenHooks hooks {.openObject = openObject,
+                                           .discussionConfigChanged = std::nullopt,
+                                           .blockedCardAction = std::move(answer)};
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
                                           std::move(hooks), parent);
         };
@@ -272,58 +275,63 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     DashboardRouter *router = &destination.router;
     QPointer<DetailCoordinator> coordinator = &destination.coordinator;
     RoomServices &rooms = context.rooms();
-    RoomsShellController::Services services {
-        rooms.nav,
-        *model,
-        destination.router,
-        context.teams().recipes,
-        rooms.coordinatorOverrides,
-        context.realtime().roster(),
-        context.shell().loadingCounts,
-        context.terminals().attention,
-        context.terminals().registry,
-        context.liveState().working,
-        context.clock(),
-    };
-    services.selectedWorkspace = [app] { return app->selectedWorkspaceId(); };
-    services.stopAgents = [app](const QStringList &agentIds, const QString &reason) {
-        app->useCases().stops.stopAgents(agentIds, reason);
-    };
-    RecipeStore *recipes = &context.teams().recipes;
-    // The workspace's copy of the team drops the room too, so that no later run brings it back.
-    services.clearTeam = [recipes, app](const QString &roomId) {
-        recipes->clearTeam(roomId);
-        QCoro::connect(app->syncWorkspaceObjects(app->selectedWorkspaceId().value_or(QString())),
-                       app, [] {});
-    };
-    services.pendingRoom = [router] { return router->pendingWorkPackageID; };
-    services.consumePendingRoom = [coordinator] {
-        if (coordinator)
-            coordinator->clearRouterField(DetailCoordinator::RouterField::PendingWorkPackageID);
-    };
-    // Casting and creating go through the pane's team deployment.
+    // Casting and creating go through the pane's team deployment; without one, a cast finds no
+    // crew and no room is made.
     RoomTeamCasting *casting = nullptr;
     RoomCreation *creation = nullptr;
     if (TeamDeployment *deployment = destination.teamDeployment) {
         casting = makeRoomTeamCasting(context, *deployment, nullptr);
         creation = new RoomCreation(
             {*model, rooms.nav, *casting, destination.router, destination.workspaceId});
-        const QString workspaceId = destination.workspaceId;
-        QPointer<RoomTeamCasting> caster = casting;
-        services.castTeam
-            = [caster, workspaceId](QString teamId, QString roomId) -> QCoro::Task<CastOutcome> {
+    }
+    const QString workspaceId = destination.workspaceId;
+    QPointer<RoomTeamCasting> caster = casting;
+    QPointer<RoomCreation> creator = creation;
+    RecipeStore *recipes = &context.teams().recipes;
+    RoomsShellController::Services services {
+        .nav = rooms.nav,
+        .model = *model,
+        .router = destination.router,
+        .recipes = context.teams().recipes,
+        .overrides = rooms.coordinatorOverrides,
+        .roster = context.realtime().roster(),
+        .loadingCounts = context.shell().loadingCounts,
+        .attention = context.terminals().attention,
+        .terminals = context.terminals().registry,
+        .working = context.liveState().working,
+        .clock = context.clock(),
+        .selectedWorkspace = [app] { return app->selectedWorkspaceId(); },
+        .stopAgents
+        = [app](const QStringList &agentIds,
+                const QString &reason) { app->useCases().stops.stopAgents(agentIds, reason); },
+        .castTeam
+        = [caster, workspaceId](QString teamId, QString roomId) -> QCoro::Task<CastOutcome> {
             if (!caster)
                 co_return CastOutcome::noCrew();
             QCoro::Task<CastOutcome> cast = caster->castTeam(teamId, roomId, workspaceId);
             co_return co_await std::move(cast);
-        };
-        QPointer<RoomCreation> creator = creation;
-        services.createRoom
-            = [creator](const WorkPackageDraft &form, const NewRoomTeamChoice &team) {
-                  if (creator)
-                      creator->create(form, team);
-              };
-    }
+        },
+        .createRoom =
+            [creator](const WorkPackageDraft &form, const NewRoomTeamChoice &team) {
+                if (creator)
+                    creator->create(form, team);
+            },
+        // The workspace's copy of the team drops the room too, so that no later run brings it
+        // back.
+        .clearTeam =
+            [recipes, app](const QString &roomId) {
+                recipes->clearTeam(roomId);
+                QCoro::connect(
+                    app->syncWorkspaceObjects(app->selectedWorkspaceId().value_or(QString())), app,
+                    [] {});
+            },
+        .pendingRoom = [router] { return router->pendingWorkPackageID; },
+        .consumePendingRoom =
+            [coordinator] {
+                if (coordinator)
+                    coordinator->clearRouterField(
+                        DetailCoordinator::RouterField::PendingWorkPackageID);
+            }};
     // The open room changes its team as the shell's dialogs do.
     RoomTeamChange::Services teamChange {model, services.castTeam, services.clearTeam};
     auto controller = std::make_unique<RoomsShellController>(std::move(services));
@@ -340,7 +348,6 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
                          [shell = controller.get()] { shell->setShowCreate(false); });
     }
 
-    const QString workspaceId = destination.workspaceId;
     const auto openObject = [coordinator](const QString &objectId) {
         if (coordinator)
             coordinator->openObject(objectId);
@@ -355,9 +362,9 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
         [app, windows, feed, workspaceId, openObject](QWidget *parent) -> QWidget * {
             DiscussionScreenInputs inputs;
             inputs.mode = DiscussionMode::workspace();
-            DiscussionView *lobby
-                = makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
-                                         ConversationScreenHooks {openObject, {}}, parent);
+            DiscussionView *lobby = makeConversationScreen(
+                *app, *windows, *feed, workspaceId, inputs,
+                ConversationScreenHooks {openObject, std::nullopt, std::nullopt}, parent);
             StartupMarks *marks = &windows->startupMarks();
             QObject::connect(lobby, &DiscussionView::messagesDrawn, lobby,
                              [marks] { marks->drawn(StartupMarks::Part::Lobby); });

@@ -37,6 +37,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ConnectionHealth connectionHealth(AppContext &context)
 {
     return ConnectionHealth::derive(context.signIn().session.state().kind,

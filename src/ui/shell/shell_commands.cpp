@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notifications,
                              Actions actions)
     : QObject(menuBar)

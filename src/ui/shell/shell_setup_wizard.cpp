@@ -15,6 +15,9 @@
 #include <QCoroTask>
 #include <QWidget>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 // The helper the application holds at each call.
 class ShellSetupWizard::ForwardingHelper final : public SetupHelperAccess
 {

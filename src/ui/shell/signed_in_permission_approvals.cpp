@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 SignedInPermissionApprovals::SignedInPermissionApprovals(
     PermissionApprovalPresenter::Services services, QWidget *host)
     : QObject(host)

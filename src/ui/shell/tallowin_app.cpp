@@ -116,6 +116,9 @@
 
 #include <utility>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 // With hosted sign-in the person signs in on the sheet: the session's own sign-in only waits
 // for one. Ends when the sheet closes, signed in or not, or when it goes unanswered.
 class SheetSignIn final : public InteractiveSignIn
@@ -431,8 +434,8 @@ void TallowinApp::composeTerminals()
             .spawnSettings = [&context] { return context.paneSpawnSettings(); },
             .managedWorkspaceDir = [&context] { return context.managedWorkspaceDir(); },
             .sessions = context.terminals().sessions,
-            .dialogs = m_ui->dialogs()};
-        services.openDashboard = [this] { openDashboard(); };
+            .dialogs = m_ui->dialogs(),
+            .openDashboard = [this] { openDashboard(); }};
         return new StandaloneTerminalView(request, std::move(services), parent);
     };
     m_consoleFactory = viewFactory;

@@ -23,6 +23,9 @@
 #include "ui/teams/page/team_page_controller.h"
 #include "ui/teams/recommend/team_recommend_program.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
                                                 QPointer<DetailCoordinator> coordinator)
 {
@@ -58,10 +61,16 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
     AppContext *app = &context;
     TeamServices &teams = context.teams();
     TeamsHomeController::Services services {
-        teams.recipes,       context.realtime().roster(), context.liveState().working,
-        context.rooms().nav, ui.firstRunOverlays(),       context.terminals().cliReadiness,
-        context.clock(),     CrewPreset::all(),           teams.managedCoordinatorName};
-    services.refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); };
+        teams.recipes,
+        context.realtime().roster(),
+        context.liveState().working,
+        context.rooms().nav,
+        ui.firstRunOverlays(),
+        context.terminals().cliReadiness,
+        context.clock(),
+        CrewPreset::all(),
+        teams.managedCoordinatorName,
+        [app] { app->teams().personaLibrary.refreshIfStale(); }};
     auto *home = new TeamsHomeController(std::move(services),
                                          teamsHomeHandlers(teams.recipes, router, coordinator));
     auto *recommender = new TeamRecommendService(programRecommendAround(context));
@@ -87,22 +96,23 @@ QWidget *makeTeamDestination(AppContext &context, UIContext &ui, DestinationCont
     auto makePage
         = [app, shell, hasTerminal](const QString &teamId, TeamDestination::PageCallbacks callbacks,
                                     QWidget *parent) -> QWidget * {
-        TeamPageController::Services pageServices {app->teams().recipes,
-                                                   app->realtime().roster(),
-                                                   app->terminals().cliReadiness,
-                                                   app->teams().catalog,
-                                                   app->rooms().nav,
-                                                   app->notificationHub(),
-                                                   app->teams().managedCoordinatorName};
-        pageServices.hasTerminal = hasTerminal;
-        pageServices.refreshPersonaLibrary
-            = [app] { app->teams().personaLibrary.refreshIfStale(); };
-        TeamPageController::Callbacks pageCallbacks;
-        pageCallbacks.onDeploy = std::move(callbacks.onDeploy);
-        pageCallbacks.onDeleted = std::move(callbacks.onDeleted);
-        pageCallbacks.onRebind = std::move(callbacks.onRebind);
-        pageCallbacks.onLeadChanged = std::move(callbacks.onLeadChanged);
-        pageCallbacks.seatNewLead = std::move(callbacks.seatNewLead);
+        TeamPageController::Services pageServices {
+            .store = app->teams().recipes,
+            .roster = app->realtime().roster(),
+            .cliReadiness = app->terminals().cliReadiness,
+            .catalog = app->teams().catalog,
+            .rooms = app->rooms().nav,
+            .hub = app->notificationHub(),
+            .managedName = app->teams().managedCoordinatorName,
+            .hasTerminal = hasTerminal,
+            .refreshPersonaLibrary = [app] { app->teams().personaLibrary.refreshIfStale(); }};
+        TeamPageController::Callbacks pageCallbacks {
+            .onDeploy = std::move(callbacks.onDeploy),
+            .onDeleted = std::move(callbacks.onDeleted),
+            .onRebind = std::move(callbacks.onRebind),
+            .onLeadChanged = std::move(callbacks.onLeadChanged),
+            .seatNewLead = std::move(callbacks.seatNewLead),
+            .roomPending = std::move(callbacks.roomPending)};
         auto *page
             = new TeamPageController(teamId, std::move(pageServices), std::move(pageCallbacks));
         TeamPageSheets sheets {app->defaults(),

@@ -3,6 +3,9 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent)
 {

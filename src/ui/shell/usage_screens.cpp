@@ -12,6 +12,9 @@
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/usage/usage_view.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 QCoro::Task<> refreshUsageReadings(UsageServices *usage, const TallowinKit::Clock *clock)

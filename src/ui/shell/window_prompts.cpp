@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WindowPrompts::WindowPrompts(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))

@@ -38,30 +38,26 @@ public:
     struct Services
     {
         TallowinKit::Sleeper &sleeper;
-        Hook<void(const QString &text)> toast;
+        Required<void(const QString &text)> toast;
         // Starts one agent with the room as its scope and its own notices off; true when started.
-        Hook<QCoro::Task<bool>(DiscussionAgent agent, std::optional<QString> room)> launch {
-            [](DiscussionAgent, std::optional<QString>) -> QCoro::Task<bool> { co_return false; }};
-        Hook<void(const DiscussionAgent &agent)> shutdown;
+        Required<QCoro::Task<bool>(DiscussionAgent agent, std::optional<QString> room)> launch;
+        Required<void(const DiscussionAgent &agent)> shutdown;
         // Hides the consoles the person did not reveal.
-        Hook<void()> hideUnrevealed;
+        Required<void()> hideUnrevealed;
         // The room open in the window, none when none is.
-        Hook<std::optional<QString>()> openRoomID;
+        Required<std::optional<QString>()> openRoomID;
         // The current team's agents among the roster's, in participant order, that are not online.
-        Hook<QList<DiscussionAgent>(const std::optional<QString> &room)> teamAgents;
-        Hook<std::optional<QString>(const QString &roomId)> roomTitle;
-        Hook<void()> resume;
-        Hook<QCoro::Task<>(InterruptedWorkPolicy::DeclineReason reason)> decline {
-            [](InterruptedWorkPolicy::DeclineReason) -> QCoro::Task<> { co_return; }};
+        Required<QList<DiscussionAgent>(const std::optional<QString> &room)> teamAgents;
+        Required<std::optional<QString>(const QString &roomId)> roomTitle;
+        Required<void()> resume;
+        Required<QCoro::Task<>(InterruptedWorkPolicy::DeclineReason reason)> decline;
         // The selected workspace's note publisher; none while no delivery service exists.
-        Hook<HostNotePublisher *()> notes;
+        Required<HostNotePublisher *()> notes;
     };
 
     explicit WindowPrompts(Services services, QObject *parent = nullptr);
 
     const std::optional<QString> &bulkWakeError() const { return m_bulkWakeError; }
-    // Whether "start the active team" knows the team's agents.
-    bool knowsTeam() const { return m_s.teamAgents.isInstalled(); }
     const std::optional<InterruptedWorkPolicy::Summary> &resumePrompt() const
     {
         return m_resumePrompt;

@@ -9,6 +9,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WorkspaceBootstrapView::WorkspaceBootstrapView(WorkspaceBootstrapModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)

@@ -8,11 +8,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WorkspaceMenu::WorkspaceMenu(QMenuBar *menuBar, QAbstractItemModel &workspaces)
     : QObject(menuBar)
     , m_menu(menuBar->addMenu(QStringLiteral("&Workspace")))
     , m_workspaces(workspaces)
-    , m_status {AuthState::loading()}
+    , m_status {AuthState::loading(), false, 0, std::nullopt}
 {
     m_menu->setObjectName(QStringLiteral("menu.workspace"));
     connect(m_menu, &QMenu::aboutToShow, this, &WorkspaceMenu::rebuild);

@@ -4,6 +4,7 @@
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(recruitCategory, "com.tallowin.recruit")
@@ -106,7 +108,9 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString teamId
     QPointer<TeamDeployment> self(this);
     DashboardRouter &router = m_services.router;
     RecipeStore &recipes = m_services.recipes;
-    const QString scope = router.pendingTeamBindRoomID.value_or(teamId);
+    // The room the person started from, read once: the deploy puts the team there.
+    const std::optional<QString> room = std::exchange(router.pendingTeamBindRoomID, std::nullopt);
+    const QString scope = room.value_or(teamId);
     const std::optional<QString> leadRecipeId
         = crew.isEmpty() ? std::nullopt : std::optional<QString>(crew.first().id);
     // Built before the await: GCC 12 mishandles records made inside it.
@@ -126,65 +130,124 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString teamId
         deployment.leadRecipeId = leadRecipeId;
         deployment.recipeIds = recipeIdsOf(crew);
         deployment.roomId = scope;
-        deployment.makeCurrent = router.pendingTeamBindRoomID.has_value();
+        deployment.makeCurrent = room.has_value();
         recipes.recordDeployment(deployment);
     }
     m_services.recruitLog(QStringLiteral("Deployed \"%1\" · %2/%3 agents")
                               .arg(name)
                               .arg(minted.createdCount)
                               .arg(crew.size()));
-    DeploymentOutcome outcome {name, minted.createdCount, int(crew.size())};
-    const bool managedRuns = m_services.workspaceRunsManagedCoordinator();
-    bool leadRuns = true;
-    QStringList startedMembers;
-    QHash<QString, QString> nameByAgent;
-    for (const AgentRecipe &persona : std::as_const(crew)) {
-        if (TallowinKit::CoordinationContract::isServerHostedKind(persona.effectiveKind())) {
-            (managedRuns ? outcome.hostedNames : outcome.unrunNames) << persona.name;
-            if (!managedRuns && leadRecipeId == persona.id)
-                leadRuns = false;
-            continue;
-        }
-        const std::optional<QString> seated = recipes.seat(persona.id, scope);
-        if (!seated || !minted.mintedAgentIds.contains(*seated)) {
-            outcome.failedNames << persona.name;
-            continue;
-        }
-        startedMembers << *seated;
-        nameByAgent.insert(*seated, persona.name);
+    if (room && anyMinted) {
+        const TeamCrew deployed {crew, leadRecipeId, name, {}};
+        co_await settleRoom(deployed, teamId, *room, crew, minted, workspaceId);
+        if (!self)
+            co_return;
+        router.pendingWorkPackageID = room;
+        router.select(AppDestination::Work);
+        co_return;
     }
-    // A lead no one runs leaves the room's messages to a member that does.
-    const std::optional<QString> standIn
-        = leadRuns ? std::nullopt : standInCoordinator(startedMembers);
-    if (standIn)
-        outcome.standInName = nameByAgent.value(*standIn);
+    // The team's own scope: its agents start here, and nothing takes a room's messages.
+    const DeploymentOutcome outcome
+        = outcomeOf({crew, leadRecipeId, name, {}}, teamId, scope, crew, minted);
     if (scope == teamId && anyMinted) {
         co_await reseatBoundRooms(teamId, workspaceId);
         if (!self)
             co_return;
     }
-    std::optional<QString> boundRoom;
-    if (const std::optional<QString> pending = router.pendingTeamBindRoomID) {
-        router.pendingTeamBindRoomID.reset();
-        if (anyMinted) {
-            recipes.assignTeam(teamId, *pending);
-            boundRoom = pending;
-            if (standIn) {
-                recipes.standInForLead(*pending, *standIn);
-                outcome.roomTakesStandIn = true;
-            }
-            // As a team cast into a room starts: the room's messages find its members running.
-            m_services.casting.wakeRoomTeam(*pending, minted.createdRows);
-        }
-    }
+    m_services.casting.wakeRoomTeam(QString(), minted.createdRows);
     if (const std::optional<QString> notice = deploymentNotice(outcome))
-        m_services.notice(*notice, boundRoom);
+        m_services.notice(*notice, std::nullopt);
     co_await syncObjects(workspaceId);
     if (!self)
         co_return;
-    if (boundRoom)
-        router.pendingWorkPackageID = boundRoom;
     router.select(AppDestination::Work);
+}
+
+std::optional<QString> TeamDeployment::agentInRoom(const QString &recipeId, const QString &teamId,
+                                                   const QString &roomId) const
+{
+    const PersonaReading &recipes = m_services.recipes;
+    if (std::optional<QString> seated = recipes.seat(recipeId, roomId))
+        return seated;
+    // A room its team holds alone sits the team's own seats.
+    const std::optional<QString> teamSeat = recipes.seat(recipeId, teamId);
+    if (teamSeat && recipes.castAgentIds(roomId).contains(canonicalAgentID(*teamSeat)))
+        return teamSeat;
+    return std::nullopt;
+}
+
+DeploymentOutcome
+TeamDeployment::outcomeOf(const TeamCrew &crew, const QString &teamId, const QString &scope,
+                          const QList<AgentRecipe> &attempted, const TeamMintResult &minted,
+                          QStringList *runningMembers, QHash<QString, QString> *nameByAgent) const
+{
+    DeploymentOutcome outcome {crew.name, 0, int(crew.recipes.size())};
+    const bool managedRuns = m_services.workspaceRunsManagedCoordinator();
+    QSet<QString> tried;
+    for (const AgentRecipe &persona : attempted)
+        tried.insert(persona.id);
+    QStringList running;
+    QHash<QString, QString> names;
+    bool leadRuns = true;
+    for (const AgentRecipe &persona : crew.recipes) {
+        if (TallowinKit::CoordinationContract::isServerHostedKind(persona.effectiveKind())) {
+            (managedRuns ? outcome.hostedNames : outcome.unrunNames) << persona.name;
+            if (!managedRuns && crew.leadRecipeId == persona.id)
+                leadRuns = false;
+            continue;
+        }
+        const std::optional<QString> agent = scope == teamId
+            ? m_services.recipes.seat(persona.id, scope)
+            : agentInRoom(persona.id, teamId, scope);
+        // An agent the server refused this time, or one it never had.
+        if (!agent || (tried.contains(persona.id) && !minted.mintedAgentIds.contains(*agent))) {
+            outcome.failedNames << persona.name;
+            continue;
+        }
+        running << *agent;
+        names.insert(*agent, persona.name);
+    }
+    outcome.started = int(running.size());
+    // A lead no one runs leaves the messages to a member that does.
+    if (!leadRuns) {
+        if (const std::optional<QString> standIn = standInCoordinator(running))
+            outcome.standInName = names.value(*standIn);
+    }
+    if (runningMembers)
+        *runningMembers = running;
+    if (nameByAgent)
+        *nameByAgent = names;
+    return outcome;
+}
+
+QCoro::Task<DeploymentOutcome>
+TeamDeployment::settleRoom(TeamCrew crew, QString teamId, QString roomId,
+                           QList<AgentRecipe> attempted, TeamMintResult minted, QString workspaceId)
+{
+    QPointer<TeamDeployment> self(this);
+    RecipeStore &recipes = m_services.recipes;
+    recipes.assignTeam(teamId, roomId);
+    recipes.repointRoomCoordinatorToRoomLead(roomId, teamId, crew.leadRecipeId);
+    QStringList running;
+    QHash<QString, QString> nameByAgent;
+    DeploymentOutcome outcome
+        = outcomeOf(crew, teamId, roomId, attempted, minted, &running, &nameByAgent);
+    if (outcome.standInName) {
+        if (const std::optional<QString> standIn = standInCoordinator(running)) {
+            recipes.standInForLead(roomId, *standIn);
+            outcome.roomTakesStandIn = true;
+        }
+    }
+    // The binding reaches the workspace before the agents say they are ready in the room.
+    co_await syncObjects(workspaceId);
+    if (!self)
+        co_return outcome;
+    m_services.casting.wakeRoomTeam(roomId, minted.createdRows);
+    // Those already running say they are ready in the room they joined.
+    m_services.announceJoined(running);
+    if (const std::optional<QString> notice = deploymentNotice(outcome))
+        m_services.notice(*notice, roomId);
+    co_return outcome;
 }
 
 QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspaceId)
@@ -336,8 +399,15 @@ std::optional<QString> deploymentNotice(const DeploymentOutcome &outcome)
 TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router)
 {
     AppContext *context = &app;
-    TeamDeployment::Services services {router, app.teams().recipes, app.teams().casting,
-                                       app.signIn().api};
+    TeamDeployment::Services services {.router = router,
+                                       .recipes = app.teams().recipes,
+                                       .casting = app.teams().casting,
+                                       .api = app.signIn().api,
+                                       .announceJoined = [context](const QStringList &agentIds) {
+                                           if (AgentDeliveryService *delivery
+                                               = context->deliveryService())
+                                               delivery->announceInTheirRooms(agentIds);
+                                       }};
     services.rosterAgentIds = [context] {
         QStringList ids;
         for (const DiscussionAgent &agent : context->realtime().roster().agents())

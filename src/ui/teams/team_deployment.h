@@ -18,6 +18,22 @@ class AppContext;
 class DashboardRouter;
 class RecipeStore;
 
+// What a deployment left out: how many of the crew started, the personas the workspace runs
+// (its managed coordinator), those it should run but runs none of, those that could not be
+// created, and the member that runs in place of a lead no one runs (and whether the bound room's
+// messages now go to it).
+struct DeploymentOutcome
+{
+    QString teamName;
+    int started = 0;
+    int crewSize = 0;
+    QStringList hostedNames;
+    QStringList unrunNames;
+    QStringList failedNames;
+    std::optional<QString> standInName;
+    bool roomTakesStandIn = false;
+};
+
 // The team screens' two requests: deploy a crew as a team (bound to the room the person started
 // from, or seated in the team's own scope and re-seated in its bound rooms), and seat a new lead
 // persona, moving the rooms' coordinator overrides to it. No state of its own: everything lives
@@ -52,6 +68,9 @@ public:
         // Whether the workspace's roster lists a managed coordinator, which the workspace runs;
         // yes until installed.
         Hook<bool()> workspaceRunsManagedCoordinator {[] { return true; }};
+        // Tells the workspace's delivery that these agents joined a room, so that those already
+        // ready here say so in it.
+        Required<void(const QStringList &agentIds)> announceJoined;
     };
 
     explicit TeamDeployment(Services services, QObject *parent = nullptr);
@@ -67,6 +86,16 @@ public:
     QCoro::Task<std::optional<QString>> seatNewLead(QString teamId, QString workspaceId);
     // Fills the seats the team's personas lack in the rooms bound to it where it already sits.
     QCoro::Task<> reseatBoundRooms(QString teamId, QString workspaceId);
+    // Finishes putting the team into the room, whichever road the person took (the room's ask,
+    // the team page, the new room's team step, a cast): the room bound to the team here and,
+    // through the workspace's objects, in the workspace; the room's coordinator on the lead, or
+    // on a member that runs while the lead is a managed coordinator the workspace runs none of;
+    // the room team's agents started, so that they say they are ready in the room; and one
+    // notice in the room that counts the agents that did start and names the one remedy.
+    // `attempted`: the personas minted for the room this time, `minted` what that gave.
+    QCoro::Task<DeploymentOutcome> settleRoom(TeamCrew crew, QString teamId, QString roomId,
+                                              QList<AgentRecipe> attempted, TeamMintResult minted,
+                                              QString workspaceId);
 
     // The roster's agents and every seated agent: new agent ids must not collide with them.
     QSet<QString> takenAgentIds() const;
@@ -75,26 +104,20 @@ public:
 
 private:
     QCoro::Task<> syncObjects(QString workspaceId);
+    // The persona's agent in the room: its seat there, else its seat in the team's own scope
+    // when the room sits the team's seats.
+    std::optional<QString> agentInRoom(const QString &recipeId, const QString &teamId,
+                                       const QString &roomId) const;
+    // What a deployment into `scope` (a room, or the team's own scope) left out, and the members
+    // that run there with their names.
+    DeploymentOutcome outcomeOf(const TeamCrew &crew, const QString &teamId, const QString &scope,
+                                const QList<AgentRecipe> &attempted, const TeamMintResult &minted,
+                                QStringList *runningMembers = nullptr,
+                                QHash<QString, QString> *nameByAgent = nullptr) const;
     QHash<QString, std::optional<QString>> previousLeadsOf(const QStringList &rooms,
                                                            const QString &leadRecipeId) const;
 
     Services m_services;
-};
-
-// What a deployment left out: how many of the crew started, the personas the workspace runs
-// (its managed coordinator), those it should run but runs none of, those that could not be
-// created, and the member that runs in place of a lead no one runs (and whether the bound room's
-// messages now go to it).
-struct DeploymentOutcome
-{
-    QString teamName;
-    int started = 0;
-    int crewSize = 0;
-    QStringList hostedNames;
-    QStringList unrunNames;
-    QStringList failedNames;
-    std::optional<QString> standInName;
-    bool roomTakesStandIn = false;
 };
 
 // What the person is told after a deployment that started fewer agents than the crew has: how

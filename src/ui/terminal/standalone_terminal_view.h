@@ -29,13 +29,13 @@ struct StandaloneTerminalServices
     // The settings in force at this spawn (approval mode, memory switch, probed PATH).
     Required<PaneSpawnSettings()> spawnSettings;
     // The managed workspace folder stored by the workspace bootstrap, when there is one.
-    Hook<std::optional<QString>()> managedWorkspaceDir;
+    Required<std::optional<QString>()> managedWorkspaceDir;
     // Each agent's shared model.
     AgentTerminalSessions &sessions;
     // Where the launch-failure notice is posted.
     TWDialogCenter &dialogs;
     // "Go to Dashboard" (Ctrl+0).
-    Hook<void()> openDashboard;
+    Required<void()> openDashboard;
 };
 
 // The content of a "Console" window: a header with "Console", one chip per tab (a warning dot

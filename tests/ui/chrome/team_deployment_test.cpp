@@ -143,10 +143,12 @@ protected:
                 [this](const QString &line) { recruitLines << line; },
                 [this](const QString &line) { castingLines << line; },
                 [this](const QString &text, const std::optional<QString> &) { notices << text; },
-                [this] { return managedRuns; }};
+                [this] { return managedRuns; },
+                [this](const QStringList &agents) { joined << agents; }};
     }
 
     DashboardRouter router {AppDestination::Team};
+    QList<QStringList> joined;
     TestSupport::RecipeFolder library;
     RecipeStore &store = library.store;
     QList<QList<DeployedTeam>> recorded;

@@ -466,6 +466,32 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
     ASSERT_TRUE(waitUntil([&] { return page()->title() == "Roadmap 2027"; }, 30s));
 }
 
+// A related collection's row on a collection's page opens that collection's page, and Back
+// returns to the first.
+TEST_F(CollectionsProgram, ARelatedCollectionsRowOpensItsPage)
+{
+    const QString plan = object("implementation_plan", "Roll out collections", "claude");
+    const QString note = object("note", "Ask about shared members", "manual");
+    collection("Roadmap", {plan, note});
+    collection("Releases", {plan});
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(openFromList("Roadmap"));
+    ASSERT_TRUE(waitUntil([&] { return page()->model().related().isLoaded(); }, 30s));
+    const QList<TWListRow *> rows = page()->relatedSection()->findChildren<TWListRow *>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return page() && page()->model().overview().isLoaded()
+                && page()->model().objects().isLoaded() && page()->title() == "Releases";
+        },
+        30s));
+    EXPECT_EQ(memberTitles(), QStringList {"Roll out collections"});
+    ASSERT_TRUE(app->router().goBack());
+    EXPECT_TRUE(waitUntil([&] { return page() && page()->title() == "Roadmap"; }, 30s));
+}
+
 TEST_F(CollectionsProgram, AViewerReadsWithoutChangingAndALoweredRoleRefusesTheRemoval)
 {
     const QString plan = object("implementation_plan", "Roll out collections", "claude");

@@ -1,6 +1,7 @@
 // The composer's rules without a window: when it may send, what a send hands over, the Steps
 // card's create entry and a new list's name and id.
 #include "agents/live_state/agent_working_registry.h"
+#include "app/status/agent_reply_milestone.h"
 #include "deferred_completions.h"
 #include "discussion/first_message_milestone.h"
 #include "manual_clock.h"
@@ -8,6 +9,7 @@
 #include "task_runner.h"
 #include "teams/persona_reading.h"
 #include "ui/composer/models/composer_view_model.h"
+#include "ui/kit/first_run_overlay_state.h"
 
 #include <QSignalSpy>
 
@@ -51,9 +53,11 @@ protected:
     StepsDouble steps;
     PersonaReading recipes;
     FirstMessageMilestone milestone;
+    AgentReplyMilestone replies;
+    FirstRunOverlayState overlays;
     TestSupport::DeferredCompletions<std::optional<ArtifactRef>> uploads;
     ComposerViewModel model {
-        {clock, working, steps, recipes, milestone, {}, {}},
+        {clock, working, steps, recipes, milestone, replies, overlays},
         [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("x"); }};
     QList<QList<ArtifactRef>> sends;
 };

@@ -2,8 +2,10 @@
 // over its view model with a fake owner, offscreen.
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/ports/terminal_recorders.h"
+#include "app/status/agent_reply_milestone.h"
 #include "deferred_completions.h"
 #include "discussion/first_message_milestone.h"
+#include "first_run_overlay_double.h"
 #include "manual_clock.h"
 #include "roster_agents.h"
 #include "task_runner.h"
@@ -93,7 +95,7 @@ protected:
     {
         widget.reset();
         model = std::make_unique<ComposerViewModel>(
-            ComposerViewModel::Shared {clock, working, steps, teams, sent, {}, {}},
+            ComposerViewModel::Shared {clock, working, steps, teams, sent, replies, overlays},
             std::move(read));
         model->setAgents(agents);
         model->setOnSend([this](const QList<ArtifactRef> &refs) { sends.append(refs); });
@@ -104,8 +106,7 @@ protected:
         model->setOnStopWork(
             [this](const QList<DiscussionAgent> &agents) { stops.append(agents); });
         model->setAttachmentScope(QStringLiteral("disc_1"));
-        ComposerWidget::Services services {editor, teams};
-        services.chooseFiles = [this](QWidget *) { return chosen; };
+        ComposerWidget::Services services {editor, teams, [this](QWidget *) { return chosen; }};
         widget = std::make_unique<ComposerWidget>(*model, services);
         widget->resize(560, 300);
         widget->show();
@@ -153,6 +154,8 @@ protected:
     StepsDouble steps;
     TeamsDouble teams;
     FirstMessageMilestone sent;
+    AgentReplyMilestone replies;
+    ScriptedFirstRunOverlays overlays;
     EditorDouble editor;
     QList<DiscussionAgent> agents {
         rosterAgent("reviewer", "Code Reviewer",
@@ -265,7 +268,7 @@ TEST_F(Composer, TakesTheFocusAsItShowsUnlessAFieldIsBeingTypedIn)
         QWidget *other = typing ? static_cast<QWidget *>(new QLineEdit(&window))
                                 : static_cast<QWidget *>(new QPushButton("Open", &window));
         column->addWidget(other);
-        ComposerWidget::Services services {editor, teams};
+        ComposerWidget::Services services {editor, teams, [](QWidget *) { return QList<QUrl> {}; }};
         auto *composer = new ComposerWidget(*model, services, &window);
         column->addWidget(composer);
         composer->hide();
@@ -580,17 +583,24 @@ TEST_F(Composer, TheFirstRunCuesFollowTheirConditions)
     type("x");
     EXPECT_FALSE(model->firstMessageCueWanted());
     model->setText(QString());
+    // Not under the first-conversation guide, and it comes back as the guide goes.
+    overlays.set(false, true);
+    EXPECT_FALSE(model->firstMessageCueWanted());
+    overlays.set(false, false);
+    EXPECT_TRUE(model->firstMessageCueWanted());
     sent.markSent(QStringLiteral("ws"), 1);
     EXPECT_FALSE(model->firstMessageCueWanted());
     // The attach cue waits for an agent reply ever seen, and needs an upload action.
     EXPECT_FALSE(model->attachCueWanted());
-    ComposerViewModel replied({clock, working, steps, teams, sent, [] { return true; }, {}});
-    EXPECT_FALSE(replied.attachCueWanted());
-    replied.setOnUpload(
-        [](QByteArray, QString, QString) -> QCoro::Task<std::optional<ArtifactRef>> {
-            co_return std::nullopt;
-        });
-    EXPECT_TRUE(replied.attachCueWanted());
+    TallowinKit::CoordinationEvent reply;
+    reply.type = QStringLiteral("agent.message");
+    reply.source = QStringLiteral("coder");
+    replies.observe({reply}, {DiscussionAgent {.agentId = "coder", .displayName = "Coder"}},
+                    std::nullopt);
+    ASSERT_TRUE(replies.hasOccurred());
+    EXPECT_TRUE(model->attachCueWanted());
+    ComposerViewModel noUpload({clock, working, steps, teams, sent, replies, overlays});
+    EXPECT_FALSE(noUpload.attachCueWanted());
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, saves the composer's states in light and dark.

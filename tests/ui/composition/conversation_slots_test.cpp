@@ -116,11 +116,10 @@ const std::vector<CompositionSlot> &conversationsSlots()
                      && &shared.usage == &c.usage().registry
                      && &shared.windows == c.usage().windows.get()
                      && &shared.loadingCounts == &c.shell().loadingCounts
-                     && shared.hasConsoleWindow.isInstalled()
-                     && shared.interactionTranscript.isInstalled() && actions.onWake.isInstalled()
-                     && actions.onReveal.isInstalled() && actions.onAction.isInstalled()
-                     && actions.onAttend.isInstalled() && actions.onBulk.isInstalled()
-                     && actions.manageTeams.isInstalled() && actions.copyText.isInstalled();
+                     && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
+                     && actions.onAction.isInstalled() && actions.onAttend.isInstalled()
+                     && actions.onBulk.isInstalled() && actions.manageTeams.isInstalled()
+                     && actions.copyText.isInstalled();
              });
          }},
         // The agent cards beside the Lobby read the program's defect corpus.

@@ -82,12 +82,6 @@ const std::vector<CompositionSlot> &roomsSlots()
              auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
              if (!shell)
                  return false;
-             const RoomsShellController::Services &services = shell->controller().services();
-             if (!services.stopAgents.isInstalled() || !services.castTeam.isInstalled()
-                 || !services.createRoom.isInstalled() || !services.pendingRoom.isInstalled()
-                 || !services.consumePendingRoom.isInstalled()
-                 || !services.selectedWorkspace.isInstalled() || !services.clearTeam.isInstalled())
-                 return false;
              detail->show();
              RoomsNav &nav = a.context().rooms().nav;
              nav.createRequested = true;

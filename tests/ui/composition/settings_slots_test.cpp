@@ -165,9 +165,7 @@ const std::vector<CompositionSlot> &settingsSlots()
                  && &services.rooms == &a.context().rooms().nav
                  && &services.hub == &a.context().notificationHub()
                  && &services.consoles == &a.agentWindows()
-                 && &services.providers == &a.context().agentControl().providers
-                 && services.manageTeam.isInstalled() && services.showTeams.isInstalled()
-                 && services.canRunLocalCoordinator.isInstalled();
+                 && &services.providers == &a.context().agentControl().providers;
          }},
     };
     return slots;

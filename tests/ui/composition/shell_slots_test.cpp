@@ -28,10 +28,10 @@ const std::vector<CompositionSlot> &shellSlots()
              return a.context().memory().userProfile.filePath()
                  == AppPaths::applicationSupportPath() + "/profile/profile.json";
          }},
-        {"signedIn.prompts.teamAgents", Scope::Workspace,
-         [](TallowinApp &a) {
-             return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
-         }},
+        // The prompts' slots are given as they are made (the compiler checks them); the
+        // signed-in shell has made them.
+        {"signedIn.prompts", Scope::Workspace,
+         [](TallowinApp &a) { return a.dashboardShell() != nullptr; }},
         {"signedIn.resumePrompt", Scope::Workspace,
          [](TallowinApp &a) {
              return a.context().agentControl().lifecycle.presentResumePrompt.isInstalled();

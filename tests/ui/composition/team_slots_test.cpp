@@ -71,13 +71,7 @@ const std::vector<CompositionSlot> &teamsSlots()
              a.router().manageTeamId = team;
              const auto detail = detailFor(a, AppDestination::Team);
              const auto *page = detail ? detail->findChild<TeamPageController *>() : nullptr;
-             const bool filled = page && page->teamId() == *team
-                 && page->services().hasTerminal.isInstalled()
-                 && page->services().refreshPersonaLibrary.isInstalled()
-                 && page->callbacks().onDeploy.isInstalled()
-                 && page->callbacks().onDeleted.isInstalled()
-                 && page->callbacks().onRebind.isInstalled()
-                 && page->callbacks().onLeadChanged.isInstalled() && page->callbacks().seatNewLead;
+             const bool filled = page && page->teamId() == *team && page->callbacks().seatNewLead;
              a.router().manageTeamId.reset();
              recipes.deleteTeam(*team);
              return filled;
@@ -91,8 +85,7 @@ const std::vector<CompositionSlot> &teamsSlots()
              const auto *home = detail ? detail->findChild<TeamsHomeView *>() : nullptr;
              if (!home)
                  return false;
-             return home->home().services().refreshPersonaLibrary.isInstalled()
-                 && home->recommender().parent() == home;
+             return home->recommender().parent() == home;
          }},
         // The add-agent wizard's purpose step suggests a setup over the program's stores: the
         // windows' context installs it over the plain step, a callback whose type cannot tell

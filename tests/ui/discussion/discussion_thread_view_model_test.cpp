@@ -60,8 +60,8 @@ protected:
             .agentId = "alpha", .displayName = "Alpha", .effectiveStatus = "online"};
         roster.roster = {alpha};
         const DiscussionThreadViewModel::Services services {
-            *service, wake,    clock,  clock,      roster,      marks,
-            steps,    recipes, boards, sendLedger, hostedStamps};
+            *service, wake,    clock,  clock,      roster,       marks,
+            steps,    recipes, boards, sendLedger, hostedStamps, [](const auto &) {}};
         return std::make_unique<DiscussionThreadViewModel>(
             services, ws, root, QStringLiteral("dev-user"), QList<DiscussionAgent> {alpha},
             std::nullopt);

@@ -5,9 +5,9 @@
 #include "app/shell_notifications.h"
 #include "app/status/agent_reply_milestone.h"
 #include "conversation_events.h"
+#include "first_run_overlay_double.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
-#include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/kit/theme.h"
 #include "ui/memory/decision_profile_invite.h"
 
@@ -47,22 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase {"seen", {.replySeen = true, .intakeSeen = true}, false},
         RuleCase {"seenBeforeAnyReply", {.intakeSeen = true}, false}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// First-run cards the test raises and lowers.
-class ScriptedOverlays final : public FirstRunOverlayState
-{
-public:
-    bool firstDeployVisible() const override { return deploy; }
-    bool firstConversationVisible() const override { return conversation; }
-    void set(bool deployVisible, bool conversationVisible)
-    {
-        deploy = deployVisible;
-        conversation = conversationVisible;
-        Q_EMIT changed();
-    }
-    bool deploy = false;
-    bool conversation = false;
-};
 
 class InviteCard : public testing::Test
 {
@@ -107,7 +91,7 @@ protected:
     UserDefaults defaults {dir.filePath("defaults.conf")};
     AppPreferences preferences {defaults};
     AgentReplyMilestone milestone;
-    ScriptedOverlays overlays;
+    ScriptedFirstRunOverlays overlays;
     ShellNotificationHub hub;
     QWidget host;
     QPushButton *beneath = nullptr;

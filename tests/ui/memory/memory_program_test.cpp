@@ -23,6 +23,7 @@
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
 #include "ui/chrome/graph_root.h"
@@ -33,6 +34,7 @@
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/graph/graph_canvas.h"
@@ -506,8 +508,9 @@ TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
 }
 
 // A note the person saved by hand and a decision an AI tool wrote, opened where a person opens
-// them (Memory's wide inspector, then Objects): each page says where its object lives and keeps
-// the object's actions; "View graph" centres the graph on it and "Delete" asks first.
+// them (Memory's wide inspector, then Objects): each opens alone, with no list of files beside
+// it, showing its title and text, where it lives and the object's actions; "View graph" centres
+// the graph on it and "Delete" asks first.
 TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
 {
     pressMemoryShortcut();
@@ -528,14 +531,20 @@ TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
         << noticeTexts(page).join('|').toStdString();
     ASSERT_TRUE(inspected(memory.note));
     ASSERT_EQ(page->phases()->currentWidget(), page->notAFilePage());
-    EXPECT_TRUE(noticeTexts(page).contains("Only files open here."));
+    auto *pane = qobject_cast<ObjectDetailPane *>(inspector()->inspector());
+    EXPECT_FALSE(pane->rail()->isVisible()) << "no list of files beside a note";
+    EXPECT_FALSE(noticeTexts(page).contains("Only files open here."));
+    EXPECT_TRUE(noticeTexts(page).contains("Ask design about the inspector"));
     EXPECT_TRUE(noticeTexts(page).contains("You saved this note by hand. It lives in Memory."))
         << noticeTexts(page).join('|').toStdString();
     EXPECT_FALSE(noticeTexts(page).contains("This note lives in the chat that produced it."));
+    auto *text = page->notAFilePage()->findChild<SelectableTextView *>("objectPage.notAFile.text");
+    ASSERT_TRUE(text && text->isVisible());
+    EXPECT_EQ(text->toPlainText(), "Ask design about the inspector");
     ASSERT_TRUE(page->noticeActionsButton()->isVisible());
     QTest::mouseClick(page->noticeActionsButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->actionsMenu()->isVisible(); }));
-    for (const char *item : {"objectPage.viewGraph", "objectPage.delete"}) {
+    for (const char *item : {"objectPage.edit", "objectPage.viewGraph", "objectPage.delete"}) {
         QAction *action = page->actionsMenu()->findChild<QAction *>(item);
         ASSERT_TRUE(action) << item;
         EXPECT_TRUE(action->isVisible() && action->isEnabled()) << item;
@@ -584,6 +593,9 @@ TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
         },
         30s));
     EXPECT_TRUE(noticeTexts(page).contains("You saved this note by hand. It lives in Memory."));
+    EXPECT_FALSE(pushedPane()->rail()->isVisible());
+    EXPECT_EQ(app->router().selection(), AppDestination::Objects);
+    picture("object-page-note-from-objects");
     QTest::mouseClick(page->noticeActionsButton(), Qt::LeftButton);
     clickMenuAction(page->actionsMenu(), "objectPage.delete");
     ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));

@@ -19,6 +19,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/selectable_text_view.h"
 #include "ui/kit/skeletons.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/link_object_sheet.h"
@@ -225,18 +226,23 @@ class ObjectPageElsewhere
 {
 };
 
-TEST_P(ObjectPageElsewhere, AnObjectThatIsNoFileSaysWhereItLives)
+TEST_P(ObjectPageElsewhere, AnObjectThatIsNoFileShowsItsTextAndSaysWhereItLives)
 {
-    const QString id = seedObject(GetParam().type, "Thing");
+    const QString id
+        = seedObject(GetParam().type, "Thing", QJsonObject {{"body", "First line\n<b>second</b>"}});
     show(id);
     ASSERT_EQ(page->phases()->currentWidget(), page->notAFilePage());
     const QList<TWText *> texts = page->notAFilePage()->findChildren<TWText *>();
     QStringList shown;
     for (const TWText *text : texts)
         shown << text->text();
-    EXPECT_TRUE(shown.contains("Only files open here.")) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("Thing")) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.contains(QString::fromUtf8(GetParam().message)))
         << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.contains("Only files open here.")) << shown.join('|').toStdString();
+    auto *text = page->notAFilePage()->findChild<SelectableTextView *>("objectPage.notAFile.text");
+    ASSERT_TRUE(text && text->isVisible());
+    EXPECT_EQ(text->toPlainText(), "First line\n<b>second</b>") << "as plain text";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,14 +46,19 @@ protected:
     {
         model.setScope({ws, {}, std::nullopt, std::nullopt});
         model.setCompact(compact);
-        PresenceDock::Services services {shimmer, help, recipes.store};
-        services.makeList = [this](const ParticipantsSidebarScope &scope, QWidget *parent) {
-            lists << scope;
-            auto *list = new QLabel(QStringLiteral("participants"), parent);
-            list->setObjectName(QStringLiteral("fake.list"));
-            return list;
-        };
-        services.openFix = [this](ConnectionFixReason reason) { fixes << reason; };
+        PresenceDock::Services services {
+            .shimmer = shimmer,
+            .help = help,
+            .recipes = recipes.store,
+            .makeList
+            = [this](const ParticipantsSidebarScope &scope, QWidget *parent) -> QWidget * {
+                lists << scope;
+                auto *list = new QLabel(QStringLiteral("participants"), parent);
+                list->setObjectName(QStringLiteral("fake.list"));
+                return list;
+            },
+            .openFix = [this](ConnectionFixReason reason) { fixes << reason; },
+            .isWorking = [](const QString &) { return false; }};
         auto dock = std::make_unique<PresenceDock>(model, std::move(services));
         dock->setProperty("reduceMotion", reduceMotion);
         dock->resize(320, 480);

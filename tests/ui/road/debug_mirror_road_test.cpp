@@ -2,15 +2,22 @@
 // Coder's CLI (the fake, replaying a recorded Claude Code screen) in its hidden pane at the grid
 // the program gives a hidden pane: the mirror's pty rows, read over real HTTP on 127.0.0.1 and
 // drawn by its dashboard, read as the terminal shows them; "/broadcast" shows the workspace's
-// cast and says what it waits for. With TALLOWIN_SCREENSHOT_DIR set, both pages are saved there
-// as a browser draws them.
+// cast and says what it waits for; the dashboard's Say posts where its channel says, with the
+// mentions its text types, while a room is open in the program. With TALLOWIN_SCREENSHOT_DIR set,
+// both pages are saved there as a browser draws them.
 #include "agents/terminal/terminal_session.h"
 #include "app/app_context.h"
+#include "board_objects.h"
+#include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/diagnostics_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "headless_chromium.h"
 #include "message_road.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
+#include "rooms/work_packages_view_model.h"
+#include "ui/kit/dashboard_router.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -141,6 +148,56 @@ TEST_F(DebugMirrorRoad, ThePtyRowsReadAsTheTerminalAndTheBroadcastShowsTheCast)
         QStringLiteral("Waiting for someone to speak"));
     page->waitFor(QStringLiteral("[...document.images].every((image) => image.complete)"));
     TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("mirror-broadcast-waiting.png"));
+}
+
+// The dashboard's Say, as a developer uses it while a room is open in the program: its channel
+// "Lobby" posts into the Lobby, not into the open room, and "@Coder" typed in the text reaches
+// Coder as the composer's mention would.
+TEST_F(DebugMirrorRoad, SayPostsWhereItsChannelSaysWithTheMentionsItsTextTypes)
+{
+    AppContext &context = road->app->context();
+    const QString room = road->onCloud([&] {
+        LocalCloud::CloudState &state = road->cloud->state();
+        return state.area<LocalCloud::BoardObjects>()
+            .addWorkPackage(state, road->workspace, "Landing page")
+            .value("id")
+            .toString();
+    });
+    ASSERT_TRUE(waitUntil([&] { return context.rooms().workPackages(); }, 30s));
+    TestSupport::runTask(context.rooms().workPackages()->load(), 30s);
+    road->app->router().select(AppDestination::Work);
+    context.rooms().nav.setSelection(RoomSelection::room(room));
+    ASSERT_TRUE(context.rooms().nav.selection().isRoom());
+
+    TestSupport::HeadlessChromium browser;
+    ASSERT_TRUE(browser.isRunning()) << browser.startError().toStdString();
+    std::unique_ptr<TestSupport::ChromiumPage> page = browser.openPage(1280, 800);
+    ASSERT_TRUE(page);
+    QUrl dashboard = address.resolved(QUrl("/"));
+    dashboard.setFragment("token="
+                          + context.diagnostics().debugMirror.writeToken().value_or(QString()));
+    ASSERT_TRUE(page->navigate(dashboard));
+    ASSERT_TRUE(page->waitFor("document.getElementById('stream').textContent === 'live'"));
+    const QString channel
+        = QStringLiteral("(() => { const s = document.getElementById('sayDiscussion'); "
+                         "return s.options[s.selectedIndex].textContent; })()");
+    EXPECT_EQ(page->evaluate(channel).value_or(QJsonValue()).toString(), "Lobby");
+    ASSERT_TRUE(page->type("#sayText", "@Coder what is next?"));
+    ASSERT_TRUE(page->click("#sayButton"));
+    ASSERT_TRUE(page->waitFor("document.getElementById('sayAnswer').textContent === 'Sent.'"))
+        << page->evaluate("document.getElementById('sayAnswer').textContent")
+               .value_or(QJsonValue())
+               .toString()
+               .toStdString();
+
+    QList<QJsonObject> posted;
+    ASSERT_TRUE(waitUntil([&] { return !(posted = road->events("human.message")).isEmpty(); }));
+    ASSERT_EQ(posted.size(), 1);
+    const QJsonObject event = posted.first();
+    EXPECT_FALSE(event.contains("subject_object_id")) << "into the Lobby, not the open room";
+    EXPECT_NE(event.value("payload").toObject().value("room_id").toString(), room);
+    EXPECT_EQ(event.value("payload").toObject().value("text").toString(), "@Coder what is next?");
+    EXPECT_EQ(event.value("payload").toObject().value("mentions").toArray(), QJsonArray {"coder"});
 }
 
 } // namespace debug_mirror_road_test

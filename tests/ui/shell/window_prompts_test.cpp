@@ -85,34 +85,36 @@ protected:
     void SetUp() override
     {
         clock.setAutoAdvance(true);
-        WindowPrompts::Services services {clock};
-        services.toast = [this](const QString &text) { toasts << text; };
-        services.launch
+        WindowPrompts::Services services {
+            .sleeper = clock,
+            .toast = [this](const QString &text) { toasts << text; },
+            .launch
             = [this](DiscussionAgent row, std::optional<QString> room) -> QCoro::Task<bool> {
-            launched << row.displayName;
-            rooms << room;
-            co_return !failing.contains(row.displayName);
-        };
-        services.shutdown = [this](const DiscussionAgent &row) { shutDown << row.displayName; };
-        services.hideUnrevealed = [this] { ++hides; };
-        services.openRoomID = [this] { return openRoom; };
-        services.teamAgents = [this](const std::optional<QString> &room) {
-            teamRooms << room;
-            return team;
-        };
-        services.roomTitle = [](const QString &id) -> std::optional<QString> {
-            if (id == "r1")
-                return QStringLiteral("Launch");
-            if (id == "r2")
-                return QStringLiteral("Billing");
-            return std::nullopt;
-        };
-        services.resume = [this] { ++resumes; };
-        services.decline = [this](DeclineReason reason) -> QCoro::Task<> {
-            declines << reason;
-            co_return;
-        };
-        services.notes = [this]() -> HostNotePublisher * { return withNotes ? &notes : nullptr; };
+                launched << row.displayName;
+                rooms << room;
+                co_return !failing.contains(row.displayName);
+            },
+            .shutdown = [this](const DiscussionAgent &row) { shutDown << row.displayName; },
+            .hideUnrevealed = [this] { ++hides; },
+            .openRoomID = [this] { return openRoom; },
+            .teamAgents =
+                [this](const std::optional<QString> &room) {
+                    teamRooms << room;
+                    return team;
+                },
+            .roomTitle = [](const QString &id) -> std::optional<QString> {
+                if (id == "r1")
+                    return QStringLiteral("Launch");
+                if (id == "r2")
+                    return QStringLiteral("Billing");
+                return std::nullopt;
+            },
+            .resume = [this] { ++resumes; },
+            .decline = [this](DeclineReason reason) -> QCoro::Task<> {
+                declines << reason;
+                co_return;
+            },
+            .notes = [this]() -> HostNotePublisher * { return withNotes ? &notes : nullptr; }};
         prompts = std::make_unique<WindowPrompts>(std::move(services));
         QObject::connect(prompts.get(), &WindowPrompts::bulkWakeErrorChanged, prompts.get(),
                          [this] { ++noticeChanges; });

@@ -105,15 +105,19 @@ protected:
             TeamPageController::Services {recipes(), roster(), context.terminals().cliReadiness,
                                           context.teams().catalog, context.rooms().nav,
                                           context.notificationHub(),
-                                          context.teams().managedCoordinatorName},
-            TeamPageController::Callbacks {{},
-                                           {},
-                                           {},
-                                           [this] { ++leadChanges; },
-                                           [this]() -> QCoro::Task<std::optional<QString>> {
-                                               ++seatings;
-                                               co_return seatedLead;
-                                           }});
+                                          context.teams().managedCoordinatorName,
+                                          [](const QString &) { return false; }, [] {}},
+            TeamPageController::Callbacks {
+                .onDeploy = [](const QList<AgentRecipe> &, const QString &, const QString &,
+                               const std::optional<QString> &) {},
+                .onDeleted = [] {},
+                .onRebind = [](const QString &) {},
+                .onLeadChanged = [this] { ++leadChanges; },
+                .seatNewLead = [this]() -> QCoro::Task<std::optional<QString>> {
+                    ++seatings;
+                    co_return seatedLead;
+                },
+                .roomPending = [] { return false; }});
     }
 
     QString lead() const

@@ -57,18 +57,22 @@ protected:
             TeamPageController::Services {
                 recipes.store, roster(), readiness(), app->context().teams().catalog,
                 app->context().rooms().nav, app->context().notificationHub(),
-                app->context().teams().managedCoordinatorName},
-            TeamPageController::Callbacks {
-                [this](const QList<AgentRecipe> &crew, const QString &id, const QString &name) {
-                    QStringList ids;
-                    for (const AgentRecipe &p : crew)
-                        ids << p.id;
-                    events << "deploy " + id + " " + name + " " + ids.join(",");
-                },
-                [this] { events << "deleted"; },
-                [this](const QString &id) { events << "rebind " + id; },
-                [] {},
-                {}});
+                app->context().teams().managedCoordinatorName,
+                [](const QString &) { return false; }, [] {}},
+            TeamPageController::Callbacks {[this](const QList<AgentRecipe> &crew, const QString &id,
+                                                  const QString &name,
+                                                  const std::optional<QString> &room) {
+                                               QStringList ids;
+                                               for (const AgentRecipe &p : crew)
+                                                   ids << p.id;
+                                               events << "deploy " + id + " " + name + " "
+                                                       + ids.join(",") + room.value_or(QString());
+                                           },
+                                           [this] { events << "deleted"; },
+                                           [this](const QString &id) { events << "rebind " + id; },
+                                           [] {},
+                                           {},
+                                           [] { return false; }});
     }
     void TearDown() override
     {

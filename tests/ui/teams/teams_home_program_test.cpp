@@ -279,7 +279,8 @@ protected:
                                                 context.terminals().cliReadiness,
                                                 clock,
                                                 CrewPreset::all(),
-                                                context.teams().managedCoordinatorName};
+                                                context.teams().managedCoordinatorName,
+                                                [] {}};
         controller = new TeamsHomeController(
             std::move(services),
             {[this] { events << "compose"; }, [this](const QString &id) { events << "crew " + id; },

@@ -13,7 +13,7 @@
 #include "rooms/rooms_nav.h"
 #include "roster_agents.h"
 #include "teams/recipe_store.h"
-#include "ui/journal/ports/first_run_overlay_state.h"
+#include "ui/kit/first_run_overlay_state.h"
 #include "ui/teams/home/teams_home_cards.h"
 #include "ui/teams/home/teams_home_controller.h"
 
@@ -308,7 +308,7 @@ protected:
                          persona("cy", "Cy", "Critic")};
         home = std::make_unique<TeamsHomeController>(
             TeamsHomeController::Services {store, roster, working, nav, overlays, readiness, clock,
-                                           CrewPreset::all(), managedName},
+                                           CrewPreset::all(), managedName, [] {}},
             TeamsHomeController::Handlers {
                 [this] { events << "compose"; },
                 [this](const QString &id) { events << "crew " + id; },

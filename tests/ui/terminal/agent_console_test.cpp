@@ -92,18 +92,20 @@ struct Consoles
             clock,
             mirror,
             [this](const TerminalLaunchRequest &request, QWidget *parent) -> QWidget * {
-                StandaloneTerminalServices console {.workspace = services(),
-                                                    .surfaces = surfaces,
-                                                    .spawnSettings =
-                                                        [] {
-                                                            PaneSpawnSettings settings;
-                                                            settings.shell = "/bin/sh";
-                                                            settings.homeFolder
-                                                                = TestSupport::testHome();
-                                                            return settings;
-                                                        },
-                                                    .sessions = *sessions,
-                                                    .dialogs = dialogs};
+                StandaloneTerminalServices console {
+                    .workspace = services(),
+                    .surfaces = surfaces,
+                    .spawnSettings =
+                        [] {
+                            PaneSpawnSettings settings;
+                            settings.shell = "/bin/sh";
+                            settings.homeFolder = TestSupport::testHome();
+                            return settings;
+                        },
+                    .managedWorkspaceDir = []() -> std::optional<QString> { return std::nullopt; },
+                    .sessions = *sessions,
+                    .dialogs = dialogs,
+                    .openDashboard = [] {}};
                 return new StandaloneTerminalView(request, std::move(console), parent);
             },
             {}});

@@ -1,11 +1,13 @@
 #include "composer_view_model.h"
 
 #include "agents/live_state/agent_working_registry.h"
+#include "app/status/agent_reply_milestone.h"
 #include "discussion/feed_mentions.h"
 #include "discussion/first_message_milestone.h"
 #include "foundation/agent_id.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"
+#include "ui/kit/first_run_overlay_state.h"
 
 #include <QSet>
 
@@ -17,6 +19,10 @@ ComposerViewModel::ComposerViewModel(Shared shared, ComposerAttachmentsModel::Re
 {
     connect(&m_attachments, &ComposerAttachmentsModel::queueChanged, this,
             &ComposerViewModel::changed);
+    // The first-run cues follow them.
+    connect(&m_shared.replyMilestone, &AgentReplyMilestone::hasOccurredChanged, this,
+            &ComposerViewModel::changed);
+    connect(&m_shared.overlays, &FirstRunOverlayState::changed, this, &ComposerViewModel::changed);
 }
 
 void ComposerViewModel::setText(const QString &text)
@@ -277,13 +283,13 @@ void ComposerViewModel::cancelNewRecipe()
 
 bool ComposerViewModel::attachCueWanted() const
 {
-    return m_shared.agentReplySeen() && m_onUpload.has_value();
+    return m_shared.replyMilestone.hasOccurred() && m_onUpload.has_value();
 }
 
 bool ComposerViewModel::firstMessageCueWanted() const
 {
     const bool sent = m_shared.sentMilestone.hasOccurred();
-    const bool overlay = m_shared.guideOverlayVisible();
+    const bool overlay = m_shared.overlays.firstConversationVisible();
     const bool teams = !m_shared.recipeStore.deployedTeams().isEmpty();
     return !sent && !overlay && teams && m_text.isEmpty();
 }

@@ -14,8 +14,10 @@
 #include <functional>
 #include <optional>
 
+class AgentReplyMilestone;
 class AgentWorkingRegistry;
 class FirstMessageMilestone;
+class FirstRunOverlayState;
 class PersonaReading;
 
 // The composer's state and rules, apart from its widgets: what its owner gives it (text, the
@@ -29,7 +31,8 @@ public:
     using SendAction = std::function<void(const QList<ArtifactRef> &refs)>;
     using StopAction = std::function<void(const QList<DiscussionAgent> &agents)>;
 
-    // The application-wide instances the composer reads; a missing one reads as empty.
+    // The application-wide instances the composer reads. Its first-run cues follow the reply
+    // milestone (an agent reply seen in this run) and the first-conversation guide.
     struct Shared
     {
         const TallowinKit::Clock &clock;
@@ -37,10 +40,8 @@ public:
         WorkflowRecipeStore &steps;
         const PersonaReading &recipeStore;
         const FirstMessageMilestone &sentMilestone;
-        // Whether an agent reply was ever seen, and whether the first-conversation guide is
-        // up; neither until their subsystems give them.
-        Hook<bool()> agentReplySeen;
-        Hook<bool()> guideOverlayVisible;
+        const AgentReplyMilestone &replyMilestone;
+        const FirstRunOverlayState &overlays;
     };
 
     enum class Card { None, Mention, Steps };

@@ -54,8 +54,9 @@ public:
         HumanSendLedger &sendLedger;
         // Reads the publish requests and receipts the replies carry.
         const HostedProjectStampReading &hostedStamps;
-        // The delivery service's hook for a person's accepted message; none when not installed.
-        Hook<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
+        // Tells the delivery of a person's accepted message (the conversation's hook, read at
+        // each send: the delivery that fills it may start after the thread opened).
+        Required<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
     };
 
     DiscussionThreadViewModel(Services services, QString workspaceId, DiscussionMessage root,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/journal/ports/first_run_overlay_state.h"
+#include "ui/kit/first_run_overlay_state.h"
 
 #include "tallowin_kit/clock.h"
 

@@ -20,8 +20,8 @@
 #include "rooms/setup/remote_agent_roster.h"
 #include "tallowin_kit/clock.h"
 #include "teams/lead_model_caution.h"
-#include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/first_run_overlay_state.h"
 #include "usage/agent_usage_registry.h"
 
 #include <QPointer>

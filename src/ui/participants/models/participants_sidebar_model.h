@@ -79,12 +79,11 @@ struct ParticipantsSidebarShared
     ReportBugMenu &reports;
     // How far behind a lead's model is; the built-in grades by default.
     const LeadModelCaution &caution = builtInLeadCaution();
-    // The agent's console window: whether it has one, and whether it is on screen (none is,
-    // until installed).
-    Hook<bool(const QString &agentId)> hasConsoleWindow;
-    Hook<bool(const QString &agentId)> consoleVisible;
-    // An in-app agent's last logged model turns as text (Copy Log); empty until installed.
-    Hook<QString(const QString &agentId)> interactionTranscript;
+    // The agent's console window: whether it has one, and whether it is on screen.
+    Required<bool(const QString &agentId)> hasConsoleWindow;
+    Required<bool(const QString &agentId)> consoleVisible;
+    // An in-app agent's last logged model turns as text (Copy Log).
+    Required<QString(const QString &agentId)> interactionTranscript;
 };
 
 // What the owner does for the roster: the roster itself never launches or stops an agent. The

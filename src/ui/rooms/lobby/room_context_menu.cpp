@@ -101,7 +101,7 @@ RoomMenuItem roomClearItem()
 }
 
 QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
-                                         const QList<DeployedTeam> &deployedTeams,
+                                         const QList<RoomTeamChoice> &teams,
                                          const std::optional<QString> &currentTeamId)
 {
     using Action = RoomMenuItem::Action;
@@ -109,16 +109,16 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
     team.kind = RoomMenuItem::Kind::Submenu;
     team.title = QStringLiteral("Team");
     team.systemImage = QStringLiteral("person.3");
-    if (deployedTeams.isEmpty()) {
+    if (teams.isEmpty()) {
         RoomMenuItem none;
         none.kind = RoomMenuItem::Kind::Text;
         none.title = QStringLiteral("No teams deployed");
         team.children.append(none);
     }
-    for (const DeployedTeam &deployed : deployedTeams) {
-        RoomMenuItem choice = roomMenuAction(deployed.name, {}, Action::ChangeTeam);
-        choice.teamId = deployed.id;
-        choice.checked = currentTeamId == deployed.id;
+    for (const RoomTeamChoice &offered : teams) {
+        RoomMenuItem choice = roomMenuAction(offered.name, {}, Action::ChangeTeam);
+        choice.teamId = offered.id;
+        choice.checked = currentTeamId == offered.id;
         team.children.append(choice);
     }
     team.children.append(roomMenuDivider());

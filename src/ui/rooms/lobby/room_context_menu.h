@@ -1,5 +1,7 @@
 #pragma once
 
+#include "teams/room_team_choices.h"
+
 #include "rooms/rooms_nav.h"
 #include "teams/recipe_store.h"
 
@@ -53,7 +55,7 @@ RoomMenuItem roomClearItem();
 // The items of a room's menu, the same wherever the room shows. `deployedTeams` in stored
 // order; `currentTeamId` the room's team, none without one.
 QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
-                                         const QList<DeployedTeam> &deployedTeams,
+                                         const QList<RoomTeamChoice> &teams,
                                          const std::optional<QString> &currentTeamId);
 
 // Carries out one item (both callbacks required): "Open Room" runs `open` alone; a request runs

@@ -2,6 +2,7 @@
 
 #include "diagnostics/help/help_surface.h"
 #include "teams/persona_reading.h"
+#include "teams/room_team_choices.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/help_link.h"
@@ -232,7 +233,7 @@ void RoomsLobby::showMenu(const QString &roomId, const QPoint &at)
     const QHash<QString, QString> teams = recipes.teamByRoom();
     const std::optional<QString> current
         = teams.contains(room.id) ? std::optional<QString>(teams.value(room.id)) : std::nullopt;
-    const QList<RoomMenuItem> items = roomContextMenuItems(room, recipes.deployedTeams(), current);
+    const QList<RoomMenuItem> items = roomContextMenuItems(room, roomTeamChoices(recipes), current);
     QPointer<QMenu> menu = buildRoomContextMenu(
         items, room, m_services.nav, m_services.reports,
         [this, id = room.id] { m_actions.onOpen(id); }, [] {}, this);

@@ -1,5 +1,7 @@
 #include "ui/rooms/setup/new_room_wizard.h"
 
+#include "teams/room_team_choices.h"
+
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/persona_reading.h"
@@ -106,6 +108,7 @@ NewRoomWizard::NewRoomWizard(
     showRoomStep();
 
     connect(&recipes, &PersonaReading::deployedTeamsChanged, this, &NewRoomWizard::rebuildTeams);
+    connect(&recipes, &PersonaReading::savedTeamsChanged, this, &NewRoomWizard::rebuildTeams);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &NewRoomWizard::rebuildTeams);
 }
 
@@ -243,7 +246,7 @@ void NewRoomWizard::rebuildTeams()
     clearLayout(*m_rows, ClearedWidgets::DeleteNow);
     m_rowButtons.clear();
     QWidget *list = m_rows->parentWidget();
-    const QList<DeployedTeam> teams = m_recipes.deployedTeams();
+    const QList<RoomTeamChoice> teams = roomTeamChoices(m_recipes);
     if (teams.isEmpty()) {
         auto *none
             = new TWText(QStringLiteral("No teams deployed yet — build one to cast this room."),
@@ -253,9 +256,12 @@ void NewRoomWizard::rebuildTeams()
         none->setContentsMargins(0, 4, 0, 4);
         m_rows->addWidget(none);
     }
-    for (const DeployedTeam &team : teams) {
-        auto *row = new RoomTeamRow(team.name, memberSummary(team, m_roster.agents()),
-                                    RoomTeamRow::Style::Radio, list);
+    for (const RoomTeamChoice &team : teams) {
+        const QString summary = team.deployed
+            ? memberSummary(*team.deployed, m_roster.agents())
+            : memberNamesSummary(team.personaNames,
+                                 QStringLiteral("%1 agents").arg(team.personaNames.size()));
+        auto *row = new RoomTeamRow(team.name, summary, RoomTeamRow::Style::Radio, list);
         row->setObjectName(QStringLiteral("room.wizard.team.") + accessibilitySlug(team.id));
         const QString id = team.id;
         connect(row, &QAbstractButton::clicked, this,

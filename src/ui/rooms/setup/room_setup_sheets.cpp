@@ -1,5 +1,7 @@
 #include "ui/rooms/setup/room_setup_sheets.h"
 
+#include "teams/room_team_choices.h"
+
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/kit_text.h"
@@ -119,14 +121,14 @@ QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *win
         title->setText(name.isEmpty() ? QStringLiteral("Choose a team")
                                       : QStringLiteral("Choose a team for “%1”").arg(name));
     });
-    const QList<DeployedTeam> teams = request.recipes.deployedTeams();
+    const QList<RoomTeamChoice> teams = roomTeamChoices(request.recipes);
     if (teams.isEmpty()) {
         auto *none = new TWText(QStringLiteral("No team is deployed yet."), Tokens::typeCallout,
                                 Tokens::inkSecondary, sheet);
         column->addWidget(none);
     }
     const auto onPick = request.onPick;
-    for (const DeployedTeam &team : teams) {
+    for (const RoomTeamChoice &team : teams) {
         auto *button = new QPushButton(team.name, sheet);
         button->setObjectName(QStringLiteral("roomTeamPicker.team.") + team.id);
         const QString id = team.id;

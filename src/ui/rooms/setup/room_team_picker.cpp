@@ -1,5 +1,7 @@
 #include "ui/rooms/setup/room_team_picker.h"
 
+#include "teams/room_team_choices.h"
+
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/persona_reading.h"
@@ -79,6 +81,7 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()
 
     rebuild();
     connect(&recipes, &PersonaReading::deployedTeamsChanged, this, &RoomTeamPicker::rebuild);
+    connect(&recipes, &PersonaReading::savedTeamsChanged, this, &RoomTeamPicker::rebuild);
     connect(&recipes, &PersonaReading::customChanged, this, &RoomTeamPicker::rebuild);
     connect(&recipes, &PersonaReading::bundledChanged, this, &RoomTeamPicker::rebuild);
     connect(&roster, &WorkspaceRosterStore::agentsChanged, this, &RoomTeamPicker::rebuild);
@@ -121,7 +124,7 @@ QString RoomTeamPicker::memberSummary(const DeployedTeam &team, const QList<Agen
 void RoomTeamPicker::rebuild()
 {
     clearLayout(*m_rows, ClearedWidgets::DeleteNow);
-    const QList<DeployedTeam> teams = m_recipes.deployedTeams();
+    const QList<RoomTeamChoice> teams = roomTeamChoices(m_recipes);
     if (teams.isEmpty()) {
         auto *empty = new QWidget(m_list);
         auto *stack = new QVBoxLayout(empty);
@@ -145,9 +148,11 @@ void RoomTeamPicker::rebuild()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
     const QList<AgentRecipe> personas = m_recipes.allRecipes();
-    for (const DeployedTeam &team : teams) {
-        auto *row = new RoomTeamRow(team.name, memberSummary(team, personas, m_roster.agents()),
-                                    RoomTeamRow::Style::Plain, inner);
+    for (const RoomTeamChoice &team : teams) {
+        const QString summary = team.deployed
+            ? memberSummary(*team.deployed, personas, m_roster.agents())
+            : memberNamesSummary(team.personaNames, QStringLiteral("No members on the roster"));
+        auto *row = new RoomTeamRow(team.name, summary, RoomTeamRow::Style::Plain, inner);
         row->setObjectName(QStringLiteral("room.team.") + accessibilitySlug(team.id));
         const QString id = team.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] {

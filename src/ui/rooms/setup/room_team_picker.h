@@ -16,9 +16,10 @@ class TWText;
 class PersonaReading;
 class WorkspaceRosterStore;
 
-// "Who's in <room>?" ("Who's in this room?" while the room's name is not known): the deployed
-// teams, in the store's order, each picked by a click; and "Build a team in Teams…" and "Not now".
-// Each action calls its handler first, then closes the sheet; "Not now" and Escape only close it.
+// "Who's in <room>?" ("Who's in this room?" while the room's name is not known): the teams a
+// room can take (`roomTeamChoices`: the deployed ones, then the drafts), each picked by a click;
+// and "Build a team in Teams…" and "Not now". Each action calls its handler first, then closes
+// the sheet; "Not now" and Escape only close it.
 // Lists again whenever the stores change.
 class RoomTeamPicker final : public QDialog
 {

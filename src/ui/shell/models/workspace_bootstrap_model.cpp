@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WorkspaceBootstrapModel::WorkspaceBootstrapModel(WorkspaceSession &workspaces,
                                                  FirstWorkspace &firstWorkspace,
                                                  std::function<QCoro::Task<>()> refresh,

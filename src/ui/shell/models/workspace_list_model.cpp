@@ -8,6 +8,9 @@
 #include <QPixmap>
 #include <QStyle>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 QIcon selectedIcon()

@@ -9,7 +9,7 @@
 #include "teams/home/teams_home_cast.h"
 #include "teams/persona_reading.h"
 #include "teams/personas/builtin_personas.h"
-#include "ui/journal/ports/first_run_overlay_state.h"
+#include "ui/kit/first_run_overlay_state.h"
 
 #include <QCoroCore>
 

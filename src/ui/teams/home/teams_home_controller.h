@@ -59,7 +59,7 @@ public:
         // The live name of the managed coordinator.
         const ManagedCoordinatorName &managedName;
         // Asks the persona library for a refresh when it is stale.
-        Hook<void()> refreshPersonaLibrary;
+        Required<void()> refreshPersonaLibrary;
     };
 
     // Where the home's requests go; the home never creates or opens anything itself.

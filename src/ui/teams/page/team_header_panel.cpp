@@ -7,12 +7,15 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/page/team_page_controller.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -222,7 +225,7 @@ TeamHeaderPanel::TeamHeaderPanel(TeamPageController &page, TWDialogCenter &dialo
     m_stack->addStretch(1);
 
     connect(m_working, &QAbstractButton::clicked, &m_page, &TeamPageController::makeWorkingTeam);
-    connect(m_deploy, &QAbstractButton::clicked, &m_page, &TeamPageController::deploy);
+    connect(m_deploy, &QAbstractButton::clicked, this, &TeamHeaderPanel::chooseWhereToDeploy);
     connect(m_rename, &QAbstractButton::clicked, &m_page, &TeamPageController::beginRename);
     connect(m_duplicate, &QAbstractButton::clicked, &m_page, &TeamPageController::duplicate);
     connect(m_delete, &QAbstractButton::clicked, &m_page, &TeamPageController::beginDelete);
@@ -312,4 +315,37 @@ void TeamHeaderPanel::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
     painter.setBrush(Tokens::surface.resolve(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+void TeamHeaderPanel::chooseWhereToDeploy()
+{
+    const QList<TeamPageController::DeployRoom> rooms = m_page.deployRooms();
+    if (rooms.isEmpty()) {
+        m_page.deploy();
+        return;
+    }
+    // Rooms without a team of their own are offered as where the team goes.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(m_deploy->objectName() + QStringLiteral("Menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TeamPageController> page = &m_page;
+    for (const TeamPageController::DeployRoom &room : rooms) {
+        QAction *into
+            = menu->addAction(QStringLiteral("Deploy into \u201c%1\u201d").arg(room.title));
+        into->setObjectName(QStringLiteral("team.deployInto.") + accessibilitySlug(room.id));
+        const QString id = room.id;
+        connect(into, &QAction::triggered, this, [page, id] {
+            if (page)
+                page->deploy(id);
+        });
+    }
+    menu->addSeparator();
+    QAction *alone = menu->addAction(QStringLiteral("Deploy without a room"));
+    alone->setObjectName(QStringLiteral("team.deployAlone"));
+    connect(alone, &QAction::triggered, this, [page] {
+        if (page)
+            page->deploy();
+    });
+    // Popped up, not run: a menu's own loop would hold up everything else.
+    RowLifetime::popupMenu(menu, m_deploy->mapToGlobal(QPoint(0, m_deploy->height())), m_deploy);
 }

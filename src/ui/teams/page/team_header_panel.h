@@ -84,6 +84,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Deploy: straight on, or first a menu of the rooms the team may go into.
+    void chooseWhereToDeploy();
+
     TeamPageController &m_page;
     QVBoxLayout *m_stack;
     TWText *m_explanation;

@@ -327,7 +327,7 @@ TeamPageController::seat(const QString &key, const QString &agentId, const QStri
         found.roomName = QStringLiteral("Lobby");
     } else {
         found.roomName = QStringLiteral("Room no longer listed");
-        for (const WorkPackageSummaryDTO &room : m_services.rooms.rooms()) {
+        for (const WorkPackageSummaryDTO &room : liveRooms(m_services.rooms.rooms())) {
             if (room.id == roomId) {
                 found.roomName = room.displayTitle();
                 break;
@@ -345,11 +345,24 @@ void TeamPageController::makeWorkingTeam()
     m_services.store.setCurrentTeamId(m_teamId);
 }
 
-void TeamPageController::deploy()
+QList<TeamPageController::DeployRoom> TeamPageController::deployRooms() const
+{
+    QList<DeployRoom> rooms;
+    if (m_callbacks.roomPending())
+        return rooms;
+    const QHash<QString, QString> bound = m_services.store.teamByRoom();
+    for (const WorkPackageSummaryDTO &room : liveRooms(m_services.rooms.rooms())) {
+        if (!bound.contains(room.id))
+            rooms.append({room.id, room.displayTitle()});
+    }
+    return rooms;
+}
+
+void TeamPageController::deploy(const std::optional<QString> &room)
 {
     const std::optional<SavedTeam> saved = team();
     if (saved)
-        m_callbacks.onDeploy(teamPersonas(), saved->id, saved->name);
+        m_callbacks.onDeploy(teamPersonas(), saved->id, saved->name, room);
 }
 
 void TeamPageController::beginRename()

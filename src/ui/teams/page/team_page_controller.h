@@ -40,10 +40,10 @@ public:
         ShellNotificationHub &hub;
         // The live name of the managed coordinator.
         const ManagedCoordinatorName &managedName;
-        // Whether the agent has a terminal window; none until the windows exist.
-        Hook<bool(const QString &agentId)> hasTerminal {[](const QString &) { return false; }};
+        // Whether the agent has a terminal window.
+        Required<bool(const QString &agentId)> hasTerminal;
         // Asks the persona library for a refresh when it is stale.
-        Hook<void()> refreshPersonaLibrary;
+        Required<void()> refreshPersonaLibrary;
     };
 
     // The host's side: deploy (the saved team's id, which outlives a rename, and its name), leave
@@ -51,12 +51,17 @@ public:
     // by a host that deploys (none: the page asks for a redeploy instead).
     struct Callbacks
     {
-        Hook<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name)>
+        // Deploys into the room given, else into the room the person came from (`roomPending`),
+        // else into the team's own scope.
+        Required<void(const QList<AgentRecipe> &crew, const QString &teamId, const QString &name,
+                      const std::optional<QString> &room)>
             onDeploy;
-        Hook<void()> onDeleted;
-        Hook<void(const QString &teamId)> onRebind;
-        Hook<void()> onLeadChanged;
+        Required<void()> onDeleted;
+        Required<void(const QString &teamId)> onRebind;
+        Required<void()> onLeadChanged;
         std::optional<std::function<QCoro::Task<std::optional<QString>>()>> seatNewLead;
+        // Whether the person came to the page from a room, which a deploy then goes into.
+        Required<bool()> roomPending;
     };
 
     TeamPageController(QString teamId, Services services, Callbacks callbacks,
@@ -105,7 +110,18 @@ public:
     std::optional<AgentRosterEntry::Seat> seat(const QString &key, const QString &agentId,
                                                const QString &prefix) const;
     void makeWorkingTeam();
-    void deploy();
+    // A room Deploy offers to put the team into.
+    struct DeployRoom
+    {
+        QString id;
+        QString title;
+        bool operator==(const DeployRoom &) const = default;
+    };
+    // The workspace's rooms with no team of their own, in the rooms' order, which Deploy offers
+    // as where the team goes; none while the person came from a room (the deploy goes there).
+    QList<DeployRoom> deployRooms() const;
+    // Deploys into the room (none: the room the person came from, else the team's own scope).
+    void deploy(const std::optional<QString> &room = std::nullopt);
     void beginRename();
     void duplicate();
     void beginDelete();

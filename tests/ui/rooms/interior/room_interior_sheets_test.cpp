@@ -11,6 +11,7 @@
 #include "open_room_parts.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -223,16 +224,21 @@ TEST_F(RoomSheetsTest, EscapeCancelsAndConfirmingARemovalClearsTheBindingWithout
     EXPECT_FALSE(model->error());
 }
 
-TEST_F(RoomSheetsTest, ACastLeavingPersonasWithoutAnAgentIsReportedNotTakenAsDone)
+// A cast that left personas without an agent has said so in the room's notice, which counts
+// who started; the change keeps that one notice.
+TEST_F(RoomSheetsTest, AnIncompleteCastKeepsItsOwnNotice)
 {
     RoomTeamChange::Services services;
     services.model = model.get();
-    services.castTeam = [](QString, QString) -> QCoro::Task<CastOutcome> {
+    const QString notice = QStringLiteral("Deployed \u201cCrew\u201d: 1 of 2 agents started. "
+                                          "Reviewer couldn\u2019t be added to the workspace.");
+    QPointer<WorkPackagesViewModel> rooms = model.get();
+    services.castTeam = [rooms, notice](QString, QString) -> QCoro::Task<CastOutcome> {
+        rooms->setError(notice);
         co_return CastOutcome::incomplete(1, {"Reviewer"});
     };
     ASSERT_TRUE(runTask(RoomTeamChange::apply(services, roomId, QString("crew"))));
-    EXPECT_EQ(model->error(), CastOutcome::incomplete(1, {"Reviewer"}).errorText());
-    EXPECT_TRUE(model->error().has_value());
+    EXPECT_EQ(model->error(), notice);
 
     // A model gone meanwhile takes nothing.
     services.model = nullptr;

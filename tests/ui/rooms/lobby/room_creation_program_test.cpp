@@ -37,6 +37,7 @@
 #include "local_cloud_server.h"
 #include "screenshots.h"
 #include "task_runner.h"
+#include "team_prompts.h"
 #include "test_environment.h"
 
 #include <QDialog>
@@ -72,21 +73,7 @@ AgentRecipe persona(const QString &id, const QString &name, std::optional<QStrin
                         .needs = std::move(needs)};
 }
 
-// Counts the room team pickers that open anywhere in the program.
-class TeamPrompts final : public QObject
-{
-public:
-    TeamPrompts() { qApp->installEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<RoomTeamPicker *>(watched))
-            ++shown;
-        return false;
-    }
-};
+using TestSupport::TeamPrompts;
 
 class RoomCreationProgram : public TestSupport::ProgramTest
 {
@@ -284,7 +271,10 @@ TEST_F(RoomCreationProgram, ARefusedAgentIsNamedNoKickoffGoesOutAndCastingAgainC
         = create({.objective = "Ship the site"}, NewRoomTeamChoice::existing("night"));
     ASSERT_TRUE(room);
     EXPECT_EQ(agentPosts(), (QStringList {"ada", "milo"}));
-    EXPECT_EQ(rooms().error(), "Couldn't create agents for Milo — cast the team again to retry.");
+    // One notice, counting who started and naming who did not.
+    EXPECT_EQ(rooms().error(),
+              "Deployed \u201cNight\u201d: 1 of 2 agents started. Milo couldn\u2019t "
+              "be added to the workspace.");
     EXPECT_EQ(nav().selection(), RoomSelection::room(*room)) << "the room opens all the same";
     TestSupport::processEventsFor(200ms);
     EXPECT_TRUE(kickoffIds().isEmpty());

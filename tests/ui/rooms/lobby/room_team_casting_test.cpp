@@ -63,7 +63,12 @@ protected:
                          .memberRecipeIds = {"milo-p", "verity-p"}});
         store->recordDeployment({.teamId = "night", .teamName = "Night"});
 
-        TeamDeployment::Services pieces {router, *store, *casting, *standIn.client};
+        TeamDeployment::Services pieces {.router = router,
+                                         .recipes = *store,
+                                         .casting = *casting,
+                                         .api = *standIn.client,
+                                         .announceJoined
+                                         = [this](const QStringList &agents) { joined << agents; }};
         pieces.rosterAgentIds = [this] {
             QStringList ids;
             for (const DiscussionAgent &row : roster())
@@ -126,6 +131,7 @@ protected:
     std::unique_ptr<TeamDeployment> deployment;
     std::unique_ptr<RoomTeamCasting> roomCasting;
     QStringList started;
+    QList<QStringList> joined;
     QStringList synced;
     int rosterRefreshes = 0;
     QList<QStringList> asked;

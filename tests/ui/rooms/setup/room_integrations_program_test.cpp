@@ -2,7 +2,8 @@
 // real clicks and key presses: the URL shows once, the copied example request files a card, a
 // new URL refuses the old one, Return pressed twice makes one webhook, the URL is gone after
 // Close and in no file; the admin and unavailable texts; the room menu's "Remote agents…" opens
-// its sheet and the hand-off text is copied. With TALLOWIN_SCREENSHOT_DIR set, saves the sheets.
+// its sheet and the hand-off text is copied, and every address the copied text gives answers as
+// it says, before and after a new URL. With TALLOWIN_SCREENSHOT_DIR set, saves the sheets.
 #include "app/app_context.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -107,6 +109,24 @@ protected:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();
         return status;
+    }
+    struct Answer
+    {
+        int status = 0;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    Answer send(const QByteArray &method, const QString &url)
+    {
+        QNetworkRequest request {QUrl(url)};
+        QNetworkReply *reply
+            = method == "GET" ? network.get(request) : network.post(request, QByteArray());
+        EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
+        Answer answer {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                       reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                       reply->readAll()};
+        reply->deleteLater();
+        return answer;
     }
     // Whether any file the program wrote holds `secret`.
     bool anyFileHolds(const QString &secret)
@@ -343,6 +363,68 @@ TEST_F(RoomIntegrationsProgramTest, TheRoomMenuOpensRemoteAgentsAndTheHandoffIsC
     ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
     QApplication::clipboard()->clear();
     EXPECT_FALSE(anyFileHolds(shown.url.section('/', -1)));
+}
+
+// The hand-off text the person copies for the AI app, as the app reads it: the guide it names
+// first answers with how the private URL works, and the private URL answers as the guide says;
+// the same for the text of a new URL, whose reply names no guide, and the old URL then answers as
+// the guide says a replaced one does.
+TEST_F(RoomIntegrationsProgramTest, EveryAddressTheHandoffTextGivesAnswersAsItSays)
+{
+    auto *sheet = openSheet(&RoomsNav::remoteAgentsRequested, "room.remoteAgents");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().loaded(); }));
+    QTest::keyClicks(part<QLineEdit>(sheet, "room.remoteAgents.nameField"), "Research GPT");
+    QTest::keyClick(part<QLineEdit>(sheet, "room.remoteAgents.nameField"), Qt::Key_Return);
+    auto *reveal = part<QWidget>(sheet, "room.remoteAgents.reveal");
+    QStringList endpoints;
+    for (const char *reply : {"created", "given a new URL"}) {
+        SCOPED_TRACE(reply);
+        ASSERT_TRUE(waitUntil([&] { return reveal->isVisible() && !sheet->model().busy(); }));
+        QTest::mouseClick(part<QPushButton>(sheet, "room.remoteAgents.copyHandoff"),
+                          Qt::LeftButton);
+        const QString text = QApplication::clipboard()->text();
+        EXPECT_TRUE(text.startsWith("You are a remote agent in a Dizuri room."))
+            << text.toStdString();
+        QStringList addresses;
+        QRegularExpressionMatchIterator found
+            = QRegularExpression(QStringLiteral("https?://[^\\s]+")).globalMatch(text);
+        while (found.hasNext())
+            addresses << found.next().captured().remove(QRegularExpression("[.,;]$"));
+        ASSERT_EQ(addresses.size(), 2) << text.toStdString();
+
+        const Answer guide = send("GET", addresses.at(0));
+        EXPECT_EQ(guide.status, 200) << addresses.at(0).toStdString();
+        EXPECT_TRUE(guide.contentType.startsWith("text/plain"));
+        EXPECT_TRUE(guide.body.contains("Check in by sending POST to your private URL"))
+            << guide.body.toStdString();
+        const Answer checkIn = send("POST", addresses.at(1));
+        EXPECT_EQ(checkIn.status, 200);
+        EXPECT_EQ(QJsonDocument::fromJson(checkIn.body)["data"]["room_id"].toString(), roomId());
+        endpoints << addresses.at(1);
+
+        QTest::mouseClick(part<QPushButton>(sheet, "room.remoteAgents.revealDone"), Qt::LeftButton);
+        const QString id = sheet->model().credentials().at(0).id;
+        QPushButton *rotate = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            rotate = sheet->findChild<QPushButton *>("room.remoteAgents.rotate." + id);
+            return rotate && rotate->isVisible();
+        }));
+        if (endpoints.size() == 2)
+            break;
+        QTest::mouseClick(rotate, Qt::LeftButton);
+        QPushButton *confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            confirm = sheet->findChild<QPushButton *>("room.remoteAgents.confirmRun");
+            return confirm && confirm->isVisible();
+        }));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    }
+    ASSERT_EQ(endpoints.size(), 2);
+    const Answer replaced = send("POST", endpoints.at(0));
+    EXPECT_EQ(replaced.status, 410);
+    EXPECT_TRUE(replaced.body.contains("remote_agent_revoked"));
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(RoomIntegrationsProgramTest, OneConfirmationStripMovesBetweenRowsAndARevokedRowHasNoButtons)

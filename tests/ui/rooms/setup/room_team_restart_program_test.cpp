@@ -30,6 +30,7 @@
 #include "fake_cli_folder.h"
 #include "screenshots.h"
 #include "task_runner.h"
+#include "team_prompts.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -59,26 +60,7 @@ AgentRecipe persona(const QString &id, const QString &name)
                         .kind = QStringLiteral("claude")};
 }
 
-// Counts the room team pickers that open anywhere in the program, and keeps what each one's
-// title read as it came on screen.
-class TeamPrompts final : public QObject
-{
-public:
-    TeamPrompts() { qApp->installEventFilter(this); }
-    int shown = 0;
-    QStringList titlesShown;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<RoomTeamPicker *>(watched)) {
-            ++shown;
-            if (auto *title = watched->findChild<TWText *>("room.teamMenu.title"))
-                titlesShown << title->text();
-        }
-        return false;
-    }
-};
+using TestSupport::TeamPrompts;
 
 class RoomTeamAcrossARestart : public TestSupport::ProgramTest
 {

@@ -4,6 +4,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_cast.h"
 #include "teams/recipe_store.h"
+#include "teams/room_team_choices.h"
 
 RoomCastReading::RoomCastReading(Sources sources, RoomBoardReading board, QString roomID,
                                  std::optional<QString> coordinatorID)
@@ -43,7 +44,7 @@ std::optional<QString> RoomCastReading::teamName(const std::optional<QString> &t
 {
     if (!teamID)
         return std::nullopt;
-    for (const DeployedTeam &team : m_sources.recipes.deployedTeams()) {
+    for (const RoomTeamChoice &team : roomTeamChoices(m_sources.recipes)) {
         if (team.id == *teamID)
             return team.name;
     }

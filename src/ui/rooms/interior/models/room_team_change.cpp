@@ -14,9 +14,7 @@ QCoro::Task<> RoomTeamChange::apply(Services services, QString roomID,
     const CastOutcome outcome = co_await std::move(casting);
     if (!services.model)
         co_return;
+    // Personas left without an agent are named by the cast's own notice.
     if (outcome.kind == CastOutcome::Kind::NoCrew)
         services.model->setError(RoomsShellController::noCrewText);
-    // Personas left without an agent are a failure too, named as the shell names them.
-    else if (const std::optional<QString> failure = outcome.errorText())
-        services.model->setError(*failure);
 }

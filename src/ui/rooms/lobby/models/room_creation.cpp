@@ -71,12 +71,9 @@ QCoro::Task<std::optional<QString>> RoomCreation::create(WorkPackageDraft form,
         const CastOutcome outcome = co_await std::move(casting);
         if (!self)
             co_return roomId;
-        if (const std::optional<QString> error = outcome.errorText()) {
-            // Agents the server refused: the room has part of its team, and no kickoff question
-            // goes out until the team is whole.
-            if (model)
-                model->setError(error);
-        } else {
+        // Agents the server refused (the cast's notice names them): the room has part of its
+        // team, and no kickoff question goes out until the team is whole.
+        if (outcome.kind == CastOutcome::Kind::Cast) {
             const QString title = form.name.isEmpty() ? form.objective : form.name;
             QCoro::Task<bool> asking = m_services.casting.askKickoff(choice.teamID, roomId, title);
             co_await std::move(asking);

@@ -12,6 +12,18 @@
 
 #include <algorithm>
 
+namespace {
+
+QStringList namesOf(const QList<AgentRecipe> &personas)
+{
+    QStringList names;
+    for (const AgentRecipe &persona : personas)
+        names << persona.name;
+    return names;
+}
+
+} // namespace
+
 RoomTeamCasting::RoomTeamCasting(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -27,105 +39,66 @@ QCoro::Task<CastOutcome> RoomTeamCasting::castTeam(QString teamID, QString roomI
     TeamCasting &casting = pieces.casting;
     if (roomID.isEmpty())
         co_return CastOutcome::noCrew();
-    const std::optional<TeamCrew> crew = casting.crew(teamID);
+    // A team saved but never deployed is deployed into the room.
+    std::optional<TeamCrew> crew = casting.crew(teamID);
+    if (!crew)
+        crew = casting.savedCrew(teamID);
     if (!crew)
         co_return CastOutcome::noCrew();
     const SeatsNeeded needed = casting.recipesNeedingSeats(*crew, teamID, roomID, store);
-    if (!needed.missingRoomSeat) {
-        // Every persona sits in the room already: bind, start, then sync.
-        store.assignTeam(teamID, roomID);
-        standInForUnrunLead(*crew, roomID, pieces.rosterAgentIds());
-        casting.wakeRoomTeam(roomID, {});
-        co_await pieces.syncWorkspaceObjects(workspaceId);
-        co_return CastOutcome::cast(0);
-    }
-    co_await pieces.refreshRoster();
-    if (!self || !deployment)
-        co_return CastOutcome::noCrew();
     // A persona already seated here keeps its agent; only the others are minted.
     QList<AgentRecipe> unseated;
     for (const AgentRecipe &persona : needed.recipes) {
-        if (!store.seat(persona.id, roomID))
+        if (needed.missingRoomSeat && !store.seat(persona.id, roomID))
             unseated << persona;
     }
-    // Built before the await: GCC 12 mishandles records made inside it.
-    AgentAdminService admin(pieces.api, workspaceId);
-    const QSet<QString> taken = deployment->takenAgentIds();
-    const TeamMintResult minted
-        = co_await casting.mint(unseated, roomID, crew->leadRecipeId, admin, taken);
-    if (!self || !deployment)
-        co_return CastOutcome::noCrew();
-    QStringList recipeIds;
-    for (const AgentRecipe &persona : crew->recipes)
-        recipeIds << persona.id;
-    RecipeStore::Deployment record;
-    record.teamId = teamID;
-    record.teamName = crew->name;
-    record.leadAgentId = minted.leadAgentId   ? minted.leadAgentId
-        : crew->fallbackLeadAgentId.isEmpty() ? std::nullopt
-                                              : std::optional(crew->fallbackLeadAgentId);
-    record.mintedAgentIds = minted.mintedAgentIds;
-    record.leadRecipeId = crew->leadRecipeId;
-    record.recipeIds = recipeIds;
-    record.roomId = roomID;
-    record.makeCurrent = false;
-    store.recordDeployment(record);
-    store.assignTeam(teamID, roomID);
-    store.repointRoomCoordinatorToRoomLead(roomID, teamID, crew->leadRecipeId);
-    standInForUnrunLead(*crew, roomID, pieces.rosterAgentIds() + minted.mintedAgentIds);
-    co_await pieces.syncWorkspaceObjects(workspaceId);
-    if (!self || !deployment)
-        co_return CastOutcome::noCrew();
-    casting.wakeRoomTeam(roomID, minted.createdRows);
-    pieces.castingLog(QStringLiteral("Cast \"%1\" into room · minted %2")
-                          .arg(crew->name)
-                          .arg(minted.createdCount));
-    // A persona whose room seat holds none of the minted agents got no agent: the server
-    // refused its create.
-    QStringList failed;
-    for (const AgentRecipe &persona : std::as_const(unseated)) {
-        const std::optional<QString> seat = store.seat(persona.id, roomID);
-        if (!seat || !minted.mintedAgentIds.contains(*seat))
-            failed << persona.name;
+    TeamMintResult minted;
+    if (!unseated.isEmpty()) {
+        co_await pieces.refreshRoster();
+        if (!self || !deployment)
+            co_return CastOutcome::noCrew();
+        // Built before the await: GCC 12 mishandles records made inside it.
+        AgentAdminService admin(pieces.api, workspaceId);
+        const QSet<QString> taken = deployment->takenAgentIds();
+        minted = co_await casting.mint(unseated, roomID, crew->leadRecipeId, admin, taken);
+        if (!self || !deployment)
+            co_return CastOutcome::noCrew();
+        if (!minted.mintedAgentIds.isEmpty()) {
+            QStringList recipeIds;
+            for (const AgentRecipe &persona : crew->recipes)
+                recipeIds << persona.id;
+            RecipeStore::Deployment record;
+            record.teamId = teamID;
+            record.teamName = crew->name;
+            record.leadAgentId = minted.leadAgentId ? minted.leadAgentId
+                : !crew->fallbackLeadAgentId.isEmpty()
+                ? std::optional(crew->fallbackLeadAgentId)
+                : std::optional(minted.mintedAgentIds.first());
+            record.mintedAgentIds = minted.mintedAgentIds;
+            record.leadRecipeId = crew->leadRecipeId;
+            record.recipeIds = recipeIds;
+            record.roomId = roomID;
+            record.makeCurrent = false;
+            store.recordDeployment(record);
+        }
+        pieces.castingLog(QStringLiteral("Cast \"%1\" into room · minted %2")
+                              .arg(crew->name)
+                              .arg(minted.createdCount));
     }
-    if (!failed.isEmpty())
-        co_return CastOutcome::incomplete(minted.createdCount, failed);
+    // Nothing of a team never deployed got an agent: the room stays as it was, and says why.
+    if (!casting.crew(teamID)) {
+        const CastOutcome nothing = CastOutcome::incomplete(0, namesOf(unseated));
+        pieces.notice(nothing.errorText().value_or(QString()), roomID);
+        co_return nothing;
+    }
+    const DeploymentOutcome settled
+        = co_await deployment->settleRoom(*crew, teamID, roomID, unseated, minted, workspaceId);
+    if (!self || !deployment)
+        co_return CastOutcome::noCrew();
+    // A persona the server refused got no agent; the room's notice names it.
+    if (!settled.failedNames.isEmpty())
+        co_return CastOutcome::incomplete(minted.createdCount, settled.failedNames);
     co_return CastOutcome::cast(minted.createdCount);
-}
-
-void RoomTeamCasting::standInForUnrunLead(const TeamCrew &crew, const QString &roomID,
-                                          const QStringList &started)
-{
-    const TeamDeployment::Services &pieces = m_services.deployment.services();
-    RecipeStore &store = pieces.recipes;
-    if (!crew.leadRecipeId || pieces.workspaceRunsManagedCoordinator())
-        return;
-    DeploymentOutcome outcome {crew.name, 0, int(crew.recipes.size())};
-    QStringList running;
-    QHash<QString, QString> nameByAgent;
-    bool leadRuns = true;
-    for (const AgentRecipe &persona : crew.recipes) {
-        if (TallowinKit::CoordinationContract::isServerHostedKind(persona.effectiveKind())) {
-            outcome.unrunNames << persona.name;
-            leadRuns = leadRuns && persona.id != *crew.leadRecipeId;
-            continue;
-        }
-        const std::optional<QString> seat = store.seat(persona.id, roomID);
-        if (seat && started.contains(*seat)) {
-            running << *seat;
-            nameByAgent.insert(*seat, persona.name);
-        }
-    }
-    if (leadRuns)
-        return;
-    outcome.started = int(running.size());
-    if (const std::optional<QString> standIn = standInCoordinator(running)) {
-        store.standInForLead(roomID, *standIn);
-        outcome.standInName = nameByAgent.value(*standIn);
-        outcome.roomTakesStandIn = true;
-    }
-    if (const std::optional<QString> notice = deploymentNotice(outcome))
-        pieces.notice(*notice, roomID);
 }
 
 std::optional<QString> RoomTeamCasting::kickoffQuestion(const QString &teamID,

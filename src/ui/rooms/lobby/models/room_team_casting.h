@@ -14,14 +14,13 @@
 class RoomCoordinatorOverrides;
 class TeamDeployment;
 
-// Places a deployed team into a room, for the rooms shell, its team sheet and a room's team
-// change: binds the team, seats each persona with an agent (minting those the room lacks, ids
-// clear of every taken one), records the deployment, keeps the room's coordinator on the lead (on
-// a member that runs, with the room's notice, while the lead is a managed coordinator the
-// workspace does not run), syncs the workspace's objects and starts the room's agents. It reuses
-// the team destination's deployment pieces (taken ids, roster refresh, object sync, the
-// "team-casting" log, the notice). Then the
-// kickoff question of the freshly cast room. Main thread.
+// Places a team into a room, for the rooms shell, its team sheet and a room's team change: a
+// deployed team, or a saved one never deployed, which is deployed into the room. It seats each
+// persona with an agent (minting those the room lacks, ids clear of every taken one), records the
+// deployment, and leaves the rest to the deployment's `settleRoom`, which every road into a room
+// ends with (binding, coordinator, starts, the one notice). It reuses the team destination's
+// deployment pieces (taken ids, roster refresh, the "team-casting" log). Then the kickoff
+// question of the freshly cast room. Main thread.
 class RoomTeamCasting final : public QObject
 {
     Q_OBJECT
@@ -50,11 +49,5 @@ public:
     QCoro::Task<bool> askKickoff(QString teamID, QString roomID, QString roomTitle);
 
 private:
-    // A lead on the workspace's managed coordinator where the workspace runs none: the room's
-    // coordinator becomes its first member that runs (seated in the room, among `started`), and
-    // the room says who did not start and what gives it a lead.
-    void standInForUnrunLead(const TeamCrew &crew, const QString &roomID,
-                             const QStringList &started);
-
     Services m_services;
 };

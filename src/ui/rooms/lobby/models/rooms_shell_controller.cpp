@@ -1,5 +1,7 @@
 #include "ui/rooms/lobby/models/rooms_shell_controller.h"
 
+#include "teams/room_team_choices.h"
+
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/terminal_registry.h"
@@ -571,7 +573,7 @@ TWDialogSpec RoomsShellController::teamDialog(const WorkPackageSummaryDTO &room,
     const QString currentName = current ? current->name : QStringLiteral("the whole workspace");
     std::optional<QString> newName;
     if (request.teamID) {
-        for (const DeployedTeam &team : recipes.deployedTeams()) {
+        for (const RoomTeamChoice &team : roomTeamChoices(recipes)) {
             if (team.id == *request.teamID) {
                 newName = team.name;
                 break;

@@ -77,19 +77,18 @@ public:
         const AgentWorkingRegistry &working;
         const TallowinKit::Clock &clock;
         // The selected workspace's id, none while none is selected.
-        Hook<std::optional<QString>()> selectedWorkspace;
+        Required<std::optional<QString>()> selectedWorkspace;
         // Stops the agents (canonical ids) working in an archived room on this computer.
-        Hook<void(const QStringList &agentIds, const QString &reason)> stopAgents;
-        // Casts the deployed team into the room.
-        Hook<QCoro::Task<CastOutcome>(QString teamId, QString roomId)> castTeam {
-            [](QString, QString) -> QCoro::Task<CastOutcome> { co_return CastOutcome::noCrew(); }};
+        Required<void(const QStringList &agentIds, const QString &reason)> stopAgents;
+        // Puts the team into the room.
+        Required<QCoro::Task<CastOutcome>(QString teamId, QString roomId)> castTeam;
         // The new-room sheet's create action; it closes the sheet through `setShowCreate`.
-        Hook<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> createRoom;
+        Required<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> createRoom;
         // The room reopens to the whole workspace.
-        Hook<void(const QString &roomId)> clearTeam;
+        Required<void(const QString &roomId)> clearTeam;
         // The room the detail pane wants opened, and telling it that it was taken.
-        Hook<std::optional<QString>()> pendingRoom;
-        Hook<void()> consumePendingRoom;
+        Required<std::optional<QString>()> pendingRoom;
+        Required<void()> consumePendingRoom;
     };
 
     static inline const QString noCrewText

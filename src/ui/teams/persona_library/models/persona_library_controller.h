@@ -90,10 +90,10 @@ public:
         AgentTerminalWindows &consoles;
         const ProviderRegistry &providers;
         // The window's router: a team's page, and the Team destination.
-        Hook<void(const QString &teamId)> manageTeam;
-        Hook<void()> showTeams;
+        Required<void(const QString &teamId)> manageTeam;
+        Required<void()> showTeams;
         // Whether the in-app provider can generate (no generation in this build).
-        Hook<bool()> canRunLocalCoordinator {[] { return false; }};
+        Required<bool()> canRunLocalCoordinator;
     };
 
     PersonaLibraryController(Services services, QObject *parent = nullptr);

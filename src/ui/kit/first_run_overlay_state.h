@@ -3,9 +3,9 @@
 #include <QObject>
 
 // What the first-run overlays show right now, as the screens beneath them read it (the journal's
-// empty state hides its button while the first-deploy overlay is up; other hints and invitations
-// wait while either card shows). Onboarding's first-run cards implement it; this default shows
-// no overlay.
+// empty state hides its button while the first-deploy overlay is up; the composer's first-message
+// cue, other hints and invitations wait while either card shows). Onboarding's first-run cards
+// implement it; this default shows no overlay.
 class FirstRunOverlayState : public QObject
 {
     Q_OBJECT
