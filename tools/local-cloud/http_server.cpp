@@ -10,6 +10,10 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+
 namespace LocalCloud {
 
 namespace {
@@ -60,30 +64,57 @@ QByteArray reasonPhrase(int status)
 
 enum class ParseOutcome { Incomplete, Complete, Malformed };
 
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "METHOD target HTTP/1.x".
+bool isRequestLine(const QList<QByteArray> &parts)
+{
+    return parts.size() == 3 && parts[2].startsWith("HTTP/1.");
+}
+
 // Parses one request from the front of `bytes`; `length` is the bytes it spans.
 ParseOutcome parseRequest(const QByteArray &bytes, HttpRequest *request, qsizetype *length)
 {
+    // A first line that is no request line is refused at once, not waited on as a head.
+    if (const qsizetype lineEnd = bytes.indexOf('\n');
+        lineEnd >= 0 && !isRequestLine(bytes.left(lineEnd).trimmed().split(' ')))
+        return ParseOutcome::Malformed;
     const qsizetype headerEnd = bytes.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return bytes.size() > maxHeaderBytes ? ParseOutcome::Malformed : ParseOutcome::Incomplete;
     const QList<QByteArray> lines = bytes.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
+    if (!isRequestLine(requestLine))
         return ParseOutcome::Malformed;
     request->method = requestLine[0];
     request->target = requestLine[1];
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return ParseOutcome::Malformed;
-        request->headers.insert(line.left(colon).trimmed().toLower(),
-                                line.mid(colon + 1).trimmed());
+        // A folded line (white space first) or white space around a name is another header,
+        // or none, to another reader: a length read from it would frame the body otherwise.
+        const QByteArray name = line.left(colon);
+        if (name != name.trimmed())
+            return ParseOutcome::Malformed;
+        const QByteArray key = name.toLower();
+        // Two lengths leave the body's end to whichever a reader takes.
+        if (key == "content-length" && request->headers.contains(key))
+            return ParseOutcome::Malformed;
+        request->headers.insert(key, line.mid(colon + 1).trimmed());
     }
     if (request->headers.contains("transfer-encoding"))
         return ParseOutcome::Malformed; // every client of the stand-in sends Content-Length
+    // Digits alone: a sign or a space in it is a length other readers refuse or read otherwise.
+    const QByteArray lengthText = request->headers.value("content-length", "0");
+    if (lengthText.isEmpty() || !std::all_of(lengthText.begin(), lengthText.end(), isAsciiDigit))
+        return ParseOutcome::Malformed;
     bool numeric = true;
-    const qsizetype bodyLength = request->headers.value("content-length", "0").toLongLong(&numeric);
+    const qsizetype bodyLength = lengthText.toLongLong(&numeric);
     if (!numeric || bodyLength < 0)
         return ParseOutcome::Malformed;
     const qsizetype total = headerEnd + 4 + bodyLength;
@@ -125,7 +156,7 @@ QByteArray serialise(const HttpResponse &response, bool close)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!streaming && hasBody(response.status))
+    if (!streaming && hasBody(response.status) && !response.toHead)
         out += response.body;
     return out;
 }
@@ -148,6 +179,10 @@ public:
 private:
     void serveNext()
     {
+        if (m_closing) {
+            drain();
+            return;
+        }
         while (!m_busy && m_socket) {
             const QByteArray available = m_socket->peek(m_socket->bytesAvailable());
             HttpRequest request;
@@ -158,8 +193,7 @@ private:
             if (outcome == ParseOutcome::Malformed) {
                 HttpResponse bad;
                 bad.status = 400;
-                m_socket->write(serialise(bad, true));
-                m_socket->disconnectFromHost();
+                answerAndClose(bad);
                 return;
             }
             if (isWebSocketUpgrade(request)) {
@@ -177,14 +211,49 @@ private:
                         return;
                     }
                     m_socket->read(length);
-                    m_socket->write(serialise(*refusal, true));
-                    m_socket->disconnectFromHost();
+                    answerAndClose(*refusal);
                     return;
                 }
             }
             m_socket->read(length);
-            respond(m_server->m_handler(request));
+            HttpResponse response = m_server->m_handler(request);
+            response.toHead = request.method == "HEAD";
+            respond(std::move(response));
         }
+    }
+
+    // The last answer on the connection. Its end is closed once the answer is out, and what the
+    // client still sends is read and dropped until it closes too (for a while, and up to a
+    // bound): a socket closed with bytes unread is reset, and the client loses the answer.
+    void answerAndClose(const HttpResponse &answer)
+    {
+        m_closing = true;
+        m_socket->write(serialise(answer, true));
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { closeWriting(); });
+        closeWriting();
+        QTimer::singleShot(lingerTime, this, [this] {
+            if (m_socket)
+                m_socket->abort();
+        });
+        drain();
+    }
+
+    void closeWriting()
+    {
+        if (m_socket && m_socket->bytesToWrite() == 0 && !m_writingClosed) {
+            m_writingClosed = true;
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        }
+    }
+
+    void drain()
+    {
+        if (!m_socket)
+            return;
+        m_drained += m_socket->bytesAvailable();
+        m_socket->skip(m_socket->bytesAvailable());
+        if (m_drained > mostDrainedBytes)
+            m_socket->abort();
     }
 
     static bool isWebSocketUpgrade(const HttpRequest &request)
@@ -227,7 +296,7 @@ private:
             m_socket->abort();
             return;
         }
-        if (response.cutAfter && *response.cutAfter < response.body.size()) {
+        if (response.cutAfter && *response.cutAfter < response.body.size() && !response.toHead) {
             QByteArray cut = serialise(response, true);
             cut.chop(response.body.size() - *response.cutAfter);
             m_socket->write(cut);
@@ -235,7 +304,7 @@ private:
             return;
         }
         m_socket->write(serialise(response, false));
-        if (response.streamOpened && hasBody(response.status))
+        if (response.streamOpened && hasBody(response.status) && !response.toHead)
             openStream(response.streamOpened);
     }
 
@@ -263,10 +332,17 @@ private:
         deleteLater();
     }
 
+    static constexpr std::chrono::milliseconds lingerTime {2000};
+    static constexpr qint64 mostDrainedBytes = 1 << 20;
+
     HttpServer *m_server;
     QPointer<QTcpSocket> m_socket;
     QPointer<ResponseStream> m_stream;
     bool m_busy = false;
+    // The connection's last answer was sent: what comes is dropped.
+    bool m_closing = false;
+    bool m_writingClosed = false;
+    qint64 m_drained = 0;
 };
 
 HttpServer::HttpServer(RequestHandler handler, UpgradeLookup upgrades, QObject *parent)
