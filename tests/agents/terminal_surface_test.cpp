@@ -399,7 +399,20 @@ INSTANTIATE_TEST_SUITE_P(
                      s.paste(QString::fromUtf8("a\xc2\x9b"
                                                "201~b\xc2\x80\xc2\x9f\xc2\xa0"));
                  },
-                 "\x1b[200~a201~b\xc2\xa0\x1b[201~"}),
+                 "\x1b[200~a201~b\xc2\xa0\x1b[201~"},
+        // Found by the fuzzer: a zero-width no-break space (U+FEFF) typed or pasted was taken
+        // for a byte order mark and dropped.
+        KeyCase {"ANoBreakSpaceTyped",
+                 [](TerminalSurface &s) { s.sendText(QString(QChar(0xFEFF)) + u'x'); },
+                 "\xef\xbb\xbfx"},
+        KeyCase {"ANoBreakSpacePasted",
+                 [](TerminalSurface &s) {
+                     s.feed("\x1b G\x1b[?2004h");
+                     s.paste(QStringLiteral("\uFEA8\uFEFF"));
+                 },
+                 "\x9b"
+                 "200~\xef\xba\xa8\xef\xbb\xbf\x9b"
+                 "201~"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Output that took the pane down, each fed whole, a byte at a time and in pieces of three: an
