@@ -8,6 +8,7 @@
 // cells, rows and scrollback stay inside their bounds, under the sanitizers.
 #include "agents/terminal/terminal_character_width.h"
 #include "agents/terminal/terminal_surface.h"
+#include "tallowin_kit/text_rules.h"
 
 #include "fuzz_support.h"
 
@@ -89,10 +90,8 @@ private:
     {
         TerminalCell out;
         const bool continuation = in.chars[0] == 0xFFFFFFFF;
-        for (int i = 0; !continuation && i < VTERM_MAX_CHARS_PER_CELL && in.chars[i] != 0; ++i) {
-            const char32_t ch = in.chars[i];
-            out.text += QString::fromUcs4(&ch, 1);
-        }
+        for (int i = 0; !continuation && i < VTERM_MAX_CHARS_PER_CELL && in.chars[i] != 0; ++i)
+            out.text += TallowinKit::TextRules::textOfCodePoint(in.chars[i]);
         out.width = continuation ? 0 : in.width;
         out.bold = in.attrs.bold;
         out.italic = in.attrs.italic;
@@ -199,20 +198,32 @@ private:
     void escape(const QByteArray &sequence);
     void csi(const QByteArray &sequence);
     void string(const QByteArray &sequence);
+    // What the reference is given is written in as few writes as the comparison allows: libvterm
+    // reads a character cut by a write otherwise than in one, where the pane reads it whole.
     void send(const QByteArray &bytes)
     {
         // Past a divergence libvterm is no longer compared, nor fed (what it is not given
         // cannot take it outside its tables).
-        if (!diverged.empty())
-            return;
-        static const bool shown = qEnvironmentVariableIsSet("FUZZ_SHOW_REFERENCE");
-        if (shown && !bytes.isEmpty())
-            std::fprintf(stderr, "reference <- %s\n", Fuzz::printable(bytes).c_str());
-        m_reference.write(bytes);
+        if (diverged.empty())
+            m_pending += bytes;
     }
+
+public:
+    // Writes what is pending, before the reference is asked anything.
+    void flush()
+    {
+        static const bool shown = qEnvironmentVariableIsSet("FUZZ_SHOW_REFERENCE");
+        if (shown && !m_pending.isEmpty())
+            std::fprintf(stderr, "reference <- %s\n", Fuzz::printable(m_pending).c_str());
+        if (diverged.empty())
+            m_reference.write(m_pending);
+        m_pending.clear();
+    }
+
+private:
     void restoreSets();
     void saveSets();
-    bool cursorInRegion() const;
+    bool cursorInRegion();
     void diverge(const std::string &why)
     {
         if (diverged.empty())
@@ -221,6 +232,7 @@ private:
 
     Reference &m_reference;
     const QByteArray m_stream;
+    QByteArray m_pending;
     qsizetype m_read = 0;
     int m_rows;
     int m_columns;
@@ -336,7 +348,8 @@ void Translator::step(char c, qsizetype index)
         step(c, index);
         return;
     }
-    if (m_at == At::Ground && isTextByte(c)) {
+    // A NUL or a delete inside text is dropped there: the text goes on around it in one read.
+    if (m_at == At::Ground && (isTextByte(c) || u == 0x00 || u == 0x7F)) {
         if (m_textStart < 0)
             m_textStart = index;
         return;
@@ -345,11 +358,8 @@ void Translator::step(char c, qsizetype index)
         text(m_textStart, index);
         m_textStart = -1;
     }
-    if (u == 0x00 || u == 0x7F) {
-        if (m_at == At::Ground)
-            send(QByteArray(1, c));
+    if (u == 0x00 || u == 0x7F)
         return;
-    }
     if (u == 0x18 || u == 0x1A) {
         // A cancel ends what is open, which does nothing then (it is not handed over: an escape
         // left alone would open a sequence with what follows).
@@ -469,8 +479,9 @@ void Translator::control(char c)
     send(QByteArray(1, c));
 }
 
-bool Translator::cursorInRegion() const
+bool Translator::cursorInRegion()
 {
+    flush();
     const VTermPos pos = m_reference.cursor();
     const int bottom = m_bottom > -1 ? m_bottom : m_rows;
     const int left = m_leftRightMargins ? m_left : 0;
@@ -731,6 +742,22 @@ void Translator::readEndsAt(qsizetype end)
 void Translator::text(qsizetype from, qsizetype to)
 {
     const QByteArray bytes = m_stream.mid(from, to - from);
+    // A NUL or a delete splits the text into calls of libvterm's state, each of which picks its
+    // decoder by its first byte: across them the characters are the pane's, and what needs to
+    // know them (a C1 control, a wide character with no wrap or in a row of one column) ends the
+    // comparison.
+    const bool split = bytes.contains('\0') || bytes.contains('\x7f');
+    if (split) {
+        const bool high = std::any_of(bytes.begin(), bytes.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (high && (!m_autowrap || m_columns < 4 || bytes.contains('\xc2')))
+            diverge("characters split by a NUL or a delete where their kind matters");
+        if (!diverged.empty())
+            return;
+        m_repeatable = true;
+        send(bytes);
+        return;
+    }
     for (const char c : bytes) {
         // libvterm still reads the five- and six-byte forms UTF-8 no longer has, and draws a
         // cell of uninitialised memory for what such a start and a byte from 0xFE leave.
@@ -742,6 +769,10 @@ void Translator::text(qsizetype from, qsizetype to)
     QByteArray out;
     bool anyGlyph = false;
     for (qsizetype i = 0; i < bytes.size();) {
+        if (bytes[i] == '\0' || bytes[i] == '\x7f') {
+            out += bytes[i++];
+            continue;
+        }
         char32_t code = 0;
         const int length = utf8Character(bytes, i, code);
         if (length == 0) {
@@ -760,6 +791,7 @@ void Translator::text(qsizetype from, qsizetype to)
         if (kind.width == 2 && m_columns < 4) {
             send(out);
             out.clear();
+            flush();
             // libvterm writes the second half of a wide character outside a row of one column.
             if (m_columns < 2 || m_reference.doubleWidth(m_reference.cursor().row))
                 diverge("a wide character in a row of one column");
@@ -772,6 +804,7 @@ void Translator::text(qsizetype from, qsizetype to)
                 // out (and its marks with it); libvterm wraps it.
                 send(out);
                 out.clear();
+                flush();
                 const VTermPos pos = m_reference.cursor();
                 const int width = m_reference.doubleWidth(pos.row) ? m_columns / 2 : m_columns;
                 if (pos.col + 2 > width) {
@@ -804,30 +837,33 @@ bool Translator::readTo(qsizetype end)
         step(m_stream.at(m_read), m_read);
     if (m_at != At::Ground)
         return false;
-    if (m_textStart < 0)
+    if (m_textStart < 0) {
+        flush();
         return true;
-    // A read that ends inside text: what the pane already drew is handed over, unless the read
-    // ends inside a character or before a mark that joins the one before it.
-    char32_t code = 0;
-    qsizetype cut = end;
-    // The last whole character before the end.
-    qsizetype at = m_textStart;
-    qsizetype lastWhole = m_textStart;
-    while (at < end) {
-        const int length = utf8Character(m_stream, at, code);
-        const int step = length == 0 ? 1 : length;
-        if (at + step > end)
-            break;
-        at += step;
-        lastWhole = at;
     }
-    if (lastWhole != end)
-        return false;
+    // A read that ends inside text: what the pane already drew is handed over, unless the read
+    // ends inside a character (a start whose continuation bytes go on past it) or before a mark
+    // that joins the one before it.
+    char32_t code = 0;
+    const qsizetype cut = end;
+    for (qsizetype back = 1; back <= 3 && end - back >= m_textStart; ++back) {
+        const auto lead = static_cast<unsigned char>(m_stream.at(end - back));
+        if ((lead & 0xC0) == 0x80)
+            continue;
+        const int length = lead >= 0xF0 && lead < 0xF8 ? 4
+            : lead >= 0xE0                             ? 3
+            : lead >= 0xC0                             ? 2
+                                                       : 1;
+        if (lead >= 0xC0 && lead < 0xF8 && length > back)
+            return false;
+        break;
+    }
     if (end < m_stream.size() && utf8Character(m_stream, end, code) > 0
         && characterClass(code).combining)
         return false;
     text(m_textStart, cut);
     m_textStart = -1;
+    flush();
     return true;
 }
 
@@ -842,6 +878,7 @@ void Translator::inject(const QByteArray &bytes)
         step(c, m_read);
     if (m_textStart >= 0)
         diverge("text injected");
+    flush();
 }
 
 void Translator::resize(int rows, int columns)
@@ -1119,6 +1156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray before = "\x18\x1b[?69l";
         surface.feed(before);
         translator.inject(before);
+        if (!translator.diverged.empty())
+            continue;
         const bool smaller = step.rows < rows || step.columns < columns;
         surface.resize(step.rows, step.columns);
         reference.resize(step.rows, step.columns);
