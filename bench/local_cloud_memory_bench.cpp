@@ -2,7 +2,10 @@
 // (on a state file in the data folder), answering the reads an idle program makes at a steady
 // rate, its resident memory sampled as it goes. It prints the slope of that memory per 1,000
 // requests (past a warm-up) and fails when it passes its bound: a stand-in left running must
-// not grow with every request. A short run by default; `--seconds=N --rate=N` for a long one.
+// not grow with every request. Two clients: the program's manager, which keeps its connections,
+// and one that opens a connection per request (as curl or a script does), where the slope is
+// the memory per 1,000 connections. A short run by default; `--seconds=N --rate=N` for a long
+// one.
 // Under the sanitizers freed memory is held back on purpose, so the slope is printed, not judged.
 
 #include "local_cloud_server.h"
@@ -18,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -41,8 +45,47 @@ constexpr bool judged = true;
 // below it; a record of every request passes it tenfold).
 constexpr double boundKiBPer1000 = 256;
 
+// One GET on a connection of its own, closed once its reply is in; `done(ok)` then.
+void getOnItsOwnConnection(const QUrl &base, const QString &path,
+                           const std::function<void(bool ok)> &done)
+{
+    auto *socket = new QTcpSocket;
+    auto received = std::make_shared<QByteArray>();
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [socket, finished, done](bool ok) {
+        if (*finished)
+            return;
+        *finished = true;
+        done(ok);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+    };
+    QObject::connect(socket, &QTcpSocket::connected, socket, [socket, base, path] {
+        socket->write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: " + base.host().toUtf8()
+                      + "\r\nAuthorization: Bearer "
+                      + LocalCloud::LocalCloudServer::developmentToken.toUtf8() + "\r\n\r\n");
+    });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received, finish] {
+        *received += socket->readAll();
+        const qsizetype end = received->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const qsizetype at = received->indexOf("Content-Length: ");
+        const qsizetype length
+            = at < 0 ? 0 : received->mid(at + 16, 12).split('\r').first().toLongLong();
+        if (received->size() >= end + 4 + length)
+            finish(received->startsWith("HTTP/1.1 200"));
+    });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                     [finish](QAbstractSocket::SocketError) { finish(false); });
+    socket->connectToHost(base.host(), quint16(base.port()));
+}
+
+// state.range(0): 0 for the manager that keeps its connections, 1 for a connection a request.
 void BM_StandInMemoryOverALongRun(benchmark::State &state)
 {
+    const bool connectionPerRequest = state.range(0) == 1;
+    state.SetLabel(connectionPerRequest ? "a connection per request" : "kept connections");
     const QString data = QDir::home().filePath(QStringLiteral(".local/share/tallowin-local-cloud"));
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -97,8 +140,17 @@ void BM_StandInMemoryOverALongRun(benchmark::State &state)
         QObject::connect(&pace, &QTimer::timeout, [&] {
             const qint64 due = std::min(total, qint64(clock.elapsed() * g_rate / 1000));
             while (sent < due && sent - answered < 8) {
-                QNetworkReply *reply = request(reads[sent % reads.size()]);
+                const QString &path = reads[sent % reads.size()];
                 ++sent;
+                if (connectionPerRequest) {
+                    getOnItsOwnConnection(base, path, [&](bool ok) {
+                        if (!ok)
+                            ++failed;
+                        ++answered;
+                    });
+                    continue;
+                }
+                QNetworkReply *reply = request(path);
                 QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
                     if (reply->error() != QNetworkReply::NoError)
                         ++failed;
@@ -132,8 +184,9 @@ void BM_StandInMemoryOverALongRun(benchmark::State &state)
         state.counters["rss_start_MiB"] = settled.first().second / 1024;
         state.counters["rss_end_MiB"] = samples.last().second / 1024;
         state.counters["rss_KiB_per_1000_requests"] = per1000;
-        std::printf("stand-in RSS %.1f -> %.1f MiB over %lld requests in %.1f s: %.1f KiB per "
-                    "1,000 requests (bound %.0f%s)\n",
+        std::printf("stand-in RSS, %s: %.1f -> %.1f MiB over %lld requests in %.1f s: %.1f KiB "
+                    "per 1,000 requests (bound %.0f%s)\n",
+                    connectionPerRequest ? "a connection per request" : "kept connections",
                     samples.first().second / 1024, samples.last().second / 1024,
                     static_cast<long long>(answered), seconds, per1000, boundKiBPer1000,
                     judged ? "" : ", not judged under the sanitizers");
@@ -143,7 +196,12 @@ void BM_StandInMemoryOverALongRun(benchmark::State &state)
     program.terminate();
     program.waitForFinished(10'000);
 }
-BENCHMARK(BM_StandInMemoryOverALongRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StandInMemoryOverALongRun)
+    ->ArgName("connection_per_request")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

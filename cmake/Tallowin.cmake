@@ -24,9 +24,11 @@ endfunction()
 # process of their own (the web engine takes its appearance once per process), where the
 # program's tests otherwise run one process per suite. WEB_MODULE: the tests load the web engine's
 # module as the program does (the engine's reports under the sanitizers are then taken as for
-# the web kind).
+# the web kind). OWN_DISPLAY: the program runs on an X display of its own with Qt's X11 platform
+# (tests/support/own_display.sh), for what the offscreen platform does not do (a drag's event
+# loop, a GL context, windows mapped by the X server, a tray).
 function(tallowin_add_test)
-  cmake_parse_arguments(T "WEB_MODULE" "NAME;APP" "SOURCES;LIBS;PROCESS_PER_TEST" ${ARGN})
+  cmake_parse_arguments(T "WEB_MODULE;OWN_DISPLAY" "NAME;APP" "SOURCES;LIBS;PROCESS_PER_TEST" ${ARGN})
   if(NOT T_APP)
     set(T_APP core)
   endif()
@@ -46,8 +48,15 @@ function(tallowin_add_test)
     set(modification "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
     set(environment ENVIRONMENT_MODIFICATION ${modification})
   endif()
+  set(launcher "")
+  if(T_OWN_DISPLAY)
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+    # gtest_discover_tests runs the program through it, and so does every test it registers.
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
+  endif()
   if(TALLOWIN_TESTS_BY_SUITE)
-    tallowin_register_test_suites(${T_NAME} ${area} "${modification}" "${T_PROCESS_PER_TEST}")
+    tallowin_register_test_suites(${T_NAME} ${area} "${modification}" "${T_PROCESS_PER_TEST}"
+                                  "${launcher}")
   else()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_TIMEOUT 60
@@ -62,7 +71,7 @@ endfunction()
 # list (as gtest_discover_tests does in PRE_TEST mode). A test's isolation comes from the shared
 # main, which gives every test a fresh home and environment; one process per suite saves the
 # start and exit of a program per test, most of what a sanitized test costs.
-function(tallowin_register_test_suites target area environment separate)
+function(tallowin_register_test_suites target area environment separate launcher)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${target}>]==])
@@ -75,6 +84,7 @@ function(tallowin_register_test_suites target area environment separate)
     set(labels [==[${area}]==])
     set(environment [==[${environment}]==])
     set(separate [==[${separate}]==])
+    set(launcher [==[${launcher}]==])
     set(timeout_per_test 120)
     set(timeout_cap 600)
     include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])

@@ -1,8 +1,9 @@
 # Run by ctest before the tests: lists the test program's suites and registers one ctest test per
 # suite, which runs the program with a filter of that suite. Inputs (set by the include file
 # tallowin_add_test writes): exe, folder, output, labels, timeout_per_test, timeout_cap,
-# environment (an ENVIRONMENT_MODIFICATION list, may be empty) and separate (the suites whose
-# tests are registered one by one instead, may be empty).
+# environment (an ENVIRONMENT_MODIFICATION list, may be empty), separate (the suites whose
+# tests are registered one by one instead, may be empty) and launcher (a program each test runs
+# through, the display of its own; may be empty).
 # ctest reads this in script mode, where policies start old: if(IN_LIST) needs the newer
 # behaviour.
 cmake_policy(VERSION 3.25)
@@ -43,10 +44,14 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(script "")
+set(command "[==[${exe}]==]")
+if(launcher)
+  set(command "[==[${launcher}]==] [==[${exe}]==]")
+endif()
 # One ctest test: its name, the GoogleTest filter it runs and its time-out.
 macro(register name filter timeout)
   string(APPEND script
-    "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
+    "add_test([==[${name}]==] ${command} [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==]"
     " TIMEOUT ${timeout} LABELS [==[${labels}]==]")
   if(environment)

@@ -49,6 +49,11 @@ bool APIError::isTimeOut() const
     return m_kind == Kind::Offline && m_code == QLatin1String("timed_out");
 }
 
+bool APIError::isTooLarge() const
+{
+    return m_kind == Kind::Server && m_code == QLatin1String("response_too_large");
+}
+
 APIError APIError::tooLarge()
 {
     return server(QStringLiteral("response_too_large"),

@@ -49,6 +49,8 @@ public:
     const QString &message() const { return m_message; }
     const QString &requestId() const { return m_requestId; }
     bool isTimeOut() const;
+    // The reply was larger than the program takes in: a smaller page may not be.
+    bool isTooLarge() const;
 
     // The user-facing message.
     QString errorDescription() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installed_tree.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,7 @@ public:
     // The root of the platform's public status page (its API and the page the person opens).
     static inline const QString platformStatusURLKey = QStringLiteral("TallowinPlatformStatusURL");
 
-    static inline const QString fileName = QStringLiteral("tallowin-info.json");
+    static inline const QString fileName = QLatin1String(InstalledTree::infoFile);
 
     using EnvironmentLookup = std::function<std::optional<QString>(const QString &name)>;
 

@@ -1,6 +1,11 @@
 #include "user_defaults.h"
 
+#include "logging.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -53,12 +58,55 @@ UserDefaults::UserDefaults(QObject *parent)
     , m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Tallowin"),
                                              QStringLiteral("Tallowin")))
-{ }
+{
+    checkStorage();
+}
+
+std::optional<QString> UserDefaults::storageProblemOf(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+    if (file.exists()) {
+        QFile readable(filePath);
+        if (file.isDir() || !readable.open(QIODevice::ReadOnly))
+            return QStringLiteral("Dizuri can't read its settings (%1), so every setting is at "
+                                  "its default and a change to one is not kept.")
+                .arg(shown);
+    }
+    // What the settings are written in: the file where it is, else the nearest folder there
+    // (the settings' own folders are made when they are missing). Tried by writing, since
+    // permissions alone do not say what a full or read-only file system refuses.
+    bool writable = false;
+    if (file.exists()) {
+        QFile stored(filePath);
+        writable = stored.open(QIODevice::ReadWrite);
+    } else {
+        QString folder = file.absolutePath();
+        while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+            folder = QFileInfo(folder).absolutePath();
+        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tallowin-settings-XXXXXX")));
+        writable = QFileInfo(folder).isDir() && probe.open();
+    }
+    if (!writable)
+        return QStringLiteral("Dizuri can't save its settings (%1): a change to one lasts only "
+                              "until it quits.")
+            .arg(shown);
+    return std::nullopt;
+}
+
+void UserDefaults::checkStorage()
+{
+    m_storageProblem = storageProblemOf(m_settings->fileName());
+    if (m_storageProblem)
+        qCWarning(lcDesktop).noquote() << *m_storageProblem;
+}
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{ }
+{
+    checkStorage();
+}
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
 {

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 // The user defaults: a thin wrapper over QSettings with registered defaults and a change signal.
 // The composition root makes one and hands it out; tests make their own over a temporary file.
@@ -42,10 +43,21 @@ public:
     // nothing: it serves a reset that leaves the whole state behind.
     void clear();
 
+    // Why the settings are not what the person stored, or will not be kept: the file cannot be
+    // read (then every setting is its default), or its folder cannot be written (then a change
+    // lasts until the program quits). Found once, when the defaults are made, and logged then;
+    // none when the file is read and written as it should be.
+    const std::optional<QString> &storageProblem() const { return m_storageProblem; }
+    // The same for a settings file at `filePath`, tried as it is now.
+    static std::optional<QString> storageProblemOf(const QString &filePath);
+
 Q_SIGNALS:
     void changed(const QString &key);
 
 private:
+    void checkStorage();
+
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
+    std::optional<QString> m_storageProblem;
 };

@@ -1,6 +1,7 @@
 #include "helper_run.h"
 
 #include "api/credentials/credential_broker.h"
+#include "installed_tree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,14 +54,12 @@ std::optional<QByteArray> environmentValue(const EnvironmentEntries &environment
 QStringList mcpRuntimeCandidates(const QString &helperFolder)
 {
     const QDir folder(helperFolder);
-    QStringList candidates {
-        QDir::cleanPath(folder.filePath(QStringLiteral("runtime/tallowin-mcp"))),
-        QDir::cleanPath(folder.filePath(QStringLiteral("../lib/tallowin/runtime/tallowin-mcp"))),
+    const QString program = QLatin1Char('/') + QLatin1String(InstalledTree::runtimeProgram);
+    return {
+        QDir::cleanPath(folder.filePath(QStringLiteral("runtime") + program)),
+        QDir::cleanPath(
+            folder.filePath(QLatin1String(InstalledTree::runtimeFromProgram) + program)),
     };
-    if (QDir::cleanPath(helperFolder).endsWith(QLatin1String("/libexec/tallowin")))
-        candidates.append(QDir::cleanPath(
-            folder.filePath(QStringLiteral("../../lib/tallowin/runtime/tallowin-mcp"))));
-    return candidates;
 }
 
 std::optional<QString> locateMCPRuntime(const QString &helperFolder)

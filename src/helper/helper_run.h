@@ -18,9 +18,9 @@ using EnvironmentEntries = QList<QByteArray>;
 std::optional<QByteArray> environmentValue(const EnvironmentEntries &environment,
                                            const QByteArray &name);
 
-// Where the runtime may be, in order, for the folder that holds the helper: the deployed layout
-// ("runtime/" beside the helper), then the installed one ("<prefix>/lib/tallowin/runtime" for a
-// helper in "<prefix>/bin" or in "<prefix>/libexec/tallowin").
+// Where the runtime may be, in order, for the folder that holds the helper: the build tree's and
+// the deployed layout ("runtime/" beside the helper), then the installed one
+// ("<prefix>/lib/tallowin/runtime" for a helper in "<prefix>/bin").
 QStringList mcpRuntimeCandidates(const QString &helperFolder);
 // The first candidate that is an executable file.
 std::optional<QString> locateMCPRuntime(const QString &helperFolder);

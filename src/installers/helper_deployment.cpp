@@ -7,6 +7,7 @@
 #include "foundation/seconds_since_2001.h"
 #include "foundation/user_defaults.h"
 #include "helper_probes.h"
+#include "installed_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,8 @@
 
 namespace {
 
-const QString helperFileName = QStringLiteral("tallowin-mcp-helper");
-const QString runtimeProgramName = QStringLiteral("tallowin-mcp");
+const QString helperFileName = QLatin1String(InstalledTree::helperProgram);
+const QString runtimeProgramName = QLatin1String(InstalledTree::runtimeProgram);
 
 QString inFolder(const QString &folder, const QString &relative)
 {
@@ -116,12 +117,9 @@ HelperLocations HelperLocations::forRunningProgram(const ApplicationInfo &info)
 
 std::optional<QString> HelperLocations::bundledHelper() const
 {
-    for (const QString &relative :
-         {helperFileName, QStringLiteral("../libexec/tallowin/") + helperFileName}) {
-        const QString candidate = inFolder(programFolder, relative);
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
+    const QString candidate = inFolder(programFolder, helperFileName);
+    if (isExecutableFile(candidate))
+        return candidate;
     return std::nullopt;
 }
 
@@ -129,7 +127,8 @@ const QList<RuntimeLayout> &runtimeLayouts()
 {
     static const QList<RuntimeLayout> layouts {
         {QStringLiteral("runtime"), {}},
-        {QStringLiteral("../lib/tallowin/runtime"), {QStringLiteral("cli.mjs")}},
+        {QLatin1String(InstalledTree::runtimeFromProgram),
+         {QLatin1String(InstalledTree::runtimeManifest)}},
     };
     return layouts;
 }
@@ -165,12 +164,11 @@ std::optional<QString> HelperLocations::installedAppHelperPath() const
 {
     if (!installPrefix)
         return std::nullopt;
-    for (const QString &relative : {QStringLiteral("bin/") + helperFileName,
-                                    QStringLiteral("libexec/tallowin/") + helperFileName}) {
-        const QString candidate = inFolder(*installPrefix, relative);
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
+    const QString candidate
+        = inFolder(*installPrefix,
+                   QLatin1String(InstalledTree::programFolder) + QLatin1Char('/') + helperFileName);
+    if (isExecutableFile(candidate))
+        return candidate;
     return std::nullopt;
 }
 

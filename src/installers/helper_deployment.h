@@ -25,14 +25,14 @@ struct RuntimeLayout
 };
 
 // The runtime's places, in the order they are looked at: the build tree's "runtime/" beside the
-// program and its helper, where the build puts the runtime stand-in (one program of its own), and
-// the installed tree's "../lib/tallowin/runtime", where the packaged runtime sits with its script
-// "cli.mjs". The first is where the helper looks first too.
+// program and its helper, where the build puts the runtime (one program of its own), and the
+// installed tree's runtime folder (`InstalledTree::runtimeFromProgram`, "../lib/tallowin/runtime"),
+// where the install puts it with its manifest. The helper looks in the same order.
 const QList<RuntimeLayout> &runtimeLayouts();
 
 // Where this program's own helper and MCP runtime are, and where deployed copies go. The helper
-// sits beside the program or in "../libexec/tallowin/", the runtime in one of `runtimeLayouts`;
-// deployed versions live in "helper/" of the application data folder.
+// sits beside the program, the runtime in one of `runtimeLayouts`; deployed versions live in
+// "helper/" of the application data folder.
 struct HelperLocations
 {
     QString programFolder; // folder of the running program
@@ -43,7 +43,7 @@ struct HelperLocations
     static inline const QString installPrefixKey = QStringLiteral("TallowinInstallPrefix");
     static HelperLocations forRunningProgram(const ApplicationInfo &info);
 
-    // The first executable helper beside the program or in its libexec folder.
+    // The executable helper beside the program.
     std::optional<QString> bundledHelper() const;
     // The first of `runtimeLayouts` that holds what it must.
     std::optional<QString> bundledRuntimeFolder() const;

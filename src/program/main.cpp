@@ -1,6 +1,7 @@
 // The desktop program.
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/reset/restart_in_place.h"
 #include "app/single_instance.h"
 #include "foundation/application_info.h"
 #include "program/loaded_libraries.h"
@@ -8,9 +9,13 @@
 
 #include <QApplication>
 
-int main(int argc, char **argv)
+namespace {
+
+// The program's whole run: everything it made is gone when this returns.
+int runProgram(int argc, char **argv, QString &program)
 {
     QApplication app(argc, argv);
+    program = QCoreApplication::applicationFilePath();
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tallowin"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -29,10 +34,19 @@ int main(int argc, char **argv)
     tallowin.launch();
     if (!urls.isEmpty())
         tallowin.delegate().openURLs(urls);
-    const int code = tallowin.exec();
+    return tallowin.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString program;
+    const int code = runProgram(argc, argv, program);
 #if defined(__SANITIZE_ADDRESS__)
     // What the libraries leak is reported at exit, under their names.
     keepLoadedLibrariesUntilExit();
 #endif
-    return code;
+    // A factory reset starts the program again in this same process: whatever waits on it waits on.
+    return RestartInPlace::afterRun(code, program);
 }

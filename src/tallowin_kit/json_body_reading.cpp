@@ -46,10 +46,11 @@ QByteArray withoutSpans(QByteArray body, const std::vector<Span> &spans)
 
 } // namespace
 
-QByteArray withoutDeepPageEvents(const QByteArray &body, int deepest)
+QByteArray withoutDeepPageItems(const QByteArray &body, int deepest)
 {
-    // Where a container sits: the body's own object, its "data" object, that one's "events" list.
-    enum class Role { Other, Root, Data, Events };
+    // Where a container sits: the body's own object, its "data" object, a list of items (the
+    // "data" list, or a list member of the "data" object).
+    enum class Role { Other, Root, Data, Items };
     struct Container
     {
         bool object;
@@ -85,11 +86,11 @@ QByteArray withoutDeepPageEvents(const QByteArray &body, int deepest)
             if (open.empty()) {
                 role = object ? Role::Root : Role::Other;
             } else if (const Container &parent = open.back();
-                       parent.role == Role::Root && object && parent.key == "data") {
-                role = Role::Data;
-            } else if (parent.role == Role::Data && !object && parent.key == "events") {
-                role = Role::Events;
-            } else if (parent.role == Role::Events && entryStart < 0) {
+                       parent.role == Role::Root && parent.key == "data") {
+                role = object ? Role::Data : Role::Items;
+            } else if (parent.role == Role::Data && !object) {
+                role = Role::Items;
+            } else if (parent.role == Role::Items && entryStart < 0) {
                 entryStart = i;
                 entryBase = open.size();
                 entryDepth = 0;
@@ -123,7 +124,7 @@ QJsonDocument readJsonBody(const QByteArray &body, QJsonParseError *error)
         *error = first;
     if (first.error != QJsonParseError::DeepNesting)
         return document;
-    const QByteArray kept = withoutDeepPageEvents(body);
+    const QByteArray kept = withoutDeepPageItems(body);
     if (kept.isEmpty())
         return document;
     QJsonParseError second {};

@@ -196,15 +196,6 @@ struct StreamCase
     std::vector<Step> steps;
 };
 
-// Whether a cut at `at` falls before a byte from 0x80: libvterm takes a read that begins with
-// ASCII to the character set's decoder and one that begins with a byte from 0x80 to UTF-8's
-// own, so a character cut after plain text draws as two invalid ones there, and a combining mark
-// cut from a glyph in the last column stands alone; the pane draws both as in one read.
-bool cutsACharacter(const QByteArray &bytes, qsizetype at)
-{
-    return static_cast<unsigned char>(bytes.at(at)) >= 0x80;
-}
-
 // Feeds the steps to both screens, output cut at random points (inside escape sequences and
 // characters too), and compares everything after each piece. Stops at the first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -273,7 +264,8 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         const QByteArray &bytes = std::get<QByteArray>(step);
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(48), bytes.size() - at);
-            while (at + length < bytes.size() && cutsACharacter(bytes, at + length))
+            while (at + length < bytes.size()
+                   && TerminalStreams::cutsACharacter(bytes, at + length))
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.feed(chunk);
@@ -376,7 +368,10 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b[Z",
         "\x1b[?5h",
         "\x1b[?5l",
-        "\x1b#6",
+        // A scroll leaves its rows single-width lines in the pane, as in xterm, and with their
+        // old marks in libvterm 0.1.4: a row is made double width and single again at once
+        // (the state test compares marks across scrolls).
+        "\x1b#6\x1b#5",
         "\x1b#5",
         "\x1b(0lqk\x1b(B",
         // With no wrap, a wide character past the edge is left out in the pane, as in xterm, and
@@ -914,6 +909,10 @@ std::vector<CutCase> cutCases()
 {
     std::vector<CutCase> out = {
         {"CharacterAfterPlainText", 4, 20, "ab\xe4\xb8\xad"},
+        // A character left unfinished by the text after it (a read may begin with it and end
+        // before that text) draws as U+FFFD there.
+        {"UnfinishedCharactersBeforeText", 4, 20,
+         "ab\xe4\xb8xy\xe2\x82 z\xf0\x9f\x98q\xc3\r\n\xe4\xb8\xad\xe4ok\xc3\x1b[1m!"},
         {"StatusStringQueries", 4, 20,
          "ab\x1bP$qm\x1b\\cd\x1bP$q\"q\x1b\\\x1bP$qr\x1b\\\xe4\xb8\xad"},
         {"ClaudeIdle", 40, 120, recording("claude-2.1.351-idle")},

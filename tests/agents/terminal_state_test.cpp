@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <optional>
 #include <variant>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -31,19 +32,24 @@ uint32_t packed(const VTermColor &colour)
 }
 
 // libvterm's own state layer driving a screen of ours, as panes ran before they kept their own
-// state: the reference our state is compared with, cell, cursor, pen and reply.
+// state: the reference our state is compared with, cell, cursor, pen and reply. Its line marks
+// are kept as xterm keeps them, with their lines (libvterm 0.1.4 keeps them on their rows): the
+// rows a scroll leaves behind are made single-width lines, lines a shrinking grid sends up take
+// their marks along, and the main screen's marks are put back when the alternate one is left (a
+// cleared alternate screen's lines are single-width).
 class ReferenceState final : public TerminalScreenState
 {
 public:
     ReferenceState(int rows, int columns)
         : screen(rows, columns)
         , m_vt(vterm_new(rows, columns))
+        , m_otherLines(static_cast<size_t>(rows))
     {
         vterm_set_utf8(m_vt, 1);
         vterm_output_set_callback(m_vt, output, this);
         m_state = vterm_obtain_state(m_vt);
         static const VTermStateCallbacks callbacks = {
-            putGlyph, moveCursor, scrollRect, moveRect, erase,    nullptr,
+            putGlyph, moveCursor, scrollRect, moveRect, erase,    initPen,
             setPen,   setProp,    bell,       resize,   lineInfo,
         };
         screen.setState(this);
@@ -60,7 +66,18 @@ public:
     {
         vterm_input_write(m_vt, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
-    void setSize(int rows, int columns) { vterm_set_size(m_vt, rows, columns); }
+    void setSize(int rows, int columns)
+    {
+        const std::vector<VTermLineInfo> before = lines(0, m_rows);
+        m_rowDelta = 0;
+        vterm_set_size(m_vt, rows, columns);
+        m_otherLines.resize(static_cast<size_t>(rows));
+        m_rows = rows;
+        for (int row = 0; m_rowDelta < 0 && row < rows; ++row) {
+            const auto from = static_cast<size_t>(row - m_rowDelta);
+            *line(row) = from < before.size() ? before[from] : VTermLineInfo {};
+        }
+    }
     VTerm *vt() { return m_vt; }
     VTermState *state() { return m_state; }
 
@@ -85,6 +102,18 @@ private:
         vterm_state_get_cursorpos(m_state, &pos);
         return pos;
     }
+    // libvterm's own mark of a row, written where it keeps it with its lines.
+    VTermLineInfo *line(int row)
+    {
+        return const_cast<VTermLineInfo *>(vterm_state_get_lineinfo(m_state, row));
+    }
+    std::vector<VTermLineInfo> lines(int from, int to)
+    {
+        std::vector<VTermLineInfo> out;
+        for (int row = from; row < to; ++row)
+            out.push_back(*line(row));
+        return out;
+    }
     static ReferenceState *of(void *user) { return static_cast<ReferenceState *>(user); }
     static void output(const char *bytes, size_t length, void *user)
     {
@@ -102,8 +131,21 @@ private:
     }
     static int scrollRect(VTermRect rect, int downward, int rightward, void *user)
     {
-        of(user)->screen.scrollRect(rect.start_row, rect.end_row, rect.start_col, rect.end_col,
-                                    downward, rightward);
+        ReferenceState *self = of(user);
+        if (rect.start_col == 0 && rect.end_col == self->m_columns && rightward == 0) {
+            const int left = std::min(std::abs(downward), rect.end_row - rect.start_row);
+            const int from = downward > 0 ? rect.end_row - left : rect.start_row;
+            for (int row = from; row < from + left; ++row)
+                *self->line(row) = VTermLineInfo {};
+        }
+        self->screen.scrollRect(rect.start_row, rect.end_row, rect.start_col, rect.end_col,
+                                downward, rightward);
+        return 1;
+    }
+    // Only a full reset sets the pen up again: the other screen's marks go too.
+    static int initPen(void *user)
+    {
+        std::fill(of(user)->m_otherLines.begin(), of(user)->m_otherLines.end(), VTermLineInfo {});
         return 1;
     }
     static int moveRect(VTermRect dest, VTermRect src, void *user)
@@ -164,7 +206,19 @@ private:
     }
     static int setProp(VTermProp prop, VTermValue *value, void *user)
     {
-        return of(user)->screen.setProperty(prop, value);
+        ReferenceState *self = of(user);
+        const bool wasAlternate = self->screen.altScreenActive();
+        const int taken = self->screen.setProperty(prop, value);
+        if (taken && prop == VTERM_PROP_ALTSCREEN) {
+            if (self->screen.altScreenActive() != wasAlternate) {
+                for (int row = 0; row < self->m_rows; ++row)
+                    std::swap(*self->line(row), self->m_otherLines[static_cast<size_t>(row)]);
+            }
+            // libvterm clears the alternate screen it shows.
+            for (int row = 0; value->boolean && row < self->m_rows; ++row)
+                *self->line(row) = VTermLineInfo {};
+        }
+        return taken;
     }
     static int bell(void *user)
     {
@@ -174,6 +228,8 @@ private:
     static int resize(int rows, int columns, VTermPos *delta, void *user)
     {
         of(user)->screen.resize(rows, columns, &delta->row);
+        of(user)->m_rowDelta = delta->row;
+        of(user)->m_columns = columns;
         return 1;
     }
     static int lineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old, void *user)
@@ -185,6 +241,11 @@ private:
 
     VTerm *m_vt;
     VTermState *m_state;
+    int m_rows = screen.rows();
+    int m_columns = screen.columns();
+    // The screen not shown's marks, and the rows the last resize moved the lines by.
+    std::vector<VTermLineInfo> m_otherLines;
+    int m_rowDelta = 0;
 };
 
 // Ours, the way the surface holds it.
@@ -244,13 +305,22 @@ struct StreamCase
 };
 
 // Where the pane answers as xterm and libvterm gives no answer or "not recognised" (the default
-// colours and the palette, the version, DECRQM for the alternate screen), the answers are left
-// out of both before they are compared; the sequences test checks them.
+// colours, the cursor's and the palette, the version, the unit's id, DECRQM for the alternate
+// screen and the ANSI modes), the answers are left out of both before they are compared; the
+// sequences test checks them. So are the cursor position reports, which xterm gives relative
+// to the margins in origin mode, DECXCPR's with its page: the cursor itself is compared after
+// every piece.
 QByteArray comparable(QByteArray replies)
 {
-    static const QRegularExpression xtermOnly(QStringLiteral(
-        "\\x1b\\][0-9;]*;rgb:[0-9a-f/]*(\\x07|\\x1b\\\\)|\\x1bP>\\|[^\\x1b]*\\x1b\\\\"
-        "|\\x1b\\[\\?(47|1049);[0-9]\\$y"));
+    // Each in 7-bit and in 8-bit controls.
+    static const QString csi = QStringLiteral("(\\x1b\\[|\\x9b)");
+    static const QString osc = QStringLiteral("(\\x1b\\]|\\x9d)");
+    static const QString dcs = QStringLiteral("(\\x1bP|\\x90)");
+    static const QString st = QStringLiteral("(\\x1b\\\\|\\x9c)");
+    static const QRegularExpression xtermOnly(
+        osc + "[0-9;]*;rgb:[0-9a-f/]*(\\x07|" + st + ")" + "|" + dcs + ">\\|[^\\x1b\\x9c]*" + st
+        + "|" + dcs + "!\\|[0-9A-F]*" + st + "|" + csi + "\\?(47|1049);[0-9]\\$y" + "|" + csi
+        + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R");
     return QString::fromLatin1(replies).remove(xtermOnly).toLatin1();
 }
 
@@ -271,15 +341,6 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
         ++after;
     return before >= 0 && bytes.at(before) == '\x1b' && after < bytes.size()
         && bytes.at(after) == '\\';
-}
-
-// Whether a cut at `at` falls before a byte from 0x80: libvterm takes a read that begins with
-// ASCII to the character set's decoder and one that begins with a byte from 0x80 to UTF-8's
-// own, so a character cut after plain text draws as two invalid ones there, and a combining mark
-// cut from a glyph in the last column stands alone; the pane draws both as in one read.
-bool cutsACharacter(const QByteArray &bytes, qsizetype at)
-{
-    return static_cast<unsigned char>(bytes.at(at)) >= 0x80;
 }
 
 // Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
@@ -362,7 +423,8 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
             while (at + length < bytes.size()
-                   && (cutsAStringEnd(bytes, at + length) || cutsACharacter(bytes, at + length)))
+                   && (cutsAStringEnd(bytes, at + length)
+                       || TerminalStreams::cutsACharacter(bytes, at + length)))
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
@@ -675,6 +737,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\x1b#6double wide and long enough to wrap\r\n\x1b#3top\r\n\x1b#4bottom\r\n"
                      // DECALN homes the cursor in the pane, as in xterm, not in libvterm.
                      "\x1b#5normal\x1b[H\x1b#8"}},
+        // Marked lines that scroll up and off, are pushed down by reverse line feeds and line
+        // inserts, scroll inside a region, stay behind on the main screen while the alternate
+        // one is shown, and go up with a shrinking grid; text wraps past each row they leave.
+        StreamCase {"DoubleWidthLinesAcrossScrolls",
+                    6,
+                    30,
+                    {"\x1b[6;1H\x1b#6BIG\n" + lines(8, "after the wide line "),
+                     "\x1b[3;1H\x1b#6mid\x1b[H\x1bM\x1bM" + lines(2, "over the top "),
+                     "\x1b[2;1H\x1b#3top\x1b[1;1H\x1b[2Ltext that is long enough to wrap twice\r\n",
+                     "\x1b[2;5r\x1b[3;1H\x1b#4in\x1b[5;1H\n\n\n\x1b[2S\x1b[3T\x1b[r"
+                         + lines(3, "past the region "),
+                     "\x1b[4;1H\x1b#6main\x1b[?1049h\x1b[4;1Halt text longer than half the row"
+                     "\x1b[?1049l\x1b[4;1Hback on the main screen past half",
+                     "\x1b[6;1H\x1b#6low\r\n\x1b#6lower", Resize {4, 30},
+                     "\x1b[4;1Ha long line after the shrink past half\r\n", Resize {8, 24},
+                     lines(6, "grown ")}},
         StreamCase {"NoAutowrap", 4, 10, {"\x1b[?7labcdefghijklmnop\r\nxy\x1b[?7h0123456789ab"}},
         StreamCase {"Repeats", 6, 20, {"ab\x1b[3b\r\n\xe4\xbd\xa0\x1b[2b\r\nx\x1b[40b\r\n"}},
         StreamCase {"Resizes",
@@ -740,8 +818,49 @@ const std::vector<QByteArray> &oddBytes()
     return bytes;
 }
 
+// A double-width or double-height line, then what moves lines: line feeds at the bottom (a
+// wrap's too), reverse ones at the top, line inserts and deletes, scrolls up and down, in a
+// region and not, the alternate screen and back.
+QByteArray markedLineThenMoves(TerminalStreams::Random &random)
+{
+    static const std::vector<QByteArray> marks = {"\x1b#6", "\x1b#3", "\x1b#4"};
+    static const std::vector<QByteArray> moves = {
+        "\r\n",
+        "\n",
+        "\x1b"
+        "D",
+        "\x1b"
+        "E",
+        "\x1bM",
+        "\x1b[H\x1bM",
+        "\x1b[99;1H\n",
+        // As in the soup: a line insert or delete comes from the first column.
+        "\r\x1b[2L",
+        "\r\x1b[M",
+        "\r\x1b[9L",
+        "\x1b[3S",
+        "\x1b[2T",
+        "\x1b[3;8r",
+        "\x1b[2;5r\x1b[5;1H\n",
+        "\x1b[r",
+        "text long enough to wrap at half of a narrow row ",
+        "\x1b[?1049h",
+        "\x1b[?1049l" + plainSets,
+    };
+    auto pick = [&random](const std::vector<QByteArray> &from) {
+        return from[static_cast<size_t>(random.below(static_cast<int>(from.size())))];
+    };
+    QByteArray out
+        = "\x1b[" + QByteArray::number(1 + random.below(30)) + ";1H" + pick(marks) + "mark";
+    for (int i = 1 + random.below(6); i > 0; --i)
+        out += pick(moves);
+    return out;
+}
+
 QByteArray randomPiece(TerminalStreams::Random &random)
 {
+    if (random.below(8) == 0)
+        return markedLineThenMoves(random);
     if (random.below(2) == 0)
         return soup(1, random.next());
     QByteArray out;
@@ -767,8 +886,9 @@ QByteArray withinLibvtermsArguments(const QByteArray &bytes)
     return out;
 }
 
-// Random pieces and odd bytes, cut at random, at random sizes with random resizes between them,
-// read by our state and by libvterm's: every cell, the cursor, the pen and the replies agree
+// Random pieces and odd bytes, and marked lines with what moves them, cut at random, at random
+// sizes with random resizes between them, read by our state and by libvterm's: every cell (its
+// line's marks in its pen too), every row's marks, the cursor, the pen and the replies agree
 // after every piece. Each resize comes after a cancel, as the comparison's margins after a
 // smaller grid must reach both between two sequences, and after left and right margins are let
 // go (libvterm then takes the save of the cursor there for margins).
@@ -900,6 +1020,80 @@ TEST(StateFuzzTest, NoOutputCutAnywhereAtAnySizeTakesTheSurfaceDown)
             ASSERT_LE(surface.rowRuns(row).size(), static_cast<size_t>(columns));
     }
 }
+
+// A line's double width and height marks go with the line through every road that moves lines
+// (a line feed at the bottom, a reverse one at the top, line inserts and deletes, scrolls, a
+// region's, a shrinking grid, the alternate screen), and the rows left behind are single-width
+// lines, as in xterm: in the state's marks and in the pens of the screen's cells alike. Each row's
+// marks as a letter: "." single, "W" double width, "T" and "B" the top and bottom of double
+// height.
+struct LineMarkCase
+{
+    const char *name;
+    QByteArray input;
+    QByteArray expected; // one letter a row of the grid, 6 by 20 unless resized
+    std::optional<Resize> resize = std::nullopt;
+};
+
+char markOf(bool doubleWidth, int doubleHeight)
+{
+    return doubleHeight == 1 ? 'T' : doubleHeight == 2 ? 'B' : doubleWidth ? 'W' : '.';
+}
+
+class LineMarkTest : public ::testing::TestWithParam<LineMarkCase>
+{
+};
+
+TEST_P(LineMarkTest, MarksGoWithTheirLines)
+{
+    const LineMarkCase &c = GetParam();
+    OwnState ours(6, 20);
+    ours.state.write(c.input.constData(), static_cast<size_t>(c.input.size()));
+    if (c.resize)
+        ours.state.resize(c.resize->rows, c.resize->columns);
+    QByteArray marks;
+    QByteArray pens;
+    for (int row = 0; row < ours.screen.rows(); ++row) {
+        marks += markOf(ours.state.doubleWidthLine(row), ours.state.doubleHeightLine(row));
+        // Every cell a double-width line shows carries its marks.
+        QByteArray cells;
+        for (int col = 0; col < ours.screen.columns() / 2; ++col) {
+            const ScreenPen &pen = ours.screen.row(row)[col].pen;
+            cells += markOf(pen.has(ScreenPen::DoubleWidthLine),
+                            static_cast<int>(pen.attributes >> ScreenPen::doubleHeightShift) & 3);
+        }
+        pens += cells == QByteArray(cells.size(), cells.front()) ? cells.front() : '?';
+    }
+    EXPECT_EQ(marks.toStdString(), std::string(c.expected));
+    EXPECT_EQ(pens.toStdString(), std::string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, LineMarkTest,
+    ::testing::Values(
+        LineMarkCase {"LineFeedAtTheBottom", "\x1b[6;1H\x1b#6BIG\n", "....W."},
+        LineMarkCase {"LineFeedsTakeTheMarkOff", "\x1b[6;1H\x1b#6BIG" + QByteArray(6, '\n'),
+                      "......"},
+        LineMarkCase {"WrapAtTheBottom", "\x1b[6;1H\x1b#6" + QByteArray(11, 'x'), "....W."},
+        LineMarkCase {"IndexAndNextLine",
+                      "\x1b[6;1H\x1b#3top\x1b"
+                      "D\x1b"
+                      "E",
+                      "...T.."},
+        LineMarkCase {"ReverseIndexAtTheTop", "\x1b#6BIG\x1bM", ".W...."},
+        LineMarkCase {"InsertLines", "\x1b[2;1H\x1b#4low\x1b[2;1H\x1b[2L", "...B.."},
+        LineMarkCase {"InsertLinesPastTheEnd", "\x1b[5;1H\x1b#6BIG\x1b[5;1H\x1b[9L", "......"},
+        LineMarkCase {"DeleteLines", "\x1b[6;1H\x1b#6BIG\x1b[2;1H\x1b[M", "....W."},
+        LineMarkCase {"ScrollUp", "\x1b[5;1H\x1b#6BIG\x1b[6;1H\x1b#3\x1b[2S", "..WT.."},
+        LineMarkCase {"ScrollDown", "\x1b#6BIG\x1b[2;1H\x1b#4\x1b[T", ".WB..."},
+        LineMarkCase {"RegionScroll", "\x1b[1;1H\x1b#6out\x1b[4;1H\x1b#6in\x1b[3;4r\x1b[4;1H\n",
+                      "W.W..."},
+        LineMarkCase {"AlternateScreenHasItsOwn", "\x1b[3;1H\x1b#6main\x1b[?1049h", "......"},
+        LineMarkCase {"MainScreenMarksComeBack",
+                      "\x1b[3;1H\x1b#6main\x1b[?1049h\x1b[5;1H\x1b#6alt\x1b[?1049l", "..W..."},
+        LineMarkCase {"ShrinkingGridTakesTheMarkUp", "\x1b[5;1H\x1b#6BIG\r\nlast", "..W.",
+                      Resize {4, 20}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Keys come out as libvterm encodes them, in every mode that changes them.
 // libvterm's parser holds sixteen arguments and writes past them at a seventeenth: a program that

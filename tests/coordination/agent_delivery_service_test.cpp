@@ -240,6 +240,28 @@ protected:
     std::unique_ptr<AgentDeliveryService> service;
 };
 
+// A page larger than the program reads costs the events that make it so, not the poll: it is
+// asked for in fewer events, and an event that alone is too large (one of another server, or
+// of a state file from before the stand-in weighed what it keeps) is stepped over, so the
+// message after them still reaches its agent.
+TEST_F(DeliveryServiceTest, APageTooLargeToReadIsAskedAgainSmallerAndAnEventTooLargeSteppedOver)
+{
+    const QString large(3 * 1024 * 1024, u'x');
+    for (int i = 0; i < 12; ++i)
+        postAsAgent("codex", "agent.note", large, {});
+    const qint64 huge = postAsAgent("codex", "agent.note", QString(33 * 1024 * 1024, u'y'), {}).seq;
+    const CoordinationEvent after = postAsPerson("please review the docs", {"claude"});
+    for (int pass = 0; pass < 4 && service->cursor() < after.seq; ++pass)
+        ASSERT_TRUE(runTask(service->tick()));
+    EXPECT_EQ(service->cursor(), after.seq);
+    ASSERT_EQ(typed(claude).size(), 1);
+    EXPECT_TRUE(typed(claude).first().startsWith("please review the docs"));
+    EXPECT_TRUE(
+        logged(QStringLiteral("[poll] event %1 is larger than this program reads").arg(huge)))
+        << telemetry.lines.join('\n').toStdString();
+    EXPECT_FALSE(logged("[poll] poll failed"));
+}
+
 TEST_F(DeliveryServiceTest, APassTypesAPersonsMessageOnceCommitsAndLogsTheRoute)
 {
     const CoordinationEvent posted = postAsPerson("please review the docs", {"claude"});

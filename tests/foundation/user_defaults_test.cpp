@@ -1,10 +1,14 @@
 #include "foundation/user_defaults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace user_defaults_test {
@@ -115,5 +119,75 @@ TEST(UserDefaultsTest, AFileOfItsOwnIsSeparateFromTheUsersSettings)
     UserDefaults user;
     EXPECT_FALSE(user.contains(QStringLiteral("tallowin.x")));
 }
+
+// Where the settings file is, as a test makes it in a folder of its own; the file's path in it.
+struct StorageCase
+{
+    const char *name;
+    std::function<QString(const QDir &folder)> make;
+    const char *says; // in the problem found; empty: none
+};
+
+class UserDefaultsStorage : public testing::TestWithParam<StorageCase>
+{
+};
+
+// Settings that cannot be read or kept are found when the defaults are made, and said in words a
+// person reads, with the file's path; settings that can be are found fine.
+TEST_P(UserDefaultsStorage, SaysWhenTheSettingsCannotBeReadOrKept)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = GetParam().make(QDir(folder.path()));
+    const UserDefaults defaults(path);
+    const std::optional<QString> &problem = defaults.storageProblem();
+    if (!*GetParam().says) {
+        EXPECT_FALSE(problem) << problem.value_or(QString()).toStdString();
+        return;
+    }
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->contains(QLatin1String(GetParam().says))) << problem->toStdString();
+    EXPECT_TRUE(problem->contains(QFileInfo(path).absoluteFilePath())) << problem->toStdString();
+}
+
+void makeFile(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nkey=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UserDefaultsStorage,
+    testing::Values(
+        StorageCase {"a_new_file",
+                     [](const QDir &folder) { return folder.filePath("Tallowin.conf"); }, ""},
+        StorageCase {"a_new_file_in_folders_still_to_make",
+                     [](const QDir &folder) { return folder.filePath("a/b/Tallowin.conf"); }, ""},
+        StorageCase {"a_file_kept_before",
+                     [](const QDir &folder) {
+                         makeFile(folder.filePath("Tallowin.conf"));
+                         return folder.filePath("Tallowin.conf");
+                     },
+                     ""},
+        StorageCase {"a_folder_where_the_file_goes",
+                     [](const QDir &folder) {
+                         folder.mkpath("Tallowin.conf");
+                         return folder.filePath("Tallowin.conf");
+                     },
+                     "can't read its settings"},
+        StorageCase {"a_file_where_its_folder_goes",
+                     [](const QDir &folder) {
+                         makeFile(folder.filePath("Tallowin"));
+                         return folder.filePath("Tallowin/Tallowin.conf");
+                     },
+                     "can't save its settings"},
+        StorageCase {"a_file_above_the_folders_to_make",
+                     [](const QDir &folder) {
+                         makeFile(folder.filePath("config"));
+                         return folder.filePath("config/Tallowin/Tallowin.conf");
+                     },
+                     "can't save its settings"}),
+    [](const testing::TestParamInfo<StorageCase> &info) { return std::string(info.param.name); });
 
 } // namespace user_defaults_test

@@ -136,9 +136,6 @@ TEST(RuntimeCandidatesTest, DeployedLayoutFirstThenTheInstalledDataFolder)
     EXPECT_EQ(mcpRuntimeCandidates("/opt/tallowin/bin"),
               (QStringList {"/opt/tallowin/bin/runtime/tallowin-mcp",
                             "/opt/tallowin/lib/tallowin/runtime/tallowin-mcp"}));
-    // A helper installed in "<prefix>/libexec/tallowin" reaches the same installed folder.
-    EXPECT_EQ(mcpRuntimeCandidates("/opt/tallowin/libexec/tallowin").last(),
-              QStringLiteral("/opt/tallowin/lib/tallowin/runtime/tallowin-mcp"));
 }
 
 } // namespace

@@ -74,7 +74,6 @@ protected:
     void placeBundledRuntime(const QString &sha = digest)
     {
         writeProgram(runtimeFolder() + QStringLiteral("/tallowin-mcp"), Program::Launches);
-        writeBytes(runtimeFolder() + QStringLiteral("/cli.mjs"), "export {};\n");
         writeBytes(runtimeFolder() + QStringLiteral("/lib/server.mjs"), "// the server\n");
         writeBytes(
             runtimeFolder() + QStringLiteral("/manifest.json"),
@@ -167,15 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LayoutCase {"BuildTree", {"bin/runtime/tallowin-mcp*"}, "bin/runtime"},
         LayoutCase {"InstalledTree",
-                    {"lib/tallowin/runtime/tallowin-mcp*", "lib/tallowin/runtime/cli.mjs"},
+                    {"lib/tallowin/runtime/tallowin-mcp*", "lib/tallowin/runtime/manifest.json"},
                     "lib/tallowin/runtime"},
-        LayoutCase {"InstalledTreeWithoutItsScript", {"lib/tallowin/runtime/tallowin-mcp*"}, {}},
+        LayoutCase {"InstalledTreeWithoutItsManifest", {"lib/tallowin/runtime/tallowin-mcp*"}, {}},
         LayoutCase {"BuildTreeRuntimeNotAProgram", {"bin/runtime/tallowin-mcp"}, {}},
         LayoutCase {"BothTreesTheBuildTreeFirst",
                     {"bin/runtime/tallowin-mcp*", "lib/tallowin/runtime/tallowin-mcp*",
-                     "lib/tallowin/runtime/cli.mjs"},
+                     "lib/tallowin/runtime/manifest.json"},
                     "bin/runtime"},
-        LayoutCase {"NoRuntime", {"bin/runtime/cli.mjs"}, {}}),
+        LayoutCase {"NoRuntime", {"bin/runtime/manifest.json"}, {}}),
     [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DeploymentTest, TheRuntimeMustBeThereWithADigest)

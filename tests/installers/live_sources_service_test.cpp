@@ -72,7 +72,6 @@ struct LiveSourcesServiceTest : testing::Test
         writeFile(tree + "/bin/tallowin-info.json", R"({"CFBundleShortVersionString":"2.4.1"})");
         const QString runtime = tree + "/lib/tallowin/runtime";
         writeFile(runtime + "/tallowin-mcp", "#!/bin/sh\necho ok\nexit 1\n", true);
-        writeFile(runtime + "/cli.mjs", "export {};\n");
         writeFile(runtime + "/manifest.json", R"({"sha256":"abc","name":"tallowin-mcp"})");
         setup = std::make_unique<SetupTokenClient>(
             *stand.client, stand.cloud->baseUrl(), [] { return QStringLiteral("DEVICE-1"); },

@@ -4,20 +4,14 @@
 // lives in the home folder, which is never managed: it reads only. The command is the built
 // helper, which reads the credential from the real Secret Service and starts the runtime built
 // beside it, against the stand-in cloud on 127.0.0.1.
-#include "api/credentials/credential_broker.h"
 #include "board_objects.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
-#include "installer_test_support.h"
-#include "installers/installer_engine.h"
-#include "local_cloud_server.h"
-#include "mcp_server_entry.h"
+#include "installed_server.h"
 #include "mcp_session.h"
 #include "task_board.h"
 #include "task_runner.h"
-#include "test_environment.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -42,108 +36,6 @@ void PrintTo(const ToolCase &tool, std::ostream *out)
 {
     *out << tool.name;
 }
-
-// The stand-in cloud with a workspace, and the agent's managed working folder in it.
-class InstalledServer : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start();
-        ASSERT_TRUE(cloud);
-        workspace = cloud->state()
-                        .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
-                        .id;
-        project
-            = workspacesFolderPath() + QStringLiteral("/") + workspace + QStringLiteral("/critic");
-        ASSERT_TRUE(QDir().mkpath(project));
-    }
-
-    void TearDown() override
-    {
-        for (const QString &account : std::as_const(accounts))
-            keyring.remove(KeychainStore::developmentService, account);
-    }
-
-    // The credential the application provisions for the client and agent the entry names.
-    void provision(const McpServerEntry &entry)
-    {
-        const auto option = [&entry](const QString &name) -> std::optional<QString> {
-            const qsizetype at = entry.args.indexOf(name);
-            if (at < 0 || at + 1 >= entry.args.size())
-                return std::nullopt;
-            return entry.args.at(at + 1);
-        };
-        const QString client = option("--client").value_or(QString());
-        const std::optional<QString> agent = option("--agent");
-        WorkspaceCredential credential;
-        credential.apiKey = cloud->state()
-                                .mintKey(workspace, LocalCloudServer::developmentUser.id,
-                                         agent ? QStringLiteral("agent") : client, agent, {})
-                                .secret;
-        credential.apiUrl = cloud->baseUrl().toString();
-        credential.workspaceId = workspace;
-        credential.client = client;
-        credential.createdAt = QDateTime::currentDateTimeUtc();
-        const QString account = CredentialBroker::account(
-            workspace, client,
-            CredentialBroker::usesAgentScope(agent, client) ? agent : std::nullopt);
-        ASSERT_EQ(broker.store(credential, account), std::nullopt);
-        accounts.append(account);
-    }
-
-    // Plans the tool's configuration for the agent's folder, with the built helper, and writes
-    // it as the application does.
-    void install(ClientID client)
-    {
-        InstallerSetup setup;
-        setup.workspacesFolder = workspacesFolderPath();
-        // As the composition root reads it: the session this test runs in, with its private bus.
-        setup.sessionBus = sessionBusVariables(QProcessEnvironment::systemEnvironment());
-        const InstallPlanContext context {QUrl::fromLocalFile(project),
-                                          workspace,
-                                          builtHelper(),
-                                          QStringLiteral("critic"),
-                                          std::nullopt,
-                                          project + QStringLiteral("/.tallowin-scope.json")};
-        const auto plan = clientInstallers(setup).at(client)->plan(context);
-        ASSERT_TRUE(plan) << qPrintable(failureDescription(plan.failure()));
-        const TransactionalFileStore store(std::make_shared<PosixFileSystem>(),
-                                           [] { return QDateTime::currentDateTimeUtc(); });
-        for (const ConfigChange &change : plan->changes) {
-            if (!change.isNoOp())
-                ASSERT_EQ(describe(store.apply(change)), QString()) << qPrintable(change.path);
-        }
-    }
-
-    // The environment of a process the test starts, without anything of ours in it.
-    static QProcessEnvironment cleanEnvironment()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : environment.keys()) {
-            if (name.startsWith(QLatin1String("TALLOWIN_")))
-                environment.remove(name);
-        }
-        return environment;
-    }
-
-    // The tallowin server in a tool's config file: a "~/" path is in the home, any other in the
-    // project.
-    std::optional<McpServerEntry> installedEntry(const char *file) const
-    {
-        const QString path = QString::fromLatin1(file);
-        return TestSupport::readMcpServerEntry(path.startsWith(QLatin1String("~/"))
-                                                   ? TestSupport::testHome() + path.mid(1)
-                                                   : project + QLatin1Char('/') + path);
-    }
-
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString workspace;
-    QString project;
-    Keyring keyring;
-    CredentialBroker broker {KeychainStore::forAccessGroup(std::nullopt), keyring};
-    QStringList accounts;
-};
 
 class ConfiguredServerCommand
     : public InstalledServer

@@ -130,7 +130,7 @@ TEST_P(PayloadNestingTest, APayloadDeeperThan64LevelsIsRefused)
     EXPECT_EQ(log().events(ws).size(), GetParam().accepted ? 1 : 0);
     if (!GetParam().accepted)
         EXPECT_EQ(reply.json.value("error").toObject().value("message").toString(),
-                  "The payload nests deeper than 64 levels of objects and lists.");
+                  "The body nests objects and lists deeper than 64 levels.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PayloadNestingTest,

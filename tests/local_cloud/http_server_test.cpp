@@ -1,7 +1,7 @@
-// The stand-in's HTTP server over a real connection, its framing read as a client reads it:
-// what it hands on is the request each byte stream frames, a request whose length is unclear is
-// refused at once, a HEAD request gets a head alone, and a refusal reaches a client that is still
-// sending. The rows with a name from the fuzzer are inputs it found.
+// The stand-in's HTTP server over a real connection, read as a client reads it: what it hands on
+// is the request each byte stream frames, pipelined requests are answered in order, a HEAD
+// request gets a head alone, and a refusal reaches a client that is still sending. (How one
+// request is cut from the bytes is the framing's own table, http_framing_test.)
 #include "http_server.h"
 
 #include "task_runner.h"
@@ -114,37 +114,22 @@ const QByteArray post = "POST /api/x HTTP/1.1\r\nHost: a\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FramingTest,
-    ::testing::Values(
-        FramingCase {"ALengthAndItsBody",
-                     {post + "Content-Length: 5\r\n\r\nhello"},
-                     {"POST /api/x hello"},
-                     {{200, "POST /api/x"}}},
-        FramingCase {"PipelinedInPieces",
-                     {"GET /a HTTP/1.1\r\n\r\nPO", "ST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\n{",
-                      "}GET /c HTTP/1.1\r\n\r\n"},
-                     {"GET /a ", "POST /b {}", "GET /c "},
-                     {{200, "GET /a"}, {200, "POST /b"}, {200, "GET /c"}}},
-        // Found by the fuzzer: each of these frames a body to one reader and another to the next.
-        FramingCase {"TwoLengths",
-                     {post + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nhello"},
-                     {},
-                     {{400, {}}}},
-        FramingCase {
-            "ALengthWithASign", {post + "Content-Length: +5\r\n\r\nhello"}, {}, {{400, {}}}},
-        FramingCase {
-            "ASpaceBeforeTheColon", {post + "Content-Length : 5\r\n\r\nhello"}, {}, {{400, {}}}},
-        FramingCase {"AFoldedLength",
-                     {post + "X-Note: a\r\n Content-Length: 5\r\n\r\nhello"},
-                     {},
-                     {{400, {}}}},
-        // Found by the fuzzer: a first line that is no request line was waited on as a head.
-        FramingCase {"NoVersionOnTheFirstLine", {"DELETE /\xff\r\n\r"}, {}, {{400, {}}}},
-        // Found by the fuzzer: the answer to HEAD carried the body, which the client then read
-        // as the next answer.
-        FramingCase {"AHeadThenAGet",
-                     {"HEAD /h HTTP/1.1\r\n\r\nGET /g HTTP/1.1\r\n\r\n"},
-                     {"HEAD /h ", "GET /g "},
-                     {{200, {}}, {200, "GET /g"}}}),
+    ::testing::Values(FramingCase {"ALengthAndItsBody",
+                                   {post + "Content-Length: 5\r\n\r\nhello"},
+                                   {"POST /api/x hello"},
+                                   {{200, "POST /api/x"}}},
+                      FramingCase {"PipelinedInPieces",
+                                   {"GET /a HTTP/1.1\r\n\r\nPO",
+                                    "ST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\n{",
+                                    "}GET /c HTTP/1.1\r\n\r\n"},
+                                   {"GET /a ", "POST /b {}", "GET /c "},
+                                   {{200, "GET /a"}, {200, "POST /b"}, {200, "GET /c"}}},
+                      // Found by the fuzzer: the answer to HEAD carried the body, which the client
+                      // then read as the next answer.
+                      FramingCase {"AHeadThenAGet",
+                                   {"HEAD /h HTTP/1.1\r\n\r\nGET /g HTTP/1.1\r\n\r\n"},
+                                   {"HEAD /h ", "GET /g "},
+                                   {{200, {}}, {200, "GET /g"}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Found by the fuzzer: a request refused while its client still sends (a chunked body, say) lost

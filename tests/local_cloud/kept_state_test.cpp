@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -377,6 +379,49 @@ TEST_F(KeptStandIn, secretsHandedOutStillWorkAndTheFileHoldsNoneOfThemInClear)
     }
 }
 
+// An agent's call cancelled after its request left is retried under the same key, maybe after
+// the stand-in restarted: a card made under a key is not made again by the same write for ten
+// minutes, across the restart too; an answer holding a secret (a webhook's URL) stays out of the
+// file.
+TEST_F(KeptStandIn, aCreatingWritesAnswerUnderItsKeyOutlivesARestartForTenMinutes)
+{
+    open();
+    ws = call("POST", "/api/workspaces", {{"name", "Crew"}}).text("id");
+    base = "/api/workspaces/" + ws;
+    room = call("POST", base + "/work-packages", {{"objective", "Ship it"}}).text("id");
+    const Headers cardKey {{"Authorization", "Bearer tmp-grantab"}, {"Idempotency-Key", "card-1"}};
+    const Reply first = call("POST", base + "/tasks", {{"title", "Notes"}}, cardKey);
+    ASSERT_EQ(first.status, 201);
+    const Headers hookKey {{"Authorization", "Bearer tmp-grantab"}, {"Idempotency-Key", "hook-1"}};
+    const QUrl hook = QUrl(
+        call("POST", base + "/work-packages/" + room + "/webhooks", {{"name", "CI"}}, hookKey)
+            .text("url"));
+    ASSERT_FALSE(hook.isEmpty());
+
+    restart();
+    const Reply again = call("POST", base + "/tasks", {{"title", "Notes"}}, cardKey);
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(again.text("id"), first.text("id")) << "answered what the first did";
+    EXPECT_EQ(call("GET", base + "/tasks").json.value("data").toArray().size(), 1);
+
+    cloud.reset();
+    QByteArray kept;
+    for (const char *part : {"", "-wal"}) {
+        QFile file(path() + part);
+        if (file.open(QIODevice::ReadOnly))
+            kept += file.readAll();
+    }
+    EXPECT_TRUE(kept.contains("card-1"));
+    EXPECT_FALSE(kept.contains(hook.path().section('/', -1).toUtf8()));
+
+    clock.advance(std::chrono::minutes(11));
+    open();
+    EXPECT_NE(call("POST", base + "/tasks", {{"title", "Notes"}}, cardKey).text("id"),
+              first.text("id"))
+        << "past its ten minutes a key of an earlier run is forgotten";
+    EXPECT_EQ(call("GET", base + "/tasks").json.value("data").toArray().size(), 2);
+}
+
 TEST_F(KeptStandIn, idsAndCursorsGoOnFromTheLastRun)
 {
     open();
@@ -404,6 +449,102 @@ TEST_F(KeptStandIn, idsAndCursorsGoOnFromTheLastRun)
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].toObject().value("seq").toInteger(), 4);
 }
+
+// The disk under the state file fills up, or has room again: SQLite's own limit on the pages of
+// the stand-in's database, which fails a write that needs another page as a full disk does
+// ("database or disk is full").
+void setDiskFull(bool full)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QLatin1String("tallowin-local-cloud-state-")))
+            continue;
+        QSqlDatabase database = QSqlDatabase::database(name, false);
+        QSqlQuery pages(database);
+        ASSERT_TRUE(pages.exec("PRAGMA page_count") && pages.next());
+        QSqlQuery limit(database);
+        ASSERT_TRUE(limit.exec(QStringLiteral("PRAGMA max_page_count=%1")
+                                   .arg(full ? pages.value(0).toLongLong() : 1073741823)));
+    }
+}
+
+// A write too large for what is left of a full disk: its member `text` of 256 KiB.
+QString bulky(const char *what)
+{
+    return QString::fromLatin1(what) + QString(256 * 1024, u'.');
+}
+
+struct FullDiskWrite
+{
+    const char *name;
+    QByteArray method;
+    QString path; // "{base}" stands for the workspace's path, "{room}" for its room
+    QJsonObject body;
+};
+
+class KeptStandInOnAFullDisk
+    : public KeptStandIn
+    , public testing::WithParamInterface<FullDiskWrite>
+{
+protected:
+    QString pathOf(const FullDiskWrite &write) const
+    {
+        return QString(write.path).replace("{base}", base).replace("{room}", room);
+    }
+};
+
+// A write the disk cannot take is answered as not made and is not made: every area holds what
+// the file holds, reads answer as before (from memory), the person reads why, and the same write
+// once there is room is made once, and is there after a restart.
+TEST_P(KeptStandInOnAFullDisk, aWriteThatCannotBeSavedIsNotMade)
+{
+    open();
+    fill();
+    const QStringList before = reads();
+    const FullDiskWrite &write = GetParam();
+    const Headers keyed {{"Authorization", "Bearer tmp-grantab"}, {"Idempotency-Key", "once"}};
+
+    setDiskFull(true);
+    const Reply refused = call(write.method, pathOf(write), write.body, keyed);
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.json.value("error").toObject().value("message").toString(),
+              "The change was not made: the disk that keeps the workspace is full. Free some "
+              "space on it and try again.");
+    EXPECT_EQ(cloud->state().unsavedAreas(), QStringList()) << "every area is as it was saved";
+    EXPECT_EQ(reads(), before) << "reads answer, and the write is not in them";
+
+    setDiskFull(false);
+    const Reply made = call(write.method, pathOf(write), write.body, keyed);
+    EXPECT_LT(made.status, 300) << made.body.toStdString();
+    EXPECT_FALSE(made.body.contains("Idempotent-Replayed"));
+    const QStringList after = reads();
+    EXPECT_NE(after, before);
+    restart();
+    EXPECT_EQ(reads(), after) << "made once, and kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptStandInOnAFullDisk,
+    testing::Values(
+        FullDiskWrite {"a_message",
+                       "POST",
+                       "{base}/events",
+                       {{"topic", "discussion"},
+                        {"type", "message"},
+                        {"payload", QJsonObject {{"text", bulky("hello")}}}}},
+        FullDiskWrite {"a_card", "POST", "{base}/tasks", {{"title", bulky("Ship")}}},
+        FullDiskWrite {"an_object",
+                       "POST",
+                       "{base}/objects",
+                       {{"type", "note"}, {"title", "Idea"}, {"content", bulky("x")}}},
+        FullDiskWrite {"a_room", "POST", "{base}/work-packages", {{"objective", bulky("Go")}}},
+        FullDiskWrite {"an_agent",
+                       "POST",
+                       "{base}/agents",
+                       {{"agent_id", "bo"}, {"display_name", bulky("Bo")}, {"kind", "codex"}}},
+        FullDiskWrite {"a_fact", "PUT", "{base}/facts/room%2Fnote", {{"value", bulky("v")}}},
+        FullDiskWrite {"a_discussion", "POST", "{base}/discussions", {{"name", bulky("Plan")}}},
+        FullDiskWrite {"a_renamed_workspace", "PATCH", "{base}", {{"name", bulky("Crew")}}}),
+    [](const testing::TestParamInfo<FullDiskWrite> &info) { return std::string(info.param.name); });
 
 } // namespace
 

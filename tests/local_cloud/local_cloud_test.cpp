@@ -201,6 +201,75 @@ TEST_F(LocalCloudTest, workspaceLifecycleRenameDeleteRestoreReset)
               (QJsonObject {{"reset", true}, {"cleared", 3}}));
 }
 
+// Every request that schedules a deletion answers, and keeps, the date the program promises for
+// it: 7 days after the first request, kept when the request comes again.
+struct ScheduledDeletion
+{
+    const char *name;
+    QByteArray method;
+    QString path; // "{ws}" is the workspace made for the test
+    QJsonObject body;
+    // Where the date is in the request's reply and in the read that follows.
+    QString repliedAt;
+    QString readPath;
+    QString readAt;
+};
+
+void PrintTo(const ScheduledDeletion &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ScheduledDeletions
+    : public LocalCloudTest
+    , public testing::WithParamInterface<ScheduledDeletion>
+{
+};
+
+TEST_P(ScheduledDeletions, ArePurgedSevenDaysAfterTheFirstRequest)
+{
+    const ScheduledDeletion &row = GetParam();
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Alpha"}})).value("id").toString();
+    const QString path = QString(row.path).replace("{ws}", ws);
+    const QString readPath = QString(row.readPath).replace("{ws}", ws);
+    const std::string promised = "2026-03-11T05:06:07.089Z";
+    const auto at = [](const Reply &reply, const QString &where) {
+        QJsonValue value = reply.json.value("data");
+        for (const QString &key : where.split('/'))
+            value = value.toObject().value(key);
+        return value.toString().toStdString();
+    };
+
+    const Reply asked = call(row.method, path, row.body);
+    ASSERT_EQ(asked.status, 200) << asked.body.constData();
+    EXPECT_EQ(at(asked, row.repliedAt), promised);
+    EXPECT_EQ(at(call("GET", readPath), row.readAt), promised);
+
+    clock.advance(std::chrono::hours(30));
+    EXPECT_EQ(at(call(row.method, path, row.body), row.repliedAt), promised);
+    EXPECT_EQ(at(call("GET", readPath), row.readAt), promised);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ScheduledDeletions,
+                         testing::Values(ScheduledDeletion {"Workspace",
+                                                            "DELETE",
+                                                            "/api/workspaces/{ws}",
+                                                            {{"confirm_name", "Alpha"}},
+                                                            "purge_at",
+                                                            "/api/workspaces/{ws}",
+                                                            "pending_delete_at"},
+                                         ScheduledDeletion {"Account",
+                                                            "POST",
+                                                            "/api/me/account-deletion",
+                                                            {{"confirm", "delete"}},
+                                                            "scheduled/purge_at",
+                                                            "/api/me/account-deletion",
+                                                            "scheduled/purge_at"}),
+                         [](const testing::TestParamInfo<ScheduledDeletion> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(LocalCloudTest, anotherUsersWorkspaceIsNotFoundAndAViewerCannotRename)
 {
     cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
@@ -452,6 +521,71 @@ TEST_F(LocalCloudTest, onlyTheOwnerDeletesARoomWithItsCountsAndAGoneRoomIsNotFou
     EXPECT_TRUE(call("GET", base + "/work-packages").json.value("data").toArray().isEmpty());
 }
 
+// A plan's order and a Steps card's step go with the card as its metadata; the claim and the
+// agent that worked it are the board's own, whatever the body says.
+TEST_F(LocalCloudTest, aNewCardKeepsTheMetadataItIsGivenButNotTheBoardsOwn)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const Reply made = call("POST", "/api/workspaces/" + ws + "/tasks",
+                            {{"title", "Ship"},
+                             {"metadata",
+                              QJsonObject {{"after", QJsonArray {"obj_1"}},
+                                           {"step", 2},
+                                           {"claim", QJsonObject {{"agent_id", "x"}}},
+                                           {"worked_by", "x"}}}});
+    ASSERT_EQ(made.status, 201);
+    const QJsonObject expected {{"after", QJsonArray {"obj_1"}}, {"step", 2}};
+    EXPECT_EQ(data(made).value("metadata").toObject(), expected);
+    const QJsonArray listed
+        = call("GET", "/api/workspaces/" + ws + "/tasks").json["data"].toArray();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first()["metadata"].toObject(), expected);
+    EXPECT_EQ(call("POST", "/api/workspaces/" + ws + "/tasks",
+                   {{"title", "Ship"}, {"metadata", "after obj_1"}})
+                  .status,
+              400);
+}
+
+// One stored item weighs at most what one body may, however many writes make it: the write that
+// would pass that is refused and changes nothing, so a page of items stays readable once small.
+TEST_F(LocalCloudTest, aStoredItemWeighsNoMoreThanOneBodyMayHoweverItIsWritten)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Heavy"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString three(3 * 1024 * 1024, u'x');
+
+    const QString object
+        = data(call("POST", base + "/objects", {{"type", "note"}, {"title", three}}))
+              .value("id")
+              .toString();
+    const Reply heavier = call("PATCH", base + "/objects/" + object, {{"content", three}});
+    EXPECT_EQ(heavier.status, 413);
+    EXPECT_EQ(heavier.json["error"]["code"].toString(), "item_too_large");
+    EXPECT_NE(data(call("GET", base + "/objects/" + object)).value("content"), QJsonValue(three))
+        << "the refused write changed nothing";
+    EXPECT_EQ(call("PATCH", base + "/objects/" + object, {{"content", "small"}}).status, 200);
+
+    EXPECT_EQ(call("POST", base + "/tasks", {{"title", three}}).status, 413)
+        << "its summary would be its title again";
+    const QString card
+        = data(call("POST", base + "/tasks", {{"title", "Notes"}, {"summary", three}}))
+              .value("id")
+              .toString();
+    ASSERT_EQ(call("POST", base + "/tasks/" + card + "/claim", {{"agent_id", "ana"}}).status, 200);
+    const Reply result = call("POST", base + "/tasks/" + card + "/complete",
+                              {{"agent_id", "ana"}, {"result", QJsonObject {{"notes", three}}}});
+    EXPECT_EQ(result.status, 413);
+    const QJsonArray tasks = call("GET", base + "/tasks").json["data"].toArray();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.first()["content"]["status"].toString(), "claimed");
+    EXPECT_EQ(call("POST", base + "/tasks/" + card + "/complete",
+                   {{"agent_id", "ana"}, {"result", QJsonObject {{"notes", "done"}}}})
+                  .status,
+              200);
+}
+
 TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
 {
     const QString ws
@@ -555,6 +689,57 @@ INSTANTIATE_TEST_SUITE_P(
                     CardAgentCase {
                         "Reopened", {"claim", "start", "complete", "reopen"}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The wall clock set forward or back while a card is held, then the time that truly passes.
+struct LeaseClockCase
+{
+    const char *name;
+    qint64 wallShiftSeconds;
+    qint64 passingSeconds;
+    const char *status; // the card's then
+    int heartbeat; // what the holder's heartbeat gets then
+};
+
+class LeaseClockTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<LeaseClockCase>
+{
+};
+
+// A lease's length is timed on the steady clock: a clock set two hours on takes no card from
+// its holder, and one set a day back keeps none past its minute.
+TEST_P(LeaseClockTest, ALeaseLastsItsLengthWhateverTheWallClockDoes)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Leases"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString card
+        = data(call("POST", base + "/tasks", {{"title", "Ship"}})).value("id").toString();
+    ASSERT_EQ(call("POST", base + "/tasks/" + card + "/claim",
+                   {{"agent_id", "ana"}, {"lease_seconds", 60}})
+                  .status,
+              200);
+
+    clock.setWallClock(clock.now().addSecs(GetParam().wallShiftSeconds));
+    clock.advance(std::chrono::seconds(GetParam().passingSeconds));
+    const QJsonArray tasks = call("GET", base + "/tasks").json["data"].toArray();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.first()["content"]["status"].toString(), GetParam().status);
+    EXPECT_EQ(call("POST", base + "/tasks/" + card + "/heartbeat", {{"agent_id", "ana"}}).status,
+              GetParam().heartbeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeaseClockTest,
+    testing::Values(LeaseClockCase {"within_its_minute", 0, 30, "claimed", 200},
+                    LeaseClockCase {"past_its_minute", 0, 61, "ready", 409},
+                    LeaseClockCase {"a_clock_set_two_hours_on", 2 * 3600, 1, "claimed", 200},
+                    LeaseClockCase {"a_clock_set_a_day_back", -24 * 3600, 61, "ready", 409},
+                    LeaseClockCase {"a_clock_set_a_day_back_within_its_minute", -24 * 3600, 30,
+                                    "claimed", 200}),
+    [](const testing::TestParamInfo<LeaseClockCase> &info) {
+        return std::string(info.param.name);
+    });
 
 struct LeaseCase
 {

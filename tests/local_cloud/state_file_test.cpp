@@ -330,6 +330,16 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase {"a_path_through_its_parent",
                       [](const QDir &folder) { ASSERT_TRUE(folder.mkpath("cloud/inner")); },
                       "cloud/state.sqlite", "cloud/inner/../state.sqlite"},
+        SameFileCase {
+            "a_hard_link",
+            [](const QDir &folder) {
+                makeFile(folder, "cloud/state.sqlite");
+                ASSERT_EQ(
+                    ::link(QFile::encodeName(folder.filePath("cloud/state.sqlite")).constData(),
+                           QFile::encodeName(folder.filePath("other.sqlite")).constData()),
+                    0);
+            },
+            "cloud/state.sqlite", "other.sqlite"},
         SameFileCase {"a_link_made_before_the_file",
                       [](const QDir &folder) {
                           link(folder, folder.filePath("cloud/state.sqlite"), "link.sqlite");

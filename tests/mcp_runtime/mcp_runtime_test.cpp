@@ -10,6 +10,8 @@
 #include "mcp_server.h"
 #include "mcp_session.h"
 #include "retry_keys.h"
+#include "runtime_settings.h"
+#include "schema_check.h"
 #include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -265,6 +267,46 @@ TEST_F(McpRuntime, ListsThePageOfEventsWithoutAnEventTooDeepToRead)
     EXPECT_EQ(page.at(1).toObject().value("id").toString(), last);
 }
 
+// A page larger than the runtime reads is asked for in fewer events, and an event that alone is
+// (one of another server, or kept from before the stand-in weighed what it keeps) is stepped
+// over and named: one event costs itself, not the listing.
+TEST_F(McpRuntime, ListsAPageTooLargeToReadInFewerEventsAndStepsOverAnEventTooLarge)
+{
+    start(environment());
+    LocalCloud::CloudState &state = cloud->state();
+    auto &log = state.area<LocalCloud::EventLog>();
+    const QString large(3 * 1024 * 1024, u'x');
+    for (int i = 0; i < 12; ++i)
+        log.injectAsAgent(state, workspace, "critic", "agent.message", "agent.message",
+                          QJsonObject {{"text", large}});
+    const std::optional<QJsonObject> smaller = runtime.callTool("tallowin_list_events", {});
+    ASSERT_TRUE(smaller);
+    ASSERT_FALSE(smaller->value("isError").toBool())
+        << McpSession::resultData(*smaller).toString().left(200).toStdString();
+    const qsizetype listed
+        = McpSession::resultData(*smaller).toObject().value("events").toArray().size();
+    EXPECT_GT(listed, 0);
+    EXPECT_LT(listed, 12);
+
+    const qint64 before = log.head(workspace);
+    log.injectAsAgent(state, workspace, "critic", "agent.message", "agent.message",
+                      QJsonObject {{"text", QString(33 * 1024 * 1024, u'y')}});
+    const qint64 next = log.injectAsAgent(state, workspace, "critic", "agent.message",
+                                          "agent.message", QJsonObject {{"text", "after it"}})
+                            .value("seq")
+                            .toInteger();
+    const std::optional<QJsonObject> stepped
+        = runtime.callTool("tallowin_list_events", {{"after", before}, {"limit", 5}});
+    ASSERT_TRUE(stepped);
+    ASSERT_FALSE(stepped->value("isError").toBool())
+        << McpSession::resultData(*stepped).toString().left(200).toStdString();
+    const QJsonObject page = McpSession::resultData(*stepped).toObject();
+    ASSERT_EQ(page.value("events").toArray().size(), 1);
+    EXPECT_EQ(page.value("events").toArray().first()["seq"].toInteger(), next);
+    EXPECT_TRUE(page.value("note").toString().contains(QString::number(before)))
+        << page.value("note").toString().toStdString();
+}
+
 // What a tool cannot do comes back as the tool's error, which the agent reads; the runtime goes
 // on serving.
 TEST_F(McpRuntime, ReportsRefusalsAsToolErrors)
@@ -282,13 +324,14 @@ TEST_F(McpRuntime, ReportsRefusalsAsToolErrors)
         const char *says;
     };
     const QList<Refused> refusals {
-        {"tallowin_claim_task", {}, "taskId is required."},
         {"tallowin_claim_task",
          {{"taskId", task}, {"agentId", "builder"}},
          "This session acts as critic, not as builder."},
         {"tallowin_start_task", {{"taskId", task}}, "HTTP 409"},
         {"tallowin_claim_task", {{"taskId", "task_missing"}}, "HTTP 404"},
-        {"tallowin_publish_event", {{"topic", "agent.message"}}, "text is required."},
+        {"tallowin_publish_event",
+         {{"text", "  "}, {"topic", "agent.message"}},
+         "text is required."},
         {"tallowin_create_task", {{"title", "  "}}, "title is required."},
     };
     for (const Refused &refused : refusals) {
@@ -681,6 +724,43 @@ INSTANTIATE_TEST_SUITE_P(
                                2}),
     [](const testing::TestParamInfo<RetryCase> &info) { return std::string(info.param.name); });
 
+// The agent's session restarts between a cancelled create and its retry (the tool is started
+// anew, and so is its runtime): the next runtime finds the cancelled call's key and the retry is
+// answered with what the first did, one card.
+TEST_F(McpRuntime, ACancelledCallRetriedThroughTheNextRuntimeIsDoneOnce)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    const QString tasks = "/api/workspaces/" + workspace + "/tasks";
+    cloud->faults().add(Fault::held(gate).on("POST", tasks));
+    start(environment());
+    runtime.sendLine(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"tallowin_create_task","arguments":{"title":"Write the notes"}}})");
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", tasks) == 1; }));
+    ASSERT_TRUE(runtime.request("ping"));
+    runtime.notify("notifications/cancelled", {{"requestId", 7}});
+    ASSERT_TRUE(runtime.request("ping"));
+    runtime.process().kill();
+    ASSERT_TRUE(runtime.process().waitForFinished(10000));
+    gate->open();
+    LocalCloud::CloudState &state = cloud->state();
+    ASSERT_TRUE(waitUntil(
+        [&] { return state.area<LocalCloud::TaskBoard>().tasks(state, workspace).size() == 1; }));
+
+    McpSession next;
+    ASSERT_TRUE(next.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM)),
+                           {}, environment()));
+    ASSERT_TRUE(next.initialize());
+    const std::optional<QJsonObject> retried
+        = next.callTool("tallowin_create_task", {{"title", "Write the notes"}});
+    ASSERT_TRUE(retried);
+    EXPECT_FALSE(retried->value("isError").toBool())
+        << McpSession::resultData(*retried).toString().toStdString();
+    const QList<QJsonObject> cards = state.area<LocalCloud::TaskBoard>().tasks(state, workspace);
+    ASSERT_EQ(cards.size(), 1) << "the retry made no second card";
+    EXPECT_EQ(McpSession::resultData(*retried).toObject().value("id").toString(),
+              cards.first().value("id").toString());
+}
+
 // Arguments are checked against the tool's own schema before anything is sent: a member it
 // does not take, or a value of another type, is a JSON-RPC error naming the member.
 TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
@@ -723,6 +803,16 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
         {"tallowin_create_task",
          {{"title", "Notes"}, {"step", "2"}},
          R"("step" must be a whole number.)"},
+        // Required members and a list's items are the schema's too.
+        {"tallowin_create_task", {{"summary", "No title"}}, R"("title" is required.)"},
+        {"tallowin_claim_task", {}, R"("taskId" is required.)"},
+        {"tallowin_publish_event", {{"topic", "agent.message"}}, R"("text" is required.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"after", QJsonArray {"task_1", 3}}},
+         R"("after[1]" must be a string.)"},
+        {"tallowin_create_task",
+         {{"title", "Notes"}, {"after", QJsonArray {QJsonObject {}}}},
+         R"("after[0]" must be a string.)"},
     };
     const qsizetype sent = cloud->received().size();
     for (const Refused &refused : refusals) {
@@ -748,10 +838,43 @@ TEST_F(McpRuntime, ArgumentsTheSchemaDoesNotTakeAreRefusedNamingTheMember)
     ASSERT_TRUE(ordered);
     EXPECT_FALSE(ordered->value("isError").toBool())
         << McpSession::resultData(*ordered).toString().toStdString();
+    const QJsonObject metadata
+        = card(McpSession::resultData(*ordered).toObject().value("id").toString())
+              .value("metadata")
+              .toObject();
+    EXPECT_EQ(metadata.value("after"), QJsonArray {"task_1"}) << "the plan's order is kept";
+    EXPECT_EQ(metadata.value("step"), 2) << "and the card's step";
     const std::optional<QJsonObject> listed
         = runtime.callTool("tallowin_list_tasks", {{"limit", 5}, {"status", "ready"}});
     ASSERT_TRUE(listed);
     EXPECT_FALSE(listed->value("isError").toBool());
+}
+
+// Every tool's input schema, from the runtime's own list, keeps to what its calls are checked
+// by: a keyword beyond it would be published and never enforced.
+TEST(McpRuntimeSchemas, EveryToolsSchemaUsesOnlyWhatTheCheckReads)
+{
+    TestSupport::ManualClock clock;
+    CloudCalls cloud(RuntimeSettings {}, clock);
+    WorkspaceTools tools(cloud);
+    const QJsonArray listed = tools.list();
+    ASSERT_FALSE(listed.isEmpty());
+    std::function<void(const QJsonObject &, const QString &)> walk
+        = [&](const QJsonObject &schema, const QString &where) {
+              for (auto it = schema.constBegin(); it != schema.constEnd(); ++it) {
+                  EXPECT_TRUE(SchemaCheck::knownKeywords().contains(it.key()))
+                      << where.toStdString() << ": " << it.key().toStdString();
+                  if (it.key() == QLatin1String("properties")) {
+                      const QJsonObject properties = it->toObject();
+                      for (auto p = properties.constBegin(); p != properties.constEnd(); ++p)
+                          walk(p->toObject(), where + "." + p.key());
+                  } else if (it.key() == QLatin1String("items")) {
+                      walk(it->toObject(), where + "[]");
+                  }
+              }
+          };
+    for (const QJsonValue tool : listed)
+        walk(tool["inputSchema"].toObject(), tool["name"].toString());
 }
 
 // What happens between a call and the next one, and whether the next one takes its key.

@@ -29,6 +29,25 @@ private:
     uint64_t m_state;
 };
 
+// For the comparisons with libvterm: whether a cut at `at` falls before a byte from 0x80, or
+// after one since the last control. libvterm takes text that begins a read with ASCII to the
+// character set's decoder and text that begins with a byte from 0x80 to UTF-8's own, so a
+// character cut after plain text draws as two invalid ones there, a combining mark cut from a
+// glyph in the last column stands alone, an unfinished character the next read does not finish
+// is lost, and text that UTF-8's decoder took on in one read goes to another set's decoder after
+// a cut; the pane draws them all as in one read.
+inline bool cutsACharacter(const QByteArray &bytes, qsizetype at)
+{
+    for (qsizetype i = at; i >= 0; --i) {
+        const auto c = static_cast<unsigned char>(bytes.at(i));
+        if (c >= 0x80)
+            return true;
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return false;
+}
+
 inline QByteArray number(int n)
 {
     return QByteArray::number(n);

@@ -92,6 +92,51 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase {"DeepAndCutShort", page({event(1), deepEvent(1100)}).chopped(3), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A page whose lists are of another shape than the events': the deep items of each of its lists
+// are left out, and a deep value that is no list's item still sinks the reply.
+struct ListCase
+{
+    const char *name;
+    QByteArray body;
+    // The reply as read, written compactly; empty when it stays unreadable.
+    QByteArray read;
+};
+
+class DeepPageItem : public ::testing::TestWithParam<ListCase>
+{
+};
+
+TEST_P(DeepPageItem, LeavesOutOnlyTheItemsTooDeepToRead)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = TallowinKit::readJsonBody(GetParam().body, &error);
+    if (GetParam().read.isEmpty()) {
+        EXPECT_NE(error.error, QJsonParseError::NoError);
+        return;
+    }
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(document.toJson(QJsonDocument::Compact), GetParam().read);
+}
+
+const QByteArray deepItem = deepEvent(1100);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeepPageItem,
+    ::testing::Values(
+        ListCase {"ADataList", R"({"data":[{"id":"a"},)" + deepItem + R"(,{"id":"c"}],"meta":{}})",
+                  R"({"data":[{"id":"a"},{"id":"c"}],"meta":{}})"},
+        ListCase {"ANamedList", R"({"data":{"personas":[{"id":"a"},)" + deepItem + "]}}",
+                  R"({"data":{"personas":[{"id":"a"}]}})"},
+        ListCase {"TwoListsOfOnePage",
+                  R"({"data":{"items":[)" + deepItem + R"(],"n":1,"events":[)" + deepItem
+                      + R"(,{"seq":2}]}})",
+                  R"({"data":{"events":[{"seq":2}],"items":[],"n":1}})"},
+        ListCase {"AnItemThatIsAList", R"({"data":[[)" + deepItem + R"(],[1]]})",
+                  R"({"data":[[1]]})"},
+        ListCase {"ADeepDetail", R"({"data":{"task":)" + deepItem + "}}", ""},
+        ListCase {"ADeepListOutsideData", R"({"meta":[)" + deepItem + R"(],"data":[]})", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 using Random = std::mt19937;
 
 constexpr unsigned seed = 20261230;
@@ -253,7 +298,7 @@ TEST(DeepEventPageFuzz, CutAndMutatedPagesNeverCrashAndReadAsQtReadsThemWhereItC
             ASSERT_EQ(read, qt) << n;
         } else if (error.error == QJsonParseError::NoError) {
             // What it read is Qt's reading of the body without some of its deep events.
-            const QByteArray kept = TallowinKit::withoutDeepPageEvents(body);
+            const QByteArray kept = TallowinKit::withoutDeepPageItems(body);
             ASSERT_FALSE(kept.isEmpty()) << n;
             ASSERT_LT(kept.size(), body.size()) << n;
             ASSERT_EQ(read, QJsonDocument::fromJson(kept)) << n;

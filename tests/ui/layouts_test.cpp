@@ -197,7 +197,7 @@ struct ClearCase
     const char *name;
     ClearedWidgets how;
     bool childrenRightAfter; // the old widgets still children of the parent
-    bool visibleRightAfter; // a still-shown one still shown
+    bool visibleRightAfter; // a still-shown one still shown (none is: they leave sight at once)
 };
 
 class ClearLayout : public testing::TestWithParam<ClearCase>
@@ -230,7 +230,7 @@ TEST_P(ClearLayout, EmptiesTheLayoutAndItsNestedOnesAndDeletesTheWidgetsAsAsked)
 INSTANTIATE_TEST_SUITE_P(
     Ways, ClearLayout,
     testing::Values(ClearCase {"DeleteNow", ClearedWidgets::DeleteNow, false, false},
-                    ClearCase {"DeleteLater", ClearedWidgets::DeleteLater, true, true},
+                    ClearCase {"DeleteLater", ClearedWidgets::DeleteLater, true, false},
                     ClearCase {"DetachAndDeleteLater", ClearedWidgets::DetachAndDeleteLater, false,
                                false}),
     [](const testing::TestParamInfo<ClearCase> &info) { return std::string(info.param.name); });

@@ -109,8 +109,7 @@ HttpResponse schedule(CloudState &state, const HttpRequest &request, const Calle
     AccountDeletions &deletions = state.area<AccountDeletions>();
     // A second request keeps the first date.
     if (!deletions.byUser.contains(caller.userId))
-        deletions.byUser.insert(caller.userId,
-                                {state.timestamp(), wireTimestamp(state.now().addDays(7))});
+        deletions.byUser.insert(caller.userId, {state.timestamp(), state.purgeTimestamp()});
     return ok(request, stateFor(state, caller.userId));
 }
 

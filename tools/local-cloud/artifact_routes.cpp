@@ -100,7 +100,7 @@ QJsonObject addProducedArtifact(CloudState &state, const QString &workspaceId,
 
 void registerArtifactRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "POST", QStringLiteral("/artifacts"), upload);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/artifacts"), upload, BodyRule::bytes());
     addWorkspaceRoute(server, "GET", QStringLiteral("/artifacts/{object}/content"), content);
 }
 

@@ -26,6 +26,17 @@ HttpResponse createTask(CloudState &state, const HttpRequest &request, const Cal
                              caller.keyAgentId.value_or(caller.userId),
                              body.value(QStringLiteral("ingest_hold"))};
     card.assigneeAgentId = body.value(QStringLiteral("assignee_agent_id")).toString().trimmed();
+    const QJsonValue metadata = body.value(QStringLiteral("metadata"));
+    if (!metadata.isUndefined() && !metadata.isNull() && !metadata.isObject())
+        return badRequest(request, QStringLiteral("metadata must be an object."));
+    card.metadata = metadata.toObject();
+    // What the card holds of the body (its summary is the title when it has none).
+    if (weighsTooMuch(
+            {{QStringLiteral("title"), card.title},
+             {QStringLiteral("summary"), card.summary.isEmpty() ? card.title : card.summary},
+             {QStringLiteral("ingest_hold"), card.ingestHold},
+             {QStringLiteral("metadata"), card.metadata}}))
+        return tooHeavy(request, QStringLiteral("card"));
     const QJsonObject task = state.area<TaskBoard>().create(state, workspace.id, card);
     return ok(request, task, {}, 201);
 }
@@ -57,8 +68,11 @@ HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller 
 
 void registerBoardRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks"), createTask);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/attach"), attach);
+    // A card and its link to a room are what an agent's runtime retries after a restart.
+    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks"), createTask, {},
+                      Replays::AcrossRuns);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/attach"), attach, {},
+                      Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

@@ -26,6 +26,7 @@ public:
     {
         m_state.restoreCore(rows);
         m_rows.restored(rows);
+        keepSaved();
     }
     KeptChanges collect() override
     {
@@ -33,12 +34,41 @@ public:
         m_state.keepCore(now);
         return m_rows.compare(now);
     }
-    void settle(bool written) override { m_rows.settle(written); }
+    void settle(bool written) override
+    {
+        m_rows.settle(written);
+        if (written)
+            keepSaved();
+    }
     void forgetWritten() override { m_rows.forget(); }
+    void rollBack(StateFile &, const QString &) override
+    {
+        m_state.m_tokens = m_saved.tokens;
+        m_state.m_workspaces = m_saved.workspaces;
+        m_state.m_keys = m_saved.keys;
+        m_state.m_requestIdsKept = m_saved.requestIdsKept;
+        m_state.baseUrl = m_saved.baseUrl;
+    }
 
 private:
+    void keepSaved()
+    {
+        m_saved = {m_state.m_tokens, m_state.m_workspaces, m_state.m_keys, m_state.m_requestIdsKept,
+                   m_state.baseUrl};
+    }
+
     CloudState &m_state;
     WrittenRows m_rows;
+    // What was last saved (the request counter is not: ids go on).
+    struct Saved
+    {
+        QHash<QString, IssuedToken> tokens;
+        QList<Workspace> workspaces;
+        QList<WorkspaceKey> keys;
+        quint64 requestIdsKept = 0;
+        QUrl baseUrl;
+    };
+    Saved m_saved;
 };
 
 CloudState::CloudState(const TallowinKit::Clock &clock)
@@ -154,6 +184,11 @@ QDateTime CloudState::now() const
 QString CloudState::timestamp() const
 {
     return wireTimestamp(now());
+}
+
+QString CloudState::purgeTimestamp() const
+{
+    return wireTimestamp(now().addDays(7));
 }
 
 QString CloudState::newId(const QString &prefix)

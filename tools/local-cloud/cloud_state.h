@@ -36,6 +36,7 @@ struct Workspace
     QString createdAt;
     QString updatedAt;
     std::optional<QString> coordinatorAgentId;
+    // While its deletion is asked for: when it is purged.
     std::optional<QString> pendingDeleteAt;
     QHash<QString, QString> roles; // user id -> "owner" | "admin" | "member" | "viewer"
 };
@@ -67,8 +68,14 @@ public:
 
     // The clock's now.
     QDateTime now() const;
+    // Time that only goes forward, the computer's sleep included: what a lease's length is
+    // timed on, so a clock set forward or back neither ends nor stretches one.
+    TallowinKit::Milliseconds steadyNow() const { return m_clock.suspendAwareNow(); }
     // The 24-character UTC form of now().
     QString timestamp() const;
+    // When a deletion asked for now is carried out: a workspace's and an account's are purged
+    // 7 days after the request, as the program tells the person who asks.
+    QString purgeTimestamp() const;
     // "<prefix><uuid>" ("ws_8c1e...").
     QString newId(const QString &prefix);
     QString nextRequestId();
@@ -123,9 +130,16 @@ public:
     // Keeps the state in `file` from now on: what it holds is restored first (into the areas
     // made so far, and into every later one as it is made). Before the first request.
     void keepIn(std::unique_ptr<StateFile> file) { m_keeping.keepIn(std::move(file)); }
-    // Writes what changed since the last save in one transaction; the error when it could not
-    // (the changes are then written by the next save).
-    std::optional<QString> saveChanges() { return m_keeping.save(); }
+    // Writes what changed since the last save in one transaction; the error when it could not.
+    // Then the changes are written by the next save, or, rolled back, every area goes back to
+    // what was last saved (request ids and event seqs go on, so none is handed out twice).
+    std::optional<QString> saveChanges(StateKeeping::OnFailure onFailure
+                                       = StateKeeping::OnFailure::Keep)
+    {
+        return m_keeping.save(onFailure);
+    }
+    // The areas whose changes are not saved yet.
+    QStringList unsavedAreas() { return m_keeping.unsavedAreas(); }
 
 private:
     class CoreKeeper;

@@ -269,6 +269,13 @@ void EventLog::changesSaved()
     m_changedEvents.clear();
 }
 
+void EventLog::forgetKept()
+{
+    for (Workspace &workspace : m_workspaces)
+        workspace.events.clear();
+    changesSaved();
+}
+
 void EventLog::catchUp(CloudState &state, const QString &workspaceId)
 {
     for (const auto &step : std::as_const(catchUps))

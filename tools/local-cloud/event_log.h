@@ -36,6 +36,9 @@ public:
     void restore(const KeptRows &rows);
     KeptChanges unsavedChanges() const;
     void changesSaved();
+    // Drops every event (the heads stay, so no seq is handed out twice) and what changed, but
+    // not the sockets or streams: the log is then restored from the file.
+    void forgetKept();
 
     struct NewEvent
     {

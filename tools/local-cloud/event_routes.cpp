@@ -9,39 +9,12 @@
 #include <QJsonArray>
 #include <QWebSocket>
 
-#include <vector>
-
 namespace LocalCloud {
 
 namespace {
 
 constexpr int defaultEventLimit = 50;
 constexpr int maxEventLimit = 500;
-// Deeper than anything an event needs; a page of events nested near the readers' own limit
-// would be unreadable for every client that lists it.
-constexpr int deepestPayload = 64;
-
-// How many levels of objects and lists the value holds (the payload object itself is one), read
-// without recursion.
-int nestingOf(const QJsonValue &value)
-{
-    int deepest = 0;
-    std::vector<std::pair<QJsonValue, int>> open {{value, 1}};
-    while (!open.empty()) {
-        const auto [current, level] = open.back();
-        open.pop_back();
-        if (current.isObject()) {
-            deepest = std::max(deepest, level);
-            for (const QJsonValue member : current.toObject())
-                open.emplace_back(member, level + 1);
-        } else if (current.isArray()) {
-            deepest = std::max(deepest, level);
-            for (const QJsonValue entry : current.toArray())
-                open.emplace_back(entry, level + 1);
-        }
-    }
-    return deepest;
-}
 
 QString text(const QJsonObject &json, const QString &key)
 {
@@ -66,11 +39,6 @@ HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &c
     const QJsonValue payload = body->value(QStringLiteral("payload"));
     if (!payload.isUndefined() && !payload.isNull() && !payload.isObject())
         return badRequest(request, QStringLiteral("The payload must be an object."));
-    if (nestingOf(payload) > deepestPayload)
-        return badRequest(request,
-                          QStringLiteral("The payload nests deeper than %1 levels of "
-                                         "objects and lists.")
-                              .arg(deepestPayload));
 
     EventLog::NewEvent event;
     event.topic = text(*body, QStringLiteral("topic"));
@@ -208,7 +176,7 @@ void registerEventRoutes(LocalCloudServer &server)
     using R = const HttpRequest &;
     using C = const Caller &;
     addWorkspaceRoute(server, "GET", QStringLiteral("/events"), listEvents);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/events"), post);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/events"), post, {}, Replays::AcrossRuns);
 
     // The same wakes as Server-Sent Events, one "data:" line each, for clients without a socket.
     addWorkspaceRoute(server, "GET", QStringLiteral("/events/stream"),

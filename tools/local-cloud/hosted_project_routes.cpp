@@ -689,7 +689,7 @@ void registerHostedProjectRoutes(LocalCloudServer &server)
     router.add("POST", projectsRoot + QStringLiteral("/{id}/deployments"),
                bind(&Routes::startDeployment));
     router.add("POST", projectsRoot + QStringLiteral("/{id}/deployments/{dep}/files/{path...}"),
-               bind(&Routes::upload));
+               bind(&Routes::upload), Access::User, BodyRule::bytes());
     router.add("POST", projectsRoot + QStringLiteral("/{id}/deployments/{dep}/activate"),
                bind(&Routes::activate));
 }

@@ -43,6 +43,21 @@ private:
     QList<std::function<void()>> m_waiting;
 };
 
+// A request body read as JSON: its value when it is JSON, or why it is refused. Objects and
+// lists may nest `maxBodyNesting` levels inside the body's own (so a page of such items stays
+// far inside what every client's reader takes); one deeper is refused, even where Qt's reader
+// could read it.
+struct DecodedBody
+{
+    static constexpr int maxBodyNesting = 64;
+    std::optional<QJsonValue> value; // none: empty, or no JSON
+    std::optional<QString> refusal;
+};
+DecodedBody decodeJsonBody(const QByteArray &body);
+// How many levels of objects and lists the value holds (a plain value none), read without
+// recursion.
+int jsonNesting(const QJsonValue &value);
+
 // One HTTP request as the stand-in received it.
 struct HttpRequest
 {
@@ -53,6 +68,8 @@ struct HttpRequest
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
+    // The body as the router decoded it, before the route ran (`decodeJsonBody`).
+    std::optional<DecodedBody> decoded;
     QString requestId; // the meta.request_id of the reply
     QHash<QString, QString> params; // captured by the route pattern ("{ws}")
 
@@ -62,7 +79,7 @@ struct HttpRequest
     std::optional<QString> queryValue(const QString &key) const;
     // Every value of a repeated query key, decoded, in order.
     QStringList queryValues(const QString &key) const;
-    // The body as a JSON object; none when it is not one.
+    // The body as a JSON object; none when it is not one (or is refused as too deep).
     std::optional<QJsonObject> jsonBody() const;
     // The body as an "application/x-www-form-urlencoded" form ("+" is a space); the last of
     // repeated names wins.

@@ -1,6 +1,9 @@
 #include "http_server.h"
 
+#include "http_framing.h"
 #include "response_stream.h"
+
+#include "tallowin_kit/loopback_peer.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -12,13 +15,9 @@
 
 #include <sys/socket.h>
 
-#include <algorithm>
-
 namespace LocalCloud {
 
 namespace {
-
-constexpr qsizetype maxHeaderBytes = 64 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -62,78 +61,8 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-enum class ParseOutcome { Incomplete, Complete, Malformed };
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// "METHOD target HTTP/1.x".
-bool isRequestLine(const QList<QByteArray> &parts)
-{
-    return parts.size() == 3 && parts[2].startsWith("HTTP/1.");
-}
-
-// Parses one request from the front of `bytes`; `length` is the bytes it spans.
-ParseOutcome parseRequest(const QByteArray &bytes, HttpRequest *request, qsizetype *length)
-{
-    // A first line that is no request line is refused at once, not waited on as a head.
-    if (const qsizetype lineEnd = bytes.indexOf('\n');
-        lineEnd >= 0 && !isRequestLine(bytes.left(lineEnd).trimmed().split(' ')))
-        return ParseOutcome::Malformed;
-    const qsizetype headerEnd = bytes.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return bytes.size() > maxHeaderBytes ? ParseOutcome::Malformed : ParseOutcome::Incomplete;
-    const QList<QByteArray> lines = bytes.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (!isRequestLine(requestLine))
-        return ParseOutcome::Malformed;
-    request->method = requestLine[0];
-    request->target = requestLine[1];
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            return ParseOutcome::Malformed;
-        // A folded line (white space first) or white space around a name is another header,
-        // or none, to another reader: a length read from it would frame the body otherwise.
-        const QByteArray name = line.left(colon);
-        if (name != name.trimmed())
-            return ParseOutcome::Malformed;
-        const QByteArray key = name.toLower();
-        // Two lengths leave the body's end to whichever a reader takes.
-        if (key == "content-length" && request->headers.contains(key))
-            return ParseOutcome::Malformed;
-        request->headers.insert(key, line.mid(colon + 1).trimmed());
-    }
-    if (request->headers.contains("transfer-encoding"))
-        return ParseOutcome::Malformed; // every client of the stand-in sends Content-Length
-    // Digits alone: a sign or a space in it is a length other readers refuse or read otherwise.
-    const QByteArray lengthText = request->headers.value("content-length", "0");
-    if (lengthText.isEmpty() || !std::all_of(lengthText.begin(), lengthText.end(), isAsciiDigit))
-        return ParseOutcome::Malformed;
-    bool numeric = true;
-    const qsizetype bodyLength = lengthText.toLongLong(&numeric);
-    if (!numeric || bodyLength < 0)
-        return ParseOutcome::Malformed;
-    const qsizetype total = headerEnd + 4 + bodyLength;
-    if (bytes.size() < total)
-        return ParseOutcome::Incomplete;
-    request->body = bytes.mid(headerEnd + 4, bodyLength);
-    *length = total;
-
-    const qsizetype question = request->target.indexOf('?');
-    const QByteArray rawPath = question < 0 ? request->target : request->target.left(question);
-    if (question >= 0)
-        request->query = QUrlQuery(QString::fromUtf8(request->target.mid(question + 1)));
-    request->path = QUrl::fromPercentEncoding(rawPath);
-    for (const QByteArray &segment : rawPath.split('/')) {
-        if (!segment.isEmpty())
-            request->segments.append(QUrl::fromPercentEncoding(segment));
-    }
-    return ParseOutcome::Complete;
-}
+// How long a refused request's client may go on sending before its connection is cut.
+constexpr std::chrono::seconds lingerAfterRefusal {2};
 
 // A body that may have content: not for 204 and 304, whose replies end with their head.
 bool hasBody(int status)
@@ -163,7 +92,8 @@ QByteArray serialise(const HttpResponse &response, bool close)
 
 } // namespace
 
-// One client connection: requests are answered one after the other, in order.
+// One client connection: requests are answered one after the other, in order. It owns its
+// socket until the socket is handed over to the WebSocket server.
 class HttpServer::Connection : public QObject
 {
 public:
@@ -171,89 +101,114 @@ public:
         : QObject(server)
         , m_server(server)
         , m_socket(socket)
+        , m_ownAccount(
+              TallowinKit::LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
+                                                    socket->localAddress(), socket->localPort()}))
     {
+        socket->setParent(this);
+        // One head and the largest body taken: a client sending more waits for it to be read.
+        socket->setReadBufferSize(HttpFraming::maxHeadBytes + 4 + server->m_largestBody);
         connect(socket, &QTcpSocket::readyRead, this, [this] { serveNext(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] { finish(); });
     }
 
 private:
+    // Answers `response` and ends the connection once it is out. What the client still sends
+    // (the body refused) is read and dropped for a moment, so the answer reaches a client that is
+    // still sending instead of being lost to a reset.
+    void refuse(const HttpResponse &response)
+    {
+        m_closing = true;
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_socket && m_socket->bytesToWrite() == 0)
+                ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        });
+        QTimer::singleShot(lingerAfterRefusal, this, [this] {
+            if (m_socket)
+                m_socket->abort();
+        });
+        m_socket->write(serialise(response, true));
+    }
+
     void serveNext()
     {
-        if (m_closing) {
-            drain();
+        if (m_closing && m_socket) {
+            m_socket->skip(m_socket->bytesAvailable());
             return;
         }
-        while (!m_busy && m_socket) {
-            const QByteArray available = m_socket->peek(m_socket->bytesAvailable());
-            HttpRequest request;
-            qsizetype length = 0;
-            const ParseOutcome outcome = parseRequest(available, &request, &length);
-            if (outcome == ParseOutcome::Incomplete)
-                return;
-            if (outcome == ParseOutcome::Malformed) {
-                HttpResponse bad;
-                bad.status = 400;
-                answerAndClose(bad);
-                return;
-            }
-            if (isWebSocketUpgrade(request)) {
-                UpgradeCheck check;
-                UpgradeAccepted accepted;
-                if (m_server->m_upgrades && m_server->m_upgrades(request, &check, &accepted)) {
-                    std::optional<HttpResponse> refusal = check ? check(request) : std::nullopt;
-                    if (!refusal) {
-                        // The handshake bytes stay unread: the WebSocket server reads them.
-                        QTcpSocket *socket = m_socket;
-                        disconnect(socket, nullptr, this, nullptr);
-                        m_socket = nullptr;
-                        m_server->handOver(socket, std::move(request), std::move(accepted));
-                        deleteLater();
-                        return;
-                    }
-                    m_socket->read(length);
-                    answerAndClose(*refusal);
+        while (!m_busy && !m_closing && m_socket) {
+            if (!m_head) {
+                HttpFraming::Head head = HttpFraming::readHead(m_socket->peek(
+                    std::min<qint64>(m_socket->bytesAvailable(), HttpFraming::maxHeadBytes + 4)));
+                if (head.outcome == HttpFraming::Head::Outcome::Incomplete)
+                    return;
+                if (head.outcome == HttpFraming::Head::Outcome::Malformed) {
+                    HttpResponse bad;
+                    bad.status = 400;
+                    bad.contentType = "text/plain";
+                    bad.body = head.problem.toUtf8();
+                    refuse(bad);
                     return;
                 }
+                if (m_server->m_headCheck) {
+                    if (const std::optional<HttpResponse> refusal = m_server->m_headCheck(
+                            head.request, Arrival {head.bodyLength, m_ownAccount})) {
+                        refuse(*refusal);
+                        return;
+                    }
+                }
+                if (head.bodyLength > m_server->m_largestBody) {
+                    HttpResponse tooLarge;
+                    tooLarge.status = 413;
+                    tooLarge.contentType = "text/plain";
+                    tooLarge.body = "The request body is too large.";
+                    refuse(tooLarge);
+                    return;
+                }
+                if (isWebSocketUpgrade(head.request)) {
+                    if (upgrade(head))
+                        return;
+                    continue;
+                }
+                m_head = std::move(head);
             }
-            m_socket->read(length);
+            const qint64 length = m_head->headLength + m_head->bodyLength;
+            if (m_socket->bytesAvailable() < length)
+                return;
+            m_socket->skip(m_head->headLength);
+            HttpRequest request = std::move(m_head->request);
+            request.body = m_socket->read(m_head->bodyLength);
+            m_head.reset();
             HttpResponse response = m_server->m_handler(request);
             response.toHead = request.method == "HEAD";
             respond(std::move(response));
         }
     }
 
-    // The last answer on the connection. Its end is closed once the answer is out, and what the
-    // client still sends is read and dropped until it closes too (for a while, and up to a
-    // bound): a socket closed with bytes unread is reset, and the client loses the answer.
-    void answerAndClose(const HttpResponse &answer)
+    // Hands an upgrade to its endpoint, or refuses it; false when no endpoint takes the path
+    // (then it is served as a plain request).
+    bool upgrade(HttpFraming::Head &head)
     {
-        m_closing = true;
-        m_socket->write(serialise(answer, true));
-        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { closeWriting(); });
-        closeWriting();
-        QTimer::singleShot(lingerTime, this, [this] {
-            if (m_socket)
-                m_socket->abort();
-        });
-        drain();
-    }
-
-    void closeWriting()
-    {
-        if (m_socket && m_socket->bytesToWrite() == 0 && !m_writingClosed) {
-            m_writingClosed = true;
-            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        UpgradeCheck check;
+        UpgradeAccepted accepted;
+        if (!m_server->m_upgrades || !m_server->m_upgrades(head.request, &check, &accepted)) {
+            m_head = std::move(head);
+            return false;
         }
-    }
-
-    void drain()
-    {
-        if (!m_socket)
-            return;
-        m_drained += m_socket->bytesAvailable();
-        m_socket->skip(m_socket->bytesAvailable());
-        if (m_drained > mostDrainedBytes)
-            m_socket->abort();
+        std::optional<HttpResponse> refusal = check ? check(head.request) : std::nullopt;
+        if (refusal) {
+            refuse(*refusal);
+            return true;
+        }
+        // The handshake bytes stay unread: the WebSocket server reads them.
+        QTcpSocket *socket = m_socket;
+        disconnect(socket, nullptr, this, nullptr);
+        m_socket = nullptr;
+        socket->setReadBufferSize(0);
+        socket->setParent(m_server);
+        m_server->handOver(socket, std::move(head.request), std::move(accepted));
+        deleteLater();
+        return true;
     }
 
     static bool isWebSocketUpgrade(const HttpRequest &request)
@@ -332,23 +287,24 @@ private:
         deleteLater();
     }
 
-    static constexpr std::chrono::milliseconds lingerTime {2000};
-    static constexpr qint64 mostDrainedBytes = 1 << 20;
-
     HttpServer *m_server;
     QPointer<QTcpSocket> m_socket;
     QPointer<ResponseStream> m_stream;
+    const bool m_ownAccount;
+    // The head of the request whose body is still coming.
+    std::optional<HttpFraming::Head> m_head;
     bool m_busy = false;
-    // The connection's last answer was sent: what comes is dropped.
+    // A refusal went out: nothing more is read.
     bool m_closing = false;
-    bool m_writingClosed = false;
-    qint64 m_drained = 0;
 };
 
-HttpServer::HttpServer(RequestHandler handler, UpgradeLookup upgrades, QObject *parent)
+HttpServer::HttpServer(RequestHandler handler, UpgradeLookup upgrades, HeadCheck headCheck,
+                       qint64 largestBody, QObject *parent)
     : QObject(parent)
     , m_handler(std::move(handler))
     , m_upgrades(std::move(upgrades))
+    , m_headCheck(std::move(headCheck))
+    , m_largestBody(largestBody)
     , m_tcp(new QTcpServer(this))
     , m_webSockets(new QWebSocketServer(QStringLiteral("tallowin-local-cloud"),
                                         QWebSocketServer::NonSecureMode, this))

@@ -16,16 +16,61 @@ QString digest(const QByteArray &request)
 
 } // namespace
 
+void IdempotentReplies::keep(KeptRows &rows) const
+{
+    for (auto list = m_kept.cbegin(); list != m_kept.cend(); ++list) {
+        for (const Kept &kept : *list) {
+            if (!kept.acrossRuns)
+                continue;
+            rows.append(
+                {QStringLiteral("reply"), list.key(), kept.caller, kept.key},
+                {{QStringLiteral("request"), kept.request},
+                 {QStringLiteral("status"), kept.answer.status},
+                 {QStringLiteral("body"), QString::fromUtf8(kept.answer.body)},
+                 {QStringLiteral("content_type"), QString::fromUtf8(kept.answer.contentType)},
+                 {QStringLiteral("at"), keptTime(kept.at)}});
+        }
+    }
+}
+
+void IdempotentReplies::restore(const KeptRows &rows)
+{
+    m_kept.clear();
+    for (const KeptRows::Row &row : rows.rows()) {
+        if (row.segment(0) != QLatin1String("reply"))
+            continue;
+        const QJsonObject &value = row.object;
+        Kept kept {row.segment(2),
+                   row.segment(3),
+                   value.value(QStringLiteral("request")).toString(),
+                   {int(value.value(QStringLiteral("status")).toInteger()),
+                    value.value(QStringLiteral("body")).toString().toUtf8(),
+                    value.value(QStringLiteral("content_type")).toString().toUtf8()},
+                   restoredTime(value.value(QStringLiteral("at"))),
+                   true,
+                   true};
+        m_kept[row.segment(1)].append(kept);
+    }
+}
+
 void IdempotentReplies::forgetExpired(const QString &workspaceId, const QDateTime &now)
 {
     const auto list = m_kept.find(workspaceId);
     if (list == m_kept.end())
         return;
     const QDateTime oldest = now.addSecs(-keptSeconds);
-    list->erase(std::remove_if(
-                    list->begin(), list->end(),
-                    [&oldest](const Kept &kept) { return !kept.at.isValid() || kept.at < oldest; }),
+    const QDateTime recent = now.addSecs(-keptAcrossRunsSeconds);
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&](const Kept &kept) {
+                                   // One of an earlier run is kept only while it is recent.
+                                   return !kept.at.isValid() || kept.at < oldest
+                                       || (kept.restored && kept.at < recent);
+                               }),
                 list->end());
+    for (Kept &kept : *list) {
+        if (kept.at < recent)
+            kept.acrossRuns = false;
+    }
     if (list->isEmpty())
         m_kept.erase(list);
 }
@@ -44,10 +89,10 @@ IdempotentReplies::earlier(const QString &workspaceId, const QString &caller, co
 
 void IdempotentReplies::record(const QString &workspaceId, const QString &caller,
                                const QString &key, const QByteArray &request, const Answer &answer,
-                               const QDateTime &now)
+                               const QDateTime &now, bool acrossRuns)
 {
     QList<Kept> &list = m_kept[workspaceId];
-    list.append({caller, key, digest(request), answer, now});
+    list.append({caller, key, digest(request), answer, now, acrossRuns, false});
     while (list.size() > keptPerWorkspace)
         list.removeFirst();
 }

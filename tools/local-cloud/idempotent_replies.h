@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kept_rows.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -15,13 +17,21 @@ namespace LocalCloud {
 // what the first one did, with no second write. Kept per workspace and caller (a user, or a
 // workspace key), so no one reads another's answers; a key given for another request is refused.
 // Answers below 500 are kept, for a day on the server clock and at most `keptPerWorkspace` of
-// them, the oldest forgotten first. Of one run: an answer may hold a secret handed out (a minted
-// key), and the state file holds none in clear. Reach it as state.area<IdempotentReplies>().
+// them, the oldest forgotten first. The answers of the routes that create a plain record (a card,
+// an event) are also kept in the state file for `keptAcrossRunsSeconds`, the time an agent's
+// runtime retries a cancelled call in, so a restart between the two makes no second record;
+// the others are of one run, as an answer may hold a secret handed out (a webhook's URL) and the
+// state file holds none in clear. Reach it as state.area<IdempotentReplies>().
 class IdempotentReplies
 {
 public:
+    static inline const QString keptAs = QStringLiteral("idempotent-replies");
+    void keep(KeptRows &rows) const;
+    void restore(const KeptRows &rows);
+
     static constexpr qsizetype keptPerWorkspace = 1000;
     static constexpr qint64 keptSeconds = 24 * 3600;
+    static constexpr qint64 keptAcrossRunsSeconds = 10 * 60;
     // The longest key taken.
     static constexpr qsizetype maxKeyLength = 255;
 
@@ -42,8 +52,10 @@ public:
     std::optional<Earlier> earlier(const QString &workspaceId, const QString &caller,
                                    const QString &key, const QByteArray &request,
                                    const QDateTime &now);
+    // `acrossRuns`: the answer holds no secret and is kept in the state file for a while.
     void record(const QString &workspaceId, const QString &caller, const QString &key,
-                const QByteArray &request, const Answer &answer, const QDateTime &now);
+                const QByteArray &request, const Answer &answer, const QDateTime &now,
+                bool acrossRuns = false);
 
 private:
     struct Kept
@@ -53,6 +65,8 @@ private:
         QString request; // the request's digest
         Answer answer;
         QDateTime at;
+        bool acrossRuns = false; // listed for the state file while it is recent
+        bool restored = false; // read back from the state file
     };
     void forgetExpired(const QString &workspaceId, const QDateTime &now);
 

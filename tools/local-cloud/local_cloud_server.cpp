@@ -45,13 +45,16 @@ LocalCloudServer::LocalCloudServer(const TallowinKit::Clock *clock, QObject *par
     m_clock = clock;
     m_state = std::make_unique<CloudState>(*clock);
     m_state->addUserToken(developmentToken, developmentUser);
+    registerAllRoutes(*this);
     m_http = new HttpServer([this](HttpRequest &request) { return handle(request); },
                             [this](const HttpRequest &request, HttpServer::UpgradeCheck *check,
                                    HttpServer::UpgradeAccepted *accepted) {
                                 return lookUpUpgrade(request, check, accepted);
                             },
-                            this);
-    registerAllRoutes(*this);
+                            [this](HttpRequest &head, const HttpServer::Arrival &arrival) {
+                                return checkHead(head, arrival);
+                            },
+                            m_router.largestBody(), this);
 }
 
 LocalCloudServer::~LocalCloudServer()
@@ -191,22 +194,59 @@ HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpReque
     return response;
 }
 
+std::optional<HttpResponse> LocalCloudServer::checkHead(HttpRequest &head,
+                                                        const HttpServer::Arrival &arrival)
+{
+    if (arrival.ownAccount && arrival.bodyLength <= 0)
+        return std::nullopt;
+    std::optional<HttpResponse> refusal;
+    if (!arrival.ownAccount) {
+        head.requestId = m_state->nextRequestId();
+        refusal = failure(head, 403, QStringLiteral("another_account"),
+                          QStringLiteral("This server answers only the account it runs as."));
+    } else if (const qint64 limit = m_router.match(head.method, head.segments).body.maxBytes;
+               arrival.bodyLength > limit) {
+        head.requestId = m_state->nextRequestId();
+        refusal = failure(
+            head, 413, QStringLiteral("payload_too_large"),
+            QStringLiteral("The request body is larger than %1 MiB.").arg(limit / (1024 * 1024)));
+    }
+    if (refusal)
+        record(head);
+    return refusal;
+}
+
 HttpResponse LocalCloudServer::handle(HttpRequest &request)
 {
     HttpResponse response = answer(request);
-    // What the request changed is in the state file before its answer goes out.
-    if (!saveState())
-        return failure(request, 500, QStringLiteral("state_not_saved"),
-                       QStringLiteral("The change could not be saved. Try again."));
+    // What the request changed is in the state file before its answer goes out. A write that
+    // cannot be saved is not done: every area goes back to what was saved, and the answer says
+    // so. A read is answered from memory (what it changed, a lease run out, is tried again).
+    const bool read = request.method == "GET" || request.method == "HEAD";
+    if (const std::optional<QString> error
+        = saveState(read ? StateKeeping::OnFailure::Keep : StateKeeping::OnFailure::RollBack);
+        error && !read)
+        return failure(request, 500, QStringLiteral("state_not_saved"), notSavedMessage(*error));
     return response;
 }
 
-bool LocalCloudServer::saveState()
+QString LocalCloudServer::notSavedMessage(const QString &error)
 {
-    const std::optional<QString> error = m_state->saveChanges();
+    // SQLite's words for a full disk (SQLITE_FULL).
+    if (error.contains(QLatin1String("database or disk is full")))
+        return QStringLiteral("The change was not made: the disk that keeps the workspace is "
+                              "full. Free some space on it and try again.");
+    return QStringLiteral("The change was not made: the workspace could not be saved (%1). Try "
+                          "again.")
+        .arg(error);
+}
+
+std::optional<QString> LocalCloudServer::saveState(StateKeeping::OnFailure onFailure)
+{
+    const std::optional<QString> error = m_state->saveChanges(onFailure);
     if (error)
         qCWarning(lcLocalCloud) << "cannot write the state file:" << *error;
-    return !error;
+    return error;
 }
 
 HttpResponse LocalCloudServer::answer(HttpRequest &request)
@@ -229,12 +269,16 @@ HttpResponse LocalCloudServer::answer(HttpRequest &request)
         response = match.pathKnown ? failure(request, 405, QStringLiteral("method_not_allowed"),
                                              QStringLiteral("Method not allowed."))
                                    : notFound(request);
-    } else if (match.access == Access::Public) {
+    } else if (const std::optional<Caller> caller = match.access == Access::Public
+                   ? std::optional<Caller>(Caller {})
+                   : authenticate(request, match.access)) {
         request.params = match.params;
-        response = (*match.handler)(request, Caller {});
-    } else if (const std::optional<Caller> caller = authenticate(request, match.access)) {
-        request.params = match.params;
-        response = (*match.handler)(request, *caller);
+        // Every route's JSON body is decoded here, once, by one rule.
+        if (match.body.json)
+            request.decoded = decodeJsonBody(request.body);
+        response = request.decoded && request.decoded->refusal
+            ? badRequest(request, *request.decoded->refusal)
+            : (*match.handler)(request, *caller);
     } else {
         response = failure(request, 401, QStringLiteral("unauthorized"),
                            QStringLiteral("Missing or invalid credentials."));

@@ -65,9 +65,15 @@ public:
 
 private:
     HttpResponse handle(HttpRequest &request);
+    // Refuses, before its body is read, a request of another account or one whose body is
+    // larger than its route takes.
+    std::optional<HttpResponse> checkHead(HttpRequest &head, const HttpServer::Arrival &arrival);
     HttpResponse answer(HttpRequest &request);
-    // Writes what changed to the state file; false (logged) when that failed.
-    bool saveState();
+    // Writes what changed to the state file; the error (logged) when that failed.
+    std::optional<QString> saveState(StateKeeping::OnFailure onFailure
+                                     = StateKeeping::OnFailure::Keep);
+    // What a write that could not be saved answers, for the person to read.
+    static QString notSavedMessage(const QString &error);
     HttpResponse faultResponse(const Fault &fault, const HttpRequest &request) const;
     bool lookUpUpgrade(const HttpRequest &request, HttpServer::UpgradeCheck *check,
                        HttpServer::UpgradeAccepted *accepted);

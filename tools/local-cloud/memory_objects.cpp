@@ -282,6 +282,20 @@ void MemoryObjects::changesSaved()
     m_wholeHistories.clear();
 }
 
+void MemoryObjects::forgetKept()
+{
+    m_objects.clear();
+    m_history.clear();
+    m_index.clear();
+    m_written = {};
+    m_pending = {};
+    m_pendingGone.clear();
+    m_changedObjects.clear();
+    m_changedLists.clear();
+    m_changedHistories.clear();
+    m_wholeHistories.clear();
+}
+
 QJsonObject MemoryObjects::historyRow(const History &history)
 {
     QJsonObject row;

@@ -37,6 +37,9 @@ public:
     void restore(const KeptRows &rows);
     KeptChanges unsavedChanges() const;
     void changesSaved();
+    // Drops every object and history, and what changed: the memory is then restored from the
+    // file.
+    void forgetKept();
 
     struct History
     {

@@ -177,10 +177,15 @@ HttpResponse updateObject(CloudState &state, const HttpRequest &request, const C
         return notFound(request, QStringLiteral("No such object."));
     if (!body)
         return badRequest(request, QStringLiteral("The body is a JSON object."));
+    QJsonObject changed = *object;
     for (const char *key : {"title", "content", "metadata"}) {
         if (body->contains(QLatin1String(key)))
-            object->insert(QLatin1String(key), body->value(QLatin1String(key)));
+            changed.insert(QLatin1String(key), body->value(QLatin1String(key)));
     }
+    // Its members written one by one may not add up past what one item weighs.
+    if (weighsTooMuch(changed))
+        return tooHeavy(request, QStringLiteral("object"));
+    *object = changed;
     objects.touch(state, *object, writer(caller));
     return ok(request, *object, {{"workspace_id", workspace.id}});
 }
@@ -304,7 +309,8 @@ void registerObjectRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "POST", QStringLiteral("/query"), query);
     addWorkspaceRoute(server, "POST", QStringLiteral("/context-pack"), contextPack);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), listObjects);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), createObject);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), createObject, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), showObject);
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), updateObject);
     addWorkspaceRoute(server, "DELETE", QStringLiteral("/objects/{id}"), removeObject);

@@ -124,7 +124,8 @@ HttpResponse createRelationship(CloudState &state, const HttpRequest &request, c
 void registerRelationshipRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/relationships"), listRelationships);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/relationships"), createRelationship);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/relationships"), createRelationship, {},
+                      Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

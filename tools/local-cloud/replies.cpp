@@ -1,5 +1,7 @@
 #include "replies.h"
 
+#include "router.h"
+
 #include <QJsonDocument>
 
 namespace LocalCloud {
@@ -42,6 +44,19 @@ HttpResponse notFound(const HttpRequest &request, const QString &what)
 HttpResponse forbidden(const HttpRequest &request, const QString &code)
 {
     return failure(request, 403, code, QStringLiteral("You don't have access to this."));
+}
+
+bool weighsTooMuch(const QJsonObject &item)
+{
+    return QJsonDocument(item).toJson(QJsonDocument::Compact).size() > BodyRule::maxJsonBytes;
+}
+
+HttpResponse tooHeavy(const HttpRequest &request, const QString &what)
+{
+    return failure(request, 413, QStringLiteral("item_too_large"),
+                   QStringLiteral("The %1 would weigh more than %2 MiB.")
+                       .arg(what)
+                       .arg(BodyRule::maxJsonBytes / (1024 * 1024)));
 }
 
 QString wireTimestamp(const QDateTime &moment)

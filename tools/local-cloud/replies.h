@@ -21,6 +21,13 @@ HttpResponse notFound(const HttpRequest &request,
 HttpResponse forbidden(const HttpRequest &request,
                        const QString &code = QStringLiteral("forbidden"));
 
+// Whether a stored item (a card, an object) would weigh more than one may: what one JSON body
+// may (BodyRule::maxJsonBytes), an eighth of the page a client reads, so a page of them is read
+// whole once it is small enough.
+bool weighsTooMuch(const QJsonObject &item);
+// The 413 for a write that would make `what` weigh too much.
+HttpResponse tooHeavy(const HttpRequest &request, const QString &what);
+
 // The one timestamp form of the server: "YYYY-MM-DDTHH:MM:SS.mmmZ", always 24 characters, UTC.
 QString wireTimestamp(const QDateTime &moment);
 

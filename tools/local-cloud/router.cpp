@@ -9,9 +9,27 @@ QStringList splitPattern(const QString &pattern)
 }
 } // namespace
 
-void Router::add(const QByteArray &method, const QString &pattern, Handler handler, Access access)
+void Router::add(const QByteArray &method, const QString &pattern, Handler handler, Access access,
+                 BodyRule body)
 {
-    m_routes.append({method, splitPattern(pattern), std::move(handler), access});
+    m_routes.append({method, splitPattern(pattern), std::move(handler), access, body});
+}
+
+QList<Router::Listed> Router::routes() const
+{
+    QList<Listed> listed;
+    for (const Route &route : m_routes)
+        listed.append({route.method, QLatin1Char('/') + route.pattern.join(QLatin1Char('/')),
+                       route.access, route.body});
+    return listed;
+}
+
+qint64 Router::largestBody() const
+{
+    qint64 largest = BodyRule::maxJsonBytes;
+    for (const Route &route : m_routes)
+        largest = std::max(largest, route.body.maxBytes);
+    return largest;
 }
 
 void Router::addWebSocket(const QString &pattern, SocketCheck check, SocketAccepted accepted)
@@ -60,6 +78,7 @@ Router::Match Router::match(const QByteArray &method, const QStringList &segment
         }
         result.handler = &route.handler;
         result.access = route.access;
+        result.body = route.body;
         result.params = std::move(*params);
         return result;
     }

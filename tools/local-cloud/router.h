@@ -30,6 +30,24 @@ enum class Access {
     UserOrKey, // a session token, or a workspace key as Bearer or "x-api-key"
 };
 
+// What a route's body may be. A JSON body (the default; a form is read as one too, and is then
+// no JSON) is decoded once, before the route runs, by `decodeJsonBody`: one nested past its
+// limit is refused for every route alike. A route that takes a file's bytes says so, with the
+// largest file it takes.
+struct BodyRule
+{
+    // The MCP tools take messages up to this size; a stored item made of one body weighs about
+    // as much, an eighth of the page a client reads (InputLimits' 32 MiB).
+    static constexpr qint64 maxJsonBytes = 4 * 1024 * 1024;
+    // Files uploaded whole (artifacts, a hosted site's files).
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
+    bool json = true;
+    qint64 maxBytes = maxJsonBytes;
+
+    static BodyRule bytes(qint64 maxBytes = maxFileBytes) { return {false, maxBytes}; }
+};
+
 // Routes of the stand-in. Patterns are paths whose "{name}" segments capture one decoded
 // segment into HttpRequest::params, e.g. "/api/workspaces/{ws}/restore"; a last "{name...}"
 // captures the rest of the path (its decoded segments joined with "/").
@@ -44,17 +62,31 @@ public:
                                               const std::optional<Caller> &caller)>;
 
     void add(const QByteArray &method, const QString &pattern, Handler handler,
-             Access access = Access::User);
+             Access access = Access::User, BodyRule body = {});
     void addWebSocket(const QString &pattern, SocketCheck check, SocketAccepted accepted);
 
     struct Match
     {
         const Handler *handler = nullptr;
         Access access = Access::User;
+        // An unknown route's is the default: its body is refused at the same size.
+        BodyRule body;
         QHash<QString, QString> params;
         bool pathKnown = false; // the path exists under another method
     };
     Match match(const QByteArray &method, const QStringList &segments) const;
+
+    // Every route, in the order they were added, for the tables that cover each of them.
+    struct Listed
+    {
+        QByteArray method;
+        QString pattern;
+        Access access;
+        BodyRule body;
+    };
+    QList<Listed> routes() const;
+    // The largest body any route takes.
+    qint64 largestBody() const;
 
     struct SocketMatch
     {
@@ -73,6 +105,7 @@ private:
         QStringList pattern;
         Handler handler;
         Access access;
+        BodyRule body;
     };
     struct SocketRoute
     {

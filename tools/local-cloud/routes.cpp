@@ -41,7 +41,7 @@ namespace {
 // A write under an "Idempotency-Key" is done once: the same write sent again under it is
 // answered what the first was.
 HttpResponse answeredOnce(CloudState &state, const HttpRequest &request, const Caller &caller,
-                          Workspace &workspace, const WorkspaceHandler &handler)
+                          Workspace &workspace, const WorkspaceHandler &handler, Replays replays)
 {
     const QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
     if (request.method == "GET" || key.isEmpty())
@@ -70,26 +70,28 @@ HttpResponse answeredOnce(CloudState &state, const HttpRequest &request, const C
     // A failure of the server's own may pass: the write is tried again.
     if (response.status < 500 && !response.streamOpened)
         replies.record(workspace.id, by, key, write,
-                       {response.status, response.body, response.contentType}, state.now());
+                       {response.status, response.body, response.contentType}, state.now(),
+                       replays == Replays::AcrossRuns);
     return response;
 }
 
 } // namespace
 
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
-                       WorkspaceHandler handler)
+                       WorkspaceHandler handler, BodyRule body, Replays replays)
 {
     CloudState &state = server.state();
     server.router().add(
         method, QStringLiteral("/api/workspaces/{ws}") + path,
-        [&state, handler = std::move(handler)](const HttpRequest &request, const Caller &caller) {
+        [&state, handler = std::move(handler), replays](const HttpRequest &request,
+                                                        const Caller &caller) {
             HttpResponse refusal;
             Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
             if (!workspace)
                 return refusal;
-            return answeredOnce(state, request, caller, *workspace, handler);
+            return answeredOnce(state, request, caller, *workspace, handler, replays);
         },
-        Access::UserOrKey);
+        Access::UserOrKey, body);
 }
 
 } // namespace LocalCloud

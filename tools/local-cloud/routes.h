@@ -57,10 +57,17 @@ void registerAllRoutes(LocalCloudServer &server);
 using WorkspaceHandler = std::function<HttpResponse(CloudState &state, const HttpRequest &request,
                                                     const Caller &caller, Workspace &workspace)>;
 
+// How long a write's answer under an "Idempotency-Key" is kept (IdempotentReplies).
+enum class Replays {
+    ThisRun, // its answer may hold a secret: of one run
+    AcrossRuns, // it creates a plain record: kept in the state file too, for a while
+};
+
 // Registers `method` on "/api/workspaces/{ws}" + `path` for a user or a workspace key. A caller
 // who cannot reach the workspace gets reachWorkspace's refusal and `handler` does not run.
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
-                       WorkspaceHandler handler);
+                       WorkspaceHandler handler, BodyRule body = {},
+                       Replays replays = Replays::ThisRun);
 
 // The same for a member function of a routes object the route keeps alive.
 template<typename Routes, typename Member>

@@ -9,7 +9,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace LocalCloud {
 
@@ -76,11 +81,31 @@ QString fileItself(const QString &path)
     return folder.isEmpty() ? named : QDir(folder).filePath(info.fileName());
 }
 
+// The process holding the lock of the file `opened` describes (from the kernel's list of
+// locks), or 0 when it is not listed.
+qint64 holderOf(const struct stat &opened)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray file = QByteArray::number(major(opened.st_dev), 16).rightJustified(2, '0')
+        + ':' + QByteArray::number(minor(opened.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(quint64(opened.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == file)
+            return fields[4].toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
-StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock)
+StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     : m_path(std::move(path))
     , m_lock(std::move(lock))
+    , m_held(held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
 { }
 
@@ -90,6 +115,9 @@ StateFile::~StateFile()
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
     }
+    // After the database: closing a descriptor of the file ends every lock SQLite holds on it.
+    if (m_held >= 0)
+        ::close(m_held);
 }
 
 StateFile::Opened StateFile::open(const QString &path, bool afresh)
@@ -125,18 +153,45 @@ StateFile::Opened StateFile::open(const QString &path, bool afresh)
                     true};
         return {nullptr, QStringLiteral("its lock file %1.lock cannot be made.").arg(absolute)};
     }
+    // The lock file is the path's; the file itself, whatever other name (a hard link) it has, is
+    // held by a lock on its own inode, taken through a descriptor kept open while it is in use.
+    const int held = ::open(QFile::encodeName(absolute).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (held < 0)
+        return {nullptr, QStringLiteral("it cannot be opened: %1.").arg(qt_error_string(errno))};
+    if (::flock(held, LOCK_EX | LOCK_NB) != 0) {
+        struct stat opened
+        {
+        };
+        const qint64 pid = ::fstat(held, &opened) == 0 ? holderOf(opened) : 0;
+        ::close(held);
+        return {nullptr,
+                QStringLiteral("it is in use by another program (process %1) under another of "
+                               "its names; end that one first.")
+                    .arg(pid),
+                true};
+    }
     if (afresh) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        // The file itself is emptied rather than removed, so its lock stays the one held.
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             const QString part = absolute + QLatin1String(suffix);
-            if (QFileInfo::exists(part) && !QFile::remove(part))
+            if (QFileInfo::exists(part) && !QFile::remove(part)) {
+                ::close(held);
                 return {nullptr, QStringLiteral("%1 cannot be removed.").arg(part)};
+            }
+        }
+        if (::ftruncate(held, 0) != 0) {
+            ::close(held);
+            return {nullptr, QStringLiteral("%1 cannot be emptied.").arg(absolute)};
         }
     }
-    if (!looksLikeDatabase(absolute))
+    if (!looksLikeDatabase(absolute)) {
+        ::close(held);
         return {nullptr,
                 QStringLiteral("it is not a state file of tallowin-local-cloud (not an "
                                "SQLite database).")};
-    std::unique_ptr<StateFile> file(new StateFile(absolute, std::move(lock)));
+    }
+    std::unique_ptr<StateFile> file(new StateFile(absolute, std::move(lock), held));
     if (std::optional<QString> refusal = file->openDatabase())
         return {nullptr, *refusal};
     if (std::optional<QString> refusal = file->readRows())
@@ -227,8 +282,11 @@ std::optional<QString> StateFile::prepareWrites()
     QString error;
     // The log makes each transaction all or nothing for a killed process; syncing it at every
     // checkpoint rather than at every commit costs at most the last writes on a power loss.
+    // What is sorted while reading an area back after a failed save needs no file of its own on
+    // a full disk.
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
-        || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error))
+        || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
+        || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     return std::nullopt;
 }
@@ -289,42 +347,81 @@ std::optional<QString> StateFile::migrate()
     return std::nullopt;
 }
 
+namespace {
+
+// The row a query of (key, position, form, value) is on, or why it cannot be read.
+std::optional<KeptRows::Row> rowAt(const QSqlQuery &query, const QString &area, QString *refusal)
+{
+    KeptRows::Row row;
+    row.key = decodedKey(query.value(0).toString());
+    row.position = query.value(1).toLongLong();
+    const int form = query.value(2).toInt();
+    const QByteArray value = query.value(3).toByteArray();
+    if (form == bytesForm) {
+        row.isBytes = true;
+        row.bytes = value;
+    } else if (form == jsonForm) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *refusal = QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
+                           .arg(query.value(0).toString(), area);
+            return std::nullopt;
+        }
+        row.object = document.object();
+    } else {
+        *refusal = QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
+        return std::nullopt;
+    }
+    return row;
+}
+
+} // namespace
+
 std::optional<QString> StateFile::readRows()
 {
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
-            "SELECT area, key, position, form, value FROM kept ORDER BY area, position")))
+            "SELECT key, position, form, value, area FROM kept ORDER BY area, position")))
         return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
     bool any = false;
     while (query.next()) {
         any = true;
-        const QString area = query.value(0).toString();
-        KeptRows::Row row;
-        row.key = decodedKey(query.value(1).toString());
-        row.position = query.value(2).toLongLong();
-        const int form = query.value(3).toInt();
-        const QByteArray value = query.value(4).toByteArray();
-        if (form == bytesForm) {
-            row.isBytes = true;
-            row.bytes = value;
-        } else if (form == jsonForm) {
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(value, &error);
-            if (error.error != QJsonParseError::NoError || !document.isObject())
-                return QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
-                    .arg(query.value(1).toString(), area);
-            row.object = document.object();
-        } else {
-            return QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
-        }
+        const QString area = query.value(4).toString();
+        QString refusal;
+        std::optional<KeptRows::Row> row = rowAt(query, area, &refusal);
+        if (!row)
+            return refusal;
         qint64 &next = m_nextPosition[area];
-        next = std::max(next, row.position + 1);
-        m_read[area].addRead(std::move(row));
+        next = std::max(next, row->position + 1);
+        m_read[area].addRead(std::move(*row));
     }
     m_new = !any;
     return std::nullopt;
+}
+
+std::optional<KeptRows> StateFile::readArea(const QString &area)
+{
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT key, position, form, value FROM kept WHERE area = ? ORDER BY position")))
+        return std::nullopt;
+    query.addBindValue(area);
+    if (!query.exec())
+        return std::nullopt;
+    KeptRows rows;
+    while (query.next()) {
+        QString refusal;
+        std::optional<KeptRows::Row> row = rowAt(query, area, &refusal);
+        if (!row)
+            return std::nullopt;
+        rows.addRead(std::move(*row));
+    }
+    return rows;
 }
 
 bool StateFile::isGone() const

@@ -15,8 +15,9 @@ namespace LocalCloud {
 
 // The one file the stand-in keeps its state in between runs: an SQLite database (through Qt
 // SQL) of every area's rows, written one transaction per save, so that a process killed in the
-// middle of a write loses that write and nothing else. A stand-in holds its file alone (a lock
-// file beside the file itself, whatever path or link names it) for as long as it runs.
+// middle of a write loses that write and nothing else. A stand-in holds its file alone for as
+// long as it runs, whatever path or link names it: a lock file beside the file (which says who
+// holds it), and a lock on the file's own inode, which every hard link of it shares.
 class StateFile
 {
 public:
@@ -50,13 +51,16 @@ public:
     bool isGone() const;
     // What the file held for an area, in its order (the area takes it once).
     KeptRows takeRows(const QString &area);
+    // What the file holds of an area now, in its order (read again after a failed save); none
+    // when it cannot be read.
+    std::optional<KeptRows> readArea(const QString &area);
 
     // Writes every area's changes in one transaction; the error when it could not (then nothing
     // of them is written).
     std::optional<QString> write(const QList<std::pair<QString, KeptChanges>> &changes);
 
 private:
-    StateFile(QString path, std::unique_ptr<QLockFile> lock);
+    StateFile(QString path, std::unique_ptr<QLockFile> lock, int held);
     std::optional<QString> openDatabase();
     std::optional<QString> readRows();
     std::optional<QString> prepareWrites();
@@ -67,6 +71,8 @@ private:
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    // The descriptor whose lock holds the file's inode.
+    int m_held = -1;
     QString m_connection;
     bool m_new = false;
     int m_version = formatVersion;

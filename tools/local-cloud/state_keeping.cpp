@@ -124,7 +124,7 @@ void StateKeeping::keepIn(std::unique_ptr<StateFile> file)
         keeper->restore(m_file->takeRows(name));
 }
 
-std::optional<QString> StateKeeping::save()
+std::optional<QString> StateKeeping::save(OnFailure onFailure)
 {
     if (m_path.isEmpty())
         return std::nullopt;
@@ -147,9 +147,23 @@ std::optional<QString> StateKeeping::save()
     std::optional<QString> error;
     if (!changes.isEmpty())
         error = m_file->write(changes);
-    for (const auto &[name, keeper] : m_keepers)
+    for (const auto &[name, keeper] : m_keepers) {
         keeper->settle(!error);
+        if (error && onFailure == OnFailure::RollBack)
+            keeper->rollBack(*m_file, name);
+    }
     return error;
+}
+
+QStringList StateKeeping::unsavedAreas()
+{
+    QStringList names;
+    for (const auto &[name, keeper] : m_keepers) {
+        if (!keeper->collect().isEmpty())
+            names.append(name);
+        keeper->settle(false);
+    }
+    return names;
 }
 
 } // namespace LocalCloud

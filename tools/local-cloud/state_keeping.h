@@ -18,9 +18,12 @@ namespace LocalCloud {
 
 // An area kept whole: it lists all its rows at every save (`keep`), and what changed since the
 // last save is found by comparing them with the rows last written. Its name in the file is
-// `keptAs`. What it leaves out (live sockets, the tests' hooks) starts afresh in every run.
+// `keptAs`. What it leaves out (live sockets, the tests' hooks) starts afresh in every run. A
+// copy of the area as last saved (cheap: its containers share their data until one changes) is
+// what it goes back to when a save fails.
 template<typename T>
-concept KeptWhole = requires(const T &held, T &restored, KeptRows &rows, const KeptRows &read)
+concept KeptWhole
+    = std::copyable<T> && requires(const T &held, T &restored, KeptRows &rows, const KeptRows &read)
 {
     {
         T::keptAs
@@ -30,7 +33,8 @@ concept KeptWhole = requires(const T &held, T &restored, KeptRows &rows, const K
 };
 
 // An area that grows without bound (the event log, the memory) and so records its own changes once
-// told to keep them, rather than listing everything at every save.
+// told to keep them, rather than listing everything at every save. When a save fails it forgets
+// what it keeps (`forgetKept`, not its sockets or hooks) and is restored from the file.
 template<typename T>
 concept KeptByChanges = requires(const T &held, T &area, const KeptRows &read)
 {
@@ -43,6 +47,7 @@ concept KeptByChanges = requires(const T &held, T &area, const KeptRows &read)
         held.unsavedChanges()
         } -> std::same_as<KeptChanges>;
     area.changesSaved();
+    area.forgetKept();
 };
 
 template<typename T>
@@ -61,6 +66,9 @@ public:
     virtual void settle(bool written) = 0;
     // The file holds none of the area: everything counts as changed.
     virtual void forgetWritten() = 0;
+    // A save failed: the area goes back to what was last saved of it (`file` holds that, under
+    // `name`), so a change answered as not made is not made.
+    virtual void rollBack(StateFile &file, const QString &name) = 0;
 };
 
 // The rows of a whole-kept area last written, and what differs from them now. A comparison
@@ -102,6 +110,7 @@ public:
     {
         m_area->restore(rows);
         m_rows.restored(rows);
+        m_saved = *m_area;
     }
     KeptChanges collect() override
     {
@@ -109,12 +118,25 @@ public:
         m_area->keep(now);
         return m_rows.compare(now);
     }
-    void settle(bool written) override { m_rows.settle(written); }
+    void settle(bool written) override
+    {
+        m_rows.settle(written);
+        // What it holds of this run only (hooks, what was "sent") goes back with the rest.
+        if (written)
+            m_saved = *m_area;
+    }
     void forgetWritten() override { m_rows.forget(); }
+    void rollBack(StateFile &, const QString &) override
+    {
+        if (m_saved)
+            *m_area = *m_saved;
+    }
 
 private:
     std::shared_ptr<T> m_area;
     WrittenRows m_rows;
+    // The area as last saved.
+    std::optional<T> m_saved;
 };
 
 template<KeptByChanges T> class ChangesKeeper : public AreaKeeper
@@ -135,6 +157,16 @@ public:
             m_area->changesSaved();
     }
     void forgetWritten() override { m_area->startKeeping(); }
+    void rollBack(StateFile &file, const QString &name) override
+    {
+        std::optional<KeptRows> saved = file.readArea(name);
+        if (!saved)
+            return; // its changes stay, to be written by the next save
+        m_area->forgetKept();
+        m_area->startKeeping();
+        m_area->restore(*saved);
+        m_area->changesSaved();
+    }
 
 private:
     std::shared_ptr<T> m_area;
@@ -158,10 +190,18 @@ public:
     // From now on the state is kept in `file`, whose rows are restored into the areas.
     void keepIn(std::unique_ptr<StateFile> file);
 
-    // Writes every area's changes in one transaction; the error when that failed (the changes
-    // are then tried again at the next save). A file removed under the running stand-in (by a
-    // sign-out's or a reset's clean-up, say) is made anew with everything in it.
-    std::optional<QString> save();
+    // What a failed save does with the changes it could not write.
+    enum class OnFailure {
+        RollBack, // every area goes back to what was last saved
+        Keep, // they stay, and are tried again at the next save
+    };
+    // Writes every area's changes in one transaction; the error when that failed. A file
+    // removed under the running stand-in (by a sign-out's or a reset's clean-up, say) is made
+    // anew with everything in it.
+    std::optional<QString> save(OnFailure onFailure = OnFailure::Keep);
+    // The names of the areas with changes not yet saved (the file holds them as they are when
+    // there is none).
+    QStringList unsavedAreas();
 
 private:
     std::unique_ptr<StateFile> m_file;

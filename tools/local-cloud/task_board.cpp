@@ -168,12 +168,15 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
         content.insert(QStringLiteral("ingest_source"), card.ingestSource);
     if (!card.assigneeAgentId.isEmpty())
         content.insert(QStringLiteral("assignee_agent_id"), card.assigneeAgentId);
+    QJsonObject metadata = card.metadata;
+    for (const QString &own : boardMetadata)
+        metadata.remove(own);
     QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                       {QStringLiteral("workspace_id"), workspaceId},
                       {QStringLiteral("type"), QStringLiteral("task")},
                       {QStringLiteral("title"), card.title},
                       {QStringLiteral("content"), content},
-                      {QStringLiteral("metadata"), QJsonObject {}},
+                      {QStringLiteral("metadata"), metadata},
                       {QStringLiteral("created_at"), now},
                       {QStringLiteral("updated_at"), now}};
     m_tasks[workspaceId].append(task);
@@ -214,17 +217,12 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
         const QString status = statusOf(stored);
         if (status != QLatin1String("claimed") && status != QLatin1String("running"))
             continue;
-        const QJsonValue expiry = stored.value(QLatin1String("metadata"))
-                                      .toObject()
-                                      .value(QLatin1String("claim"))
-                                      .toObject()
-                                      .value(QLatin1String("lease_expires_at"));
-        const auto expires = instant(expiry.toString());
-        if (!expires || *expires > now)
+        if (leaseEnd(state, stored) > state.steadyNow())
             continue;
         const QString previousOwner = holderOf(stored).value_or(QString());
         Card card(stored);
         const qint64 reclaims = card.content.value(QLatin1String("reclaim_count")).toInteger() + 1;
+        m_leaseEnds.remove(stored.value(QLatin1String("id")).toString());
         // The last allowed reclaim fails the card instead of returning it to the queue.
         const bool exhausted = reclaims >= reclaimLimit;
         card.setStatus(exhausted ? QStringLiteral("failed") : QStringLiteral("ready"));
@@ -264,6 +262,25 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
         logMove(state, workspaceId, stored, QStringLiteral("task.stale_blocked"),
                 QStringLiteral("server"), payload);
     }
+}
+
+TallowinKit::Milliseconds TaskBoard::leaseEnd(CloudState &state, const QJsonObject &card)
+{
+    const QString id = card.value(QLatin1String("id")).toString();
+    if (const auto found = m_leaseEnds.constFind(id); found != m_leaseEnds.cend())
+        return *found;
+    // A card held before this run (or seeded): what its shown expiry leaves, at most its lease.
+    const QJsonObject claim
+        = card.value(QLatin1String("metadata")).toObject().value(QLatin1String("claim")).toObject();
+    const std::optional<QDateTime> expires
+        = instant(claim.value(QLatin1String("lease_expires_at")).toString());
+    const qint64 lease
+        = leaseSecondsOf(claim.value(QLatin1String("lease_seconds"))).value_or(defaultLeaseSeconds);
+    const qint64 left
+        = expires ? std::clamp<qint64>(state.now().msecsTo(*expires), 0, lease * 1000) : 0;
+    const TallowinKit::Milliseconds end = state.steadyNow() + TallowinKit::Milliseconds(left);
+    m_leaseEnds.insert(id, end);
+    return end;
 }
 
 std::optional<qint64> TaskBoard::leaseSecondsOf(const QJsonValue &value)
@@ -393,7 +410,23 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
         return {std::nullopt,
                 Refusal {404, QStringLiteral("not_found"), QStringLiteral("No such task action.")}};
     }
-    *stored = card.written(state);
+    const QJsonObject written = card.written(state);
+    // A result or a reason may not make the card weigh past what one item may.
+    if (weighsTooMuch(written))
+        return {std::nullopt,
+                Refusal {413, QStringLiteral("item_too_large"),
+                         QStringLiteral("The card would weigh more than %1 MiB.")
+                             .arg(BodyRule::maxJsonBytes / (1024 * 1024))}};
+    *stored = written;
+    // Every move into a held card grants it its lease anew.
+    const QString now = statusOf(written);
+    if (now == QLatin1String("claimed") || now == QLatin1String("running"))
+        m_leaseEnds.insert(taskId,
+                           state.steadyNow()
+                               + std::chrono::duration_cast<TallowinKit::Milliseconds>(
+                                   std::chrono::seconds(card.leaseSeconds())));
+    else
+        m_leaseEnds.remove(taskId);
     logMove(state, workspaceId, *stored, eventType, agentId, payload);
     return {*stored, std::nullopt};
 }

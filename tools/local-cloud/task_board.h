@@ -2,6 +2,8 @@
 
 #include "kept_rows.h"
 
+#include "tallowin_kit/duration.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,8 +19,10 @@ class CloudState;
 
 // The task board of each workspace: cards as objects of type "task" with the card state
 // machine. Every move is written to the workspace's event log, so one wake rule covers the
-// board. Leases run on the server's clock: any read of the board or the log first returns the
-// cards whose lease ran out. A card blocked, done or failed keeps the agent that had it
+// board. A lease's length is timed on the server's steady clock (its wall-clock expiry is what
+// the card shows): any read of the board or the log first returns the cards whose lease ran out.
+// A card held when the stand-in started has what its shown expiry leaves of it, at most its
+// whole lease. A card blocked, done or failed keeps the agent that had it
 // ("worked_by" in its metadata) until it goes back to the queue. Reach it as
 // state.area<TaskBoard>().
 class TaskBoard
@@ -59,7 +63,14 @@ public:
         // The webhook or inbox that filed it ({"webhook_id" or "inbox_id", "name", "url"?}).
         QJsonValue ingestSource = QJsonValue(QJsonValue::Undefined);
         QString assigneeAgentId; // assigned, not yet claimed
+        // What the creator keeps with the card (a plan's "after", a Steps card's "step"), less
+        // the members the board writes itself.
+        QJsonObject metadata;
     };
+    // The metadata members the board keeps itself: the claim and its lease, and the agent that
+    // worked a card. No creator sets them.
+    static inline const QStringList boardMetadata {QStringLiteral("claim"),
+                                                   QStringLiteral("worked_by")};
 
     // Automatic reclaims of an expired lease before the card fails instead.
     static constexpr qint64 reclaimLimit = 3;
@@ -89,8 +100,12 @@ public:
     void sweepExpiredLeases(CloudState &state, const QString &workspaceId);
 
 private:
+    // When the lease of a held card ends on the steady clock (of this run), by card id.
+    TallowinKit::Milliseconds leaseEnd(CloudState &state, const QJsonObject &card);
+
     QHash<QString, QList<QJsonObject>> m_tasks;
     QSet<QString> m_staleAnnounced;
+    QHash<QString, TallowinKit::Milliseconds> m_leaseEnds;
 };
 
 } // namespace LocalCloud

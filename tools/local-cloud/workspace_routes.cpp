@@ -9,8 +9,6 @@ namespace LocalCloud {
 
 namespace {
 
-constexpr int purgeDelayDays = 30;
-
 bool canManage(const CloudState &state, const Workspace &workspace, const Caller &caller)
 {
     const std::optional<QString> role = state.roleOf(workspace, caller.userId);
@@ -133,12 +131,14 @@ HttpResponse scheduleDeletion(CloudState &state, const HttpRequest &request, con
     if (!body || body->value(QStringLiteral("confirm_name")).toString() != workspace->name)
         return failure(request, 400, QStringLiteral("confirm_name_mismatch"),
                        QStringLiteral("Type the workspace's name to delete it."));
+    // The workspace's row says when it is purged; a second request keeps the first date.
     if (!workspace->pendingDeleteAt)
-        workspace->pendingDeleteAt = state.timestamp();
-    const QString purgeAt = wireTimestamp(state.now().addDays(purgeDelayDays));
+        workspace->pendingDeleteAt = state.purgeTimestamp();
     workspace->updatedAt = state.timestamp();
     return ok(request,
-              QJsonObject {{"deleted", true}, {"id", workspace->id}, {"purge_at", purgeAt}},
+              QJsonObject {{"deleted", true},
+                           {"id", workspace->id},
+                           {"purge_at", *workspace->pendingDeleteAt}},
               {{"workspace_id", workspace->id}});
 }
 

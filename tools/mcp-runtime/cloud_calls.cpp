@@ -37,10 +37,14 @@ CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
                        unansweredText
                            + QStringLiteral("no whole reply within %1 s.")
                                  .arg(CloudCalls::callDeadline.count() / 1000));
-    if (body.tooLarge)
-        return failure(0,
-                       QStringLiteral("The workspace API's reply is larger than %1 MiB.")
-                           .arg(maxBodyBytes / (1024 * 1024)));
+    if (body.tooLarge) {
+        CloudCalls::Reply tooLarge
+            = failure(0,
+                      QStringLiteral("The workspace API's reply is larger than %1 MiB.")
+                          .arg(maxBodyBytes / (1024 * 1024)));
+        tooLarge.tooLarge = true;
+        return tooLarge;
+    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A reply cut short after its head fails whatever status the head carried.
     if (body.cutShort)

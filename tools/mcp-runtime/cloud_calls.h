@@ -31,6 +31,8 @@ public:
         int status = 0; // the HTTP status; 0 when no whole answer came
         QJsonValue data; // the envelope's "data"
         QString error; // empty on success: the server's code and message, or the transport's
+        // The reply was larger than the runtime reads: a smaller page may not be.
+        bool tooLarge = false;
     };
     using Done = std::function<void(const Reply &)>;
 

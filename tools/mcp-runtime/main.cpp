@@ -69,10 +69,15 @@ int main(int argc, char **argv)
     WorkspaceTools tools(cloud);
     // The client closing its end ends the runtime once the calls still out are answered.
     bool inputEnded = false;
-    McpServer server(tools, clock, writeLine, [&inputEnded] {
-        if (inputEnded)
-            QCoreApplication::quit();
-    });
+    const RuntimeSettings &settings = cloud.settings();
+    McpServer server(
+        tools, clock, writeLine,
+        [&inputEnded] {
+            if (inputEnded)
+                QCoreApplication::quit();
+        },
+        RetryKeyFile::forAgent(settings.baseUrl().toString(), settings.workspaceId,
+                               settings.agentId));
     // An overlong request is answered for its id, so the client's call fails at once rather
     // than at its time-out.
     JsonRpc::OverlongIdReader overlongId;

@@ -33,9 +33,9 @@ QByteArray idKey(const QJsonValue &id)
 } // namespace
 
 McpServer::McpServer(WorkspaceTools &tools, const TallowinKit::Clock &clock, Write write,
-                     std::function<void()> idle)
+                     std::function<void()> idle, std::optional<RetryKeyFile> retryKeys)
     : m_tools(tools)
-    , m_retryKeys(clock)
+    , m_retryKeys(clock, RetryKeys::defaultNewKey, std::move(retryKeys))
     , m_write(std::move(write))
     , m_idle(std::move(idle))
 { }

@@ -23,9 +23,10 @@ class McpServer
 public:
     using Write = std::function<void(const QByteArray &line)>;
 
-    // `idle` runs whenever the last call still out is answered.
+    // `idle` runs whenever the last call still out is answered; `retryKeys`, when given, keeps
+    // the keys of cancelled calls for the agent's next runtime.
     McpServer(WorkspaceTools &tools, const TallowinKit::Clock &clock, Write write,
-              std::function<void()> idle);
+              std::function<void()> idle, std::optional<RetryKeyFile> retryKeys = std::nullopt);
 
     // One line read from the client.
     void receive(const QByteArray &line);

@@ -1,11 +1,13 @@
 #include "workspace_tools.h"
 
+#include "schema_check.h"
+
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonDocument>
 
-#include <cmath>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -183,31 +185,106 @@ void createTask(CloudCalls &cloud, const QJsonObject &arguments, Done done)
                });
 }
 
+// Items stepped over at most in one listing, each alone larger than a reply the runtime reads.
+constexpr int stepsOverPerListing = 8;
+
+// One page of a list, read as `PagedList::send` asks for it: in fewer items while a page is
+// larger than the runtime reads, and past one item that alone is (moving the page's numeric
+// cursor on by one), so one item costs itself and not the listing.
+struct PagedList
+{
+    QString path;
+    QUrlQuery query; // without the limit and the cursor
+    int limit;
+    QString cursorKey; // the query's numeric cursor ("after", "cursor")
+    std::optional<qint64> cursor;
+    QStringList steppedOver; // the cursors past which an item was left out
+    int steps = 0;
+
+    static void send(CloudCalls &cloud, std::shared_ptr<PagedList> list, Done done)
+    {
+        QUrlQuery query = list->query;
+        query.addQueryItem(QStringLiteral("limit"), QString::number(list->limit));
+        if (list->cursor)
+            query.addQueryItem(list->cursorKey, QString::number(*list->cursor));
+        cloud.send("GET", list->path, query, std::nullopt,
+                   [&cloud, list, done = std::move(done)](const CloudCalls::Reply &reply) {
+                       if (!reply.tooLarge) {
+                           Outcome outcome = reply.error.isEmpty() ? succeeded(reply.data)
+                                                                   : failed(reply.error);
+                           if (!reply.error.isEmpty() || list->steppedOver.isEmpty()) {
+                               done(outcome);
+                               return;
+                           }
+                           QJsonObject data = reply.data.toObject();
+                           data.insert(QStringLiteral("note"),
+                                       QStringLiteral("Left out, each larger than this runtime "
+                                                      "reads: the item after %1 %2.")
+                                           .arg(list->cursorKey,
+                                                list->steppedOver.join(QStringLiteral(", "))));
+                           done(succeeded(data));
+                           return;
+                       }
+                       if (list->limit > 1) {
+                           list->limit = std::max(1, list->limit / 2);
+                       } else if (list->cursor && ++list->steps <= stepsOverPerListing) {
+                           list->steppedOver.append(QString::number(*list->cursor));
+                           *list->cursor += 1;
+                       } else {
+                           done(failed(reply.error));
+                           return;
+                       }
+                       send(cloud, list, done);
+                   });
+    }
+};
+
+std::optional<qint64> numberArgument(const QJsonObject &arguments, const char *name)
+{
+    bool ok = false;
+    const qint64 number = textArgument(arguments, name).toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+// A page's size as asked (the server refuses one below 1 and holds any to its own largest).
+int limitArgument(const QJsonObject &arguments, int byDefault)
+{
+    return int(
+        std::clamp<qint64>(numberArgument(arguments, "limit").value_or(byDefault), 0, 100'000));
+}
+
 void listTasks(CloudCalls &cloud, const QJsonObject &arguments, Done done)
 {
-    QUrlQuery query;
-    addQuery(query, arguments, "status", "status");
-    addQuery(query, arguments, "limit", "limit");
-    addQuery(query, arguments, "cursor", "cursor");
+    auto list = std::make_shared<PagedList>();
+    list->path = QStringLiteral("/tasks");
+    addQuery(list->query, arguments, "status", "status");
     QString room = textArgument(arguments, "workPackageId");
     if (room.isEmpty())
         room = cloud.settings().room();
     if (!room.isEmpty())
-        query.addQueryItem(QStringLiteral("room"), room);
-    cloud.send("GET", QStringLiteral("/tasks"), query, std::nullopt, passOn(std::move(done)));
+        list->query.addQueryItem(QStringLiteral("room"), room);
+    list->limit = limitArgument(arguments, 50);
+    list->cursorKey = QStringLiteral("cursor");
+    list->cursor = numberArgument(arguments, "cursor");
+    // A cursor that is no number is passed on as it is, and nothing is stepped over.
+    if (const QString cursor = textArgument(arguments, "cursor");
+        !cursor.isEmpty() && !list->cursor)
+        list->query.addQueryItem(QStringLiteral("cursor"), cursor);
+    PagedList::send(cloud, list, std::move(done));
 }
 
 void listEvents(CloudCalls &cloud, const QJsonObject &arguments, Done done)
 {
-    QUrlQuery query;
-    const QString limit = textArgument(arguments, "limit");
-    query.addQueryItem(QStringLiteral("limit"), limit.isEmpty() ? QStringLiteral("20") : limit);
-    addQuery(query, arguments, "topic", "topic");
-    addQuery(query, arguments, "subjectObjectId", "subject_object_id");
-    addQuery(query, arguments, "parentId", "parent_id");
-    addQuery(query, arguments, "after", "after");
-    addQuery(query, arguments, "before", "before");
-    cloud.send("GET", QStringLiteral("/events"), query, std::nullopt, passOn(std::move(done)));
+    auto list = std::make_shared<PagedList>();
+    list->path = QStringLiteral("/events");
+    addQuery(list->query, arguments, "topic", "topic");
+    addQuery(list->query, arguments, "subjectObjectId", "subject_object_id");
+    addQuery(list->query, arguments, "parentId", "parent_id");
+    addQuery(list->query, arguments, "before", "before");
+    list->limit = limitArgument(arguments, 20);
+    list->cursorKey = QStringLiteral("after");
+    list->cursor = numberArgument(arguments, "after");
+    PagedList::send(cloud, list, std::move(done));
 }
 
 void listAgents(CloudCalls &cloud, const QJsonObject &, Done done)
@@ -232,36 +309,6 @@ void workspaceContext(CloudCalls &cloud, const QJsonObject &, Done done)
                    context.insert(QStringLiteral("workspace"), reply.data);
                    done(succeeded(context));
                });
-}
-
-// The largest whole number a JSON number holds exactly.
-constexpr double largestWholeNumber = 9007199254740992.0;
-
-bool hasType(const QJsonValue &value, const QString &type)
-{
-    if (type == QLatin1String("string"))
-        return value.isString();
-    if (type == QLatin1String("object"))
-        return value.isObject();
-    if (type == QLatin1String("array"))
-        return value.isArray();
-    if (type == QLatin1String("integer")) {
-        const double number = value.toDouble();
-        return value.isDouble() && std::isfinite(number) && std::trunc(number) == number
-            && std::abs(number) <= largestWholeNumber;
-    }
-    return true;
-}
-
-QString typeWords(const QString &type)
-{
-    if (type == QLatin1String("integer"))
-        return QStringLiteral("a whole number");
-    if (type == QLatin1String("object"))
-        return QStringLiteral("an object");
-    if (type == QLatin1String("array"))
-        return QStringLiteral("a list");
-    return QStringLiteral("a string");
 }
 
 QJsonObject stringProperty(const QString &description)
@@ -452,6 +499,17 @@ const WorkspaceTools::Tool *toolNamed(const QString &name)
     return nullptr;
 }
 
+// The tool's input schema, as "tools/list" describes it and its calls are checked by.
+QJsonObject inputSchema(const WorkspaceTools::Tool &tool)
+{
+    QJsonObject schema {{QStringLiteral("type"), QStringLiteral("object")},
+                        {QStringLiteral("properties"), tool.properties},
+                        {QStringLiteral("additionalProperties"), false}};
+    if (!tool.required.isEmpty())
+        schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(tool.required));
+    return schema;
+}
+
 } // namespace
 
 WorkspaceTools::WorkspaceTools(CloudCalls &cloud)
@@ -464,14 +522,9 @@ QJsonArray WorkspaceTools::list() const
     for (const Tool &tool : tools()) {
         if (tool.writes && !m_cloud.settings().fullAccess)
             continue;
-        QJsonObject schema {{QStringLiteral("type"), QStringLiteral("object")},
-                            {QStringLiteral("properties"), tool.properties},
-                            {QStringLiteral("additionalProperties"), false}};
-        if (!tool.required.isEmpty())
-            schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(tool.required));
         listed.append(QJsonObject {{QStringLiteral("name"), tool.name},
                                    {QStringLiteral("description"), tool.description},
-                                   {QStringLiteral("inputSchema"), schema}});
+                                   {QStringLiteral("inputSchema"), inputSchema(tool)}});
     }
     return listed;
 }
@@ -494,17 +547,7 @@ std::optional<QString> WorkspaceTools::argumentsRefusal(const QString &name,
     const Tool *tool = toolNamed(name);
     if (!tool)
         return std::nullopt;
-    for (auto it = arguments.constBegin(); it != arguments.constEnd(); ++it) {
-        // The name goes back into the agent's context: one short plain line.
-        const QString shown = TallowinKit::TextRules::shownMessage(it.key(), 100);
-        const QJsonValue property = tool->properties.value(it.key());
-        if (!property.isObject())
-            return QStringLiteral("\"%1\" is not an argument of %2.").arg(shown, tool->name);
-        const QString type = property.toObject().value(QLatin1String("type")).toString();
-        if (!hasType(it.value(), type))
-            return QStringLiteral("\"%1\" must be %2.").arg(shown, typeWords(type));
-    }
-    return std::nullopt;
+    return SchemaCheck::refusal(inputSchema(*tool), arguments, tool->name);
 }
 
 void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Done done,

@@ -30,9 +30,9 @@ public:
     bool serves(const QString &name) const;
     // Whether each call of the tool makes something new in the workspace.
     bool creates(const QString &name) const;
-    // What is wrong with `arguments` by the tool's own schema: a member it does not take, or a
-    // value of another type than its property's; none when they fit. Required members are the
-    // tool's own to ask for.
+    // What is wrong with `arguments` by the tool's own schema (`SchemaCheck`): a member it does
+    // not take, one it requires left out, a value (or a list's item) of another type than its
+    // property's; none when they fit.
     std::optional<QString> argumentsRefusal(const QString &name,
                                             const QJsonObject &arguments) const;
     // Runs a served tool with its arguments; `done` is called exactly once. The tool's requests

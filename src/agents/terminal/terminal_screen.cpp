@@ -167,6 +167,18 @@ void TerminalScreen::breakWideCharacters(ScreenCell *cells, int start, int end) 
         cells[end].code = ScreenCell::blank;
 }
 
+void TerminalScreen::mendWideCharacter(int rowIndex, int column)
+{
+    // As xterm: a half of a wide character that lost the other is left blank in its pen.
+    ScreenCell *cells = rowAt(rowIndex);
+    if (column < m_columns && cells[column].code == ScreenCell::continuation
+        && (column == 0 || !isWide(cells[column - 1].code)))
+        cells[column].code = ScreenCell::blank;
+    if (column > 0 && isWide(cells[column - 1].code)
+        && (column == m_columns || cells[column].code != ScreenCell::continuation))
+        cells[column - 1].code = ScreenCell::blank;
+}
+
 int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCell, bool dwl,
                              int dhl, int rowIndex, int column)
 {
@@ -596,7 +608,15 @@ void TerminalScreen::scrollRect(int startRow, int endRow, int startColumn, int e
         touchRange(startRow, endRow);
         return;
     }
-    // Part of the width: move the cells, as libvterm's rectangle scroll does.
+    // Part of the width: move the cells, as libvterm's rectangle scroll does. Where the moved
+    // cells meet those erased or left (the rectangle's sides, and for a shift within rows the
+    // place the shift closes or opens) a wide character may lose a half.
+    const int firstRow = startRow;
+    const int lastRow = endRow;
+    const int edges[] = {startColumn, endColumn,
+                         rightward > 0       ? endColumn - rightward
+                             : rightward < 0 ? startColumn - rightward
+                                             : startColumn};
     int destColumn = startColumn;
     int destEndColumn = endColumn - rightward;
     int srcColumn = startColumn + rightward;
@@ -623,6 +643,10 @@ void TerminalScreen::scrollRect(int startRow, int endRow, int startColumn, int e
     else if (rightward < 0)
         endColumn = startColumn - rightward;
     eraseCells(startRow, endRow, startColumn, endColumn, false);
+    for (int r = firstRow; r < lastRow; ++r) {
+        for (const int edge : edges)
+            mendWideCharacter(r, edge);
+    }
 }
 
 int TerminalScreen::setProperty(int property, const void *value)

@@ -45,8 +45,9 @@ struct ScreenCell
 // that scrolls off or is erased costs its length, not the screen's width; and whether its text
 // went on in the next row by a wrap, which a copy joins (kept into the scrollback). Mirrors
 // libvterm's own screen layer cell for cell, including its quirks (what an erase or a resize fills
-// with, when a line counts as scrolled off), but for the half of a wide character that a write or
-// an erase leaves: that is blanked, as xterm does.
+// with, when a line counts as scrolled off), but for the half of a wide character that a write, an
+// erase or a shift of cells (DCH, ICH, a scroll inside the side margins) leaves: that is blanked,
+// as xterm does.
 class TerminalScreen
 {
 public:
@@ -170,6 +171,9 @@ private:
     void fillCells(ScreenCell *cells, int count, const ScreenCell &fill);
     // Blanks the half outside [start, end) of a wide character that the columns cut.
     void breakWideCharacters(ScreenCell *cells, int start, int end) const;
+    // Blanks the half of a wide character on either side of `column`'s left edge whose other
+    // half is gone (after a shift of cells).
+    void mendWideCharacter(int row, int column);
     bool isWide(char32_t code) const;
     void pushToScrollback(int visibleRow);
     char32_t codeFor(const uint32_t *chars, int count);

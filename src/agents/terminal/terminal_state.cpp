@@ -180,6 +180,7 @@ TerminalState::TerminalState(TerminalScreen &screen, int rows, int columns)
     , m_columns(std::max(1, columns))
     , m_tabStops(static_cast<size_t>(m_columns), false)
     , m_lineInfo(static_cast<size_t>(m_rows))
+    , m_otherLineInfo(static_cast<size_t>(m_rows))
     , m_combineChars(1, 0)
     , m_codes(textCallCodes + 2)
     , m_classes(textCallCodes + 2)
@@ -499,7 +500,10 @@ size_t TerminalState::onText(const char *bytes, size_t length)
     const Decoder &set = m_sets[static_cast<size_t>(m_gl)];
     const bool asciiSet = set.kind == Decoder::Kind::UsAscii
         || (set.kind == Decoder::Kind::Utf8 && set.remaining == 0);
-    if (m_textBudget == 0 && m_single == 0 && !m_mode.insert && asciiSet) {
+    // Text that goes on from the last read's, which UTF-8's own decoder took, goes on there, as
+    // it would in one read: the general path takes it.
+    const bool continuesUtf8 = m_resumeCharacter && m_textInUtf8;
+    if (m_textBudget == 0 && m_single == 0 && !m_mode.insert && asciiSet && !continuesUtf8) {
         if (const size_t eaten = onAsciiRun(bytes, length); eaten > 0)
             return eaten;
     }
@@ -523,6 +527,7 @@ size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
 
     const Pos old = m_pos;
     const Pos last = putAsciiRun(bytes, run);
+    m_textInUtf8 = false;
     m_combineChars.resize(2);
     m_combineChars[0] = static_cast<unsigned char>(bytes[run - 1]);
     m_combineChars[1] = 0;
@@ -660,16 +665,20 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     const Pos old = m_pos;
     int capacity = m_textBudget > 0 ? m_textBudget : textCallCodes;
     m_textBudget = 0;
-    // As libvterm: a read that begins with ASCII goes to the set's decoder, one that begins with
-    // a byte from 0x80 to UTF-8's own; but a character cut where a read ended after plain text
-    // goes on in the decoder it began in, so it draws as it does in one read.
+    // As libvterm: text that begins with ASCII goes to the set's decoder, text that begins with
+    // a byte from 0x80 to UTF-8's own (a character left unfinished before a control stays in
+    // progress there). But text that goes on from where the last read's text ended goes on in
+    // the decoder that took it, as one read's text would: a character cut there is finished, or
+    // ended as U+FFFD, as in one read.
     Decoder &set = m_sets[static_cast<size_t>(m_gl)];
     const bool continuesWrite = std::exchange(m_resumeCharacter, false);
-    const bool resume
-        = continuesWrite && !m_single && set.kind == Decoder::Kind::Utf8 && set.remaining > 0;
-    Decoder &decoder = m_single     ? m_sets[static_cast<size_t>(m_single)]
-        : resume || !(in[0] & 0x80) ? set
-                                    : m_utf8;
+    Decoder &held = m_textInUtf8 ? m_utf8 : set;
+    const bool resume = continuesWrite && !m_single && held.kind == Decoder::Kind::Utf8;
+    Decoder &decoder = m_single ? m_sets[static_cast<size_t>(m_single)]
+        : resume                ? held
+        : !(in[0] & 0x80)       ? set
+                                : m_utf8;
+    m_textInUtf8 = &decoder == &m_utf8;
     // As libvterm: no more code points than bytes, so a character in progress that turns out
     // invalid leaves the last byte to the next call.
     capacity = static_cast<int>(std::min<size_t>(static_cast<size_t>(capacity), length));
@@ -816,15 +825,18 @@ void TerminalState::scroll(int startRow, int endRow, int startCol, int endCol, i
     const int cols = endCol - startCol;
     rightward = std::clamp(rightward, -cols, cols);
     if (startCol == 0 && endCol == m_columns && rightward == 0 && m_lineInfoSet) {
-        // The rows moved keep their marks; as libvterm, the rows left behind keep theirs too.
-        const int height = rows - std::abs(downward);
+        // The marks go with their lines, and the rows left behind are single-width lines, as
+        // in xterm (libvterm 0.1.4 left them their old marks, so every line scrolled into such
+        // a row was drawn double again). Set before the screen moves its rows: it erases the
+        // rows left behind in their marks.
         auto info = m_lineInfo.begin();
-        if (downward > 0)
-            std::move(info + startRow + downward, info + startRow + downward + height,
-                      info + startRow);
-        else
-            std::move_backward(info + startRow, info + startRow + height,
-                               info + startRow - downward + height);
+        if (downward > 0) {
+            std::move(info + startRow + downward, info + endRow, info + startRow);
+            std::fill(info + endRow - downward, info + endRow, LineInfo {});
+        } else {
+            std::move_backward(info + startRow, info + endRow + downward, info + endRow);
+            std::fill(info + startRow, info + startRow - downward, LineInfo {});
+        }
     }
     m_screen.scrollRect(startRow, endRow, startCol, endCol, downward, rightward);
 }
@@ -1111,6 +1123,7 @@ void TerminalState::reset(bool hard)
         m_tabStops[static_cast<size_t>(col)] = col % 8 == 0;
     for (int row = 0; row < m_rows; ++row)
         setLineInfo(row, true, 0, 0);
+    std::fill(m_otherLineInfo.begin(), m_otherLineInfo.end(), LineInfo {});
     resetPen();
     m_sets.fill(Decoder {});
     m_gl = 0;
@@ -1140,8 +1153,13 @@ void TerminalState::resize(int rows, int columns)
                 = col < m_columns ? m_tabStops[static_cast<size_t>(col)] : col % 8 == 0;
         m_tabStops = std::move(stops);
     }
-    if (rows != m_rows)
+    // The marks as they were: when the screen sends its top lines into the scrollback, the
+    // lines left move up with theirs.
+    const std::vector<LineInfo> oldLineInfo = m_lineInfoSet ? m_lineInfo : std::vector<LineInfo> {};
+    if (rows != m_rows) {
         m_lineInfo.resize(static_cast<size_t>(rows));
+        m_otherLineInfo.resize(static_cast<size_t>(rows));
+    }
     m_rows = rows;
     m_columns = columns;
     if (m_bottom > -1)
@@ -1163,6 +1181,13 @@ void TerminalState::resize(int rows, int columns)
     m_saved.pos.col = std::min(m_saved.pos.col, columns - 1);
     int rowDelta = 0;
     m_screen.resize(rows, columns, &rowDelta);
+    if (rowDelta < 0 && m_lineInfoSet) {
+        for (int row = 0; row < rows; ++row) {
+            const auto from = static_cast<size_t>(row - rowDelta);
+            m_lineInfo[static_cast<size_t>(row)]
+                = from < oldLineInfo.size() ? oldLineInfo[from] : LineInfo {};
+        }
+    }
     if (m_atPhantom && m_pos.col < columns - 1) {
         m_atPhantom = false;
         ++m_pos.col;

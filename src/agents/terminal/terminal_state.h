@@ -31,8 +31,13 @@ struct VTerm;
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
 // mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
 // with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
-// lets go of the margins), and a control sequence's arguments past the
-// sixteenth dropped (libvterm's parser writes past its table at a seventeenth). Where libvterm
+// lets go of the margins), a control sequence's arguments past the sixteenth dropped (libvterm's
+// parser writes past its table at a seventeenth), the reports xterm gives (the cursor colour,
+// DA3, DECRQM for the ANSI modes, DECSCL's status string, the cursor position relative to the
+// margins in origin mode, DECXCPR with its page), and a line's double width and height marks
+// kept with the line: they move with it when it scrolls (a shrinking grid's too), the rows a
+// scroll leaves behind are single-width lines, and the main and the alternate screen keep marks
+// of their own. Where libvterm
 // would leave its tables, it stays inside the grid: counts and positions past any grid are
 // taken as about a million, and a resize lets go of margins that no longer hold a region and
 // brings the cursor and the saved cursor inside.
@@ -72,10 +77,11 @@ public:
     TerminalMouseMode mouseMode() const;
     void sendMouse(const TerminalMouseEvent &event);
 
-    // The colours of text and background where the program set none, as a pane's view paints
-    // them; a program that asks (OSC 10, 11) is told these.
+    // The colours of text and background where the program set none, and of the cursor, as a
+    // pane's view paints them; a program that asks (OSC 10, 11, 12) is told these.
     static constexpr uint32_t defaultForegroundRgb = 0xD8D8D8;
     static constexpr uint32_t defaultBackgroundRgb = 0x1E1F22;
+    static constexpr uint32_t cursorRgb = 0xC8C8C8;
 
     // Red, green and blue of a pen colour (a packed VTermColor).
     void toRgb(uint32_t packed, int &red, int &green, int &blue) const;
@@ -169,7 +175,11 @@ private:
     void setModes(const long *args, int argCount, bool dec, bool on);
     void setMode(int mode, bool on);
     void setDecMode(int mode, bool on);
+    void requestMode(int mode);
     void requestDecMode(int mode);
+    // Shows the alternate screen or the main one; the line marks of the screen shown come with
+    // it (a cleared alternate screen's are single-width). Returns whether the screen took it.
+    bool showAlternateScreen(bool on, bool clear);
     void requestStatusString(const char *command, size_t length);
     void saveCursor(bool save);
     void reset(bool hard);
@@ -219,7 +229,9 @@ private:
     int m_mouseProtocol = 0;
     bool m_ctrl8bit = false;
     std::vector<bool> m_tabStops;
+    // The marks of the rows of the screen shown, and of the other screen's.
     std::vector<LineInfo> m_lineInfo;
+    std::vector<LineInfo> m_otherLineInfo;
     // Some line has been made double width or height: until then every line's info is the
     // default one, and a scroll has none to move.
     bool m_lineInfoSet = false;
@@ -280,6 +292,9 @@ private:
     // Whether the last write ended in text, and whether the text call about to run continues it.
     bool m_textEndedWrite = false;
     bool m_resumeCharacter = false;
+    // Whether the last text call decoded with UTF-8's own decoder (it began with a byte from
+    // 0x80), not the character set's: a character it left in progress goes on there.
+    bool m_textInUtf8 = false;
     // Whether the string open is a device control string (ended by ST only), not a command.
     bool m_openIsDcs = false;
 };

@@ -46,7 +46,7 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     if (leader && leader[0]) {
         if (leader[1])
             return false;
-        if (leader[0] != '?' && leader[0] != '>')
+        if (leader[0] != '?' && leader[0] != '>' && leader[0] != '=')
             return false;
         leaderByte = leader[0];
     }
@@ -257,6 +257,10 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     case 0x3E63: // secondary DA
         replyControl(0x9B, ">0;100;0c");
         break;
+    case 0x3D63: // tertiary DA: the unit's id, as xterm gives it
+        if (argumentOr(args[0], 0) == 0)
+            replyString("!|00000000");
+        break;
     case 0x3E71: { // XTVERSION
         if (argumentOr(args[0], 0) != 0)
             break;
@@ -322,11 +326,16 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         case 5:
             replyControl(0x9B, mark + "0n");
             break;
-        case 6:
+        case 6: {
+            // As xterm: in origin mode the position within the margins, and DECXCPR's with the
+            // page (there is one).
+            const int row = std::max(0, m_pos.row - (m_mode.origin ? m_top : 0));
+            const int col = std::max(0, m_pos.col - (m_mode.origin ? scrollLeft() : 0));
             replyControl(0x9B,
-                         mark + QByteArray::number(m_pos.row + 1) + ";"
-                             + QByteArray::number(m_pos.col + 1) + "R");
+                         mark + QByteArray::number(row + 1) + ";" + QByteArray::number(col + 1)
+                             + (leaderByte == '?' ? ";1R" : "R"));
             break;
+        }
         default:
             break;
         }
@@ -335,6 +344,8 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     default:
         if (key == (intermediateOf('$', 0x70) | leaderOf('?', 0))) { // DECRQM
             requestDecMode(static_cast<int>(CSI_ARG(args[0])));
+        } else if (key == intermediateOf('$', 0x70)) { // DECRQM, ANSI modes
+            requestMode(static_cast<int>(CSI_ARG(args[0])));
         } else if (key == intermediateOf(' ', 0x71)) { // DECSCUSR
             const long shape = argumentOr(args[0], 1);
             static constexpr int shapes[]
@@ -411,6 +422,8 @@ void TerminalState::settleCursor(const Pos &old, bool cancelPhantom)
 
 bool TerminalState::setProperty(int property, bool boolean, int number, const char *string)
 {
+    if (property == VTERM_PROP_ALTSCREEN)
+        return showAlternateScreen(boolean, true);
     VTermValue value {};
     if (property == VTERM_PROP_TITLE || property == VTERM_PROP_ICONNAME)
         value.string = const_cast<char *>(string);
@@ -433,11 +446,6 @@ bool TerminalState::setProperty(int property, bool boolean, int number, const ch
         break;
     case VTERM_PROP_REVERSE:
         m_mode.screenReverse = boolean;
-        break;
-    case VTERM_PROP_ALTSCREEN:
-        m_mode.altScreen = boolean;
-        if (boolean)
-            erase(0, m_rows, 0, m_columns, false);
         break;
     case VTERM_PROP_MOUSE:
         m_mouseFlags = 0;
@@ -532,12 +540,8 @@ void TerminalState::setDecMode(int mode, bool on)
         break;
     case 47:
         // The first alternate screen: switched to as it was left, without clearing.
-        if (m_mode.altScreen != on) {
-            VTermValue value {};
-            value.boolean = on;
-            if (m_screen.setProperty(VTERM_PROP_ALTSCREEN, &value))
-                m_mode.altScreen = on;
-        }
+        if (m_mode.altScreen != on)
+            showAlternateScreen(on, false);
         break;
     case 1047:
         setProperty(VTERM_PROP_ALTSCREEN, on, 0);
@@ -555,6 +559,64 @@ void TerminalState::setDecMode(int mode, bool on)
     default:
         break;
     }
+}
+
+bool TerminalState::showAlternateScreen(bool on, bool clear)
+{
+    const bool wasAlternate = m_screen.altScreenActive();
+    VTermValue value {};
+    value.boolean = on;
+    // Kept only when the screen took it, as libvterm does.
+    if (!m_screen.setProperty(VTERM_PROP_ALTSCREEN, &value))
+        return false;
+    // Each screen's lines keep their own marks, as each of xterm's screens does.
+    if (m_screen.altScreenActive() != wasAlternate)
+        std::swap(m_lineInfo, m_otherLineInfo);
+    m_mode.altScreen = on;
+    if (on && clear) {
+        // As xterm: a cleared screen's lines are single-width.
+        std::fill(m_lineInfo.begin(), m_lineInfo.end(), LineInfo {});
+        erase(0, m_rows, 0, m_columns, false);
+    }
+    return true;
+}
+
+void TerminalState::requestMode(int mode)
+{
+    // As xterm answers DECRQM for the ANSI modes: 1 set, 2 reset, 4 reset for good, 0 unknown.
+    int value = 0;
+    switch (mode) {
+    case 4:
+        value = m_mode.insert ? 1 : 2;
+        break;
+    case 20:
+        value = m_mode.newline ? 1 : 2;
+        break;
+    case 2: // KAM: the keyboard is never locked
+    case 3: // CRM: controls are never shown
+        value = 2;
+        break;
+    case 12: // SRM: nothing typed is echoed here
+        value = 1;
+        break;
+    case 1:
+    case 5:
+    case 7:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        value = 4;
+        break;
+    default:
+        break;
+    }
+    replyControl(0x9B, QByteArray::number(mode) + ";" + QByteArray::number(value) + "$y");
 }
 
 void TerminalState::requestDecMode(int mode)
@@ -653,12 +715,13 @@ void TerminalState::onOsc(const char *command, size_t length)
 
 bool TerminalState::answerColourQuery(const QByteArray &command, bool endsWithBell)
 {
-    // "10;?" and "11;?" ask for the default text and background colours ("10;?;?" for both),
-    // "4;n;?" for palette entries; the answer names each colour as xterm does.
+    // "10;?", "11;?" and "12;?" ask for the default text and background colours and the
+    // cursor's ("10;?;?" for the first two, each "?" the next), "4;n;?" for palette entries; the
+    // answer names each colour as xterm does.
     const QList<QByteArray> fields = command.split(';');
     bool ok = false;
     const int code = fields.front().toInt(&ok);
-    if (!ok || (code != 4 && code != 10 && code != 11) || fields.size() < 2)
+    if (!ok || (code != 4 && (code < 10 || code > 12)) || fields.size() < 2)
         return false;
     auto answer = [&](const QByteArray &what, uint32_t rgb) {
         auto channel = [](uint32_t value) {
@@ -689,12 +752,12 @@ bool TerminalState::answerColourQuery(const QByteArray &command, bool endsWithBe
         }
         return true;
     }
-    for (qsizetype i = 1; i < fields.size() && code + i - 1 <= 11; ++i) {
+    static constexpr uint32_t colours[] = {defaultForegroundRgb, defaultBackgroundRgb, cursorRgb};
+    for (qsizetype i = 1; i < fields.size() && code + i - 1 <= 12; ++i) {
         if (fields[i] != "?")
             continue;
-        const bool foreground = code + i - 1 == 10;
-        answer(QByteArray::number(code + i - 1),
-               foreground ? defaultForegroundRgb : defaultBackgroundRgb);
+        const qsizetype which = code + i - 1;
+        answer(QByteArray::number(which), colours[which - 10]);
     }
     return true;
 }
@@ -747,6 +810,11 @@ void TerminalState::requestStatusString(const char *command, size_t length)
         }
         if (std::strncmp(command, "\"q", 2) == 0) {
             replyString(m_protectedCell ? "1$r1\"q" : "1$r2\"q");
+            return;
+        }
+        if (std::strncmp(command, "\"p", 2) == 0) {
+            // DECSCL: a VT400's level, as xterm's, with its controls' width.
+            replyString(m_ctrl8bit ? "1$r64;0\"p" : "1$r64;1\"p");
             return;
         }
     }

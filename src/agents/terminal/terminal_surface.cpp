@@ -162,6 +162,11 @@ QColor TerminalSurface::defaultBackground()
     return QColor::fromRgb(TerminalState::defaultBackgroundRgb);
 }
 
+QColor TerminalSurface::cursorColour()
+{
+    return QColor::fromRgb(TerminalState::cursorRgb);
+}
+
 quint64 TerminalSurface::rowVersion(int row) const
 {
     return row >= 0 && row < m_screen->rows() ? m_screen->rowVersion(row) : 0;

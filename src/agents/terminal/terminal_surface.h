@@ -131,10 +131,11 @@ public:
     // What the program asked of the mouse, and its report of `event` when that asks for one.
     TerminalMouseMode mouseMode() const;
     void sendMouse(const TerminalMouseEvent &event);
-    // The colours of text and background where the program set none; a program that asks for
-    // them is told these.
+    // The colours of text and background where the program set none, and the cursor's; a
+    // program that asks for them is told these.
     static QColor defaultForeground();
     static QColor defaultBackground();
+    static QColor cursorColour();
 
     static constexpr int scrollbackLimit = 2000;
 

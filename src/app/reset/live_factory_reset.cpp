@@ -11,7 +11,6 @@
 #include "app/app_use_cases.h"
 #include "app/quit_sequence.h"
 #include "app/reset/relaunch.h"
-#include "app/shell_logging.h"
 #include "app/sources_models.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
@@ -151,13 +150,11 @@ FactoryResetDependencies FactoryResetDependencies::live(SourcesModels &sources,
     deps.purgeApplicationSupport
         = [] { return removeDataFolder(AppPaths::applicationSupportPath()); };
     deps.purgeUserDefaults = [app] { app->defaults().clear(); };
-    // One waiter per process: a second "Restart now" would start a second instance.
+    // One quit per process: a second "Restart now" asks nothing more.
     auto asked = std::make_shared<bool>(false);
     deps.relaunch = [relaunch = std::move(relaunch), asked] {
         if (std::exchange(*asked, true))
             return;
-        if (!relaunch.startWaiter())
-            qCWarning(lcShell) << "[relaunch] the waiter could not be started";
         QPointer<QuitSequence> quit = relaunch.quit;
         // The quit runs once this step has returned, and asks nothing.
         QMetaObject::invokeMethod(

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/reset/factory_reset_runner.h"
-#include "app/reset/relaunch_waiter.h"
 
 #include <QPointer>
 
@@ -10,14 +9,11 @@ class FrontendApiAuthClient;
 class Keyring;
 class QuitSequence;
 
-// How the live relaunch leaves: the waiter it starts, then the quit it asks for without a
-// question.
+// How the live relaunch leaves: the quit it asks for without a question, after which the
+// program starts again in its own process (`RestartInPlace`, from the program's entry).
 struct FactoryResetRelaunch
 {
     QPointer<QuitSequence> quit;
-    // Starts the waiter that opens the program again once this process has exited; false when
-    // it could not be started.
-    Hook<bool()> startWaiter {[] { return RelaunchWaiter::startForThisProcess(); }};
 };
 
 // Deletes every item of the application's keyring services: the workspace credentials and the

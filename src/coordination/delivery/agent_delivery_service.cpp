@@ -735,6 +735,49 @@ QCoro::Task<> AgentDeliveryService::deliverCarried(CancellationToken token)
     }
 }
 
+QCoro::Task<APIResult<SubscriptionPage>> AgentDeliveryService::pollPage()
+{
+    SubscriptionServicing &subscriptions = m_d.subscriptions;
+    const QString workspaceId = m_d.workspaceId;
+    const QString subscriber = m_d.subscriber;
+    const QPointer<AgentDeliveryService> self = this;
+    const quint64 generation = m_generation;
+    const auto gone = [&self, generation] { return !self || self->m_generation != generation; };
+    for (int steps = 0;;) {
+        APIResult<SubscriptionPage> page
+            = co_await subscriptions.poll(workspaceId, subscriber, std::nullopt, m_pollLimit);
+        if (gone())
+            co_return page;
+        if (page) {
+            m_pollLimit = std::min(pollLimit, m_pollLimit * 2);
+            co_return page;
+        }
+        if (!page.error().isTooLarge())
+            co_return page;
+        if (m_pollLimit > 1) {
+            m_pollLimit = std::max(1, m_pollLimit / 2);
+            diag(QStringLiteral("[poll] page larger than this program reads; asking for %1 events")
+                     .arg(m_pollLimit));
+            continue;
+        }
+        if (++steps > stepsOverPerPass)
+            co_return page;
+        // One event alone is too large: the cursor goes past it (a page of none says where).
+        const APIResult<SubscriptionPage> at
+            = co_await subscriptions.poll(workspaceId, subscriber, std::nullopt, 0);
+        if (gone() || !at)
+            co_return page;
+        const qint64 over = std::max(at.value().cursor, m_cursor) + 1;
+        const APIResult<void> committed
+            = co_await subscriptions.commit(workspaceId, subscriber, std::nullopt, over);
+        if (gone() || !committed)
+            co_return page;
+        m_cursor = over;
+        diag(QStringLiteral("[poll] event %1 is larger than this program reads: stepped over")
+                 .arg(over));
+    }
+}
+
 QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 {
     // A stop or the watchdog cancels the token; a stop and a later start also move the
@@ -754,8 +797,7 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
             diag(QStringLiteral("[poll] register failed: ")
                  + registered.error().errorDescription());
     }
-    const APIResult<SubscriptionPage> page
-        = co_await subscriptions.poll(m_d.workspaceId, m_d.subscriber, std::nullopt, pollLimit);
+    const APIResult<SubscriptionPage> page = co_await pollPage();
     if (stopped())
         co_return SyncBackoff().current;
     if (!page) {

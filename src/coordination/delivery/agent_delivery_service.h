@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/api_result.h"
 #include "coordination/delivery/carried_deliveries.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/run_coalescer.h"
@@ -9,6 +10,7 @@
 #include "coordination/ports/card_dispatch_recording.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "foundation/hook.h"
+#include "realtime/subscription_records.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -97,6 +99,8 @@ class AgentDeliveryService final
     Q_OBJECT
 public:
     static constexpr int pollLimit = 50;
+    // Events stepped over at most in one pass, each alone larger than a reply the program reads.
+    static constexpr int stepsOverPerPass = 8;
     static constexpr qsizetype seenLimit = 2000;
     static constexpr double disabledWaitSeconds = 5;
     static constexpr double watchdogSeconds = 60;
@@ -324,6 +328,10 @@ private:
     QCoro::Task<> runCoalescedTicks(TallowinKit::CancellationToken token, bool fromLoop,
                                     double *wait);
     QCoro::Task<double> pass(TallowinKit::CancellationToken token);
+    // The next page of the subscription, asked for in fewer events while a page is larger than
+    // the program reads (down to one a page), and past an event that alone is: one event costs
+    // itself, not the poll. The page grows back as pages fit.
+    QCoro::Task<APIResult<SubscriptionPage>> pollPage();
     // The page's events not seen yet, without what the last run typed and saw answered; the
     // first pass after a start also takes out what the last run carried, to wait for its panes.
     QList<TallowinKit::CoordinationEvent>
@@ -364,6 +372,8 @@ private:
     };
     QList<CarriedAwaiting> m_carriedAwaiting;
     qint64 m_cursor = 0;
+    // The events a poll asks for: fewer while pages are larger than the program reads.
+    int m_pollLimit = pollLimit;
     QSet<QString> m_seen;
     QList<QString> m_seenOrder;
     bool m_registered = false;

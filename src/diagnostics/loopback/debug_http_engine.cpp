@@ -2,8 +2,8 @@
 
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/loopback/debug_pages_route.h"
-#include "diagnostics/loopback/loopback_peer.h"
 #include "diagnostics/relay/debug_takes_route.h"
+#include "tallowin_kit/loopback_peer.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -124,8 +124,8 @@ void DebugHTTPEngine::accept()
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
         // Asked at once, while the client's socket is surely still listed.
         const bool foreign
-            = !LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
-                                        socket->localAddress(), socket->localPort()});
+            = !TallowinKit::LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
+                                                     socket->localAddress(), socket->localPort()});
         const bool full = foreign
             ? m_foreign >= m_server.options().maxForeignConnections
             : m_connections.size() - m_foreign >= m_server.options().maxConnections;

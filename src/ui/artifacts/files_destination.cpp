@@ -16,6 +16,7 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/pinned_headers.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 
@@ -379,7 +380,7 @@ QWidget *FilesDestination::buildRow(const ArtifactNav::File &file, QWidget *pare
             delete menu;
             return;
         }
-        menu->popup(row->mapToGlobal(at));
+        RowLifetime::popupMenu(menu, row->mapToGlobal(at), row);
     });
     return row;
 }

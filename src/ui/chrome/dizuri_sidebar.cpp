@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/rooms/lobby/room_context_menu.h"
 
 #include <QEnterEvent>
@@ -380,7 +381,7 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
             return;
         QMenu *menu = roomMenu(item.room, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_list->viewport()->mapToGlobal(at));
+        RowLifetime::popupMenu(menu, m_list->viewport()->mapToGlobal(at), m_list);
     });
     column->addWidget(m_list, 1);
 

@@ -12,6 +12,7 @@
 #include "ui/teams/add_agent/add_agent_purpose_step.h"
 #include "ui/teams/add_agent/add_agent_wizard.h"
 
+#include <QAction>
 #include <QApplication>
 
 UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
@@ -48,4 +49,26 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
             },
             AgentControlServices::defaultLocalModel(context.defaults())};
     });
+}
+
+void UIContext::attachWindow(QWidget *window)
+{
+    m_kit.attachWindow(window, m_help, &m_recipes);
+    m_windows.removeAll(nullptr);
+    m_windows.append(window);
+    for (const QPointer<QAction> &action : std::as_const(m_shared)) {
+        if (action)
+            window->addAction(action);
+    }
+}
+
+void UIContext::shareWithWindows(const QList<QAction *> &actions)
+{
+    for (QAction *action : actions) {
+        m_shared.append(action);
+        for (const QPointer<QWidget> &window : std::as_const(m_windows)) {
+            if (window)
+                window->addAction(action);
+        }
+    }
 }

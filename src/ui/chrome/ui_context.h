@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -95,12 +97,18 @@ public:
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop() { m_kit.followDesktop(); }
     // Gives a top-level window its own id, its dialog host (with the program's help links and
-    // avatars) and its attention-cue host. Every window, attached or not, opens inside its
-    // screen's available area (`WindowPlacement`).
-    void attachWindow(QWidget *window) { m_kit.attachWindow(window, m_help, &m_recipes); }
+    // avatars), its attention-cue host and the actions every window answers. Every window,
+    // attached or not, opens inside its screen's available area (`WindowPlacement`).
+    void attachWindow(QWidget *window);
+    // Actions every attached window answers, attached before or after: the menu bar's commands,
+    // whose shortcuts then work in any window of the application, also while the main window,
+    // the menu bar's own, is closed (a shortcut acts only while a widget it is added to shows).
+    void shareWithWindows(const QList<QAction *> &actions);
 
 private:
     WindowKit m_kit;
+    QList<QPointer<QWidget>> m_windows;
+    QList<QPointer<QAction>> m_shared;
     const PersonaReading &m_recipes;
     CorpusHelpLinks m_help;
     ReportBugMenuItem m_reports;

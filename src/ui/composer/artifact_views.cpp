@@ -4,6 +4,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QBuffer>
@@ -58,7 +59,7 @@ protected:
     {
         QMenu menu(this);
         m_rowMenu(menu);
-        menu.exec(event->globalPos());
+        RowLifetime::runMenu(menu, event->globalPos(), this);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -164,6 +165,7 @@ TaskRow::TaskRow(const CoordinationTask &task, const QDateTime &now, const QStri
                 action->setProperty("destructive", kind == TaskRowActions::Kind::Fail);
             }
             m_more->setMenu(menu);
+            RowLifetime::holdWhileShown(menu, this);
             actions->addWidget(m_more);
         }
         actions->addStretch(1);
@@ -228,7 +230,7 @@ void TaskRow::contextMenuEvent(QContextMenuEvent *event)
         delete menu;
         return QWidget::contextMenuEvent(event);
     }
-    menu->popup(event->globalPos());
+    RowLifetime::popupMenu(menu, event->globalPos(), this);
 }
 
 void TaskRow::paintEvent(QPaintEvent *event)

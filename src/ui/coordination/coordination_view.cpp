@@ -7,6 +7,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/status_views.h"
 
 #include <QCheckBox>
@@ -70,8 +71,7 @@ void replacePart(QVBoxLayout *page, QWidget *&part, QWidget *fresh, bool visible
     // The layout hands back the old part's item, ours to free (the part itself goes below).
     delete page->replaceWidget(part, fresh);
     fresh->setVisible(visible);
-    part->hide();
-    part->deleteLater();
+    RowLifetime::retire(part);
     part = fresh;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ void fadeTypingRow(QWidget *row, bool in)
 {
     if (reduceMotion(row)) {
         if (!in)
-            row->deleteLater();
+            RowLifetime::retire(row);
         return;
     }
     auto *effect = new QGraphicsOpacityEffect(row);
@@ -46,7 +47,7 @@ void fadeTypingRow(QWidget *row, bool in)
         if (in)
             row->setGraphicsEffect(nullptr); // drawn directly again
         else
-            row->deleteLater();
+            RowLifetime::retire(row);
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -316,8 +317,9 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         order.append(entry.holder);
         kept.insert(id, entry);
     }
+    // Its place in the column goes with it; a row whose menu is open stays until it closes.
     for (const Entry &gone : std::as_const(m_entries))
-        delete gone.holder; // its place in the column goes with it
+        RowLifetime::retire(gone.holder);
     m_entries = kept;
     placeInColumn(order);
     // The person's own latest message stays in sight of the cards floating over the feed.
@@ -368,13 +370,13 @@ bool DiscussionFeedView::placeContent(Entry &entry, const FeedItem &item)
 {
     auto *column = static_cast<QVBoxLayout *>(entry.holder->layout());
     if (item.permission) {
-        delete entry.row;
+        RowLifetime::retire(entry.row);
         entry.row = nullptr;
         return placePermission(entry, *item.permission);
     }
-    delete entry.request;
+    RowLifetime::retire(entry.request);
     entry.request = nullptr;
-    delete entry.stack;
+    RowLifetime::retire(entry.stack);
     entry.stack = nullptr;
     if (!entry.row) {
         entry.row = new DiscussionMessageRow(m_rowServices, item.row, entry.holder);
@@ -402,7 +404,7 @@ bool DiscussionFeedView::placePermission(Entry &entry, const FeedItem::Permissio
     entry.holder->setObjectName(QStringLiteral("chat.message.") + card.eventId);
     const auto decide = card.decide;
     if (!card.stack.isEmpty()) {
-        delete entry.request;
+        RowLifetime::retire(entry.request);
         entry.request = nullptr;
         if (entry.stack) {
             if (entry.stack->items() == card.stack)
@@ -420,11 +422,11 @@ bool DiscussionFeedView::placePermission(Entry &entry, const FeedItem::Permissio
         column->insertWidget(place, entry.stack);
         return true;
     }
-    delete entry.stack;
+    RowLifetime::retire(entry.stack);
     entry.stack = nullptr;
     if (!card.request) {
         const bool drawn = entry.request != nullptr;
-        delete entry.request;
+        RowLifetime::retire(entry.request);
         entry.request = nullptr;
         return drawn;
     }
@@ -434,7 +436,7 @@ bool DiscussionFeedView::placePermission(Entry &entry, const FeedItem::Permissio
         entry.request->setDecision(card.decision);
         return true;
     }
-    delete entry.request;
+    RowLifetime::retire(entry.request);
     entry.request = new PermissionRequestRow(
         *card.request, card.decision, card.createdAt,
         [decide, requestId = card.request->permId](QString option, std::optional<QString> reason)

@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QComboBox>
@@ -95,7 +96,7 @@ QAbstractButton *ellipsisButton(const QString &tip, QWidget *parent)
 void popUnder(QMenu *menu, QWidget *anchor)
 {
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    RowLifetime::popupMenu(menu, anchor->mapToGlobal(QPoint(0, anchor->height())), anchor);
 }
 
 TWText *caption(const QString &text, const DynamicColor &color, QWidget *parent)
@@ -565,11 +566,8 @@ void DiscussionThreadsView::refreshRows()
         m_rowsLayout->insertWidget(index++, row);
         kept.insert(discussion.id, row);
     }
-    for (DiscussionListRow *gone : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
+    for (DiscussionListRow *gone : std::as_const(m_rows))
+        RowLifetime::retire(gone);
     m_rows = kept;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QContextMenuEvent>
@@ -856,7 +857,7 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
     connect(m_bodyView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(this);
         fillMenu(menu);
-        menu.exec(m_bodyView->mapToGlobal(at));
+        RowLifetime::runMenu(menu, m_bodyView->mapToGlobal(at), this);
     });
     connect(m_bodyView, &MessageBodyView::linkClicked, this, &DiscussionMessageRow::openLink);
     // A link the row will not open shows where it points.
@@ -1031,7 +1032,7 @@ void DiscussionMessageRow::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
     fillMenu(menu);
-    menu.exec(event->globalPos());
+    RowLifetime::runMenu(menu, event->globalPos(), this);
 }
 
 void MessageRowServices::openInDesktopBrowser(const QUrl &url)

@@ -10,6 +10,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/status_views.h"
 
 #include <QContextMenuEvent>
@@ -263,6 +264,6 @@ void PermissionRequestRow::contextMenuEvent(QContextMenuEvent *event)
                                                           m_parsed.action, m_parsed.detail),
                              BugClaimKind::AttentionRaised, &menu)) {
         menu.addAction(item);
-        menu.exec(event->globalPos());
+        RowLifetime::runMenu(menu, event->globalPos(), this);
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/status_views.h"
 
 #include <QContextMenuEvent>
@@ -226,6 +227,6 @@ void PermissionRequestStack::contextMenuEvent(QContextMenuEvent *event)
             BugReportSubject::permission(first.permId, first.agentId, first.action, first.detail),
             BugClaimKind::AttentionRaised, &menu)) {
         menu.addAction(item);
-        menu.exec(event->globalPos());
+        RowLifetime::runMenu(menu, event->globalPos(), this);
     }
 }

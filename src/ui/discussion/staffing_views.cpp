@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -106,6 +107,7 @@ StaffingPlanCard::StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandid
                     [this, key] { choose(key, QString()); });
         });
         picker->setMenu(menu);
+        RowLifetime::holdWhileShown(menu, picker);
         line->addWidget(picker, 0, Qt::AlignVCenter);
         m_pickers.insert(row.key, picker);
         rows->addWidget(box);

@@ -15,6 +15,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QContextMenuEvent>
@@ -261,5 +262,5 @@ void DiscussionTypingRow::contextMenuEvent(QContextMenuEvent *event)
         delete menu;
         return QWidget::contextMenuEvent(event);
     }
-    menu->popup(event->globalPos());
+    RowLifetime::popupMenu(menu, event->globalPos(), this);
 }

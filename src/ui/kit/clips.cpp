@@ -2,6 +2,7 @@
 
 #include "ui/kit/kit_logging.h"
 #include "ui/kit/tokens.h"
+#include "ui/kit/video_frame_image.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -206,7 +207,7 @@ void TWVideoAsset::loadPoster()
     connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         if (!m_posterPlayer || !frame.isValid())
             return;
-        m_poster = frame.toImage();
+        m_poster = videoFrameImage(frame);
         m_posterPlayer->stop();
         m_posterPlayer->deleteLater();
         m_posterPlayer = nullptr;
@@ -284,7 +285,7 @@ void TWVideoView::showEvent(QShowEvent *)
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         if (!frame.isValid())
             return;
-        m_frame = frame.toImage();
+        m_frame = videoFrameImage(frame);
         update();
     });
     m_player = new QMediaPlayer(this); // no audio output: always silent

@@ -1,4 +1,6 @@
 #include "ui/kit/layouts.h"
+
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractScrollArea>
@@ -310,10 +312,10 @@ void clearLayout(QLayout &layout, ClearedWidgets how)
             case ClearedWidgets::DetachAndDeleteLater:
                 widget->hide();
                 widget->setParent(nullptr);
-                widget->deleteLater();
+                RowLifetime::retire(widget);
                 break;
             case ClearedWidgets::DeleteLater:
-                widget->deleteLater();
+                RowLifetime::retire(widget);
                 break;
             }
         }

@@ -150,9 +150,10 @@ private:
 enum class ClearedWidgets {
     // Deleted at once.
     DeleteNow,
-    // Deleted from the event loop; they stay their parent's children until then.
+    // Hidden at once, deleted from the event loop once nothing in them is in use
+    // (`RowLifetime::retire`); they stay their parent's children until then.
     DeleteLater,
-    // Hidden and out of the widget tree at once, deleted from the event loop: for a layout
+    // Hidden and out of the widget tree at once, deleted as `DeleteLater` is: for a layout
     // cleared from inside one of its own widgets' signals.
     DetachAndDeleteLater,
 };

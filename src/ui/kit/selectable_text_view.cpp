@@ -1,5 +1,6 @@
 #include "selectable_text_view.h"
 
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -326,7 +327,7 @@ void SelectableTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = makeContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    RowLifetime::popupMenu(menu, event->globalPos(), this);
 }
 
 void SelectableTextView::discussSelection()

@@ -9,6 +9,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
 #include "ui/memory/models/collection_rows_model.h"
 
@@ -471,7 +472,7 @@ void CollectionDetailView::showMemberMenu(const QPoint &at)
         remove->setToolTip(QStringLiteral(
             "Removes from this collection only \u2014 the object stays in your workspace."));
     }
-    menu->popup(m_memberList->viewport()->mapToGlobal(at));
+    RowLifetime::popupMenu(menu, m_memberList->viewport()->mapToGlobal(at), m_memberList);
 }
 
 void CollectionDetailView::refreshOverview()

@@ -9,6 +9,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
 #include "ui/memory/models/collection_rows_model.h"
 
@@ -227,7 +228,7 @@ QWidget *CollectionsListView::buildList()
         menu->setObjectName(QStringLiteral("collections.rowMenu"));
         const QString id = idAt(index);
         menu->addAction(QStringLiteral("Open"), this, [this, id] { m_onSelect(id); });
-        menu->popup(m_list->viewport()->mapToGlobal(at));
+        RowLifetime::popupMenu(menu, m_list->viewport()->mapToGlobal(at), m_list);
     });
     return m_list;
 }

@@ -13,6 +13,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/memory/link_object_sheet.h"
 #include "ui/memory/object_context_tab.h"
 
@@ -283,7 +284,8 @@ QToolButton *ObjectDetailView::makeActionsButton(QWidget *parent)
     button->setIconSize(QSize(18, 18));
     // Opened with popup(): a menu's own loop would hold up everything else.
     connect(button, &QToolButton::clicked, this, [this, button] {
-        m_actionsMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        RowLifetime::popupMenu(m_actionsMenu, button->mapToGlobal(QPoint(0, button->height())),
+                               button);
     });
     return button;
 }

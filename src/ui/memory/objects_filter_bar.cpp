@@ -3,6 +3,7 @@
 #include "memory/memory_records.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/models/objects_view_model.h"
 
@@ -39,7 +40,7 @@ FilterMenuChip::FilterMenuChip(const QString &caption, QMenu *menu, QWidget *par
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Opened without waiting on it: the menu's choice arrives through its actions.
     connect(this, &QAbstractButton::clicked, this,
-            [this] { m_menu->popup(mapToGlobal(QPoint(0, height() + 4))); });
+            [this] { RowLifetime::popupMenu(m_menu, mapToGlobal(QPoint(0, height() + 4)), this); });
 }
 
 void FilterMenuChip::setValue(const std::optional<QString> &value)

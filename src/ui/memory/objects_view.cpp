@@ -6,6 +6,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/status_views.h"
 #include "ui/memory/add_to_collection_menu.h"
@@ -377,7 +378,7 @@ void ObjectsView::showRowMenu(const QPoint &at)
     menu->addMenu(new AddToCollectionMenu(m_collections, {id}, CollectionMemberSource::Objects,
                                           this, m_collectionNote, menu));
     m_rowMenu = menu;
-    menu->popup(m_list->viewport()->mapToGlobal(at));
+    RowLifetime::popupMenu(menu, m_list->viewport()->mapToGlobal(at), m_list);
 }
 
 void ObjectsView::followNames(const MemoryHomeNames &names)

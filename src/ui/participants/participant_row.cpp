@@ -14,6 +14,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/report_bug_menu.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
@@ -147,11 +148,11 @@ AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model)
 
 } // namespace
 
-// A context menu that goes away with its closing.
-void popUpParticipantMenu(QMenu *menu, const QContextMenuEvent &event)
+// A context menu that goes away with its closing; its row stays while it is open.
+void popUpParticipantMenu(QMenu *menu, const QContextMenuEvent &event, QWidget *row)
 {
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event.globalPos());
+    RowLifetime::popupMenu(menu, event.globalPos(), row);
 }
 
 void fillParticipantMenu(QMenu &menu, const QList<ParticipantMenuItem> &items,
@@ -443,6 +444,7 @@ void ParticipantRow::buildTrailing(QHBoxLayout *layout)
             fillParticipantMenu(*menu, guard->controlsItems(m_agent), m_agent, *guard);
     });
     m_controls->setMenu(menu);
+    RowLifetime::holdWhileShown(menu, this);
     m_controlsCue = new AttentionCueTarget(m_controls, QStringLiteral("participants-agentControls"),
                                            AttentionCue::Edge::Leading, false);
     layout->addWidget(m_controls);
@@ -575,7 +577,7 @@ QMenu *ParticipantRow::buildContextMenu(QWidget *parent)
 
 void ParticipantRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    popUpParticipantMenu(buildContextMenu(this), *event);
+    popUpParticipantMenu(buildContextMenu(this), *event, this);
 }
 
 ParticipantFace::ParticipantFace(const DiscussionAgent &agent, ParticipantsSidebarModel &model,
@@ -616,5 +618,5 @@ QMenu *ParticipantFace::buildContextMenu(QWidget *parent)
 
 void ParticipantFace::contextMenuEvent(QContextMenuEvent *event)
 {
-    popUpParticipantMenu(buildContextMenu(this), *event);
+    popUpParticipantMenu(buildContextMenu(this), *event, this);
 }

@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QApplication>
@@ -820,9 +821,11 @@ void ParticipantsSidebar::refreshGroups(const QList<DiscussionAgent> &agents)
         }
         section.faces->setVisible(section.flow->count() > 0);
     }
-    // Agents no longer listed go.
-    qDeleteAll(m_rows);
-    qDeleteAll(m_faces);
+    // Agents no longer listed go, once their menus have closed.
+    for (ParticipantRow *row : std::as_const(m_rows))
+        RowLifetime::retire(row);
+    for (ParticipantFace *face : std::as_const(m_faces))
+        RowLifetime::retire(face);
     m_rows = rows;
     m_faces = faces;
 }

@@ -60,6 +60,7 @@
 #include "ui/presence/presence_dock.h"
 #include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
 #include "ui/status/cloudflare_platform_banner.h"
+#include "ui/status/settings_storage_banner.h"
 #include "window_prompts.h"
 #include "workspace_bootstrap_view.h"
 
@@ -138,6 +139,8 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     m_platformBanner
         = new CloudflarePlatformBanner(context.platformStatus(), m_services.ui.helpLinks(), window);
     window->addTopInset(m_platformBanner);
+    m_settingsStorageBanner = new SettingsStorageBanner(context.defaults(), window);
+    window->addTopInset(m_settingsStorageBanner);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
     m_approvals = new SignedInPermissionApprovals(

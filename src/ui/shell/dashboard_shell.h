@@ -18,6 +18,7 @@
 
 class AppContext;
 class CloudflarePlatformBanner;
+class SettingsStorageBanner;
 class DashboardChrome;
 class DashboardWindow;
 class DecisionIntakePresenter;
@@ -98,6 +99,7 @@ public:
     WorkspacePendingDeletionBanner &pendingDeletionBanner() { return *m_pendingDeletion; }
     // The strip above the content while the platform reports trouble.
     CloudflarePlatformBanner &platformBanner() { return *m_platformBanner; }
+    SettingsStorageBanner &settingsStorageBanner() { return *m_settingsStorageBanner; }
     // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
     // The presence dock over the detail area's bottom-leading corner, and its model.
@@ -184,6 +186,7 @@ private:
     ShellToastView *m_toastView = nullptr;
     WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;
     CloudflarePlatformBanner *m_platformBanner = nullptr;
+    SettingsStorageBanner *m_settingsStorageBanner = nullptr;
     WindowPrompts *m_prompts = nullptr;
     PresenceDockModel *m_dockModel = nullptr;
     PresenceDock *m_dock = nullptr;

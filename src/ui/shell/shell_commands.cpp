@@ -77,9 +77,12 @@ QAction *ShellCommands::add(QMenu *menu, const QString &title, const QKeySequenc
 {
     QAction *action = menu->addAction(title);
     action->setShortcut(shortcut);
-    // Shortcuts work in every window of the application, as menu commands do.
+    // Shortcuts work in every window of the application, as menu commands do: each window is
+    // given the action too (`UIContext::shareWithWindows`), so they work while the menu bar's own
+    // window is closed.
     action->setShortcutContext(Qt::ApplicationShortcut);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    m_commands.append(action);
     return action;
 }
 

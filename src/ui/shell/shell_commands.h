@@ -38,6 +38,8 @@ public:
 
     // The item of that title, for tests and the window.
     QAction *action(const QString &title) const;
+    // Every command, for the windows that answer their shortcuts besides the menu bar's own.
+    const QList<QAction *> &commands() const { return m_commands; }
 
 private:
     QAction *add(class QMenu *menu, const QString &title, const QKeySequence &shortcut,
@@ -48,4 +50,5 @@ private:
     QMenuBar *m_menuBar;
     ShellNotificationHub &m_notifications;
     Actions m_actions;
+    QList<QAction *> m_commands;
 };

@@ -105,6 +105,7 @@
 #include <QCoroSignal>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -189,6 +190,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                                   *m_files.objectPages);
     composeDelegate();
     composeTray();
+    composeCommands();
     composeBootstrap();
     composeTerminals();
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
@@ -340,6 +342,26 @@ void TallowinApp::composeDelegate()
     m_context->shell().setScriptConsole(m_scriptConsole.get());
 }
 
+void TallowinApp::composeCommands()
+{
+    AppContext *context = m_context.get();
+    ShellCommands::Actions actions;
+    actions.openDashboard = [this] { openDashboard(); };
+    actions.openHelp = [this] { openHelp(); };
+    actions.newConsole = [this] { openConsole(); };
+    actions.openLobby = [this] { openLobby(); };
+    actions.openConnectTools = [this] { openConnectTools(); };
+    actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
+    if (context->diagnostics().momentMarking.canMark())
+        actions.markMoment = [context] { markMoment(*context); };
+    UpdateController &updates = context->shell().updates;
+    actions.updatesConfigured = [&updates] { return updates.configured(); };
+    actions.checkForUpdates = [&updates] { updates.checkForUpdates(); };
+    m_menuBar = new QMenuBar;
+    m_commands = new ShellCommands(m_menuBar, context->notificationHub(), std::move(actions));
+    m_ui->shareWithWindows(m_commands->commands());
+}
+
 void TallowinApp::composeTray()
 {
     m_tray = new TrayIcon(this);
@@ -474,6 +496,7 @@ TallowinApp::~TallowinApp()
         delete help;
     delete m_connectTools;
     delete m_dashboard;
+    delete m_menuBar; // a main window never made leaves it to this
     m_context->shell().setInteractiveSignIn(nullptr);
     // After the dashboard: its discussion list draws with the Lobby's feed services.
     m_lobby.reset();
@@ -499,8 +522,8 @@ void TallowinApp::launch()
     connect(qApp, &QGuiApplication::focusWindowChanged, m_delegate,
             [this](QWindow *window) { m_delegate->windowDidBecomeMain(window); });
 
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
+    // Shown whether a tray is there or not: the icon docks in a tray that starts later.
+    m_tray->show();
     // An ordinary start shows its dashboard at once, as the desktop opens an application's first
     // window; the check then finds it. A hosting start opens none, and a launch that carries links
     // lets them open what they open first.
@@ -576,18 +599,8 @@ void TallowinApp::openDashboard()
                                               m_fixPresenter->present(reason);
                                       }},
                                      dashboard);
-        ShellCommands::Actions actions;
-        actions.openDashboard = [this] { openDashboard(); };
-        actions.openHelp = [this] { openHelp(); };
-        actions.newConsole = [this] { openConsole(); };
-        actions.openLobby = [this] { openLobby(); };
-        actions.openConnectTools = [this] { openConnectTools(); };
-        actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
-        if (context->diagnostics().momentMarking.canMark())
-            actions.markMoment = [context] { markMoment(*context); };
+        dashboard->setMenuBar(m_menuBar);
         UpdateController &updates = context->shell().updates;
-        actions.updatesConfigured = [&updates] { return updates.configured(); };
-        actions.checkForUpdates = [&updates] { updates.checkForUpdates(); };
         // An update the person asked about: a notice whose button opens its release page.
         auto *updateNotice = new TWDialogRequester(m_ui->dialogs(), dashboard);
         connect(&updates, &UpdateController::updateAnnounced, updateNotice,
@@ -605,8 +618,6 @@ void TallowinApp::openDashboard()
                     spec.cancelTitle = QStringLiteral("Later");
                     updateNotice->setSpec(spec);
                 });
-        m_commands = new ShellCommands(dashboard->menuBar(), context->notificationHub(),
-                                       std::move(actions));
         m_workspaceMenu = new WorkspaceMenu(dashboard->menuBar(), *m_workspaceList);
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->teams().recipes.seatedPersonas(); },
@@ -632,6 +643,9 @@ void TallowinApp::openDashboard()
             [router] { router->openSettings(std::nullopt); });
         showDashboardStatus();
     }
+    // A minimised main window comes back as it was, maximised or not.
+    if (m_dashboard->isMinimized())
+        m_dashboard->setWindowState(m_dashboard->windowState() & ~Qt::WindowMinimized);
     m_dashboard->show();
     activate();
 }
@@ -646,12 +660,12 @@ void TallowinApp::activate()
 
 void TallowinApp::reopen()
 {
-    const bool hasVisible = hasMainCapableWindow(QGuiApplication::topLevelWindows());
-    m_delegate->handleReopen(hasVisible);
-    // The ordinary reopen: bring a window back when none is up (a background host is answered
-    // by the delegate's notification instead).
-    if (!hasVisible
-        && m_delegate->activationPolicy() == AppShellDelegate::ActivationPolicy::Regular)
+    // The main window comes back whenever it is not up, whatever other window is (Agent Tools,
+    // a console): the tray is the one way back to it.
+    const bool shown = m_dashboard && m_dashboard->isVisible() && !m_dashboard->isMinimized();
+    m_delegate->handleReopen(shown);
+    // A background host is answered by the delegate's notification instead.
+    if (!shown && m_delegate->activationPolicy() == AppShellDelegate::ActivationPolicy::Regular)
         openDashboard();
     else
         activate();

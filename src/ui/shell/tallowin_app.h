@@ -40,6 +40,7 @@ class DashboardChrome;
 class DashboardRouter;
 class DashboardShell;
 class ShellCommands;
+class QMenuBar;
 struct ObjectPageServices;
 class SheetSignIn;
 struct SettingsScreenHooks;
@@ -170,6 +171,10 @@ private:
     // script console.
     void composeDelegate();
     void composeTray();
+    // The menu bar's commands, made before any window: every window answers their shortcuts
+    // (Ctrl+D brings the main window back from any other), and the main window takes the menu
+    // bar when it is made.
+    void composeCommands();
     // The start-up bootstrap, the workspace list, the dashboard's status and its openers.
     void composeBootstrap();
     void composeTerminals();
@@ -191,6 +196,7 @@ private:
     QPointer<DashboardWindow> m_dashboard;
     QPointer<DashboardShell> m_shell;
     QPointer<ConnectionFixPresenter> m_fixPresenter;
+    QPointer<QMenuBar> m_menuBar;
     QPointer<ShellCommands> m_commands;
     QPointer<WorkspaceMenu> m_workspaceMenu;
     QPointer<TallowinAuthSheet> m_authSheet;

@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/kit/window_placement.h"
 #include "ui/teams/steps_controls.h"
@@ -539,7 +540,8 @@ public:
         m_menu->addSeparator();
         m_stop = m_menu->addAction(QString());
         QObject::connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
-            m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+            RowLifetime::popupMenu(
+                m_menu, m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())), this);
         });
         QObject::connect(m_restart, &QAction::triggered, this, [this] { m_steps.onRestart(); });
         QObject::connect(m_stop, &QAction::triggered, this, [this] { m_steps.onStop(); });
@@ -582,7 +584,7 @@ public:
         m_steps = steps;
         const int count = int(steps.recipe.phases.size());
         while (m_rows.size() > count)
-            delete m_rows.takeLast();
+            RowLifetime::retire(m_rows.takeLast());
         while (m_rows.size() < count) {
             auto *row = new StepRow(int(m_rows.size()) + 1);
             m_list->insertWidget(m_list->indexOf(m_statusGap), row);

@@ -20,7 +20,7 @@ namespace {
 
 const QColor defaultBackground = TerminalSurface::defaultBackground();
 const QColor defaultForeground = TerminalSurface::defaultForeground();
-const QColor cursorColour(0xc8, 0xc8, 0xc8);
+const QColor cursorColour = TerminalSurface::cursorColour();
 // Marked text: the accent over the cells, the text still readable through it.
 const QColor selectionColour(0x3b, 0x82, 0xf6, 110);
 
@@ -127,12 +127,15 @@ bool writesToPane(const QKeyEvent &event)
         || isControlLetter(event) || !event.text().isEmpty();
 }
 
-// Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut.
+// Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut. The
+// application's commands every window carries are not the window's own: the pane keeps the keys
+// it owns from them, and runs the others itself (`applicationCommand`).
 bool claimedAround(const QWidget *widget, const QKeySequence &keys)
 {
     for (; widget; widget = widget->parentWidget()) {
         for (const QAction *action : widget->actions()) {
-            if (action->isEnabled() && action->shortcuts().contains(keys))
+            if (action->isEnabled() && action->shortcutContext() != Qt::ApplicationShortcut
+                && action->shortcuts().contains(keys))
                 return true;
         }
     }
@@ -188,11 +191,11 @@ TerminalView::TerminalView(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
     setTerminalFont(TerminalSession::terminalFont());
-    m_repaintTimer.setSingleShot(true);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        m_firstPendingChange.invalidate();
-        updateDamagedRows();
-    });
+    m_repaintFrame.setParent(this);
+    m_repaintFrame.setObjectName(QStringLiteral("repaintFrame"));
+    m_repaintFrame.setSingleShot(true);
+    m_repaintFrame.setInterval(repaintFrame);
+    connect(&m_repaintFrame, &QTimer::timeout, this, &TerminalView::endRepaintFrame);
     m_dragScroll.setParent(this);
     m_dragScroll.setObjectName(QStringLiteral("dragScroll"));
     m_dragScroll.setInterval(dragScrollInterval);
@@ -284,11 +287,21 @@ void TerminalView::screenChanged()
         m_dragScroll.stop();
         update();
     }
-    if (!m_firstPendingChange.isValid())
-        m_firstPendingChange.start();
-    const std::chrono::milliseconds waited(m_firstPendingChange.elapsed());
-    m_repaintTimer.start(std::max(std::chrono::milliseconds(0),
-                                  std::min(repaintDebounce, repaintLatencyCap - waited)));
+    if (m_repaintFrame.isActive()) {
+        m_changedInFrame = true;
+        return;
+    }
+    // Painted here and now, not a turn of the event loop later.
+    updateDamagedRows(Paint::Now);
+    m_repaintFrame.start();
+}
+
+void TerminalView::endRepaintFrame()
+{
+    if (!std::exchange(m_changedInFrame, false))
+        return;
+    updateDamagedRows();
+    m_repaintFrame.start();
 }
 
 QRect TerminalView::rowRect(int row) const
@@ -304,7 +317,7 @@ TerminalView::CursorLook TerminalView::cursorLook() const
             hasFocus()};
 }
 
-void TerminalView::updateDamagedRows()
+void TerminalView::updateDamagedRows(Paint when)
 {
     if (!m_session)
         return;
@@ -323,7 +336,11 @@ void TerminalView::updateDamagedRows()
         damage += rowRect(m_paintedCursor.row);
         damage += rowRect(cursor.row);
     }
-    if (!damage.isEmpty())
+    if (damage.isEmpty())
+        return;
+    if (when == Paint::Now && isVisible())
+        repaint(damage);
+    else
         update(damage);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QRawFont>
@@ -44,9 +43,11 @@ public:
     // The text marked with the mouse (empty when none is).
     QString selectedText() const;
 
-    // Repaints are coalesced: a short quiet gap, but never later than this after a change.
-    static constexpr std::chrono::milliseconds repaintDebounce {8};
-    static constexpr std::chrono::milliseconds repaintLatencyCap {40};
+    // The first change after a frame with none is painted at once (a key's echo waits for no
+    // timer); changes that keep coming are painted once at the end of each frame, so a flood
+    // costs one repaint a frame. The frame runs from the change painted at once
+    // (`repaintFrame`, a timer of the view's).
+    static constexpr std::chrono::milliseconds repaintFrame {40};
     // A drag held above or below the view scrolls a line this often.
     static constexpr std::chrono::milliseconds dragScrollInterval {50};
 
@@ -108,9 +109,14 @@ private:
     void dragScrollStep();
     void paintSelection(QPainter &painter, const QRegion &region) const;
     void screenChanged();
+    // The end of a frame: the changes it held are painted, and a new frame begins; a frame
+    // with none ends the coalescing.
+    void endRepaintFrame();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
     // the cursor's old and new rows when it moved or changed); everything once scrolled back.
-    void updateDamagedRows();
+    // `Now` paints them before returning, the rest at the event loop's next turn.
+    enum class Paint { Soon, Now };
+    void updateDamagedRows(Paint when = Paint::Soon);
     void pushSize();
     void setTerminalFont(const QFont &font);
     QSizeF cellSize() const;
@@ -141,8 +147,9 @@ private:
     // The version of each screen row as last painted, and the cursor as last drawn.
     std::vector<quint64> m_paintedVersions;
     CursorLook m_paintedCursor;
-    QTimer m_repaintTimer;
-    QElapsedTimer m_firstPendingChange;
+    QTimer m_repaintFrame;
+    // Changes came during the frame under way.
+    bool m_changedInFrame = false;
     int m_scrollOffset = 0;
     TerminalSelection m_selection;
     bool m_selecting = false;

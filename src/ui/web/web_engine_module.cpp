@@ -1,5 +1,6 @@
 #include "ui/web/web_engine_module.h"
 
+#include "installed_tree.h"
 #include "ui/ui_logging.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ QString WebEngineModule::modulePath()
 
 QString WebEngineModule::modulePath(const QString &programFolder)
 {
-    return QDir(programFolder).absoluteFilePath(QStringLiteral(TALLOWIN_WEB_MODULE_FROM_PROGRAM));
+    return QDir(programFolder).absoluteFilePath(QLatin1String(InstalledTree::webModuleFromProgram));
 }
 
 void WebEngineModule::linkEngine(Entry entry)

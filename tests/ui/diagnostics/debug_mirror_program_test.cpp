@@ -24,12 +24,15 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -270,7 +273,16 @@ TEST_F(DebugMirrorProgram, AnotherAccountIsRefusedOnEveryRouteOfTheRunningProgra
     ASSERT_TRUE(waitUntil([&] { return mirror().running(); }));
     const QUrl address = *mirror().serverURL();
     const QString token = QString::fromUtf8(read(DebugMirror::tokenFileName));
-    cloud->clearReceived();
+    // Every refused request carries this in each member a route could post on: the program's own
+    // writes meanwhile (its presence, its Steps sync) never do, so any request that reaches the
+    // workspace with it is a leak, and nothing else is.
+    const QString marker
+        = QStringLiteral("refused-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QJsonObject body;
+    for (const char *member : {"text", "name", "title", "objective", "question", "prompt",
+                               "content", "filename", "agent", "room"})
+        body.insert(QLatin1String(member), marker);
+    const QString posted = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
 
     const QList<QPair<QString, QString>> routes {
         {"GET", "/"},           {"GET", "/events"},
@@ -302,8 +314,8 @@ TEST_F(DebugMirrorProgram, AnotherAccountIsRefusedOnEveryRouteOfTheRunningProgra
                       "-H",
                       "Content-Type: application/json",
                       "--data-binary",
-                      method == "GET" ? QString() : QStringLiteral("{}"),
-                      address.resolved(QUrl(path)).toString()});
+                      method == "GET" ? QString() : posted,
+                      address.resolved(QUrl(path + "?marker=" + marker)).toString()});
         ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }, 20s))
             << path.toStdString();
         const QByteArray status = client.readAllStandardOutput();
@@ -311,11 +323,11 @@ TEST_F(DebugMirrorProgram, AnotherAccountIsRefusedOnEveryRouteOfTheRunningProgra
                   << ": " << status.constData() << "\n";
         EXPECT_EQ(status, "403") << method.toStdString() << " " << path.toStdString();
     }
-    // The program's own presence reports go on meanwhile; on a slow machine one falls in here.
     for (const auto &request : cloud->received())
-        EXPECT_TRUE(request.method != "POST"
-                    || request.path.endsWith(QLatin1String("/agents/presence")))
-            << "reached the workspace: " << request.path.toStdString();
+        EXPECT_FALSE(request.body.contains(marker.toUtf8())
+                     || request.target.contains(marker.toUtf8()))
+            << "reached the workspace: " << request.method.toStdString() << " "
+            << request.path.toStdString();
     const QByteArray own = exchange(address, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(own.startsWith("HTTP/1.1 200 OK")) << own.left(200).constData();
 }

@@ -20,6 +20,9 @@
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "program_test.h"
+#include "ui/kit/kit_text.h"
+#include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
+#include "ui/shell/dashboard_shell.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
@@ -119,13 +122,15 @@ protected:
             30s);
     }
 
-    // A runner over the program's live steps whose relaunch counts the waiters it starts.
+    // A runner over the program's live steps; the quits its relaunch starts are counted.
     std::unique_ptr<FactoryResetRunner> liveRunner()
     {
-        FactoryResetRelaunch relaunch {&app->delegate().quitSequence(), [this] {
-                                           ++waiters;
-                                           return true;
-                                       }};
+        QuitSequence &quit = app->delegate().quitSequence();
+        QObject::connect(&quit, &QuitSequence::isQuittingChanged, &quit, [this, &quit] {
+            if (quit.isQuitting())
+                ++quits;
+        });
+        FactoryResetRelaunch relaunch {&quit};
         return std::make_unique<FactoryResetRunner>(
             FactoryResetDependencies::live(context().sourcesModels(), &context().signIn().workspace,
                                            context(), &context().signIn().session,
@@ -156,7 +161,7 @@ protected:
     QString data;
     QString claudeSkill;
     QString ownSkill;
-    int waiters = 0;
+    int quits = 0;
 };
 
 TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
@@ -194,17 +199,45 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
     EXPECT_TRUE(keyringHas(foreignService, "someone"));
     EXPECT_FALSE(QFileInfo::exists(data));
     EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
-    EXPECT_EQ(waiters, 1);
-    runner->restartAfterReview();
-    EXPECT_EQ(waiters, 1) << "a second restart asked for starts no second instance";
     EXPECT_TRUE(TestSupport::waitUntil([] { return relaunchInProgress(); }));
+    runner->restartAfterReview();
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(quits, 1) << "a second restart asked for quits no second time";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return terminated; }, 30s));
     // The old instance goes as it would at its exit.
     runner.reset();
     app.reset();
     EXPECT_FALSE(QFileInfo::exists(data)) << "the quit wrote nothing into the data folder";
     EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
+}
+
+// Under scripts/run the program starts again in the process that ran it, so the stand-in and the
+// session bus stay: here the old instance goes as it does at its end, and the program starts
+// again on the same test home and stand-in, as that process does. It finds the workspace the
+// reset asked to delete, with the date the reset sheet promised.
+TEST_F(FactoryResetProgram, StartedAgainItFindsItsWorkspaceWithThePromisedDeletionDate)
+{
+    std::unique_ptr<FactoryResetRunner> runner = liveRunner();
+    bool terminated = false;
+    QObject::connect(&app->delegate().quitSequence(), &QuitSequence::terminated, runner.get(),
+                     [&] { terminated = true; });
+    const QDateTime asked = clock.now();
+    ASSERT_TRUE(TestSupport::runTask(runner->run({true, true}), 60s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return terminated; }, 30s));
+    runner.reset();
+    app.reset();
+    // The new image starts with nothing of the old one's.
+    setRelaunchInProgress(false);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true, .clock = &clock}));
+    WorkspacePendingDeletionBanner &banner = app->dashboardShell()->pendingDeletionBanner();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return banner.shown() && banner.isVisible(); }, 30s));
+    const qint64 after = asked.addDays(7).secsTo(banner.shown()->purgeAt);
+    EXPECT_GE(after, 0);
+    EXPECT_LT(after, 600) << "purged 7 days after the request";
+    EXPECT_TRUE(banner.messageText()->text().contains(QStringLiteral("in 7 days")))
+        << banner.messageText()->text().toStdString();
 }
 
 // The deletion leaves nothing selected, and the "no workspace" screen's reload selects the
@@ -256,7 +289,8 @@ TEST_F(FactoryResetProgram, ARefusedDeletionChangesNothingHere)
     EXPECT_TRUE(keyringHas(KeychainProviderKeyStore::developmentService, "item"));
     EXPECT_TRUE(QFile::exists(data + "/recipes/mine.json"));
     EXPECT_EQ(context().defaults().stringValue("tallowin.prefs.approvalMode"), "risky");
-    EXPECT_EQ(waiters, 0);
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(quits, 0);
     EXPECT_FALSE(relaunchInProgress());
 }
 

@@ -84,7 +84,7 @@ protected:
         }
         ASSERT_TRUE(QFile::copy(TestSupport::buildTreePath(TALLOWIN_MCP_RUNTIME_PROGRAM),
                                 tree + "/lib/tallowin/runtime/tallowin-mcp"));
-        QFile manifest(tree + "/lib/tallowin/runtime/cli.mjs");
+        QFile manifest(tree + "/lib/tallowin/runtime/manifest.json");
         ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
         manifest.close();
         HelperLocations locations;

@@ -9,6 +9,7 @@
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/status/cloudflare_platform_banner.h"
+#include "ui/status/settings_storage_banner.h"
 #include "usage/application_activity.h"
 
 #include "../fake_help_links.h"
@@ -18,6 +19,8 @@
 #include "started_program.h"
 #include "status_page_stand_in.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -258,6 +261,31 @@ TEST_F(BannerProgramTest, ASeededIncidentShowsAboveTheDashboardInEachStyle)
     page.seed("none", {}, "operational", "", "none");
     store.refresh();
     ASSERT_TRUE(waitUntil([&] { return !banner().isVisible(); }));
+}
+
+// Settings the program can neither read nor keep (its settings file is no file it can open) are
+// said once, above the dashboard, from the start; closing the strip puts it away.
+TEST(SettingsStorageProgramTest, SettingsThatCannotBeKeptAreSaidAboveTheDashboard)
+{
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud = LocalCloud::LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const QString settings = TestSupport::testHome() + QStringLiteral("/defaults.conf");
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir().mkpath(settings));
+    std::unique_ptr<TallowinApp> app = TestSupport::startProgram(cloud->baseUrl());
+    ASSERT_TRUE(app);
+    SettingsStorageBanner &banner = app->dashboardShell()->settingsStorageBanner();
+    ASSERT_TRUE(waitUntil([&] { return banner.isVisible() && banner.height() > 20; }));
+    EXPECT_EQ(banner.titleText()->text(), "Settings aren't being kept");
+    EXPECT_TRUE(banner.messageText()->text().contains("Dizuri can't read its settings"))
+        << banner.messageText()->text().toStdString();
+    if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
+        QWidget *window = app->dashboardIfOpen();
+        TestSupport::saveInBothSchemes(app->ui().theme(), "c-settings-not-kept",
+                                       [window](ColorScheme) { return window->grab(); });
+    }
+    QTest::mouseClick(banner.closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !banner.isVisible(); }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/add_to_collection_menu.h"
 #include "ui/memory/memory_top_bar.h"
@@ -257,7 +258,7 @@ void SearchView::showHitMenu(const QPoint &at)
     menu->addMenu(new AddToCollectionMenu(m_collections, {item.id}, CollectionMemberSource::Search,
                                           this, m_collectionNote, menu));
     m_hitMenu = menu;
-    menu->popup(m_results->viewport()->mapToGlobal(at));
+    RowLifetime::popupMenu(menu, m_results->viewport()->mapToGlobal(at), m_results);
 }
 
 QString SearchView::countText(int count, const QString &query)

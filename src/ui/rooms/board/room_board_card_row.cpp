@@ -7,6 +7,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/rooms/board/board_motion.h"
 #include "ui/rooms/board/card_work_bar.h"
 #include "ui/rooms/board/card_work_summary_line.h"
@@ -237,7 +238,8 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
 {
     if (card.files() != m_shownFiles) {
         m_shownFiles = card.files();
-        qDeleteAll(m_fileChips);
+        for (RoomBoardChip *chip : std::as_const(m_fileChips))
+            RowLifetime::retire(chip);
         m_fileChips.clear();
         for (const RoomBoardFile &file : card.files()) {
             auto *chip = new RoomBoardChip(QStringLiteral("doc"), file.name, Tokens::violet);
@@ -256,7 +258,8 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
     m_files->setVisible(!card.files().isEmpty());
     if (card.defects() != m_shownDefects) {
         m_shownDefects = card.defects();
-        qDeleteAll(m_defectChips);
+        for (RoomBoardChip *chip : std::as_const(m_defectChips))
+            RowLifetime::retire(chip);
         m_defectChips.clear();
         for (const RoomBoardDefect &defect : card.defects()) {
             const CardDefectStyles::Style style
@@ -462,7 +465,7 @@ void RoomBoardCardRow::startDrag()
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(grab().scaledToWidth(qMax(width() / 2, 1), Qt::SmoothTransformation));
-    drag->exec(Qt::MoveAction);
+    RowLifetime::runDrag(*drag, Qt::MoveAction);
 }
 
 QMenu *RoomBoardCardRow::makeContextMenu()
@@ -510,5 +513,5 @@ QMenu *RoomBoardCardRow::makeContextMenu()
 
 void RoomBoardCardRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    makeContextMenu()->popup(event->globalPos());
+    RowLifetime::popupMenu(makeContextMenu(), event->globalPos(), this);
 }

@@ -3,6 +3,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
@@ -523,7 +524,7 @@ void RoomBoardLaneView::refreshHeader(const RoomBoardColumn &column)
     if (bound == m_rulesBound)
         return;
     m_rulesBound = bound;
-    delete m_rulesControl;
+    RowLifetime::retire(m_rulesControl);
     m_rulesControl = nullptr;
     if (bound) {
         m_rulesControl = m_services.laneRules->makeControl(RoomBoardRules::Scope::forLane(m_key),
@@ -543,8 +544,9 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
             ++it;
             continue;
         }
+        // A row in use (its drag, its menu) stays until the use ends.
         m_order.removeAll(*it);
-        delete *it;
+        RowLifetime::retire(*it);
         it = m_rows.erase(it);
     }
     QList<RoomBoardCardRow *> order;
@@ -635,7 +637,7 @@ void RoomBoardLaneView::showHeaderMenu(const QPoint &at)
         delete menu;
         return;
     }
-    menu->popup(m_header->mapToGlobal(at));
+    RowLifetime::popupMenu(menu, m_header->mapToGlobal(at), this);
 }
 
 void RoomBoardLaneView::revealAddField()

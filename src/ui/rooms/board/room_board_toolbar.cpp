@@ -6,6 +6,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/rooms/board/models/room_board_rule_status.h"
 #include "ui/rooms/interior/models/open_room.h"
 #include "ui/rooms/lane_rules/room_lane_rules_popover.h"
@@ -250,7 +251,8 @@ void RoomBoardToolbar::buildOptions()
     clear->setObjectName(QStringLiteral("board.clearBoard"));
     connect(clear, &QAction::triggered, this, [this] { m_room.sheets().setClearingBoard(true); });
     connect(m_options, &QAbstractButton::clicked, this, [this] {
-        m_optionsMenu->popup(m_options->mapToGlobal(QPoint(0, m_options->height())));
+        RowLifetime::popupMenu(m_optionsMenu,
+                               m_options->mapToGlobal(QPoint(0, m_options->height())), m_options);
     });
 }
 

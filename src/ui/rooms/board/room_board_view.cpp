@@ -7,6 +7,7 @@
 #include "rooms/board/card_work_summary_store.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/board/board_motion.h"
 #include "ui/rooms/board/board_wheel.h"
@@ -136,7 +137,7 @@ RoomBoardLaneView *RoomBoardView::lane(const QString &key) const
 
 void RoomBoardView::setSteps(std::optional<RoomBoardSteps> steps)
 {
-    delete m_stepsColumn;
+    RowLifetime::retire(m_stepsColumn);
     m_stepsColumn = nullptr;
     if (!steps)
         return;
@@ -170,7 +171,8 @@ void RoomBoardView::rebuildLanes(const QList<RoomBoardColumn> &columns)
             m_row->removeWidget(lane);
             kept.insert(lane->key(), lane);
         } else {
-            delete lane;
+            // A card of it may be dragged, or its menu open.
+            RowLifetime::retire(lane);
         }
     }
     m_lanes.clear();

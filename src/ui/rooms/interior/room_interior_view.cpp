@@ -8,6 +8,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/board/room_board_pane.h"
@@ -126,7 +127,7 @@ QWidget *RoomInteriorView::buildHeader()
     connect(m_hero, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu *menu = makeHeaderMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_hero->mapToGlobal(at));
+        RowLifetime::popupMenu(menu, m_hero->mapToGlobal(at), m_hero);
     });
     stack->addWidget(m_hero);
 

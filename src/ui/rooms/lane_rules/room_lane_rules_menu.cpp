@@ -5,6 +5,7 @@
 #include "rooms/supervision/room_rules_store.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -148,7 +149,7 @@ void RoomLaneRulesMenu::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !isShown())
         return QWidget::mousePressEvent(event);
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    RowLifetime::popupMenu(m_menu, mapToGlobal(QPoint(0, height())), this);
 }
 
 void RoomLaneRulesMenu::paintEvent(QPaintEvent *)

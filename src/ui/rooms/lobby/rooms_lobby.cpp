@@ -7,6 +7,7 @@
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/lobby/room_context_menu.h"
 #include "ui/rooms/lobby/room_grid_layout.h"
@@ -164,8 +165,7 @@ void RoomsLobby::setState(State state)
 void RoomsLobby::rebuildCards()
 {
     for (RoomLobbyCard *card : std::as_const(m_cards)) {
-        m_gridLayout->removeWidget(card);
-        delete card;
+        RowLifetime::retire(card);
     }
     m_cards.clear();
     m_gridLayout->removeWidget(m_tile);
@@ -237,5 +237,5 @@ void RoomsLobby::showMenu(const QString &roomId, const QPoint &at)
         items, room, m_services.nav, m_services.reports,
         [this, id = room.id] { m_actions.onOpen(id); }, [] {}, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(at);
+    RowLifetime::popupMenu(menu, at, this);
 }

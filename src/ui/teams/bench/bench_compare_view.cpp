@@ -6,6 +6,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/teams/bench/bench_add_control.h"
 
 #include <QApplication>
@@ -422,7 +423,7 @@ private:
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         drag->setPixmap(dragPreview());
-        drag->exec(Qt::CopyAction | Qt::MoveAction);
+        RowLifetime::runDrag(*drag, Qt::CopyAction | Qt::MoveAction);
     }
 
     // A capsule with the persona's face and name.
@@ -523,7 +524,7 @@ void BenchCompareView::setTeamId(const QString &teamId)
     m_teamId = teamId;
     nameParts();
     for (BenchCompareRow *row : std::as_const(m_rowWidgets))
-        delete row;
+        RowLifetime::retire(row);
     m_rowWidgets.clear();
     const QList<BenchRowFacts> rows = m_rows;
     m_rows.clear();
@@ -631,8 +632,7 @@ void BenchCompareView::setRows(const QList<BenchRowFacts> &rows)
             ++it;
             continue;
         }
-        it.value()->deleteLater();
-        it.value()->hide();
+        RowLifetime::retire(it.value());
         it = m_rowWidgets.erase(it);
     }
     refresh();

@@ -4,6 +4,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
 #include <QHBoxLayout>
@@ -580,7 +581,7 @@ QRect HomeActionButton::chevronRect() const
 void HomeActionButton::mousePressEvent(QMouseEvent *event)
 {
     if (m_menu && event->button() == Qt::LeftButton && chevronRect().contains(event->pos())) {
-        m_menu->popup(mapToGlobal(QPoint(0, height())));
+        RowLifetime::popupMenu(m_menu, mapToGlobal(QPoint(0, height())), this);
         event->accept();
         return;
     }

@@ -9,6 +9,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
@@ -102,7 +103,7 @@ protected:
         drag->setMimeData(data);
         drag->setPixmap(m_row->grab());
         drag->setHotSpot(m_pressedAt);
-        drag->exec(Qt::MoveAction | Qt::CopyAction);
+        RowLifetime::runDrag(*drag, Qt::MoveAction | Qt::CopyAction);
     }
 
 private:
@@ -185,7 +186,12 @@ void TeamRosterRow::setMenu(QMenu *menu)
     if (menu)
         menu->setParent(this, menu->windowFlags());
     m_menuButton->setMenu(menu);
-    if (before)
+    if (menu)
+        RowLifetime::holdWhileShown(menu, this);
+    // One open now goes when it closes.
+    if (before && before->isVisible())
+        connect(before, &QMenu::aboutToHide, before, &QObject::deleteLater);
+    else if (before)
         before->deleteLater();
 }
 

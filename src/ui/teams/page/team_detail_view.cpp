@@ -11,6 +11,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/bench/team_bench_strip.h"
 #include "ui/teams/members/team_lead_change.h"
@@ -431,7 +432,7 @@ void TeamDetailView::refreshRows()
     const QList<AgentRecipe> personas = m_page.teamPersonas();
     m_shownPersonas = personas;
     while (m_memberRows.size() > personas.size()) {
-        delete m_memberRows.takeLast();
+        RowLifetime::retire(m_memberRows.takeLast());
         m_rowMenus.removeLast();
     }
     while (m_memberRows.size() < personas.size()) {

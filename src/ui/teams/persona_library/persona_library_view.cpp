@@ -10,6 +10,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/row_lifetime.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
@@ -431,7 +432,7 @@ void PersonaLibraryView::refreshRows()
     if (visible != m_shownEntries) {
         m_shownEntries = visible;
         for (PersonaLibraryRow *row : std::as_const(m_rows))
-            delete row;
+            RowLifetime::retire(row);
         m_rows.clear();
         qDeleteAll(m_dividers);
         m_dividers.clear();
@@ -445,6 +446,7 @@ void PersonaLibraryView::refreshRows()
                     [this, key] { m_controller.select(key); });
             QMenu *menu = rowMenu(entry, row->optionsButton());
             row->optionsButton()->setMenu(menu);
+            RowLifetime::holdWhileShown(menu, row);
             m_listColumn->insertWidget(at++, row);
             m_rows << row;
             // Dividers sit between rows, never below the last.

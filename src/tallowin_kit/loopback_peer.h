@@ -7,10 +7,11 @@
 #include <optional>
 
 // Who is at the other end of a TCP connection on this machine. 127.0.0.1 is reachable by
-// every account, so the loopback server asks, for each accepted connection, which user owns
-// the client's socket: the kernel lists it (socket diagnostics, and the tables /proc/net/tcp
-// and /proc/net/tcp6) with the peer's address and port as its local end and ours as its remote.
-namespace LoopbackPeer {
+// every account, so a server there (the program's loopback server, the local stand-in of the
+// cloud) asks, for each accepted connection, which user owns the client's socket: the kernel
+// lists it (socket diagnostics, and the tables /proc/net/tcp and /proc/net/tcp6) with the peer's
+// address and port as its local end and ours as its remote.
+namespace TallowinKit::LoopbackPeer {
 
 struct Ends
 {
@@ -31,4 +32,4 @@ std::optional<uint> owner(const Ends &ends, const QString &procNet = QStringLite
 // The connection's client runs as this process's effective user.
 bool isOwnUser(const Ends &ends, const QString &procNet = QStringLiteral("/proc/net"));
 
-} // namespace LoopbackPeer
+} // namespace TallowinKit::LoopbackPeer

@@ -1,4 +1,4 @@
-#include "diagnostics/loopback/loopback_peer.h"
+#include "tallowin_kit/loopback_peer.h"
 
 #include <QFile>
 #include <QList>
@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-namespace LoopbackPeer {
+namespace TallowinKit::LoopbackPeer {
 
 namespace {
 
@@ -175,4 +175,4 @@ bool isOwnUser(const Ends &ends, const QString &procNet)
     return found && *found == uint(geteuid());
 }
 
-} // namespace LoopbackPeer
+} // namespace TallowinKit::LoopbackPeer

@@ -1,20 +1,17 @@
-// The relaunch waiter, the real program against a child process standing for the old instance,
-// and the folder and keyring purges of a factory reset.
+// The folder and keyring purges of a factory reset.
 #include "api/credentials/keyring.h"
 #include "app/reset/live_factory_reset.h"
-#include "app/reset/relaunch_waiter.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-namespace relaunch_waiter_test {
+namespace live_factory_reset_test {
 
 using namespace std::chrono_literals;
 
@@ -28,57 +25,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
-
-TEST(RelaunchWaiterTest, StartsTheProgramOnlyOnceTheOldInstanceHasExited)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString marker = folder.filePath(QStringLiteral("started"));
-    const QString program = folder.filePath(QStringLiteral("program"));
-    // Written aside and moved into place: the marker shows up with its text, never empty.
-    ASSERT_TRUE(writeFile(program,
-                          "#!/bin/sh\necho \"$#\" > '" + marker.toUtf8() + ".part' && mv '"
-                              + marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n"));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcess oldInstance;
-    oldInstance.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
-    ASSERT_TRUE(oldInstance.waitForStarted());
-    const QString waiter = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_RELAUNCH_PROGRAM));
-    ASSERT_TRUE(RelaunchWaiter::start(waiter, oldInstance.processId(), program));
-
-    TestSupport::processEventsFor(400ms);
-    EXPECT_FALSE(QFile::exists(marker)) << "started while the old instance still ran";
-
-    oldInstance.kill();
-    ASSERT_TRUE(oldInstance.waitForFinished());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(marker); }));
-    QFile started(marker);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll().trimmed(), QByteArray("0")) << "the program gets no arguments";
-}
-
-TEST(RelaunchWaiterTest, RefusesWhatItDoesNotTake)
-{
-    EXPECT_EQ(RelaunchWaiter::run({}), 2);
-    EXPECT_EQ(RelaunchWaiter::run({QStringLiteral("12a"), QStringLiteral("/bin/true")}), 2);
-    EXPECT_EQ(RelaunchWaiter::run({QStringLiteral("0"), QStringLiteral("/bin/true")}), 2);
-    EXPECT_EQ(RelaunchWaiter::run({QStringLiteral("1"), QString()}), 2);
-    EXPECT_EQ(RelaunchWaiter::arguments(42, QStringLiteral("/opt/a b/tallowin")),
-              QStringList({QStringLiteral("42"), QStringLiteral("/opt/a b/tallowin")}))
-        << "the path travels as one argument, never through a shell";
-}
-
-TEST(RelaunchWaiterTest, AProgramThatCannotStartEndsTheWaiter)
-{
-    QProcess gone;
-    gone.start(QStringLiteral("/bin/true"));
-    ASSERT_TRUE(gone.waitForStarted());
-    const qint64 processId = gone.processId();
-    ASSERT_TRUE(gone.waitForFinished());
-    const QString missing = QDir(TestSupport::testHome()).filePath(QStringLiteral("no-program"));
-    EXPECT_EQ(RelaunchWaiter::run({QString::number(processId), missing}), 1);
-}
 
 TEST(FolderPurgeTest, RemovesTheWholeTreeAndAMissingFolderIsNoFailure)
 {
@@ -161,4 +107,4 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("org.example.foreign")}}),
     [](const testing::TestParamInfo<KeyringCase> &info) { return std::string(info.param.name); });
 
-} // namespace relaunch_waiter_test
+} // namespace live_factory_reset_test

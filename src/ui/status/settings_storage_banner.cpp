@@ -1,0 +1,18 @@
+#include "ui/status/settings_storage_banner.h"
+
+#include "foundation/user_defaults.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
+
+#include <QPushButton>
+
+SettingsStorageBanner::SettingsStorageBanner(const UserDefaults &defaults, QWidget *parent)
+    : TWBanner({QStringLiteral("exclamationmark.triangle.fill"), Tokens::warning, 0.06},
+               Entrance::Slide, QStringLiteral("Close"), parent)
+{
+    titleText()->setText(QStringLiteral("Settings aren't being kept"));
+    if (const std::optional<QString> &problem = defaults.storageProblem())
+        messageText()->setText(*problem);
+    connect(closeButton(), &QPushButton::clicked, this, [this] { setShown(false); });
+    setShown(defaults.storageProblem().has_value());
+}
