@@ -9,11 +9,20 @@
 
 #include "fuzz_support.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 bool isControl(char32_t c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+// UTF-8 as a reader of the pane's input decodes it: a U+FEFF at the start is a character.
+QString fromUtf8(const QByteArray &utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 // The characters of `text` that can be typed, in order: what each road must deliver. A line
@@ -25,7 +34,7 @@ std::u32string typeable(const QString &text, Road road, char32_t lineBreak, bool
     // A lone surrogate goes out as each road's encoding writes it: the replacement character
     // from the keys' code points, a question mark from the text's UTF-8.
     const QList<uint> codes
-        = road == Road::Paste ? text.toUcs4() : QString::fromUtf8(text.toUtf8()).toUcs4();
+        = road == Road::Paste ? text.toUcs4() : fromUtf8(text.toUtf8()).toUcs4();
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const char32_t c = codes[i];
         if (c == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n')
@@ -46,7 +55,7 @@ std::u32string typeable(const QString &text, Road road, char32_t lineBreak, bool
 std::u32string decoded(const QByteArray &utf8)
 {
     std::u32string out;
-    for (const uint c : QString::fromUtf8(utf8).toUcs4())
+    for (const uint c : fromUtf8(utf8).toUcs4())
         out += char32_t(c);
     return out;
 }
@@ -150,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // UTF-16 units as they are, lone surrogates included, or UTF-8 as a reader decodes it.
     const QString text = utf16
         ? QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2)
-        : QString::fromUtf8(bytes);
+        : fromUtf8(bytes);
     checkPaste(text, bracketed, eightBit);
     checkTyped(text, oneLine);
     return 0;

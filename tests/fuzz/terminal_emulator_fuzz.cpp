@@ -889,13 +889,22 @@ void Translator::resize(int rows, int columns)
 
 // --- The comparison ---
 
-// Replies the pane gives as xterm and libvterm does not (the default colours and the palette,
-// the version, DECRQM of the alternate screen) are left out of both.
+// Where the pane answers as xterm and libvterm gives no answer or "not recognised" (the default
+// colours, the cursor's and the palette, the version, the unit's id, DECRQM for the alternate
+// screen and the ANSI modes), the answers are left out of both before they are compared. So are
+// the cursor position reports, which xterm gives relative to the margins in origin mode, and
+// DECXCPR's with its page: the cursor itself is compared.
 QByteArray comparable(QByteArray replies)
 {
-    static const QRegularExpression xtermOnly(QStringLiteral(
-        "\\x1b\\][0-9;]*;rgb:[0-9a-f/]*(\\x07|\\x1b\\\\)|\\x1bP>\\|[^\\x1b]*\\x1b\\\\"
-        "|\\x1b\\[\\?(47|1049);[0-9]\\$y"));
+    // Each in 7-bit and in 8-bit controls.
+    static const QString csi = QStringLiteral("(\\x1b\\[|\\x9b)");
+    static const QString osc = QStringLiteral("(\\x1b\\]|\\x9d)");
+    static const QString dcs = QStringLiteral("(\\x1bP|\\x90)");
+    static const QString st = QStringLiteral("(\\x1b\\\\|\\x9c)");
+    static const QRegularExpression xtermOnly(
+        osc + "[0-9;]*;rgb:[0-9a-f/]*(\\x07|" + st + ")" + "|" + dcs + ">\\|[^\\x1b\\x9c]*" + st
+        + "|" + dcs + "!\\|[0-9A-F]*" + st + "|" + csi + "\\?(47|1049);[0-9]\\$y" + "|" + csi
+        + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R");
     return QString::fromLatin1(replies).remove(xtermOnly).toLatin1();
 }
 

@@ -1,8 +1,8 @@
 // The readers of the workspace's list pages (events, tasks, objects, agents and the others read
 // through the shared library's envelope), with Qt's JSON reader as the oracle. A page is built
 // from items the input gives, or is the input itself. Whenever Qt can read the rest of a page,
-// the page is kept, holding every item the record reader takes, in order: an item Qt cannot read
-// (nested deeper than its limit) or the record reader refuses costs that item, never the page.
+// the page is kept, holding every item in order: an item Qt cannot read (nested deeper than its
+// limit) costs that item, never the page.
 #include "coordination/board/coordination_records.h"
 #include "tallowin_kit/api_client.h"
 #include "tallowin_kit/json_body_reading.h"
@@ -197,14 +197,16 @@ std::optional<QJsonValue> envelopeData(const QJsonDocument &document)
     return envelope.value(QStringLiteral("data"));
 }
 
-// One list reader: how its page is written around its items, how the library reads a page, and
-// where the items sit in a page Qt read (none when the page's own members do not read).
+// One list reader: how its page is written around its items, how the library reads a page,
+// where the items sit in a page Qt read (none when the page's own members do not read), and how
+// the page's reader reads one item (a reader may hold its items to more than their record does).
 template<typename T> struct PageReader
 {
     const char *name;
     std::function<QByteArray(const QByteArray &items)> page;
     std::function<std::optional<QList<T>>(const QByteArray &body)> read;
     std::function<std::optional<QJsonArray>(const QJsonValue &data)> items;
+    std::function<std::optional<T>(const QJsonValue &data, const QJsonValue &item)> item;
 };
 
 template<typename T> PageReader<T> listPage(const char *name)
@@ -216,7 +218,8 @@ template<typename T> PageReader<T> listPage(const char *name)
             },
             [](const QJsonValue &data) -> std::optional<QJsonArray> {
                 return data.isArray() ? std::optional(data.toArray()) : std::nullopt;
-            }};
+            },
+            [](const QJsonValue &, const QJsonValue &item) { return T::fromJson(item); }};
 }
 
 // An event page, {"data": {"events": [...], "next_cursor": n, ...}}, as the library or the board
@@ -243,11 +246,21 @@ eventPage(const char *name, std::function<TallowinKit::EventListResult(const Pag
             if (!Page::fromJson(own))
                 return std::nullopt;
             return data.toObject().value(QStringLiteral("events")).toArray();
+        },
+        [events](const QJsonValue &data,
+                 const QJsonValue &item) -> std::optional<TallowinKit::CoordinationEvent> {
+            // The item alone on its page.
+            QJsonObject own = data.toObject();
+            own.insert(QStringLiteral("events"), QJsonArray {item});
+            const std::optional<Page> page = Page::fromJson(own);
+            if (!page || events(*page).events.size() != 1)
+                return std::nullopt;
+            return events(*page).events.first();
         }};
 }
 
 // What the page must hold when Qt reads `body` (or, for a page built of items, the page
-// without the items Qt cannot read alone): every item the record reader takes, in order.
+// without the items Qt cannot read alone): every item, in order, each as its reader reads it.
 template<typename T>
 std::optional<QList<T>> expectedPage(const PageReader<T> &reader, const QByteArray &body,
                                      const std::optional<QList<QByteArray>> &items)
@@ -259,10 +272,14 @@ std::optional<QList<T>> expectedPage(const PageReader<T> &reader, const QByteArr
         const std::optional<QJsonArray> array = reader.items(*data);
         if (!array)
             return std::nullopt;
+        // Wire records are strict: a page with an item its reader refuses is the reader's to
+        // refuse whole, and asks nothing here.
         QList<T> out;
         for (const QJsonValue &item : *array) {
-            if (std::optional<T> record = T::fromJson(item))
-                out.append(std::move(*record));
+            std::optional<T> record = reader.item(*data, item);
+            if (!record)
+                return std::nullopt;
+            out.append(std::move(*record));
         }
         return out;
     };
@@ -298,7 +315,7 @@ void checkPage(const PageReader<T> &reader, const QByteArray &body,
     Fuzz::ensure(read->size() == expected->size(),
                  std::string(reader.name) + ": the page holds " + std::to_string(read->size())
                      + " items of the " + std::to_string(expected->size())
-                     + " its reader takes: " + Fuzz::printable(body));
+                     + " Qt reads: " + Fuzz::printable(body));
     Fuzz::ensure(*read == *expected,
                  std::string(reader.name)
                      + ": the page's items differ from those its reader takes "
@@ -354,7 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!built) {
         check(bytes, std::nullopt, false);
         // The library's way past a deep event keeps every byte but those of the events it drops.
-        const QByteArray without = TallowinKit::withoutDeepPageEvents(bytes, 4);
+        const QByteArray without = TallowinKit::withoutDeepPageItems(bytes, 4);
         Fuzz::ensure(without.size() <= bytes.size(), "a body grows without its deep events");
         return 0;
     }
