@@ -38,7 +38,7 @@ public:
         vterm_output_set_callback(m_vt, output, this);
         m_screen = vterm_obtain_screen(m_vt);
         static const VTermScreenCallbacks callbacks = {
-            nullptr, nullptr, nullptr, setTermProp, bell, nullptr, pushLine, nullptr,
+            nullptr, moveRect, nullptr, setTermProp, bell, nullptr, pushLine, nullptr,
         };
         vterm_screen_set_callbacks(m_screen, &callbacks, this);
         vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
@@ -71,6 +71,19 @@ public:
     {
         return vterm_state_get_lineinfo(vterm_obtain_state(m_vt), row)->doublewidth;
     }
+    // Some row is a double-width or double-height line.
+    bool anyMarks() const
+    {
+        int rows = 0;
+        int columns = 0;
+        vterm_get_size(m_vt, &rows, &columns);
+        for (int row = 0; row < rows; ++row) {
+            const VTermLineInfo *info = vterm_state_get_lineinfo(vterm_obtain_state(m_vt), row);
+            if (info->doublewidth || info->doubleheight)
+                return true;
+        }
+        return false;
+    }
     TerminalCell cell(int row, int column) const
     {
         VTermScreenCell in {};
@@ -80,6 +93,8 @@ public:
 
     bool altScreen = false;
     bool cursorVisible = true;
+    // A scroll moved cells while some row was a double-width or double-height line.
+    bool scrolledWithMarks = false;
     QString title;
     QByteArray replies;
     std::vector<TerminalLine> scrollback;
@@ -125,9 +140,16 @@ private:
         return 1;
     }
     static int bell(void *) { return 1; }
+    static int moveRect(VTermRect, VTermRect, void *user)
+    {
+        Reference *self = of(user);
+        self->scrolledWithMarks = self->scrolledWithMarks || self->anyMarks();
+        return 0;
+    }
     static int pushLine(int columns, const VTermScreenCell *cells, void *user)
     {
         Reference *self = of(user);
+        self->scrolledWithMarks = self->scrolledWithMarks || self->anyMarks();
         int used = columns;
         while (used > 0 && cells[used - 1].chars[0] == 0
                && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg))
@@ -218,6 +240,10 @@ public:
         if (diverged.empty())
             m_reference.write(m_pending);
         m_pending.clear();
+        // As xterm, the pane makes the rows a scroll leaves behind single-width lines; libvterm
+        // leaves them their marks.
+        if (m_reference.scrolledWithMarks)
+            diverge("a scroll with double-width or double-height lines");
     }
 
 private:
@@ -559,6 +585,11 @@ void Translator::escape(const QByteArray &sequence)
         m_origin = false;
         return;
     }
+    if (intermediates == "#" && (final == '3' || final == '4' || final == '6') && m_columns < 4) {
+        // A double-width line of one column: libvterm neither wraps in it nor keeps to it.
+        diverge("a double-width line of one column");
+        return;
+    }
     if (!intermediates.isEmpty()) {
         send(sequence);
         return;
@@ -648,6 +679,12 @@ void Translator::csi(const QByteArray &sequence)
                 diverge("mode 47 switches the screen");
                 m_altScreen = on;
                 continue;
+            }
+            if (dec && (mode == 47 || mode == 1047 || mode == 1049) && m_altScreen != on) {
+                // As xterm, each screen keeps its own line marks; libvterm keeps one set.
+                flush();
+                if (m_reference.anyMarks())
+                    diverge("a screen switch with double-width or double-height lines");
             }
             const QByteArray one = "\x1b[" + leader + QByteArray::number(mode) + final;
             if (dec && (mode == 1048 || mode == 1049) && on)
@@ -1165,6 +1202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray before = "\x18\x1b[?69l";
         surface.feed(before);
         translator.inject(before);
+        // As xterm, lines a shrinking grid sends up take their marks along; libvterm leaves the
+        // marks on their rows.
+        if (reference.anyMarks() && translator.diverged.empty())
+            translator.diverged = "a resize with double-width or double-height lines";
         if (!translator.diverged.empty())
             continue;
         const bool smaller = step.rows < rows || step.columns < columns;

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
-
 namespace {
 
 void putText(QJsonObject &object, const char *key, const std::optional<QString> &value)
