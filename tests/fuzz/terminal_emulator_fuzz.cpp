@@ -401,8 +401,9 @@ void Translator::step(char c, qsizetype index)
             return;
         }
         if (m_at == At::StringEscape) {
-            // An escape after an escape in a string: the string ended at the first.
-            string(m_sequence.chopped(1));
+            // An escape after an escape in a string: the string ended at the first (handed over
+            // ended by ST, as libvterm ends it there).
+            string(m_sequence + '\\');
         }
         // An unfinished sequence is let go at the escape, and does nothing.
         m_sequence = QByteArray(1, c);
@@ -424,8 +425,9 @@ void Translator::step(char c, qsizetype index)
             m_at = At::Ground;
             return;
         }
-        // The string ended at the escape, which opens a sequence of its own.
-        string(m_sequence.chopped(1));
+        // The string ended at the escape, which opens a sequence of its own (handed over ended by
+        // ST, as libvterm ends it there).
+        string(m_sequence + '\\');
         m_sequence = "\x1b";
         m_at = At::Escape;
         [[fallthrough]];

@@ -153,7 +153,9 @@ TEST(HttpServerTest, ARefusalReachesAClientThatIsStillSending)
         return client.state() == QAbstractSocket::UnconnectedState
             || !answersIn(received).isEmpty();
     }));
-    EXPECT_EQ(answersIn(received), (QList<Answer> {{400, {}}})) << received.left(200).toStdString();
+    const QList<Answer> answers = answersIn(received);
+    ASSERT_EQ(answers.size(), 1) << received.left(200).toStdString();
+    EXPECT_EQ(answers.first().status, 400);
     EXPECT_TRUE(server.handed.isEmpty());
 }
 

@@ -28,6 +28,19 @@ bool isToken(QByteArrayView text)
     return true;
 }
 
+// Whether a head line holds a byte that some reader takes for the end of a line or of a field,
+// or drops: a carriage return not followed by a line feed, NUL and the other controls. A tab
+// only where white space may stand (`tabs`: a header's value).
+bool holdsControl(QByteArrayView line, bool tabs)
+{
+    for (const char c : line) {
+        const auto byte = uchar(c);
+        if ((byte < 0x20 && !(tabs && c == '\t')) || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
 QByteArrayView trimmedSpace(QByteArrayView text)
 {
     while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
@@ -56,6 +69,8 @@ std::optional<qint64> lengthOf(QByteArrayView value)
 // "METHOD target HTTP/1.1" (or 1.0) into the request; false when the line is none.
 bool readRequestLine(QByteArrayView line, HttpRequest &request)
 {
+    if (holdsControl(line, false))
+        return false;
     const qsizetype space = line.indexOf(' ');
     const qsizetype last = line.lastIndexOf(' ');
     if (space <= 0 || last == space)
@@ -113,9 +128,10 @@ Head readHead(QByteArrayView bytes)
         if (lineEnd < 0)
             lineEnd = text.size();
         QByteArrayView line = text.sliced(at, lineEnd - at);
-        at = lineEnd + 1;
-        if (line.endsWith('\r'))
+        // The last line's own end is the head's; a carriage return left at its end is one alone.
+        if (lineEnd < text.size() && line.endsWith('\r'))
             line.chop(1);
+        at = lineEnd + 1;
         if (first) {
             first = false;
             if (!readRequestLine(line, request))
@@ -127,6 +143,8 @@ Head readHead(QByteArrayView bytes)
         if (colon <= 0 || !isToken(line.first(colon)))
             return malformed(QStringLiteral("A header line is not \"Name: value\"."));
         const QByteArray name = line.first(colon).toByteArray().toLower();
+        if (holdsControl(line.sliced(colon + 1), true))
+            return malformed(QStringLiteral("A header holds a control character."));
         const QByteArrayView value = trimmedSpace(line.sliced(colon + 1));
         if (name == "transfer-encoding")
             return malformed(QStringLiteral("Only bodies with a Content-Length are taken."));
