@@ -400,12 +400,8 @@ void Translator::step(char c, qsizetype index)
             m_at = At::StringEscape;
             return;
         }
-        if (m_at == At::StringEscape) {
-            // An escape after an escape in a string: the string ended at the first (handed over
-            // ended by ST, as libvterm ends it there).
-            string(m_sequence + '\\');
-        }
-        // An unfinished sequence is let go at the escape, and does nothing.
+        // An unfinished sequence is let go at the escape, and does nothing: a string too, when
+        // its escape is followed by another (libvterm applies a string at ST or a bell alone).
         m_sequence = QByteArray(1, c);
         m_at = At::Escape;
         return;
@@ -425,9 +421,8 @@ void Translator::step(char c, qsizetype index)
             m_at = At::Ground;
             return;
         }
-        // The string ended at the escape, which opens a sequence of its own (handed over ended by
-        // ST, as libvterm ends it there).
-        string(m_sequence + '\\');
+        // The string is let go at the escape, which opens a sequence of its own (libvterm applies
+        // a string at ST or a bell alone: not handed over, so that nothing reads on in it).
         m_sequence = "\x1b";
         m_at = At::Escape;
         [[fallthrough]];
@@ -1176,6 +1171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         const qsizetype end = std::min(stream.size(), at + step.length);
         const QByteArray chunk = stream.mid(at, end - at);
+        if (told)
+            std::fprintf(stderr, "read %d <- %s\n", piece, Fuzz::printable(chunk).c_str());
         surface.feed(chunk);
         free.feed(chunk);
         if (end > at)
