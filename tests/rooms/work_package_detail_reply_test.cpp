@@ -126,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt, false},
         ReplyCase {"DeeperThanTheSplitReads", reply("[" + card(1) + "," + deepLink(600) + "]"), 2,
                    false},
-        ReplyCase {"DeeperThanQtReads", reply("[" + card(1) + "," + deepLink(1100) + "]"),
-                   std::nullopt, false}),
+        // The whole reading drops the one link Qt cannot read and keeps the rest.
+        ReplyCase {"DeeperThanQtReads", reply("[" + card(1) + "," + deepLink(1100) + "]"), 1,
+                   false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DetailReplyText, KeepsEveryEscapeAsTheServerWroteIt)
