@@ -701,13 +701,14 @@ void Translator::csi(const QByteArray &sequence)
         return;
     }
     if (plain && final == 'r') {
-        // As xterm, a region of fewer than two lines is ignored.
+        // As xterm, a region of fewer than two lines is ignored; the whole screen's still lets
+        // go of the margins (on a grid of one row, the resize that made it did so in the pane).
         const int top = std::clamp(int(number(0, 1)) - 1, 0, m_rows);
         const long given = numbers.size() < 2 ? 0 : number(1, 0);
         int bottom = given <= 0 ? -1 : int(std::min<long>(given, m_rows));
         if (top == 0 && bottom == m_rows)
             bottom = -1;
-        if ((bottom > -1 ? bottom : m_rows) <= top + 1)
+        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && (top > 0 || bottom > -1))
             return;
         m_top = top;
         m_bottom = bottom;
