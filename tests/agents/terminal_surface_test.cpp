@@ -67,7 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase {"PrivacyMessageConsumed", {"a\x1b^secret\x1b\\b"}, {"ab"}},
         ScreenCase {"StartOfStringConsumed", {"a\x1bXpayload\x1b\\b"}, {"ab"}},
         ScreenCase {"PayloadCutAcrossReads", {"a\x1b", "_Gq", "uery\x1b", "\\b"}, {"ab"}},
-        ScreenCase {"PayloadEndedByAnotherSequence", {"a\x1b_junk\x1b", "[2;1HX"}, {"a", "X"}}),
+        ScreenCase {"PayloadEndedByAnotherSequence", {"a\x1b_junk\x1b", "[2;1HX"}, {"a", "X"}},
+        // Found by the fuzzer: the controls an escape goes on past (a NUL it drops, a line feed
+        // it runs) hid the payload it opens, which was then drawn; and a cancel ends one.
+        ScreenCase {"PayloadOpenedPastANul", {QByteArray("a\x1b\0_junk\x1b\\b", 11)}, {"ab"}},
+        ScreenCase {"PayloadOpenedPastALineFeed", {"a\x1b\n_junk\x1b\\b"}, {"a", " b"}},
+        ScreenCase {
+            "PayloadOpenedPastANulAcrossReads", {QByteArray("a\x1b\0", 3), "_junk\x1b\\b"}, {"ab"}},
+        ScreenCase {"PayloadEndedByACancel",
+                    {"a\x1b_junk\x18"
+                     "b"},
+                    {"ab"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WrapCase

@@ -206,14 +206,16 @@ Framing frameRequests(const QByteArray &stream)
 // Whether the parser refused the request for what says how long it is: two lengths, a length
 // that is not digits, or a length or coding header whose name is set off by white space (a
 // folded line, or a space before its colon), which another reader takes for no header at all.
+// (The same length given twice is one length, as a reader may take it.)
 bool lengthIsAmbiguous(const Framing &framing)
 {
-    if (framing.error == HPE_UNEXPECTED_CONTENT_LENGTH
-        || framing.error == HPE_INVALID_CONTENT_LENGTH)
+    if (framing.error == HPE_INVALID_CONTENT_LENGTH)
         return true;
     const qsizetype end = framing.stoppedIn.indexOf("\r\n\r\n");
     const QList<QByteArray> lines
         = (end < 0 ? framing.stoppedIn : framing.stoppedIn.left(end)).split('\n');
+    QList<QByteArray> lengths;
+    bool coded = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -223,7 +225,12 @@ bool lengthIsAmbiguous(const Framing &framing)
         const QByteArray lower = name.trimmed().toLower();
         if ((lower == "content-length" || lower == "transfer-encoding") && name != name.trimmed())
             return true;
+        if (lower == "content-length")
+            lengths.append(line.mid(colon + 1).trimmed());
+        coded = coded || lower == "transfer-encoding";
     }
+    if (framing.error == HPE_UNEXPECTED_CONTENT_LENGTH)
+        return coded || lengths.size() < 2 || lengths.count(lengths.first()) != lengths.size();
     return false;
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -236,7 +237,7 @@ public:
     {
         static const bool shown = qEnvironmentVariableIsSet("FUZZ_SHOW_REFERENCE");
         if (shown && !m_pending.isEmpty())
-            std::fprintf(stderr, "reference <- %s\n", Fuzz::printable(m_pending).c_str());
+            std::fprintf(stderr, "reference <- %s\n", Fuzz::printable(m_pending, 100000).c_str());
         if (diverged.empty())
             m_reference.write(m_pending);
         m_pending.clear();
@@ -267,6 +268,9 @@ private:
     QByteArray m_sequence;
     qsizetype m_stringStart = 0;
     bool m_stringDropped = false;
+    // Where the last escape began, and the controls after one inside a payload.
+    qsizetype m_escapeStart = 0;
+    QByteArray m_payloadControls;
     // Where the text not yet handed to the reference begins.
     qsizetype m_textStart = -1;
 
@@ -291,6 +295,13 @@ private:
 
 // The pane holds an open string of up to this many bytes for the rest of it to come.
 constexpr qsizetype heldStringLimit = 4096;
+
+// A byte an escape goes on past: one the parser drops or runs inside it.
+bool insideEscape(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && u != 0x18 && u != 0x1A && u != 0x1B) || u == 0x7F;
+}
 
 bool isIntermediate(char c)
 {
@@ -359,18 +370,30 @@ void Translator::step(char c, qsizetype index)
 {
     const auto u = static_cast<unsigned char>(c);
     // The payload of an application program command, privacy message or start of string: the
-    // surface drops it before its state reads anything (libvterm prints it); it ends at ST, and
-    // any other escape ends it too and opens a sequence of its own.
+    // surface drops it before its state reads anything (libvterm prints it); it ends at ST, a
+    // cancel or a substitute, and any other escape ends it too and opens a sequence of its own
+    // (the controls the escape goes on past run in it).
     if (m_at == At::Payload) {
-        if (c == '\x1b')
+        if (c == '\x1b') {
             m_at = At::PayloadEscape;
+            m_escapeStart = index;
+            m_payloadControls.clear();
+        } else if (u == 0x18 || u == 0x1A) {
+            m_at = At::Ground;
+        }
         return;
     }
     if (m_at == At::PayloadEscape) {
+        if (insideEscape(c)) {
+            m_payloadControls += c;
+            return;
+        }
         m_at = At::Ground;
         if (c == '\\')
             return;
-        step('\x1b', index - 1);
+        step('\x1b', m_escapeStart);
+        for (const char control : std::exchange(m_payloadControls, {}))
+            step(control, m_escapeStart);
         step(c, index);
         return;
     }
@@ -400,6 +423,7 @@ void Translator::step(char c, qsizetype index)
             m_at = At::StringEscape;
             return;
         }
+        m_escapeStart = index;
         // An unfinished sequence is let go at the escape, and does nothing: a string too, when
         // its escape is followed by another (libvterm applies a string at ST or a bell alone).
         m_sequence = QByteArray(1, c);
@@ -560,6 +584,12 @@ void Translator::escape(const QByteArray &sequence)
 {
     const char final = sequence.back();
     const QByteArray intermediates = sequence.mid(1, sequence.size() - 2);
+    if (std::any_of(intermediates.begin(), intermediates.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        // An escape with a byte from 0x80 among its intermediates is none the pane knows, and
+        // does nothing; libvterm's state takes some such for others (and crashes in one).
+        return;
+    }
     if (intermediates.size() == 1 && QByteArray("()*+").contains(intermediates[0])) {
         const int slot = int(QByteArray("()*+").indexOf(intermediates[0]));
         if (final == 'B')
@@ -764,11 +794,26 @@ void Translator::string(const QByteArray &sequence)
 
 void Translator::readEndsAt(qsizetype end)
 {
+    // The surface holds an escape that ends the read (with the controls after it) for the byte
+    // that tells what it opens.
+    qsizetype held = 0;
+    for (qsizetype i = end - 1; i >= 0 && end - i <= heldStringLimit; --i) {
+        if (m_stream.at(i) == '\x1b') {
+            held = end - i;
+            break;
+        }
+        if (!insideEscape(m_stream.at(i)))
+            break;
+    }
+    if ((m_at == At::Escape && m_sequence.size() == 1) || m_at == At::PayloadEscape) {
+        if (end - m_escapeStart > heldStringLimit)
+            diverge("an escape followed by more controls than the surface holds");
+    }
     if ((m_at == At::String || m_at == At::StringEscape) && !m_stringDropped) {
         // The surface holds an open string shorter than its limit; one past it goes to the
         // parser cut, and libvterm drops a string cut between two writes.
         const qsizetype open = end - m_stringStart;
-        const qsizetype limit = heldStringLimit - (m_stream.at(end - 1) == '\x1b' ? 1 : 0);
+        const qsizetype limit = heldStringLimit - std::min<qsizetype>(held, 1);
         if (open >= limit)
             m_stringDropped = true;
     }
@@ -876,26 +921,13 @@ bool Translator::readTo(qsizetype end)
         flush();
         return true;
     }
-    // A read that ends inside text: what the pane already drew is handed over, unless the read
-    // ends inside a character (a start whose continuation bytes go on past it) or before a mark
-    // that joins the one before it.
-    char32_t code = 0;
-    const qsizetype cut = end;
-    for (qsizetype back = 1; back <= 3 && end - back >= m_textStart; ++back) {
-        const auto lead = static_cast<unsigned char>(m_stream.at(end - back));
-        if ((lead & 0xC0) == 0x80)
-            continue;
-        const int length = lead >= 0xF0 && lead < 0xF8 ? 4
-            : lead >= 0xE0                             ? 3
-            : lead >= 0xC0                             ? 2
-                                                       : 1;
-        if (lead >= 0xC0 && lead < 0xF8 && length > back)
-            return false;
-        break;
-    }
-    if (end < m_stream.size() && utf8Character(m_stream, end, code) > 0
-        && characterClass(code).combining)
+    // A read that ends inside text: the text goes to libvterm whole, once it ends. The pane
+    // goes on in the decoder that took the read's text, where libvterm picks one for its next
+    // write by the write's first byte (which differs where a character was left unfinished
+    // before), and a character or a mark the read cuts joins what came before.
+    if (end < m_stream.size())
         return false;
+    const qsizetype cut = end;
     text(m_textStart, cut);
     m_textStart = -1;
     flush();
@@ -987,8 +1019,12 @@ std::string describe(const TerminalCell &c)
 bool sameCell(const TerminalCell &ours, const TerminalCell &theirs)
 {
     const auto glyph = decGlyphs().find(theirs.text);
-    const bool text
-        = ours.text == theirs.text || (glyph != decGlyphs().end() && glyph->second == ours.text);
+    // As xterm, the pane blanks a wide character that lost its right half; libvterm keeps its
+    // left half, a cell of one column with the wide character in it.
+    const bool leftHalf = ours.text.isEmpty() && theirs.width == 1 && !theirs.text.isEmpty()
+        && characterClass(theirs.text.toUcs4().front()).width == 2;
+    const bool text = ours.text == theirs.text
+        || (glyph != decGlyphs().end() && glyph->second == ours.text) || leftHalf;
     return text && ours.width == theirs.width && ours.bold == theirs.bold
         && ours.italic == theirs.italic && ours.underline == theirs.underline
         && ours.reverse == theirs.reverse && ours.strike == theirs.strike
@@ -1173,7 +1209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype end = std::min(stream.size(), at + step.length);
         const QByteArray chunk = stream.mid(at, end - at);
         if (told)
-            std::fprintf(stderr, "read %d <- %s\n", piece, Fuzz::printable(chunk).c_str());
+            std::fprintf(stderr, "read %d <- %s\n", piece, Fuzz::printable(chunk, 100000).c_str());
         surface.feed(chunk);
         free.feed(chunk);
         if (end > at)
