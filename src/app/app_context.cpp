@@ -567,15 +567,13 @@ void AppContext::prepareResume(const QString &workspaceId)
         if (!hold)
             delivery->resumeHeldDeliveries();
     };
-    functions.dropStash = [service] {
-        if (AgentDeliveryService *delivery = service()) {
-            delivery->pending().byAgent.clear();
-            PendingDeliveryStore::save(delivery->workspaceId(), delivery->pending().byAgent);
-        }
-    };
     functions.dropStashEvents = [service](QSet<QString> eventIds) {
         if (AgentDeliveryService *delivery = service())
-            delivery->forgetHeld(eventIds);
+            delivery->dropInterruptedDeliveries(eventIds);
+    };
+    functions.carry = [service](QSet<QString> agentIds) {
+        if (AgentDeliveryService *delivery = service())
+            delivery->carryAfterRestart(agentIds);
     };
     CoordinationService *board = &m_coordination->board;
     functions.release = [board, workspaceId](QString taskId, QString ownerId) {

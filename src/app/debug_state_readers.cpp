@@ -116,6 +116,10 @@ QString stageName(ReplyArcStage::Kind kind)
         return QStringLiteral("delivered");
     case ReplyArcStage::Kind::Stopped:
         return QStringLiteral("stopped");
+    case ReplyArcStage::Kind::WaitingForTurn:
+        return QStringLiteral("waitingForTurn");
+    case ReplyArcStage::Kind::NotAnsweredBeforeQuit:
+        return QStringLiteral("notAnsweredBeforeQuit");
     }
     return QStringLiteral("sent");
 }

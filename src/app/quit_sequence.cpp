@@ -26,10 +26,12 @@ QuitConfirmationText quitConfirmationText(int workingCount)
     text.message = workingCount == 1
         ? QStringLiteral("An agent is still working")
         : QStringLiteral("%1 agents are still working").arg(workingCount);
-    text.informativeText = QStringLiteral("Quitting ends their sessions. ")
-        + (workingCount == 1 ? QStringLiteral("It won't resume")
-                             : QStringLiteral("They won't resume"))
-        + QStringLiteral(" where they left off, so anything in progress is lost.");
+    // What the next start does: it asks before resuming, and types nothing until then.
+    text.informativeText = QStringLiteral("Quitting ends their sessions. When Dizuri starts "
+                                          "again, it asks whether to resume ")
+        + (workingCount == 1 ? QStringLiteral("its work: nothing it was given")
+                             : QStringLiteral("their work: nothing they were given"))
+        + QStringLiteral(" is typed in again until you choose Resume.");
     return text;
 }
 

@@ -10,7 +10,8 @@
 #include <functional>
 #include <optional>
 
-// The alert shown when quitting would end working agents.
+// The alert shown when quitting would end working agents; it says what the next start does
+// with their work (it asks whether to resume it).
 struct QuitConfirmationText
 {
     QString message;

@@ -4,6 +4,7 @@
 
 #include "conversation_message.h"
 #include "feed_filter.h"
+#include "feed_mentions.h"
 #include "first_message_milestone.h"
 #include "reply_arc_registry.h"
 #include "wake_notes.h"
@@ -118,6 +119,23 @@ void DiscussionViewModel::trimNewest()
     setHasNewer(true);
 }
 
+namespace {
+
+// Begins the arc of a person's message this conversation did not send, its responders the
+// agents it mentions.
+void beginArcOfRead(ReplyArcRegistry &arcs, const CoordinationEvent &event)
+{
+    QSet<QString> responders;
+    for (const QString &mention : mentionIDs(event.payload)) {
+        if (mention.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0
+            && mention.compare(QLatin1String("human"), Qt::CaseInsensitive) != 0)
+            responders.insert(mention);
+    }
+    arcs.begin(event.id, event.subject_object_id.value_or(QString()), event.seq, responders);
+}
+
+} // namespace
+
 void DiscussionViewModel::beginReplyArcs(const QList<CoordinationEvent> &merged)
 {
     ReplyArcRegistry &arcs = m_context.neighbours.replyArcs;
@@ -127,7 +145,21 @@ void DiscussionViewModel::beginReplyArcs(const QList<CoordinationEvent> &merged)
     const SenderDirectory directory = senderDirectory();
     for (const CoordinationEvent &event : merged) {
         if (senderName(event, directory).role == DiscussionRole::Human)
-            arcs.begin(event.id, event.subject_object_id.value_or(QString()), event.seq, {});
+            beginArcOfRead(arcs, event);
+    }
+}
+
+void DiscussionViewModel::beginMarkedReplyArcs(const QList<CoordinationEvent> &read)
+{
+    ReplyArcRegistry &arcs = m_context.neighbours.replyArcs;
+    std::optional<SenderDirectory> directory;
+    for (const CoordinationEvent &event : read) {
+        if (!arcs.isMarkedEarly(event.id))
+            continue;
+        if (!directory)
+            directory = senderDirectory();
+        if (senderName(event, *directory).role == DiscussionRole::Human)
+            beginArcOfRead(arcs, event);
     }
 }
 

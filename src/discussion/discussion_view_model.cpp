@@ -32,6 +32,17 @@ DiscussionViewModel::DiscussionViewModel(DiscussionServicing &service, Conversat
     , m_currentUserId(std::move(currentUserId))
 {
     deriveRosterCoordinator();
+    // A report for a message already read here: the restart's "not answered", a carried
+    // message's wait for the agent's turn.
+    connect(&m_context.neighbours.replyArcs, &ReplyArcRegistry::markedEarly, this,
+            [this](const QString &eventId) {
+                for (const CoordinationEvent &event : std::as_const(m_events)) {
+                    if (event.id == eventId) {
+                        beginMarkedReplyArcs({event});
+                        return;
+                    }
+                }
+            });
 }
 
 DiscussionViewModel::~DiscussionViewModel()
@@ -104,6 +115,7 @@ QCoro::Task<> DiscussionViewModel::load()
     m_context.transcripts.store(std::move(shaped.events), m_cursor, m_oldestSeq, m_hasOlder, key);
     syncAgentsFromRoster();
     syncRosterCoordinator();
+    beginMarkedReplyArcs(m_events);
     observeMilestones(m_events);
     setPhase(Phase::ready());
     startPolling(generation);
@@ -135,6 +147,7 @@ QCoro::Task<> DiscussionViewModel::jumpToLatest()
     m_oldestSeq = shaped.oldestSeq;
     setHasOlder(shaped.hasOlder);
     setEvents(std::move(shaped.events));
+    beginMarkedReplyArcs(m_events);
     m_pagedOlderCount = 0;
     setHasNewer(false);
 }
@@ -171,6 +184,7 @@ QCoro::Task<std::optional<QString>> DiscussionViewModel::loadOlder()
             fresh.removeIf(staysOutOfLobby);
         m_pagedOlderCount += int(fresh.size());
         setEvents(fresh + m_events);
+        beginMarkedReplyArcs(fresh);
         trimNewest();
     }
     setLoadingOlder(false);

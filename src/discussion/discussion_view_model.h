@@ -144,6 +144,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> pollLoop(qint64 generation, TallowinKit::CancellationToken cancellation);
     void beginReplyArcs(const QList<TallowinKit::CoordinationEvent> &merged);
+    // Begins the arcs of the person's messages read here for which a report waits.
+    void beginMarkedReplyArcs(const QList<TallowinKit::CoordinationEvent> &read);
     void noteAgentReplies(const QList<TallowinKit::CoordinationEvent> &merged);
     void observeMilestones(const QList<TallowinKit::CoordinationEvent> &events);
     SenderDirectory senderDirectory() const;

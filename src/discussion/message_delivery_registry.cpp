@@ -71,7 +71,13 @@ void MessageDeliveryRegistry::markReceived(const QString &id, const QString &age
     markLanded(id, agentId, m_clock.now());
 }
 
+void MessageDeliveryRegistry::markWaitingForTurn(const QString &id, const QString &agentId)
+{
+    m_replyArcs.promote(id, ReplyArcStage::waitingForTurn(canonicalAgentID(agentId)));
+}
+
 void MessageDeliveryRegistry::markStopped(const QString &id, const QString &agentId, bool reached)
 {
     m_replyArcs.markStopped(id, agentId, reached);
+    Q_EMIT stopped(id, agentId, reached);
 }

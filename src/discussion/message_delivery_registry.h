@@ -40,12 +40,16 @@ public:
 
     // A terminal runtime handed the message to its agent: landed now.
     void markReceived(const QString &id, const QString &agentId) override;
+    // The message's reply arc waits with it for the agent's turn to end.
+    void markWaitingForTurn(const QString &id, const QString &agentId) override;
     // Settles the message's reply arc: the stop caught it.
     void markStopped(const QString &id, const QString &agentId, bool reached) override;
 
 Q_SIGNALS:
     // A receipt moved (landing times alone are not announced).
     void changed();
+    // The person's stop caught the message at the agent (in its turn when `reached`).
+    void stopped(const QString &messageId, const QString &agentId, bool reached);
 
 private:
     ReplyArcRegistry &m_replyArcs;

@@ -4,7 +4,8 @@
 
 namespace {
 
-// The delivery road's order; a settled stage proposed outranks all.
+// The delivery road's order; a settled stage proposed outranks all. A pane reads the wait for
+// its agent's turn as it takes the message, before the send path reports the hand-over.
 int deliveryRank(const ReplyArcStage &stage)
 {
     using Kind = ReplyArcStage::Kind;
@@ -15,15 +16,18 @@ int deliveryRank(const ReplyArcStage &stage)
     case Kind::Waking:
     case Kind::Held:
         return 1;
-    case Kind::Delivered:
+    case Kind::WaitingForTurn:
         return 2;
-    case Kind::Chasing:
+    case Kind::Delivered:
         return 3;
-    case Kind::Fallback:
+    case Kind::Chasing:
         return 4;
+    case Kind::Fallback:
+        return 5;
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
+    case Kind::NotAnsweredBeforeQuit:
         break;
     }
     return 100;
@@ -71,6 +75,10 @@ QString ReplyArcStage::name() const
         return QStringLiteral("delivering");
     case Kind::Stopped:
         return QStringLiteral("stopped");
+    case Kind::WaitingForTurn:
+        return QStringLiteral("waitingForTurn");
+    case Kind::NotAnsweredBeforeQuit:
+        return QStringLiteral("notAnsweredBeforeQuit");
     case Kind::Delivered:
         break;
     }
@@ -102,6 +110,8 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
+    case Kind::WaitingForTurn:
+    case Kind::NotAnsweredBeforeQuit:
         break;
     }
     return ageCap;
@@ -128,7 +138,49 @@ void ReplyArcRegistry::begin(const QString &eventId, const QString &scope, qint6
         if (!id.isEmpty())
             canonical.insert(id);
     }
-    store({eventId, scope, seq, ReplyArcStage::sent(), canonical, now, now});
+    // A report that came before the arc began is where it begins: a settled one first, else
+    // the furthest the delivery road reported.
+    const ReplyArcStage settled = m_settledEarly.take(eventId);
+    const std::optional<ReplyArcStage> reported = takeReportedEarly(eventId);
+    const ReplyArcStage stage = settled.isSettled() ? settled
+        : reported                                  ? *reported
+                                                    : ReplyArcStage::sent();
+    store({eventId, scope, seq, stage, canonical, now, now});
+}
+
+std::optional<ReplyArcStage> ReplyArcRegistry::takeReportedEarly(const QString &eventId)
+{
+    const auto found = m_reportedEarly.constFind(eventId);
+    if (found == m_reportedEarly.cend())
+        return std::nullopt;
+    const ReplyArcStage stage = *found;
+    m_reportedEarly.erase(found);
+    return stage;
+}
+
+void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage &stage)
+{
+    if (eventId.isEmpty())
+        return;
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend()) {
+        if (m_settledEarly.size() >= maxEntries)
+            m_settledEarly.clear();
+        m_settledEarly.insert(eventId, stage);
+        Q_EMIT markedEarly(eventId);
+        return;
+    }
+    if (found->stage.kind == ReplyArcStage::Kind::Answered || found->stage == stage)
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = stage;
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::markNotAnsweredBeforeQuit(const QString &eventId)
+{
+    settleOrKeep(eventId, ReplyArcStage::notAnsweredBeforeQuit());
 }
 
 void ReplyArcRegistry::prune()
@@ -153,7 +205,22 @@ void ReplyArcRegistry::prune()
 void ReplyArcRegistry::promote(const QString &eventId, const ReplyArcStage &stage)
 {
     const auto found = m_arcs.constFind(eventId);
-    if (found == m_arcs.cend() || found->stage.isSettled())
+    if (found == m_arcs.cend()) {
+        // The pane can take the message up before the conversation begins its arc.
+        if (eventId.isEmpty())
+            return;
+        const auto early = m_reportedEarly.constFind(eventId);
+        if (early != m_reportedEarly.cend() && deliveryRank(stage) < deliveryRank(*early))
+            return;
+        if (early != m_reportedEarly.cend() && *early == stage)
+            return;
+        if (early == m_reportedEarly.cend() && m_reportedEarly.size() >= maxEntries)
+            m_reportedEarly.clear();
+        m_reportedEarly.insert(eventId, stage);
+        Q_EMIT markedEarly(eventId);
+        return;
+    }
+    if (found->stage.isSettled())
         return;
     const ReplyArcStage next
         = deliveryRank(stage) < deliveryRank(found->stage) ? found->stage : stage;
@@ -198,18 +265,14 @@ void ReplyArcRegistry::markNeedsYou(const QString &eventId)
 void ReplyArcRegistry::markStopped(const QString &eventId, const QString &agent, bool reached)
 {
     const auto found = m_arcs.constFind(eventId);
-    if (found == m_arcs.cend() || found->stage.kind == ReplyArcStage::Kind::Answered)
-        return;
+    const auto early = m_settledEarly.constFind(eventId);
+    const ReplyArcStage *before = found != m_arcs.cend() ? &found->stage
+        : early != m_settledEarly.cend()                 ? &*early
+                                                         : nullptr;
     // Typed into the turn the stop ended is the stronger of two reports of one stop.
-    const ReplyArcStage next = ReplyArcStage::stopped(
-        canonicalAgentID(agent),
-        reached || (found->stage.kind == ReplyArcStage::Kind::Stopped && found->stage.reached));
-    if (next == found->stage)
-        return;
-    ReplyArcState arc = *found;
-    arc.stage = next;
-    arc.lastMovedAt = m_clock.now();
-    store(std::move(arc));
+    const bool inTurn
+        = reached || (before && before->kind == ReplyArcStage::Kind::Stopped && before->reached);
+    settleOrKeep(eventId, ReplyArcStage::stopped(canonicalAgentID(agent), inTurn));
 }
 
 void ReplyArcRegistry::markChasing(const QString &eventId, int attempt, int cap)
@@ -273,7 +336,8 @@ void ReplyArcRegistry::observeReply(const QString &scope, const QString &agentId
         // So does an answer that came after all from an agent the person stopped.
         const bool answerable = !arc.stage.isSettled()
             || arc.stage.kind == ReplyArcStage::Kind::NeedsYou
-            || arc.stage.kind == ReplyArcStage::Kind::Stopped;
+            || arc.stage.kind == ReplyArcStage::Kind::Stopped
+            || arc.stage.kind == ReplyArcStage::Kind::NotAnsweredBeforeQuit;
         if (arc.scope != scope || !answerable || (target && arc.eventId != *target)
             || arc.seq >= seq || (!arc.responders.isEmpty() && !arc.responders.contains(agent)))
             continue;
@@ -291,7 +355,8 @@ void ReplyArcRegistry::sweep(const QDateTime &now)
 {
     QStringList settle;
     for (const ReplyArcState &arc : std::as_const(m_arcs)) {
-        if (arc.stage.isSettled())
+        // A message still waiting for the agent's turn to end reached nobody: it is not late.
+        if (arc.stage.isSettled() || arc.stage.kind == ReplyArcStage::Kind::WaitingForTurn)
             continue;
         if (arcSecondsBetween(arc.startedAt, now) >= ageCap
             || arcSecondsBetween(arc.lastMovedAt, now) >= quietLimit(arc.stage.kind))
@@ -310,10 +375,18 @@ void ReplyArcRegistry::sweep(const QDateTime &now)
 
 void ReplyArcRegistry::reset()
 {
+    m_settledEarly.clear();
+    m_reportedEarly.clear();
     if (m_arcs.isEmpty())
         return;
     m_arcs.clear();
     Q_EMIT changed();
+}
+
+bool ReplyArcRegistry::isMarkedEarly(const QString &eventId) const
+{
+    return !m_arcs.contains(eventId)
+        && (m_settledEarly.contains(eventId) || m_reportedEarly.contains(eventId));
 }
 
 std::optional<ReplyArcState> ReplyArcRegistry::arc(const QString &eventId) const
@@ -350,12 +423,14 @@ std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
     case Kind::Delivered:
     case Kind::Waking:
     case Kind::Held:
+    case Kind::WaitingForTurn:
         break;
     case Kind::Chasing:
     case Kind::Fallback:
     case Kind::Answered:
     case Kind::NeedsYou:
     case Kind::Stopped:
+    case Kind::NotAnsweredBeforeQuit:
         return std::nullopt;
     }
     const AgentLiveState state = agentLiveState(*agent);
@@ -438,6 +513,12 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Sent");
     case Kind::Delivering:
         return QStringLiteral("Delivering\u2026");
+    case Kind::NotAnsweredBeforeQuit:
+        return QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
+    case Kind::WaitingForTurn:
+        return QStringLiteral("Waiting for ") + name
+            + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name
+            + QStringLiteral(" now");
     case Kind::Stopped:
         return stage.reached ? name + QStringLiteral(" was stopped by you")
                              : QStringLiteral("Not delivered \u2014 ") + name
@@ -489,6 +570,10 @@ Glyph glyph(const ReplyArcStage &stage, bool observed,
         return {false, QStringLiteral("checkmark.circle"), Tone::Muted};
     case Kind::Stopped:
         return {false, QStringLiteral("stop.circle"), Tone::Muted};
+    case Kind::WaitingForTurn:
+        return {false, QStringLiteral("terminal"), Tone::Muted};
+    case Kind::NotAnsweredBeforeQuit:
+        return {false, QStringLiteral("arrow.clockwise"), Tone::Muted};
     case Kind::Delivered:
         break;
     }

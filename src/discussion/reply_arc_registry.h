@@ -27,7 +27,15 @@ struct ReplyArcStage
         Delivered,
         // The person stopped the agent it went to: in its turn (`reached`), or before it was
         // typed in, when the stop dropped it.
-        Stopped
+        Stopped,
+        // It waits in the agent's pane for the turn the agent works on to end; nothing of it
+        // reached the agent, so no quiet limit runs. Supervision settles it if the turn never
+        // ends; typed, it is delivered.
+        WaitingForTurn,
+        // The program quit before it was answered, and the restart did not carry it (a stop
+        // caught it, its agent was paused or not left running, it was carried once already, or
+        // the person chose not to resume): the person may send it again.
+        NotAnsweredBeforeQuit
     };
 
     Kind kind = Kind::Sent;
@@ -54,10 +62,16 @@ struct ReplyArcStage
     {
         return {Kind::Stopped, agent, 0, 0, reached};
     }
+    static ReplyArcStage waitingForTurn(const QString &agent)
+    {
+        return {Kind::WaitingForTurn, agent};
+    }
+    static ReplyArcStage notAnsweredBeforeQuit() { return {Kind::NotAnsweredBeforeQuit}; }
 
     bool isSettled() const
     {
-        return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped;
+        return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped
+            || kind == Kind::NotAnsweredBeforeQuit;
     }
     // The case name ("waking", "needsYou", ...), as the debug mirror lists it.
     QString name() const;
@@ -97,14 +111,20 @@ public:
     // Starts the arc of a person's message at sent; a known or empty id changes nothing.
     virtual void begin(const QString &eventId, const QString &scope, qint64 seq,
                        const QSet<QString> &responders);
-    // Moves an open arc forward along the delivery road, never back.
+    // Moves an open arc forward along the delivery road, never back; an arc not begun yet
+    // begins there.
     virtual void promote(const QString &eventId, const ReplyArcStage &stage);
     // Supervision handed the message to the coordinator (as the caller names it).
     void advance(const QString &eventId, const QString &coordinator);
     void markNeedsYou(const QString &eventId);
     // The person stopped `agent` with the message in its turn (`reached`) or still on its way
     // to it: the arc settles there, whatever the agent does next; only an answer moves it on.
+    // The arc of a message no conversation has read yet takes it when it begins.
     void markStopped(const QString &eventId, const QString &agent, bool reached);
+    // The program quit before the message was answered and the restart did not carry it: its
+    // arc settles there (or begins there, when no conversation has read it yet); only an answer
+    // moves it on.
+    void markNotAnsweredBeforeQuit(const QString &eventId);
     void markChasing(const QString &eventId, int attempt, int cap);
     void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.
@@ -116,6 +136,9 @@ public:
     void reset();
 
     std::optional<ReplyArcState> arc(const QString &eventId) const;
+    // A report waits for the message's arc to begin: a conversation that reads the message
+    // without seeing it arrive (its history, a page back) begins it, and only then.
+    bool isMarkedEarly(const QString &eventId) const;
     int unansweredCount(const QString &scope) const;
     const QHash<QString, ReplyArcState> &arcs() const { return m_arcs; }
 
@@ -125,13 +148,25 @@ public:
 Q_SIGNALS:
     // One arc changed (or, after a reset, all of them went).
     void changed();
+    // A report came for a message whose arc has not begun (see `isMarkedEarly`).
+    void markedEarly(const QString &eventId);
 
 private:
     void prune();
     void store(ReplyArcState arc);
+    // Settles the arc at `stage`, or keeps the stage for an arc not begun yet.
+    void settleOrKeep(const QString &eventId, const ReplyArcStage &stage);
+    std::optional<ReplyArcStage> takeReportedEarly(const QString &eventId);
 
     const TallowinKit::Clock &m_clock;
     QHash<QString, ReplyArcState> m_arcs;
+    // Settled stages of messages whose arcs had not begun, taken up by `begin`; emptied whole
+    // past `maxEntries`.
+    QHash<QString, ReplyArcStage> m_settledEarly;
+    // The furthest delivery stage reported for messages whose arcs had not begun, taken up by
+    // `begin`; emptied whole past `maxEntries` (the messages of agents, which no arc follows,
+    // pass through it too).
+    QHash<QString, ReplyArcStage> m_reportedEarly;
 };
 
 // The caption under a person's message: its text and glyph per stage. `agentName` is the name

@@ -5,6 +5,7 @@
 #include "agents/terminal/terminal_screen_dialect.h"
 #include "agents/terminal/terminal_surface.h"
 
+#include "fake_cli/recorded_screens.h"
 #include "test_environment.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ QByteArray recorded(const char *name)
 // A recording replayed into a surface of its own size, cut at random points, as the screen
 // text the runtime reads.
 QString replayed(const char *name, uint64_t seed,
-                 TerminalSurface::DimText dim = TerminalSurface::DimText::Kept, int rows = 40,
+                 TerminalSurface::Reading reading = TerminalSurface::Reading::Drawn, int rows = 40,
                  int columns = 120)
 {
     const QByteArray bytes = recorded(name);
@@ -42,7 +43,7 @@ QString replayed(const char *name, uint64_t seed,
         at += piece;
     }
     QString text;
-    for (const QString &row : surface.visibleRows(dim))
+    for (const QString &row : surface.visibleRows(reading))
         text += row + QLatin1Char('\n');
     return text;
 }
@@ -70,7 +71,7 @@ TEST_P(RecordingReadingTest, ReadsTodaysScreens)
     const RecordingCase &c = GetParam();
     for (const uint64_t seed : {1u, 2u, 3u}) {
         const QString screen
-            = replayed(c.recording, seed, TerminalSurface::DimText::Kept, c.rows, c.columns);
+            = replayed(c.recording, seed, TerminalSurface::Reading::Drawn, c.rows, c.columns);
         const auto dialect = screenDialect(c.profile);
         EXPECT_EQ(TerminalStallDiagnosis::blockingPromptLabel(screen), c.label) << seed;
         EXPECT_EQ(TerminalAttention::detect(screen), c.asksHuman) << seed;
@@ -192,7 +193,7 @@ TEST_P(ComposerScreenTest, TheInputBoxIsNoMenu)
     const auto dialect = screenDialect(c.profile);
     for (const uint64_t seed : {1u, 2u, 3u}) {
         const QString screen
-            = replayed(c.recording, seed, TerminalSurface::DimText::Kept, c.rows, c.columns);
+            = replayed(c.recording, seed, TerminalSurface::Reading::Drawn, c.rows, c.columns);
         EXPECT_EQ(TerminalAttention::detect(dialect->withoutComposer(screen)), c.asks) << seed;
     }
 }
@@ -231,12 +232,73 @@ TEST(CodexScreenTest, ThePlaceholderIsNotTypedText)
         const QString drawn = replayed("codex-0.177.3-idle", seed);
         ASSERT_TRUE(drawn.contains(QLatin1String("Ask Codex to do anything"))) << seed;
         EXPECT_EQ(codex->inputLineEmpty(drawn), false) << seed;
-        const QString typed
-            = replayed("codex-0.177.3-idle", seed, TerminalSurface::DimText::LeftOut);
+        const QString typed = replayed("codex-0.177.3-idle", seed, TerminalSurface::Reading::Typed);
         EXPECT_FALSE(typed.contains(QLatin1String("Ask Codex"))) << seed;
         EXPECT_EQ(codex->inputLineEmpty(typed), true) << seed;
         EXPECT_TRUE(typed.contains(QLatin1String("OpenAI Codex"))) << seed;
     }
+}
+
+struct InputLineCase
+{
+    const char *name;
+    TerminalProfile profile;
+    const char *recording;
+    // What the input line shows as drawn (none: nothing to look for).
+    std::optional<QString> shown;
+    bool empty;
+    int rows = 40;
+    int columns = 120;
+};
+
+class RecordedInputLineTest : public ::testing::TestWithParam<InputLineCase>
+{
+};
+
+// The input line of today's screens, read as typed text: a placeholder is none, also when its
+// first letter sits under the cursor in reverse video (Claude Code's box after a failed turn or
+// a refused request); a typed dispatch is.
+TEST_P(RecordedInputLineTest, ReadsThePlaceholderAsAnEmptyLine)
+{
+    const InputLineCase &c = GetParam();
+    const auto dialect = screenDialect(c.profile);
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        if (c.shown)
+            ASSERT_TRUE(
+                replayed(c.recording, seed, TerminalSurface::Reading::Drawn, c.rows, c.columns)
+                    .contains(*c.shown))
+                << seed;
+        const QString typed
+            = replayed(c.recording, seed, TerminalSurface::Reading::Typed, c.rows, c.columns);
+        EXPECT_EQ(dialect->inputLineEmpty(typed), c.empty) << seed << "\n" << qPrintable(typed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordedInputLineTest,
+    ::testing::Values(InputLineCase {"ClaudeAfterAFailedTurn", TerminalProfile::Claude,
+                                     "claude-2.1.358-error-turn-97x28",
+                                     QStringLiteral("\u276F\u00A0Send a message to try again"),
+                                     true, 28, 97},
+                      InputLineCase {"ClaudeAfterARefusedRequest", TerminalProfile::Claude,
+                                     "claude-2.1.358-not-logged-in-97x28",
+                                     QStringLiteral("Once fixed, send a message"), true, 28, 97},
+                      InputLineCase {"ClaudeIdle", TerminalProfile::Claude, "claude-2.1.351-idle",
+                                     std::nullopt, true},
+                      InputLineCase {"CodexIdle", TerminalProfile::Codex, "codex-0.177.3-idle",
+                                     QStringLiteral("Ask Codex to do anything"), true},
+                      InputLineCase {"CodexHoldingATypedDispatch", TerminalProfile::Codex,
+                                     "codex-0.177.3-wrapped-dispatch-70x20", std::nullopt, false,
+                                     20, 70}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The fake CLI's failed turn is Claude Code's own: the line it ends in and the box after it are
+// drawn byte for byte as the recording has them.
+TEST(FakeCliScreensTest, AFailedTurnIsDrawnAsClaudeCodeDrawsIt)
+{
+    const QByteArray recording = recorded("claude-2.1.358-error-turn-97x28");
+    EXPECT_TRUE(recording.contains(RecordedScreens::claudeErrorLine));
+    EXPECT_TRUE(recording.contains(RecordedScreens::claudeRetryPlaceholder));
 }
 
 TEST(ClaudeStartupRefusalTest, AnUntrustedFolderIsARefusal)

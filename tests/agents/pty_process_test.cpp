@@ -434,6 +434,70 @@ TEST(PtyProcessTest, TerminateEndsTheWholeProcessGroup)
     EXPECT_TRUE(waitUntil(gone));
 }
 
+struct LeaverCase
+{
+    const char *name;
+    // Starts a process that records its pid in "$F" and tries to outlive the pane.
+    const char *start;
+};
+
+enum class PaneEnd { Terminated, Killed, ProgramExited };
+
+class PaneHomeTest : public ::testing::TestWithParam<std::tuple<LeaverCase, PaneEnd>>
+{
+};
+
+std::string leaverName(const ::testing::TestParamInfo<std::tuple<LeaverCase, PaneEnd>> &info)
+{
+    const char *const ends[] = {"Terminated", "Killed", "ProgramExited"};
+    return std::string(std::get<0>(info.param).name) + "_"
+        + ends[static_cast<int>(std::get<1>(info.param))];
+}
+
+// Whatever the pane's program starts, however it leaves the program's session or group, ends
+// with the pane: when the pane is terminated, killed, or its program exits by itself.
+TEST_P(PaneHomeTest, WhatThePaneStartedEndsWithIt)
+{
+    const auto &[leaver, end] = GetParam();
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    ChildRun run;
+    const QString script = QStringLiteral("export F='%1'\n%2\nwhile [ ! -s \"$F\" ]; do sleep "
+                                          "0.02; done; echo started; %3")
+                               .arg(pidFile, QString::fromLatin1(leaver.start),
+                                    end == PaneEnd::ProgramExited ? QStringLiteral("exit 0")
+                                                                  : QStringLiteral("sleep 300"));
+    ASSERT_TRUE(run.shell(script));
+    ASSERT_TRUE(run.waitForOutput("started")) << run.output.toStdString();
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t leaverPid = file.readAll().trimmed().toInt();
+    ASSERT_GT(leaverPid, 0);
+    ASSERT_EQ(::kill(leaverPid, 0), 0) << "it should be running now";
+    if (end == PaneEnd::Terminated)
+        run.process.terminate();
+    else if (end == PaneEnd::Killed)
+        run.process.kill();
+    ASSERT_TRUE(run.waitForEnd());
+    // Gone, not even a zombie: the pane's home reaped it before it ended.
+    EXPECT_TRUE(::kill(leaverPid, 0) != 0 && errno == ESRCH) << leaverPid;
+    EXPECT_EQ(WIFEXITED(run.statuses.front()), end == PaneEnd::ProgramExited);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leavers, PaneHomeTest,
+    ::testing::Combine(
+        ::testing::Values(
+            LeaverCase {"Setsid", "setsid sh -c 'echo $$ > \"$F\"; exec sleep 300' &"},
+            LeaverCase {"Nohup",
+                        "nohup sh -c 'echo $$ > \"$F\"; exec sleep 300' >/dev/null 2>&1 &"},
+            LeaverCase {"SubshellBackground", "( sh -c 'echo $$ > \"$F\"; exec sleep 300' & )"},
+            LeaverCase {"DaemonIgnoringTheEnd",
+                        "setsid sh -c 'trap \"\" HUP TERM; echo $$ > \"$F\"; while :; do sleep "
+                        "0.1; done' &"}),
+        ::testing::Values(PaneEnd::Terminated, PaneEnd::Killed, PaneEnd::ProgramExited)),
+    leaverName);
+
 TEST(PtyProcessTest, TerminateRightAfterStartStillEndsTheChild)
 {
     // The parent can signal before the child has made its own process group.

@@ -577,6 +577,80 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
                                            PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
                          personaName);
 
+// A dispatch behind a turn the CLI works on waits in the pane's queue, typed into nothing: its
+// receipt is told so once, and it goes once the turn is over.
+TEST(RuntimeQueueTest, ADispatchBehindATurnWaitsForItAndSaysSo)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = reply\nturn.ms = 1500\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    pane.runFor(20s);
+    EXPECT_TRUE(pane.runtime->waitsForTurn("d2"));
+    EXPECT_FALSE(pane.runtime->waitsForTurn("d1"));
+    EXPECT_EQ(pane.receipts.waiting, QStringList {"d2@claude"});
+    EXPECT_TRUE(pane.telemetry.phases("d2").isEmpty());
+
+    // The turn takes its own (real) time; the next dispatch goes once it is over.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        pane.runFor(1s);
+        return pane.submits().size() == 2;
+    })) << pane.session->visibleRows().join('\n').toStdString();
+    EXPECT_FALSE(pane.runtime->waitsForTurn("d2"));
+    EXPECT_EQ(pane.receipts.waiting, QStringList {"d2@claude"});
+    EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::DeliveredToTransport));
+}
+
+struct ConsoleKeyCase
+{
+    const char *name;
+    PersonaCase cli;
+    const char *scenario;
+    bool inTurn; // the key is pressed while the dispatch's turn works
+    QStringList stopped; // what the receipts are told
+};
+
+class RuntimeConsoleStopTest : public ::testing::TestWithParam<ConsoleKeyCase>
+{
+};
+
+// The person ends the turn with the CLI's stop key in its console, not with the program's Stop:
+// the message of that turn reads as stopped by them, as after a Stop, and the pane reads idle.
+// The key pressed at an idle prompt stops nothing.
+TEST_P(RuntimeConsoleStopTest, AStopKeyThatEndsTheTurnStopsItsMessage)
+{
+    FakeCliFolder fake;
+    const ConsoleKeyCase &c = GetParam();
+    fake.setScenario(c.cli.persona, c.scenario);
+    Pane pane(fake, c.cli.persona, c.cli.profile, TerminalCliBehaviour::forProfile(c.cli.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(c.inTurn ? 3s : 20s);
+    ASSERT_EQ(pane.runtime->isWorking(), c.inTurn);
+    pane.session->sendKeyFromUser(TerminalSurface::Key::Escape, Qt::NoModifier);
+    pane.runFor(20s);
+    EXPECT_EQ(pane.receipts.stopped, c.stopped);
+    EXPECT_FALSE(pane.runtime->isWorking());
+    EXPECT_EQ(fake.hasEvent(c.cli.persona, "interrupted"), c.inTurn);
+}
+
+const PersonaCase claudeCli {"claude", TerminalProfile::Claude, "claude"};
+const PersonaCase codexCli {"codex", TerminalProfile::Codex, "codex"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RuntimeConsoleStopTest,
+    ::testing::Values(
+        ConsoleKeyCase {
+            "ClaudeInItsTurn", claudeCli, "turn = working\n", true, {"d1@claude in its turn"}},
+        ConsoleKeyCase {
+            "CodexInItsTurn", codexCli, "turn = working\n", true, {"d1@codex in its turn"}},
+        ConsoleKeyCase {"ClaudeAtItsIdlePrompt", claudeCli, "turn = reply\n", false, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A first turn that redraws its timer every second (Codex given a prompt at launch, working or
 // reconnecting) never leaves its pane quiet for a settled start. The pane is up all the same:
 // it counts as ready once it shows the turn at work and reads as working; a dispatch waits for
@@ -723,6 +797,106 @@ TEST(RuntimeInjectionTest, ADispatchWaitsWhileThePersonTypesInThePane)
 
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 30s));
     EXPECT_EQ(pane.submits(), QStringList {body});
+}
+
+// Each CLI's pane, from the list of the pane's profiles, with the fake CLI of its name.
+std::vector<PersonaCase> everyCliProfile()
+{
+    std::vector<PersonaCase> cases;
+    for (const TerminalProfile profile : TerminalProfiles::all()) {
+        if (profile == TerminalProfile::Shell)
+            continue;
+        bool found = false;
+        for (const PersonaCase &c :
+             {PersonaCase {"claude", TerminalProfile::Claude, "claude"},
+              PersonaCase {"codex", TerminalProfile::Codex, "codex"},
+              PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
+              PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"},
+              PersonaCase {"ollama", TerminalProfile::Ollama, "ollama"}}) {
+            if (c.profile == profile) {
+                cases.push_back(c);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << "no fake CLI plays "
+                           << TerminalProfiles::rawValue(profile).toStdString();
+    }
+    return cases;
+}
+
+using PlaceholderLook = std::tuple<PersonaCase, const char *>;
+
+class RuntimePlaceholderCursorTest : public ::testing::TestWithParam<PlaceholderLook>
+{
+};
+
+// An empty input line whose placeholder's first letter sits under the cursor, drawn in any of
+// the looks a cursor takes, is empty: the dispatch is typed at once and once, with no key to
+// clear a line that holds nothing.
+TEST_P(RuntimePlaceholderCursorTest, TheLineReadsEmptyAndTheDispatchIsTypedOnce)
+{
+    FakeCliFolder fake;
+    const auto &[c, look] = GetParam();
+    fake.setScenario(c.persona,
+                     QStringLiteral("turn = reply\ninput.placeholder = Send a message "
+                                    "to try again\ninput.placeholder_cursor = %1\n")
+                         .arg(QLatin1String(look)));
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(8s);
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_EQ(fake.received(c.persona).count(body.toUtf8()), 1);
+    EXPECT_FALSE(pane.telemetry.phases("d1").contains(DispatchPhase::Failed));
+    EXPECT_FALSE(fake.received(c.persona).contains('\x15')) << "cleared a line that held nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, RuntimePlaceholderCursorTest,
+    ::testing::Combine(::testing::ValuesIn(everyCliProfile()),
+                       ::testing::Values("reverse", "underline", "plain")),
+    [](const ::testing::TestParamInfo<PlaceholderLook> &info) {
+        return QString::fromLatin1(std::get<0>(info.param).persona).remove('-').toStdString() + "_"
+            + std::get<1>(info.param);
+    });
+
+// Claude Code's turn ends in an API error (no network, an overload, a rate limit) and its box
+// shows "Send a message to try again" with the "S" in reverse video under its cursor: the pane
+// reads the CLI idle with an empty line, and the next message is typed once, with no key to
+// clear the line, and the pane asks nobody to empty it.
+TEST(RuntimeErrorTurnTest, TheMessageAfterAFailedTurnIsTypedOnce)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = error\nturn.ms = 500\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    // The CLI's turn takes its own (real) time; the pane's clock stands still meanwhile.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        pane.settle();
+        return fake.hasEvent("claude", "error-turn");
+    })) << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(10s);
+    ASSERT_TRUE(pane.session->visibleRows().join('\n').contains(
+        QStringLiteral("\u276F\u00A0Send a message to try again")))
+        << pane.session->visibleRows().join('\n').toStdString();
+    EXPECT_FALSE(pane.runtime->isWorking());
+
+    const qsizetype sentBefore = fake.received("claude").size();
+    pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; }, 60s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(8s);
+    EXPECT_EQ(pane.submits(), (QStringList {body, nextDispatch}));
+    const QByteArray after = fake.received("claude").mid(sentBefore);
+    EXPECT_EQ(after.count(nextDispatch.toUtf8()), 1);
+    EXPECT_FALSE(after.contains('\x15')) << "cleared a line that held nothing";
+    EXPECT_FALSE(pane.telemetry.phases("d2").contains(DispatchPhase::Failed));
+    EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::InputVerified));
+    EXPECT_FALSE(pane.runtime->inputLineStuck());
 }
 
 QString recordingPath(const char *name)
@@ -1174,6 +1348,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
                       PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
     personaName);
+
+class RuntimeBackgroundStopTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// After the person's Stop a pane reads alike for every CLI: idle, whatever background task the
+// CLI still lists ("· 1 shell"), until a new turn.
+TEST_P(RuntimeBackgroundStopTest, AStopEndsTheWaitOnABackgroundTask)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = background\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    QList<bool> background;
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::backgroundTaskChanged,
+                     [&](bool on) { background << on; });
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    pane.runFor(10s);
+    ASSERT_TRUE(pane.runtime->interrupt());
+    pane.runFor(60s);
+    EXPECT_FALSE(pane.runtime->isWorking());
+    EXPECT_TRUE(background.isEmpty() || !background.last()) << background.size();
+    EXPECT_EQ(pane.runtime->awaitingBackgroundTask(pane.clock.monotonicNow()), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Personas, RuntimeBackgroundStopTest,
+                         ::testing::ValuesIn(everyCliProfile()), personaName);
 
 // A working pane nobody looks at waits a beat for its CLI's output, so its spinner's frames
 // are read a few at a time; one a view shows, or one a dispatch waits for, is read as it comes.

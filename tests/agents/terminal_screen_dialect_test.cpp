@@ -276,6 +276,66 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+const QString claudeIdleWithShell = claudeIdle + "  \u00B7 1 shell\n";
+
+struct BackgroundStopCase
+{
+    const char *name;
+    QList<Sample> afterStop; // the stop at 10 s, a background shell shown before it
+    bool turnGiven; // a dispatch was taken at 10.1 s
+    bool awaiting; // at the last sample
+};
+
+class WorkReadingBackgroundStopTest : public ::testing::TestWithParam<BackgroundStopCase>
+{
+};
+
+// A stop ends the turn whatever background task the CLI still lists: an idle screen with a shell
+// keeps no turn open after it, as no other CLI's would. A turn of its own, given or drawn once
+// the stop was taken, may wait on one again.
+TEST_P(WorkReadingBackgroundStopTest, AStopEndsTheWaitUntilANewTurn)
+{
+    const BackgroundStopCase &c = GetParam();
+    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    reading.sample(8s, claudeIdleWithShell);
+    ASSERT_TRUE(reading.awaitingBackgroundTask(8s));
+    reading.stop(10s);
+    if (c.turnGiven)
+        reading.turnGiven();
+    Milliseconds last {10000};
+    for (const Sample &sample : c.afterStop) {
+        last = Milliseconds(sample.at);
+        reading.sample(last, sample.screen);
+    }
+    EXPECT_EQ(reading.awaitingBackgroundTask(last), c.awaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkReadingBackgroundStopTest,
+    ::testing::Values(
+        BackgroundStopCase {"TheShellStillListed", {{10500, claudeIdleWithShell}}, false, false},
+        BackgroundStopCase {"ListedLongAfter",
+                            {{10500, claudeIdleWithShell}, {600000, claudeIdleWithShell}},
+                            false,
+                            false},
+        BackgroundStopCase {"WorkTheStoppedTurnStillShows",
+                            {{10200, claudeWorking}, {15000, claudeIdleWithShell}},
+                            false,
+                            false},
+        BackgroundStopCase {
+            "ATurnGiven",
+            {{11000, claudeWorking}, {20000, claudeIdleWithShell}, {25000, claudeIdleWithShell}},
+            true,
+            true},
+        BackgroundStopCase {"ATurnDrawnOnceTheStopWasTaken",
+                            {{10500, claudeIdle},
+                             {30000, claudeWorking},
+                             {31000, claudeIdleWithShell},
+                             {36000, claudeIdleWithShell}},
+                            false,
+                            true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(WorkReadingBackgroundTest, AnIdleCliWithABackgroundShellWaitsUpToTheCap)
 {
     TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));

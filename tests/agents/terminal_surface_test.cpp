@@ -328,7 +328,7 @@ TEST_P(SurfaceDimTest, MarksDimText)
     const int column = static_cast<int>(surface.visibleRows().front().size()) - 1;
     EXPECT_EQ(surface.cell(0, column).faint, GetParam().dim);
     // Dim text left out reads as blanks; text before it stays.
-    const QStringList undimmed = surface.visibleRows(TerminalSurface::DimText::LeftOut);
+    const QStringList undimmed = surface.visibleRows(TerminalSurface::Reading::Typed);
     EXPECT_EQ(undimmed.front().size() == column + 1, !GetParam().dim);
 }
 
@@ -349,6 +349,63 @@ INSTANTIATE_TEST_SUITE_P(
                       DimCase {"EndedByASoftReset", {"a\x1b[2my\x1b[!px"}, false},
                       DimCase {"RestoredWithTheCursor", {"a\x1b[2m\0337\x1b[0my\0338x"}, true},
                       DimCase {"SavedBeforeItWasDim", {"a\0337\x1b[2my\0338x"}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TypedCase
+{
+    const char *name;
+    QByteArray bytes; // drawn on the top row, the cursor left where they leave it
+    QString typed; // the row as typed text reads
+};
+
+class SurfaceTypedReadingTest : public ::testing::TestWithParam<TypedCase>
+{
+};
+
+// An input line reads as what was typed into it: its dim placeholder and the cell the CLI draws
+// its cursor in are no typed text when that cell holds a cursor's glyph or the placeholder's
+// first letter, whatever look the cursor is drawn in; a typed letter under the cursor stays.
+TEST_P(SurfaceTypedReadingTest, LeavesOutThePlaceholderAndTheCursor)
+{
+    TerminalSurface surface(3, 40);
+    surface.feed(GetParam().bytes);
+    EXPECT_EQ(surface.visibleRows(TerminalSurface::Reading::Typed).front(), GetParam().typed);
+    // As drawn, every letter is there.
+    const QString drawn = surface.visibleRows().front();
+    for (const QChar letter : GetParam().typed)
+        EXPECT_TRUE(drawn.contains(letter)) << qPrintable(drawn);
+}
+
+// "\r\x1b[2C": the cursor back on the third cell; "\r\n": the cursor off the row.
+INSTANTIATE_TEST_SUITE_P(
+    Looks, SurfaceTypedReadingTest,
+    ::testing::Values(
+        // Claude Code 2.1.358's box after a failed turn, as it draws it.
+        TypedCase {"PlaceholderLetterInReverseUnderTheCursor",
+                   "\u276F\u00A0\x1b[7mS\x1b[27m\x1b[2mend a message to try again\x1b[22m"
+                   "\r\x1b[2C",
+                   "\u276F"},
+        TypedCase {"PlaceholderLetterInReverseWithTheCursorElsewhere",
+                   "\u276F\u00A0\x1b[7mS\x1b[27m\x1b[2mend a message\x1b[22m\r\n", "\u276F"},
+        TypedCase {"PlaceholderLetterUnderlined",
+                   "\u203A \x1b[4mA\x1b[24m\x1b[2msk anything\x1b[22m\r\n", "\u203A"},
+        TypedCase {"PlaceholderLetterUnderAPlainCursor",
+                   "\u203A A\x1b[2msk anything\x1b[22m\r\x1b[2C", "\u203A"},
+        TypedCase {"PlaceholderWhollyDim", "\u203A \x1b[2mAsk anything\x1b[22m\r\x1b[2C", "\u203A"},
+        TypedCase {"WidePlaceholderLetterInReverse",
+                   "\u203A \x1b[7m\u65E5\x1b[27m\x1b[2m\u672C\u8A9E\x1b[22m\r\n", "\u203A"},
+        TypedCase {"ReverseBlankOnAnEmptyLine", "\u276F\u00A0\x1b[7m \x1b[27m", "\u276F"},
+        TypedCase {"BlockGlyphAfterThePrompt", "> \u2588", ">"},
+        TypedCase {"BarGlyphUnderTheCursor", "> \u258F\x1b[D", ">"},
+        TypedCase {"UnderlineGlyphAfterTypedText", "> fix it\u2581", "> fix it"},
+        TypedCase {"TypedLetterUnderTheCursor", "\u203A a\x1b[D", "\u203A a"},
+        TypedCase {"TypedLetterInReverse", "\u276F\u00A0\x1b[7ma\x1b[27m", "\u276F\u00A0a"},
+        TypedCase {"TypedTextWithTheCursorInIt", "\u203A fix the bug\x1b[4D", "\u203A fix the bug"},
+        // Typed "st", the cursor on the first letter of a dim suggestion drawn in reverse.
+        TypedCase {"TypedTextBeforeASuggestion", "\u203A st\x1b[7ma\x1b[27m\x1b[2mtus\x1b[22m\r\n",
+                   "\u203A st"},
+        TypedCase {"ReverseTextIsNoCursor", "\u203A \x1b[7mok\x1b[27m\x1b[2m hint\x1b[22m\r\n",
+                   "\u203A ok"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct KeyCase

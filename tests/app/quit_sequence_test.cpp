@@ -162,10 +162,15 @@ TEST_P(QuitConfirmation, AsksOnlyWhileAgentsWork)
         cancelled);
 }
 
-const QString one = QStringLiteral("Quitting ends their sessions. It won't resume where they left "
-                                   "off, so anything in progress is lost.");
-const QString several = QStringLiteral("Quitting ends their sessions. They won't resume where they "
-                                       "left off, so anything in progress is lost.");
+// The next start asks before it resumes anything: the alert says so, not that the work is lost.
+const QString one
+    = QStringLiteral("Quitting ends their sessions. When Dizuri starts again, it asks "
+                     "whether to resume its work: nothing it was given is typed in "
+                     "again until you choose Resume.");
+const QString several = QStringLiteral(
+    "Quitting ends their sessions. When Dizuri starts again, it asks whether to "
+    "resume their work: nothing they were given is typed in again until you choose "
+    "Resume.");
 
 const QString claude = QStringLiteral("claude");
 const QString codex = QStringLiteral("codex");

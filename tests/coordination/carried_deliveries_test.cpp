@@ -108,6 +108,145 @@ INSTANTIATE_TEST_SUITE_P(
                     all}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
 
+CoordinationEvent posted(const QString &id, qint64 seq)
+{
+    CoordinationEvent e = ask(id);
+    e.seq = seq;
+    return e;
+}
+
+QStringList idsOf(const QList<CoordinationEvent> &events)
+{
+    QStringList ids;
+    for (const CoordinationEvent &e : events)
+        ids << e.id;
+    return ids;
+}
+
+struct CarryCase
+{
+    const char *name;
+    HeldDeliveries carried;
+    HeldDeliveries held;
+    QSet<QString> leftRunning;
+    QSet<QString> paused;
+    QSet<QString> resent;
+    QHash<QString, QStringList> heldAfter; // per agent, in order
+    QStringList notAnswered;
+};
+
+void PrintTo(const CarryCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RestartCarryTest : public testing::TestWithParam<CarryCase>
+{
+};
+
+// A restart carries a message back into its agent's held deliveries only when the person left
+// the agent running, did not pause it, and no restart typed the message again already; every
+// other one, and what was held for a paused agent, reads as not answered before the quit.
+TEST_P(RestartCarryTest, CarriesOnlyWhatThePersonLeftRunning)
+{
+    const CarryCase &c = GetParam();
+    const RestartCarry::Decision decision
+        = RestartCarry::decide(c.carried, c.held, c.leftRunning, c.paused, c.resent);
+    QHash<QString, QStringList> heldAfter;
+    for (auto it = decision.held.cbegin(); it != decision.held.cend(); ++it)
+        heldAfter.insert(it.key(), idsOf(*it));
+    EXPECT_EQ(heldAfter, c.heldAfter);
+    EXPECT_EQ(decision.notAnswered, c.notAnswered);
+}
+
+const CoordinationEvent a1 = posted("a1", 3);
+const CoordinationEvent n2 = posted("n2", 5);
+const CoordinationEvent h1 = posted("h1", 1);
+const CoordinationEvent x = posted("x", 4);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestartCarryTest,
+    testing::Values(
+        CarryCase {"LeftRunning", {{"ana", {a1}}}, {}, {"ana"}, {}, {}, {{"ana", {"a1"}}}, {}},
+        CarryCase {"NotLeftRunning", {{"ana", {a1}}}, {}, {"bo"}, {}, {}, {}, {"a1"}},
+        CarryCase {
+            "Paused", {{"ana", {a1}}}, {{"ana", {h1}}}, {"ana"}, {"ana"}, {}, {}, {"h1", "a1"}},
+        CarryCase {
+            "TypedAgainByARestartAlready", {{"ana", {a1}}}, {}, {"ana"}, {}, {"a1"}, {}, {"a1"}},
+        CarryCase {"AlreadyHeld",
+                   {{"ana", {a1}}},
+                   {{"ana", {a1}}},
+                   {"ana"},
+                   {},
+                   {},
+                   {{"ana", {"a1"}}},
+                   {}},
+        CarryCase {
+            "HeldForAnotherAgentStays", {}, {{"cy", {h1}}}, {}, {}, {}, {{"cy", {"h1"}}}, {}},
+        CarryCase {"OneMessageForTwoAgentsOneLeftRunning",
+                   {{"ana", {x}}, {"bo", {x}}},
+                   {},
+                   {"ana"},
+                   {},
+                   {},
+                   {{"ana", {"x"}}},
+                   {}},
+        CarryCase {"InTheOrderPosted",
+                   {{"ana", {a1}}},
+                   {{"ana", {n2}}},
+                   {"ana"},
+                   {},
+                   {},
+                   {{"ana", {"a1", "n2"}}},
+                   {}}),
+    [](const testing::TestParamInfo<CarryCase> &info) { return std::string(info.param.name); });
+
+// Over three runs: a stopped message is never carried, an unanswered one is carried by the
+// first restart, typed again, and not carried by the second; each then reads as not answered.
+TEST(CarriedDeliveriesFile, ARestartCarriesAMessageOnceAndNothingAStopCaught)
+{
+    {
+        CarriedDeliveries run(ws);
+        run.carry(ask("ask1"), QStringLiteral("ana"));
+        run.carry(ask("ask2"), QStringLiteral("ana"));
+        run.forget(QStringLiteral("ask2"));
+    }
+    {
+        CarriedDeliveries run(ws);
+        run.load(QDateTime::currentDateTimeUtc());
+        const RestartCarry::Decision decision = run.carryAfterRestart({}, {"ana"});
+        EXPECT_EQ(idsOf(decision.held.value("ana")), QStringList {"ask1"});
+        EXPECT_EQ(decision.notAnswered, QStringList {"ask2"});
+        EXPECT_TRUE(run.heldForRestart(QStringLiteral("ask1")));
+        EXPECT_TRUE(run.leftByRestart(QStringLiteral("ask2")));
+        // The person resumed: it is typed again.
+        run.carry(ask("ask1"), QStringLiteral("ana"));
+    }
+    CarriedDeliveries run(ws);
+    run.load(QDateTime::currentDateTimeUtc());
+    const RestartCarry::Decision decision = run.carryAfterRestart({}, {"ana"});
+    EXPECT_TRUE(decision.held.isEmpty());
+    EXPECT_EQ(decision.notAnswered, QStringList {"ask1"});
+    run.carryAfterRestart({}, {"ana"});
+    EXPECT_FALSE(QFile::exists(CarriedDeliveries::filePath(ws)));
+}
+
+// An agent paused at the end keeps nothing for the next start.
+TEST(CarriedDeliveriesFile, NothingOfAnAgentPausedAtTheEndIsCarried)
+{
+    {
+        CarriedDeliveries run(ws);
+        run.carry(ask("ask1"), QStringLiteral("ana"));
+        run.setPaused({"ana"});
+    }
+    CarriedDeliveries run(ws);
+    run.load(QDateTime::currentDateTimeUtc());
+    const RestartCarry::Decision decision
+        = run.carryAfterRestart({{"ana", {ask("held1")}}}, {"ana"});
+    EXPECT_TRUE(decision.held.isEmpty());
+    EXPECT_EQ(decision.notAnswered, (QStringList {"held1", "ask1"}));
+}
+
 TEST(CarriedDeliveriesFile, AMessageIsCarriedOnceUnderItsAgentsOwnId)
 {
     CarriedDeliveries carried(ws);

@@ -317,6 +317,31 @@ TEST_F(DeliveryPipelineTest, OfflineAddresseesAreHeldAndWokenButNotRemoteOnes)
     EXPECT_FALSE(pipeline->stashAndWake(e, {"claude"}, directory->rosterAgentIDs()));
 }
 
+// A message held for an agent whose pane is still starting (what a restart carried, or what
+// waited while it was woken) is typed before a newer one: the newer waits behind it, not in the
+// pane's queue ahead of it.
+TEST_F(DeliveryPipelineTest, AMessageForAnAgentWithHeldOnesWaitsBehindThem)
+{
+    CoordinationEvent older = event("e0", "human.message", "manual", message("first", {"claude"}));
+    older.seq = 1;
+    pending->byAgent.insert("claude", {older});
+    CoordinationEvent newer = event("e1", "human.message", "manual", message("second", {"claude"}));
+    newer.seq = 2;
+    runTask(pipeline->deliver({"claude"}, newer));
+    EXPECT_TRUE(typed().isEmpty());
+    QStringList held;
+    for (const CoordinationEvent &e : pending->byAgent.value("claude"))
+        held << e.id;
+    EXPECT_EQ(held, (QStringList {"e0", "e1"}));
+    EXPECT_TRUE(telemetry.lines.contains(
+        "[deliver] evt=e1 → claude HELD behind its earlier held messages"));
+    // With nothing held for it, a message goes to the pane at once.
+    pending->byAgent.clear();
+    runTask(pipeline->deliver(
+        {"claude"}, event("e2", "human.message", "manual", message("third", {"claude"}))));
+    EXPECT_EQ(typed().size(), 1);
+}
+
 TEST_F(DeliveryPipelineTest, ControlCharactersFromTheEventReachThePaneAsSpaces)
 {
     QJsonObject payload

@@ -271,6 +271,76 @@ TEST(DispatchLifecycleBookTest, TheSweepCountsFromTheArmingSoARetryGetsItsOwnWai
     EXPECT_EQ(book.sweepTimeouts(t0.addSecs(91), 90.9).value(0).detail, "no reply within 90s");
 }
 
+struct ReplyTimerCase
+{
+    const char *name;
+    DispatchTransport transport;
+    // The phases reported, at seconds after the start.
+    QList<std::pair<P, int>> reports;
+    int lastQuiet; // a sweep this many seconds after the start times nothing out
+    std::optional<int> timedOutAt; // the first sweep that times it out
+};
+
+class ReplyTimerTest : public ::testing::TestWithParam<ReplyTimerCase>
+{
+};
+
+// The 180 s reply timer runs from the moment a dispatch is handed to its transport: a message
+// held in a pane's queue behind a long turn has reached nobody, and times out only 180 s after
+// the pane typed it. A hand-over elsewhere (an in-app model) starts it at once.
+TEST_P(ReplyTimerTest, RunsFromTheHandOver)
+{
+    const ReplyTimerCase &c = GetParam();
+    DispatchLifecycleBook book;
+    for (const auto &[phase, second] : c.reports)
+        ASSERT_TRUE(book.transition("d1", phase, c.transport, "coder", std::nullopt, {}, 0,
+                                    t0.addSecs(second)));
+    EXPECT_TRUE(book.sweepTimeouts(t0.addSecs(c.lastQuiet), 180).isEmpty());
+    if (c.timedOutAt) {
+        const QList<DispatchLifecycleRecord> out
+            = book.sweepTimeouts(t0.addSecs(*c.timedOutAt), 180);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out.first().phase, P::TimedOut);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyTimerTest,
+    ::testing::Values(
+        ReplyTimerCase {"QueuedInAPaneBehindALongTurn",
+                        DispatchTransport::Terminal,
+                        {{P::Queued, 0}},
+                        3600,
+                        std::nullopt},
+        ReplyTimerCase {"TypedLate",
+                        DispatchTransport::Terminal,
+                        {{P::Queued, 0}, {P::DeliveredToTransport, 500}},
+                        679,
+                        680},
+        ReplyTimerCase {"TypedLateAndVerified",
+                        DispatchTransport::Terminal,
+                        {{P::Queued, 0}, {P::DeliveredToTransport, 500}, {P::InputVerified, 502}},
+                        679,
+                        680},
+        ReplyTimerCase {"TypedAtOnce",
+                        DispatchTransport::Terminal,
+                        {{P::Queued, 0}, {P::DeliveredToTransport, 1}},
+                        180,
+                        181},
+        ReplyTimerCase {"FirstReportedVerified",
+                        DispatchTransport::Terminal,
+                        {{P::InputVerified, 100}},
+                        279,
+                        280},
+        ReplyTimerCase {"QueuedInAnOllamaPane",
+                        DispatchTransport::Ollama,
+                        {{P::Queued, 0}},
+                        3600,
+                        std::nullopt},
+        ReplyTimerCase {
+            "QueuedForAnInAppModel", DispatchTransport::Api, {{P::Queued, 0}}, 179, 180}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(DispatchLifecycleBookTest, TheOldestFinishedLifecycleGoesFirstAndTheRingKeepsTwoThousand)
 {
     DispatchLifecycleBook book;

@@ -81,7 +81,6 @@ struct Recorded
     QStringList released;
     QSet<QString> failing;
     QStringList notes;
-    int dropStash = 0;
     QList<QSet<QString>> droppedEvents;
     // A release waits until the test lets it go (when set).
     std::shared_ptr<bool> gate;
@@ -94,7 +93,6 @@ struct Recorded
         f.note = [this](std::optional<QString> room, QString text) {
             notes << room.value_or("-") + ": " + text;
         };
-        f.dropStash = [this] { ++dropStash; };
         f.dropStashEvents = [this](QSet<QString> ids) { droppedEvents << ids; };
         return f;
     }
@@ -142,7 +140,7 @@ TEST_F(InterruptedWorkTest, ThePromptIsRaisedOncePerPreparationAndOnlyWhilePendi
     EXPECT_FALSE(work.isHeld("t1"));
     EXPECT_EQ(recorded.holds, QList<bool>({true, false}));
     EXPECT_TRUE(recorded.released.isEmpty());
-    EXPECT_EQ(recorded.dropStash, 0);
+    EXPECT_TRUE(recorded.droppedEvents.isEmpty());
     // Nothing happens once settled: no line, no hold call.
     const qsizetype lines = telemetry.lines.size();
     work.resume();
@@ -171,17 +169,17 @@ TEST_F(InterruptedWorkTest, ADeclineReleasesEachCardInTurnAndNotesEachRoomOnce)
     EXPECT_EQ(recorded.notes.size(), 2);
     EXPECT_TRUE(recorded.notes.contains("r: " + releaseNote(2, DeclineReason::Chose)));
     EXPECT_TRUE(recorded.notes.contains("-: " + releaseNote(1, DeclineReason::Chose)));
-    EXPECT_EQ(recorded.dropStash, 1);
-    EXPECT_TRUE(recorded.droppedEvents.isEmpty());
+    // What was held at the preparation goes, nothing held since.
+    EXPECT_EQ(recorded.droppedEvents, QList<QSet<QString>> {QSet<QString>({"evt_1"})});
     EXPECT_TRUE(telemetry.lines.contains("[resume] declined (chose): released 3 card(s)"));
     EXPECT_TRUE(work.declinedThisLaunch());
     EXPECT_EQ(recorded.holds.last(), false);
 
-    // Unattended: only the stash recorded at preparation goes.
+    // Unattended the same.
     pending({{}, 2}, {"evt_1", "evt_2"});
     TestSupport::runTask(work.decline(DeclineReason::Unattended));
-    EXPECT_EQ(recorded.droppedEvents, QList<QSet<QString>> {QSet<QString>({"evt_1", "evt_2"})});
-    EXPECT_EQ(recorded.dropStash, 1);
+    EXPECT_EQ(recorded.droppedEvents,
+              (QList<QSet<QString>> {QSet<QString>({"evt_1"}), QSet<QString>({"evt_1", "evt_2"})}));
 }
 
 TEST_F(InterruptedWorkTest, AResumeOrSecondDeclineDuringADeclineChangesNothing)
@@ -266,8 +264,8 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     InterruptedWork work(stand.clock, stand.clock, telemetry);
     InterruptedWork::Functions functions;
     functions.setHold = [&queue](bool hold) { queue.hold = hold; };
-    functions.dropStash = [&queue, &stand] {
-        queue.byAgent.clear();
+    functions.dropStashEvents = [&queue, &stand](QSet<QString> ids) {
+        queue.byAgent = PendingDeliveryStore::removingEvents(ids, queue.byAgent);
         PendingDeliveryStore::save(stand.ws, queue.byAgent);
     };
     functions.release = [&boardClient, &stand](QString task, QString owner) {

@@ -18,6 +18,8 @@ struct World
     QHash<QString, TerminalStallReading> stalls;
     QHash<QString, QDateTime> idleAt;
     std::optional<QDateTime> landed = at(11, 0);
+    // The message waits in its target's pane for the turn to end.
+    bool waitsForTurn = false;
 
     Monitor::SweepLookups lookups() const
     {
@@ -36,6 +38,7 @@ struct World
             return idleAt.contains(id) ? std::optional(idleAt.value(id)) : std::nullopt;
         };
         l.isProddable = [](const QString &) { return true; };
+        l.waitsForTurn = [this](const QString &, const QString &) { return waitsForTurn; };
         return l;
     }
 };
@@ -122,6 +125,35 @@ TEST(Ladder, ClimbsThreeRungsThenDropsTheRecord)
     monitor.sweep(t.addSecs(2700), world.lookups());
     EXPECT_FALSE(monitor.state().pending.contains(QStringLiteral("e1")));
     EXPECT_EQ(count(log.texts(), QStringLiteral("exhausted 30m")), 1);
+}
+
+// A message held in its target's pane behind a long turn reached nobody: no rung and no "still
+// working on this" come while it waits. Its first rung comes 180 s after it was typed.
+TEST(Ladder, TheFirstRungCountsFromTheTyping)
+{
+    const QDateTime t = at(12, 0);
+    LadderRecorder log;
+    Monitor::State state;
+    state.pending.insert(QStringLiteral("e1"), record(QStringLiteral("e1"), t));
+    Monitor monitor(Monitor::Constants {}, log.log(), state);
+    World world;
+    world.landed.reset();
+    world.waitsForTurn = true;
+    world.observations.insert(QStringLiteral("codex"), AgentObservation::Working);
+    for (int second : {0, 180, 300, 599})
+        EXPECT_TRUE(monitor.sweep(t.addSecs(second), world.lookups()).isEmpty()) << second;
+    EXPECT_EQ(count(log.texts(), QStringLiteral("held — waiting in the pane for the turn to end")),
+              1);
+
+    // Typed at 12:10, and its turn ends without a reply.
+    world.waitsForTurn = false;
+    world.landed = t.addSecs(600);
+    world.observations.insert(QStringLiteral("codex"), AgentObservation::Unobserved);
+    EXPECT_TRUE(monitor.sweep(t.addSecs(779), world.lookups()).isEmpty());
+    const auto rung1
+        = only<CoordinatorAction::Note>(monitor.sweep(t.addSecs(780), world.lookups()));
+    ASSERT_EQ(rung1.size(), 1);
+    EXPECT_EQ(rung1[0].note.attempt, 1);
 }
 
 TEST(Ladder, AUsageLimitWallTakesTheFirstRungAtOnceWithoutANudge)

@@ -103,10 +103,12 @@ struct RecordingArcs final : ReplyArcRegistry
 {
     using ReplyArcRegistry::ReplyArcRegistry;
     QStringList begun;
+    QHash<QString, QSet<QString>> responders;
     QStringList replies;
-    void begin(const QString &eventId, const QString &, qint64, const QSet<QString> &) override
+    void begin(const QString &eventId, const QString &, qint64, const QSet<QString> &named) override
     {
         begun << eventId;
+        responders.insert(eventId, named);
     }
     void observeReply(const QString &, const QString &agentId, qint64, bool, bool,
                       const std::optional<QString> &, bool) override
@@ -697,8 +699,11 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
     const auto reply = message("r1", 1, "agent.message", "codex", "done");
     service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
         if (p.kind == EventPagePosition::Kind::After && p.seq == 0)
-            return APIResult<EventListResult>(page(
-                {reply, event("h", 2, "human.message", "manual", R"({"text":"x"})", "u2")}, 2));
+            return APIResult<EventListResult>(
+                page({reply,
+                      event("h", 2, "human.message", "manual",
+                            R"({"text":"@codex x","mentions":["codex"]})", "u2")},
+                     2));
         return APIResult<EventListResult>(page({}, std::max<qint64>(p.seq, 0)));
     };
     auto conversation = model();
@@ -707,6 +712,7 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
     EXPECT_EQ(thinking.ended, QStringList({"codex"}));
     EXPECT_EQ(arcs.replies, QStringList({"codex"}));
     EXPECT_EQ(arcs.begun, QStringList({"h"}));
+    EXPECT_EQ(arcs.responders.value("h"), QSet<QString>({"codex"}));
 }
 
 // A workspace without agents has nobody to answer the person: their messages start no reply
@@ -724,6 +730,101 @@ TEST_F(ConversationModel, APersonsMessageInAWorkspaceWithoutAgentsStartsNoReplyA
     EXPECT_EQ(ids(conversation->events()), QStringList({"m1"}));
     EXPECT_TRUE(arcs.begun.isEmpty());
 }
+
+// Where the conversation reads messages it did not see arrive.
+enum class Reading { NewestPage, OlderPage, WayBackToTheNewest, AlreadyShown };
+
+struct HistoryCase
+{
+    const char *name;
+    Reading reading;
+};
+
+void PrintTo(const HistoryCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class HistoryArcs
+    : public ConversationModel
+    , public testing::WithParamInterface<HistoryCase>
+{
+};
+
+// The person's messages read from history begin no reply arc, but one a report waits for does
+// (the restart's "not answered", a carried message's wait for the agent's turn), however the
+// conversation comes to read it; an agent's message never does.
+TEST_P(HistoryArcs, APersonsMessageReadFromHistoryBeginsItsArcOnlyWhenAReportWaits)
+{
+    roster.roster = {agent("codex", "Codex", "codex", true)};
+    const auto human = [](const char *id, qint64 seq) {
+        return event(id, seq, "human.message", "manual",
+                     R"({"text":"@codex @all x","mentions":["codex","all"]})", "u2");
+    };
+    const QList<CoordinationEvent> history {human("asked", 1),
+                                            message("relayed", 2, "agent.message", "codex", "hi"),
+                                            human("quiet", 3), human("carried", 4)};
+    const auto mark = [&] {
+        arcs.markNotAnsweredBeforeQuit("asked");
+        arcs.promote("relayed", ReplyArcStage::delivered());
+        arcs.promote("carried", ReplyArcStage::waitingForTurn("codex"));
+    };
+    const Reading reading = GetParam().reading;
+    if (reading != Reading::AlreadyShown)
+        mark();
+    // Read further back, or back at the newest end after a page back cut it off.
+    const bool older = reading == Reading::OlderPage;
+    const bool wayBack = reading == Reading::WayBackToTheNewest;
+    int newestPages = 0;
+    service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
+        switch (p.kind) {
+        case EventPagePosition::Kind::Latest:
+            if (older || (wayBack && newestPages++ == 0))
+                return APIResult<EventListResult>(page(numbered(301, 350), 350, 301, true));
+            return APIResult<EventListResult>(page(history, 4, 1, false));
+        case EventPagePosition::Kind::Before:
+            return APIResult<EventListResult>(older ? page(history, 350, 1, false)
+                                                    : page(numbered(51, 300), 350, 51, true));
+        case EventPagePosition::Kind::After:
+            break;
+        }
+        return APIResult<EventListResult>(page({}, p.seq));
+    };
+    service.postReply = [](const QJsonObject &) {
+        return APIResult<CoordinationEvent>(event("sent", 151, "human.message", "manual"));
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    switch (reading) {
+    case Reading::NewestPage:
+        break;
+    case Reading::OlderPage:
+        ASSERT_TRUE(runTask(conversation->loadOlder()));
+        break;
+    case Reading::WayBackToTheNewest:
+        ASSERT_TRUE(runTask(conversation->loadOlder()));
+        ASSERT_TRUE(conversation->hasNewer());
+        ASSERT_TRUE(*runTask(conversation->send("hi", {"codex"}, {})));
+        ASSERT_FALSE(conversation->hasNewer());
+        break;
+    case Reading::AlreadyShown:
+        mark();
+        break;
+    }
+    ASSERT_TRUE(conversation->hasSeen("carried"));
+    arcs.begun.removeAll(QStringLiteral("sent"));
+    EXPECT_EQ(arcs.begun, QStringList({"asked", "carried"}));
+    // The agents it mentions are the ones its caption waits for.
+    EXPECT_EQ(arcs.responders.value("carried"), QSet<QString>({"codex"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, HistoryArcs,
+    testing::Values(HistoryCase {"OnTheNewestPage", Reading::NewestPage},
+                    HistoryCase {"OnAnOlderPage", Reading::OlderPage},
+                    HistoryCase {"OnTheWayBackToTheNewest", Reading::WayBackToTheNewest},
+                    HistoryCase {"ReportedOnceShown", Reading::AlreadyShown}),
+    [](const testing::TestParamInfo<HistoryCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ConversationModel, TheWarmUpFillsAtMostFourScopesInOrder)
 {

@@ -20,7 +20,11 @@ struct RecordingArcs : ReplyArcRegistry
     QStringList promoted;
     void promote(const QString &eventId, const ReplyArcStage &stage) override
     {
-        promoted << eventId + (stage == ReplyArcStage::delivered() ? ":delivered" : ":delivering");
+        promoted << eventId
+                + (stage == ReplyArcStage::delivered() ? QStringLiteral(":delivered")
+                       : stage == ReplyArcStage::delivering()
+                       ? QStringLiteral(":delivering")
+                       : QLatin1Char(':') + stage.name() + QLatin1Char('/') + stage.value);
     }
 };
 
@@ -96,6 +100,18 @@ TEST(MessageDeliveryRegistry, ARuntimesReceiptLandsAtTheClocksTime)
     DeliveryReceipts &receipts = r.registry;
     receipts.markReceived("d1", "Codex");
     EXPECT_EQ(r.registry.landing("d1", "codex"), r.clock.now());
+}
+
+// A pane holding the message behind its agent's turn tells its arc, under the agent's
+// canonical id; no receipt moves: nothing reached the agent.
+TEST(MessageDeliveryRegistry, AMessageWaitingForTheTurnTellsItsArc)
+{
+    Registry r;
+    DeliveryReceipts &receipts = r.registry;
+    receipts.markWaitingForTurn("d1", "claude-code");
+    EXPECT_EQ(r.arcs.promoted, QStringList {"d1:waitingForTurn/claude"});
+    EXPECT_FALSE(r.registry.receipt("d1"));
+    EXPECT_EQ(r.changes.size(), 0);
 }
 
 } // namespace

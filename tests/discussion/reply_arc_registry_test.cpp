@@ -1,10 +1,14 @@
 #include "discussion/reply_arc_registry.h"
 
+#include "discussion/message_delivery_registry.h"
+
 #include "manual_clock.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace reply_arc_registry_test {
@@ -53,12 +57,27 @@ struct Arcs
         case Kind::Stopped:
             registry.markStopped("m", from.value, from.reached);
             break;
+        case Kind::WaitingForTurn:
+            registry.promote("m", from);
+            break;
+        case Kind::NotAnsweredBeforeQuit:
+            registry.markNotAnsweredBeforeQuit("m");
+            break;
         }
         ASSERT_EQ(stage("m"), from);
     }
 };
 
-enum class Move { ReceiptSent, ReceiptReceived, OfflineWaking, OfflineHeld, Chase, Hand, NeedsYou };
+enum class Move {
+    ReceiptSent,
+    ReceiptReceived,
+    OfflineWaking,
+    OfflineHeld,
+    Chase,
+    Hand,
+    NeedsYou,
+    WaitForTurn
+};
 
 struct TransitionCase
 {
@@ -99,52 +118,65 @@ TEST_P(ReplyArcTransitions, FollowTheTable)
     case Move::NeedsYou:
         a.registry.markNeedsYou("m");
         break;
+    case Move::WaitForTurn:
+        a.registry.promote("m", Stage::waitingForTurn("codex"));
+        break;
     }
     EXPECT_EQ(a.stage("m"), c.to);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplyArcTransitions,
-    ::testing::Values(TransitionCase {"SentReceiptFromSent", Stage::sent(), Move::ReceiptSent,
-                                      Stage::delivering()},
-                      TransitionCase {"SentReceiptFromWaking", Stage::waking("codex"),
-                                      Move::ReceiptSent, Stage::delivering()},
-                      TransitionCase {"SentReceiptAfterDelivered", Stage::delivered(),
-                                      Move::ReceiptSent, Stage::delivered()},
-                      TransitionCase {"SentReceiptOnChasing", Stage::chasing(1, 3),
-                                      Move::ReceiptSent, Stage::chasing(1, 3)},
-                      TransitionCase {"ReceivedBeforeSent", Stage::sent(), Move::ReceiptReceived,
-                                      Stage::delivered()},
-                      TransitionCase {"ReceivedFromHeld", Stage::held("codex"),
-                                      Move::ReceiptReceived, Stage::delivered()},
-                      TransitionCase {"ReceivedOnFallback", Stage::fallback("ondrel"),
-                                      Move::ReceiptReceived, Stage::fallback("ondrel")},
-                      TransitionCase {"ReceiptOnAnswered", Stage::answered("codex"),
-                                      Move::ReceiptReceived, Stage::answered("codex")},
-                      TransitionCase {"OfflineFromDelivering", Stage::delivering(),
-                                      Move::OfflineWaking, Stage::waking("codex")},
-                      TransitionCase {"OfflineHeldFromWaking", Stage::waking("codex"),
-                                      Move::OfflineHeld, Stage::held("codex")},
-                      TransitionCase {"OfflineOnDelivered", Stage::delivered(), Move::OfflineWaking,
-                                      Stage::delivered()},
-                      TransitionCase {"OfflineOnChasing", Stage::chasing(1, 3), Move::OfflineHeld,
-                                      Stage::chasing(1, 3)},
-                      TransitionCase {"ChaseFromDelivered", Stage::delivered(), Move::Chase,
-                                      Stage::chasing(2, 3)},
-                      TransitionCase {"ChaseFromSent", Stage::sent(), Move::Chase,
-                                      Stage::chasing(2, 3)},
-                      TransitionCase {"ChaseOnFallback", Stage::fallback("ondrel"), Move::Chase,
-                                      Stage::fallback("ondrel")},
-                      TransitionCase {"ChaseOnNeedsYou", Stage::needsYou("no reply"), Move::Chase,
-                                      Stage::needsYou("no reply")},
-                      TransitionCase {"HandFromChasing", Stage::chasing(3, 3), Move::Hand,
-                                      Stage::fallback("Ondrel")},
-                      TransitionCase {"HandOnAnswered", Stage::answered("codex"), Move::Hand,
-                                      Stage::answered("codex")},
-                      TransitionCase {"FinalFromFallback", Stage::fallback("ondrel"),
-                                      Move::NeedsYou, Stage::needsYou("no reply")},
-                      TransitionCase {"FinalOnAnswered", Stage::answered("codex"), Move::NeedsYou,
-                                      Stage::answered("codex")}),
+    ::testing::Values(
+        TransitionCase {"SentReceiptFromSent", Stage::sent(), Move::ReceiptSent,
+                        Stage::delivering()},
+        TransitionCase {"SentReceiptFromWaking", Stage::waking("codex"), Move::ReceiptSent,
+                        Stage::delivering()},
+        TransitionCase {"SentReceiptAfterDelivered", Stage::delivered(), Move::ReceiptSent,
+                        Stage::delivered()},
+        TransitionCase {"SentReceiptOnChasing", Stage::chasing(1, 3), Move::ReceiptSent,
+                        Stage::chasing(1, 3)},
+        TransitionCase {"ReceivedBeforeSent", Stage::sent(), Move::ReceiptReceived,
+                        Stage::delivered()},
+        TransitionCase {"ReceivedFromHeld", Stage::held("codex"), Move::ReceiptReceived,
+                        Stage::delivered()},
+        TransitionCase {"ReceivedOnFallback", Stage::fallback("ondrel"), Move::ReceiptReceived,
+                        Stage::fallback("ondrel")},
+        TransitionCase {"ReceiptOnAnswered", Stage::answered("codex"), Move::ReceiptReceived,
+                        Stage::answered("codex")},
+        TransitionCase {"OfflineFromDelivering", Stage::delivering(), Move::OfflineWaking,
+                        Stage::waking("codex")},
+        TransitionCase {"OfflineHeldFromWaking", Stage::waking("codex"), Move::OfflineHeld,
+                        Stage::held("codex")},
+        TransitionCase {"OfflineOnDelivered", Stage::delivered(), Move::OfflineWaking,
+                        Stage::delivered()},
+        TransitionCase {"OfflineOnChasing", Stage::chasing(1, 3), Move::OfflineHeld,
+                        Stage::chasing(1, 3)},
+        TransitionCase {"ChaseFromDelivered", Stage::delivered(), Move::Chase,
+                        Stage::chasing(2, 3)},
+        TransitionCase {"ChaseFromSent", Stage::sent(), Move::Chase, Stage::chasing(2, 3)},
+        TransitionCase {"ChaseOnFallback", Stage::fallback("ondrel"), Move::Chase,
+                        Stage::fallback("ondrel")},
+        TransitionCase {"ChaseOnNeedsYou", Stage::needsYou("no reply"), Move::Chase,
+                        Stage::needsYou("no reply")},
+        TransitionCase {"HandFromChasing", Stage::chasing(3, 3), Move::Hand,
+                        Stage::fallback("Ondrel")},
+        TransitionCase {"HandOnAnswered", Stage::answered("codex"), Move::Hand,
+                        Stage::answered("codex")},
+        TransitionCase {"FinalFromFallback", Stage::fallback("ondrel"), Move::NeedsYou,
+                        Stage::needsYou("no reply")},
+        TransitionCase {"FinalOnAnswered", Stage::answered("codex"), Move::NeedsYou,
+                        Stage::answered("codex")},
+        TransitionCase {"WaitingForTheTurnFromDelivering", Stage::delivering(), Move::WaitForTurn,
+                        Stage::waitingForTurn("codex")},
+        TransitionCase {"WaitingForTheTurnOnDelivered", Stage::delivered(), Move::WaitForTurn,
+                        Stage::delivered()},
+        TransitionCase {"HandOverReportedAfterTheWaitBegan", Stage::waitingForTurn("codex"),
+                        Move::ReceiptSent, Stage::waitingForTurn("codex")},
+        TransitionCase {"TypedAfterTheTurn", Stage::waitingForTurn("codex"), Move::ReceiptReceived,
+                        Stage::delivered()},
+        TransitionCase {"ChaseWhileWaitingForTheTurn", Stage::waitingForTurn("codex"), Move::Chase,
+                        Stage::chasing(2, 3)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyArcRegistry, BeginKeepsTheFirstArcAndCanonicalResponders)
@@ -302,6 +334,139 @@ TEST(ReplyArcRegistry, AnArcThatKeepsMovingIsStillSettledAtAnHour)
     EXPECT_EQ(a.stage("m"), Stage::needsYou("no reply"));
 }
 
+// A message waiting in the agent's pane for its turn to end reached nobody: neither its quiet
+// nor its age settles it, however long the turn runs.
+TEST(ReplyArcRegistry, AMessageWaitingForTheTurnIsNotSettled)
+{
+    Arcs a;
+    a.arcAt(Stage::delivering());
+    a.registry.promote("m", Stage::waitingForTurn("codex"));
+    const QDateTime start = a.registry.arc("m")->startedAt;
+    a.registry.sweep(start.addSecs(7200));
+    EXPECT_EQ(a.stage("m"), Stage::waitingForTurn("codex"));
+    // Typed at last, its wait for the answer begins.
+    a.registry.promote("m", Stage::delivered());
+    const QDateTime typed = a.registry.arc("m")->lastMovedAt;
+    a.registry.sweep(typed.addSecs(959));
+    EXPECT_EQ(a.stage("m"), Stage::delivered());
+}
+
+struct EarlyCase
+{
+    const char *name;
+    std::function<void(ReplyArcRegistry &)> mark;
+    Stage stage; // the arc's stage once it begins
+};
+
+class ReplyArcEarlyMarks : public ::testing::TestWithParam<EarlyCase>
+{
+};
+
+// A message no conversation has read yet (a restart's, a stop's on a message carried in) has no
+// arc: the mark waits and the arc begins at it, not at "Sent" to be swept to "No reply"; only an
+// answer moves it on. A reset forgets what waits.
+TEST_P(ReplyArcEarlyMarks, AnArcBegunLaterStartsAtTheMark)
+{
+    Arcs a;
+    GetParam().mark(a.registry);
+    EXPECT_FALSE(a.registry.arc("m"));
+    a.registry.begin("m", "room", 10, {});
+    EXPECT_EQ(a.stage("m"), GetParam().stage);
+    a.registry.sweep(a.registry.arc("m")->startedAt.addSecs(7200));
+    EXPECT_EQ(a.stage("m"), GetParam().stage);
+    a.registry.observeReply("room", "codex", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("m"), Stage::answered("codex"));
+
+    GetParam().mark(a.registry);
+    a.registry.reset();
+    a.registry.begin("m", "room", 10, {});
+    EXPECT_EQ(a.stage("m"), Stage::sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ReplyArcEarlyMarks,
+    ::testing::Values(EarlyCase {"NotAnsweredBeforeTheQuit",
+                                 [](ReplyArcRegistry &r) { r.markNotAnsweredBeforeQuit("m"); },
+                                 Stage::notAnsweredBeforeQuit()},
+                      EarlyCase {"StoppedInItsTurn",
+                                 [](ReplyArcRegistry &r) { r.markStopped("m", "Codex", true); },
+                                 Stage::stopped("codex", true)},
+                      EarlyCase {"DroppedByAStop",
+                                 [](ReplyArcRegistry &r) { r.markStopped("m", "codex", false); },
+                                 Stage::stopped("codex", false)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ReportedCase
+{
+    const char *name;
+    std::function<void(MessageDeliveryRegistry &)> report; // what the road reported first
+    Stage stage; // the arc's stage once it begins
+};
+
+class ReplyArcReportedEarly : public ::testing::TestWithParam<ReportedCase>
+{
+};
+
+// The send path hands a message to the agents before its conversation begins its arc: what the
+// pane reported meanwhile is where the arc begins, never back along the road, and a reset
+// forgets it.
+TEST_P(ReplyArcReportedEarly, AnArcBegunAfterThePaneReportedStartsThere)
+{
+    Arcs a;
+    MessageDeliveryRegistry receipts(a.registry, a.clock);
+    GetParam().report(receipts);
+    EXPECT_FALSE(a.registry.arc("m"));
+    a.registry.begin("m", "room", 10, {"codex"});
+    EXPECT_EQ(a.stage("m"), GetParam().stage);
+    a.registry.observeReply("room", "codex", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("m"), Stage::answered("codex"));
+
+    MessageDeliveryRegistry later(a.registry, a.clock);
+    GetParam().report(later);
+    a.registry.reset();
+    a.registry.begin("m", "room", 10, {});
+    EXPECT_EQ(a.stage("m"), Stage::sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReplyArcReportedEarly,
+    ::testing::Values(
+        ReportedCase {
+            "TakenUpForDelivery",
+            [](MessageDeliveryRegistry &r) { r.mark("m", MessageDeliveryRegistry::Receipt::Sent); },
+            Stage::delivering()},
+        ReportedCase {"WaitingForTheTurn",
+                      [](MessageDeliveryRegistry &r) { r.markWaitingForTurn("m", "Codex"); },
+                      Stage::waitingForTurn("codex")},
+        ReportedCase {"TypedAtOnce",
+                      [](MessageDeliveryRegistry &r) { r.markReceived("m", "codex"); },
+                      Stage::delivered()},
+        ReportedCase {"WaitingThenHandedOver",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markWaitingForTurn("m", "codex");
+                          r.mark("m", MessageDeliveryRegistry::Receipt::Sent);
+                      },
+                      Stage::waitingForTurn("codex")},
+        ReportedCase {"WaitedThenTyped",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markWaitingForTurn("m", "codex");
+                          r.markReceived("m", "codex");
+                      },
+                      Stage::delivered()},
+        ReportedCase {"TypedThenAStaleWaitingReport",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markReceived("m", "codex");
+                          r.markWaitingForTurn("m", "codex");
+                      },
+                      Stage::delivered()},
+        ReportedCase {"StoppedWhileWaiting",
+                      [](MessageDeliveryRegistry &r) {
+                          r.markWaitingForTurn("m", "codex");
+                          r.markStopped("m", "codex", false);
+                      },
+                      Stage::stopped("codex", false)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ReplyArcRegistry, AdvanceOnASettledArcAddsTheCoordinatorOnce)
 {
     Arcs a;
@@ -375,6 +540,16 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
          false,
          "Waiting for Codex\u2026",
          {false, "clock", Tone::Muted}},
+        {Stage::waitingForTurn("codex"),
+         "Codex",
+         false,
+         "Waiting for Codex\u2019s turn to end \u2014 its console reaches Codex now",
+         {false, "terminal", Tone::Muted}},
+        {Stage::notAnsweredBeforeQuit(),
+         "Codex",
+         false,
+         "Not answered before Dizuri quit \u2014 resend it to ask again",
+         {false, "arrow.clockwise", Tone::Muted}},
     };
     for (const CaptionCase &c : cases) {
         EXPECT_EQ(ReplyArcCaption::text(c.stage, c.name, c.observed), QString(c.text))

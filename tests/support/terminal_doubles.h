@@ -53,9 +53,22 @@ struct RecordingTelemetry : DispatchTelemetrySink
 struct RecordingReceipts : DeliveryReceipts
 {
     QStringList received;
+    // "<id>@<agent>", then " in its turn" when the stop reached it.
+    QStringList stopped;
+    // "<id>@<agent>" of each dispatch told it waits for the agent's turn to end.
+    QStringList waiting;
+    void markWaitingForTurn(const QString &id, const QString &agentId) override
+    {
+        waiting << id + QLatin1Char('@') + agentId;
+    }
     void markReceived(const QString &id, const QString &agentId) override
     {
         received << id + QLatin1Char('@') + agentId;
+    }
+    void markStopped(const QString &id, const QString &agentId, bool reached) override
+    {
+        stopped << id + QLatin1Char('@') + agentId
+                + (reached ? QStringLiteral(" in its turn") : QString());
     }
 };
 

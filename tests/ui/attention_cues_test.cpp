@@ -39,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ArrowCenterTest,
                          testing::Values(ArrowCase {"top", Edge::Top, {120, 170}},
                                          ArrowCase {"bottom", Edge::Bottom, {120, 250}},
                                          ArrowCase {"leading", Edge::Leading, {70, 210}},
-                                         ArrowCase {"trailing", Edge::Trailing, {170, 210}}),
+                                         ArrowCase {"trailing", Edge::Trailing, {170, 210}},
+                                         ArrowCase {
+                                             "trailingInside", Edge::TrailingInside, {114, 210}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct FirstCase

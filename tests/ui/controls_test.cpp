@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,37 @@ TEST(PillTabs, spokenLabelsIdentifiersAndSelection)
     EXPECT_EQ(tabs.selection(), QStringLiteral("done"));
     EXPECT_TRUE(tabs.tab(2)->isChecked());
     EXPECT_FALSE(tabs.tab(0)->isChecked());
-    EXPECT_EQ(tabs.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    // Its ideal width at most: one line of tabs where there is room.
+    EXPECT_EQ(tabs.sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    tabs.resize(tabs.sizeHint());
+    EXPECT_EQ(tabs.tab(0)->y(), tabs.tab(2)->y());
+}
+
+// Squeezed below its one line, the bar wraps its tabs: each stays whole inside it, none over
+// another.
+TEST(PillTabs, wrapItsTabsWhereItIsSqueezed)
+{
+    QWidget holder;
+    auto *column = new QVBoxLayout(&holder);
+    auto *tabs = new TWPillTabs({{"all", "All", 9},
+                                 {"writers", "Writers", 3},
+                                 {"coders", "Coders", 2},
+                                 {"reviewers", "Reviewers", 1}},
+                                "all", "Bench", [](const QString &) { return QString(); });
+    column->addWidget(tabs, 0, Qt::AlignLeft);
+    column->addStretch();
+    holder.resize(tabs->sizeHint().width() / 2 + 20, 200);
+    holder.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(tabs->width(), holder.width());
+    for (int i = 0; i < 4; ++i) {
+        const QRect tab = tabs->tab(i)->geometry();
+        EXPECT_TRUE(tabs->rect().contains(tab)) << i;
+        EXPECT_EQ(tab.size(), tabs->tab(i)->sizeHint()) << i;
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_FALSE(tab.intersects(tabs->tab(j)->geometry())) << i << " and " << j;
+    }
+    EXPECT_GT(tabs->tab(3)->y(), tabs->tab(0)->y()) << "on a line of its own";
 }
 
 TEST(FilterChip, clickRunsTheActionButOwnerKeepsTheState)

@@ -4,6 +4,8 @@
 
 #include "task_runner.h"
 
+#include <QCoreApplication>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,33 @@ TEST(KeepClear, AMarkedWidgetTellsItsWindowWhenItMoves)
     composer->hide();
     TestSupport::processEventsFor(50ms);
     EXPECT_GT(window.told, moved);
+}
+
+// Cards that take their own room at an area's foot: the screen in the area ends above the most
+// any card asks, and has its whole height back once every card gave its room back.
+TEST(KeepClear, CardsTakeTheirOwnRoomAtTheAreasFoot)
+{
+    QWidget area;
+    auto *column = new QVBoxLayout(&area);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *screen = new QWidget(&area);
+    column->addWidget(screen);
+    area.resize(400, 300);
+    area.show();
+    const QObject nudge;
+    const QObject invite;
+    const auto screenBottom = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return screen->geometry().bottom() + 1;
+    };
+    KeepClear::takeFootRoom(&area, &nudge, 120);
+    EXPECT_EQ(screenBottom(), 180);
+    KeepClear::takeFootRoom(&area, &invite, 160);
+    EXPECT_EQ(screenBottom(), 140);
+    KeepClear::takeFootRoom(&area, &invite, 0);
+    EXPECT_EQ(screenBottom(), 180) << "the nudge keeps its room";
+    KeepClear::takeFootRoom(&area, &nudge, 0);
+    EXPECT_EQ(screenBottom(), 300);
 }
 
 } // namespace keep_clear_test

@@ -2,6 +2,7 @@
 
 #include "discussion/discussion_agent.h"
 #include "teams/recipe_store.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/window_shape.h"
 
@@ -226,6 +227,30 @@ TEST_F(MotionCuePanelTest, ShowsOnlyWhileACuePlays)
     // Where it would draw as a black box the cards lie over the dashboard instead.
     EXPECT_EQ(panel.host()->isWindow(),
               TWMotionCuePanel::canPlaceWindows() && WindowShape::translucentWindowsShow());
+}
+
+// Lying over the dashboard, the cards pop up above what the window keeps clear in its corner (a
+// room's files footer), not over it, and follow it as it comes and goes.
+TEST_F(MotionCuePanelTest, OverTheDashboardTheCardsStandClearOfItsFilesFooter)
+{
+    if (TWMotionCuePanel::canPlaceWindows() && WindowShape::translucentWindowsShow())
+        GTEST_SKIP() << "the cards have a window of their own here";
+    QWidget dashboard;
+    dashboard.resize(1080, 720);
+    auto *footer = new QWidget(&dashboard);
+    footer->setGeometry(400, 600, 680, 120);
+    KeepClear::mark(footer);
+    dashboard.show();
+    TWMotionCuePanel panel(center, videos, gifs, theme, clock);
+    panel.install(&dashboard);
+    const TWMotionCue cue = clipOnly("avatar-1-wave");
+    center.show(cue);
+    ASSERT_FALSE(panel.host()->isHidden());
+    EXPECT_LE(panel.host()->geometry().bottom(), footer->y() - 1);
+    footer->hide();
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(panel.host()->geometry().bottom(), dashboard.height() - 1) << "the corner is free";
+    center.dismiss(cue.id);
 }
 
 } // namespace motion_cues_test

@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase {"cardIsFieldSurface", &Tokens::card, "#111E2D", "#FFFFFF"},
                     TokenCase {"cardRaised", &Tokens::cardRaised, "#142235", "#FFFFFF"},
                     TokenCase {"accent", &Tokens::accent, "#3B82F6", "#3B82F6"},
+                    TokenCase {"focusRing", &Tokens::focusRing, "#60A5FA", "#2563EB"},
+                    TokenCase {"fieldEdge", &Tokens::fieldEdge, "#6F7D8F", "#86868B"},
                     TokenCase {"danger", &Tokens::danger, "#F87171", "#FF453A"},
                     TokenCase {"infoIsLink", &Tokens::info, "#64D2FF", "#0A84FF"},
                     TokenCase {"violetWash", &Tokens::violetWash, "#241C3F", "#F3EEFF"}),

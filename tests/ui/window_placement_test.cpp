@@ -146,6 +146,32 @@ TEST_P(SheetPlacement, OpensCentredOverItsWindowEachTime)
         << "opened again at " << sheet->x() << "," << sheet->y();
 }
 
+// A sheet whose content changes (the next step of a wizard, shorter or taller) keeps its centre
+// over its window, as a window manager keeps it when the sheet grows from its top-left.
+TEST_P(SheetPlacement, KeepsItsCentreAsItsSizeChanges)
+{
+    WindowPlacement placement(*qApp);
+    QWidget owner;
+    owner.setGeometry(ownerFrame(QGuiApplication::primaryScreen()));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QWidget *sheet = GetParam().make(&owner);
+    sheet->resize(480, 410);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    for (const QSize size : {QSize(480, 294), QSize(480, 520), QSize(420, 300)}) {
+        sheet->resize(size);
+        EXPECT_LE(
+            (sheet->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2)
+            << size.width() << "x" << size.height() << " at " << sheet->x() << "," << sheet->y();
+    }
+    // Moved by the person: it stays where they put it, whatever its size does.
+    const QPoint put = owner.geometry().topLeft() + QPoint(10, 10);
+    sheet->move(put);
+    sheet->resize(480, 360);
+    EXPECT_EQ(sheet->pos(), put);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SheetPlacement,
     testing::Values(

@@ -14,6 +14,13 @@ public:
         Q_UNUSED(id)
         Q_UNUSED(agentId)
     }
+    // The id waits in the agent's pane for the turn the agent is working on to end; nothing of
+    // it reached the agent yet.
+    virtual void markWaitingForTurn(const QString &id, const QString &agentId)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(agentId)
+    }
     // The person stopped the agent with the id in its turn (`reached`) or still on its way to it,
     // dropped by the stop.
     virtual void markStopped(const QString &id, const QString &agentId, bool reached)

@@ -1,10 +1,12 @@
 #include "agents/terminal/pty_process.h"
 
+#include "agents/terminal/pane_home.h"
 #include "agents/terminal/pty_handover.h"
 #include "agents/terminal/terminal_logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -94,14 +96,24 @@ struct CStringList
     std::vector<char *> pointers;
 };
 
+// What the pane's program is started with, in the child.
+struct ChildExec
+{
+    const char *program;
+    char *const *argv;
+    char *const *envp;
+    const char *cwd;
+};
+
 [[noreturn]] void execChild(const char *program, char *const *argv, char *const *envp,
                             const char *cwd)
 {
+    // Default actions first: a signal held until now acts as it would on the program.
+    for (int sig = 1; sig < NSIG; ++sig)
+        signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig = 1; sig < NSIG; ++sig)
-        signal(sig, SIG_DFL);
     const long maxFd = sysconf(_SC_OPEN_MAX);
     if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
         for (long fd = 3; fd < (maxFd > 0 ? maxFd : 1024); ++fd)
@@ -112,6 +124,12 @@ struct CStringList
     }
     execve(program, argv, envp);
     _exit(127);
+}
+
+[[noreturn]] void execChildOf(const void *context)
+{
+    const auto *exec = static_cast<const ChildExec *>(context);
+    execChild(exec->program, exec->argv, exec->envp, exec->cwd);
 }
 
 } // namespace
@@ -382,6 +400,8 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     size.ws_col = static_cast<unsigned short>(std::max(1, launch.columns));
     size.ws_row = static_cast<unsigned short>(std::max(1, launch.rows));
 
+    const ChildExec exec {programBytes.constData(), argv.pointers.data(), envp.pointers.data(),
+                          cwd.constData()};
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) {
@@ -389,9 +409,9 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
             *error = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
+    // Everything the pane starts stays in the child's home and ends with the pane.
     if (pid == 0)
-        execChild(programBytes.constData(), argv.pointers.data(), envp.pointers.data(),
-                  cwd.constData());
+        PaneHome::run(execChildOf, &exec);
 
     m_pid = pid;
     m_master = master;
@@ -520,7 +540,18 @@ QCoro::Task<> PtyProcess::killAfterGrace(TallowinKit::CancellationToken ended)
 
 void PtyProcess::kill()
 {
-    if (isRunning())
+    if (!isRunning())
+        return;
+    // The child is the pane's home: it kills the program and whatever is left in it at once,
+    // and exits. The home's own children go too, should the home not get the signal in time.
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(m_pid));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (const pid_t pid = child.trimmed().toInt(); pid > 0)
+                ::kill(pid, SIGKILL);
+        }
+    }
+    if (::kill(m_pid, PaneHome::endNowSignal) != 0)
         signalChild(SIGKILL);
 }
 

@@ -264,6 +264,7 @@ bool TerminalRuntime::interrupt()
     // at work; what waited behind it, or was being typed, the stop drops. Each receipt says so.
     const bool turnCaught = m_dispatchInFlight || m_isWorking;
     QStringList droppedIds = m_queue.dropAll(dropped);
+    m_toldWaiting.clear();
     // A text being typed is dropped too: pressing on would submit it after the stop.
     std::optional<QString> typedId;
     if (const auto typed = m_typing.cancel()) {

@@ -123,6 +123,9 @@ public:
     // A dispatch waits this long after the person's last key in the pane: its typing would
     // clear the line they are writing in.
     static constexpr Milliseconds personTypingHold {5000};
+    // A turn of ours that ends this soon after the person pressed the CLI's stop key in its
+    // console was ended by them: its message reads as stopped, as after the program's Stop.
+    static constexpr Milliseconds consoleStopWithin {10000};
     // Dispatches handed back in a row because the input line kept its text before the person
     // is asked to empty it.
     static constexpr int keptLineHandBackLimit = 3;
@@ -164,6 +167,9 @@ public:
     Milliseconds launchedAt() const { return m_launchedAt; }
     bool readyFired() const { return m_readyFired; }
     const QList<QueuedDispatch> &dispatchQueue() const { return m_queue.entries(); }
+    // The dispatch waits in the queue for the turn the CLI works on to end (the pane holds it
+    // while a turn of ours is in flight or the CLI shows one at work): nothing of it was typed.
+    bool waitsForTurn(const QString &dispatchId) const;
     bool dispatchInFlight() const { return m_dispatchInFlight; }
     std::optional<QString> activeDispatchId() const { return m_activeDispatchId; }
     bool submitInProgress() const { return m_typing.submitInProgress(); }
@@ -245,6 +251,8 @@ private:
     QString hooked(const QString &text) const;
     void readPromptly();
     void reportGateHold(Milliseconds now);
+    // Tells the receipts of the queued dispatches that wait for the turn to end, once each.
+    void tellWaitingForTurn(Milliseconds now);
     // Ticks again once the person has not typed in the pane for `personTypingHold`.
     void retickOncePersonPauses(Milliseconds now);
     // A queue waiting on a dispatch just typed is looked at again once its title could have
@@ -258,6 +266,11 @@ private:
     WorkOpinion freshScreenOpinion(Milliseconds now) const;
     void refreshWorking(Milliseconds now);
     void setWorking(bool working, std::optional<WorkEndReason> reason);
+    // What the person typed, pasted or clicked in the pane went to the CLI.
+    void takePersonInput(const QByteArray &written);
+    // The turn that just ended was ended by the person's stop key in the console: its message
+    // is told so. True when it was.
+    bool endedByConsoleStop(Milliseconds now);
     void handleOutputEffects(const QList<AgentOutputEffect> &effects);
 
     const QString m_id;
@@ -309,6 +322,15 @@ private:
     bool m_personHoldRetick = false;
     bool m_settleRetick = false;
     int m_keptLineHandBacks = 0;
+    // The queued dispatches whose receipts were told they wait for the turn to end.
+    QSet<QString> m_toldWaiting;
     bool m_inputLineStuck = false;
     std::optional<Milliseconds> m_reattachAttemptedAt;
+    // The person pressed the CLI's stop key in the console while the dispatch's turn worked.
+    struct ConsoleStop
+    {
+        Milliseconds at;
+        QString dispatchId;
+    };
+    std::optional<ConsoleStop> m_consoleStop;
 };

@@ -37,8 +37,7 @@ void TerminalRuntime::attach(TerminalSession *session)
     connect(session, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
     connect(session, &TerminalSession::processEnded, this,
             [this, session](int status) { processTerminated(status, session); });
-    connect(session, &TerminalSession::humanInput, this,
-            [this] { m_lastActivity = m_lastUserActivity = now(); });
+    connect(session, &TerminalSession::humanInput, this, &TerminalRuntime::takePersonInput);
 
     const QStringList texts = std::exchange(m_pending, {});
     for (const QString &text : texts) {

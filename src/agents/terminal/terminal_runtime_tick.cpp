@@ -1,9 +1,12 @@
 // The tick: readiness, the end of a dispatch in flight, attention retraction and the pump.
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/ports/delivery_receipts.h"
 #include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_text.h"
+
+#include <algorithm>
 
 void TerminalRuntime::tick()
 {
@@ -61,6 +64,7 @@ void TerminalRuntime::tick()
             retickOncePersonPauses(t);
         if (m_dispatchInFlight && !m_queue.isEmpty() && t - m_lastDispatchAt < dispatchTurnIdle)
             retickOnceTheTurnSettles(t);
+        tellWaitingForTurn(t);
         reportGateHold(t);
         return;
     }
@@ -78,10 +82,12 @@ void TerminalRuntime::tick()
     }
 
     QueuedDispatch head = m_queue.takeFirst();
+    if (head.id)
+        m_toldWaiting.remove(*head.id);
     m_activeDispatchId = head.id;
     m_dispatchInFlight = true;
     // A new turn begins: what the CLI shows from now on is its work.
-    m_work.stopTaken();
+    m_work.turnGiven();
     refreshWorking(now());
     m_lastDispatchAt = t;
     if (m_profile == TerminalProfile::Shell) {
@@ -192,6 +198,28 @@ void TerminalRuntime::retickOnceTheTurnSettles(Milliseconds t)
         m_settleRetick = false;
         tick();
     });
+}
+
+bool TerminalRuntime::waitsForTurn(const QString &dispatchId) const
+{
+    const QList<QueuedDispatch> &queued = m_queue.entries();
+    return (m_dispatchInFlight || holdsForWorkingScreen(now()))
+        && std::any_of(queued.cbegin(), queued.cend(), [&dispatchId](const QueuedDispatch &entry) {
+               return entry.id == dispatchId;
+           });
+}
+
+void TerminalRuntime::tellWaitingForTurn(Milliseconds t)
+{
+    const auto agent = agentID();
+    if (!agent || m_queue.isEmpty() || !(m_dispatchInFlight || holdsForWorkingScreen(t)))
+        return;
+    for (const QueuedDispatch &entry : m_queue.entries()) {
+        if (entry.id && !m_toldWaiting.contains(*entry.id)) {
+            m_toldWaiting.insert(*entry.id);
+            m_services.receipts.markWaitingForTurn(*entry.id, *agent);
+        }
+    }
 }
 
 void TerminalRuntime::reportGateHold(Milliseconds t)

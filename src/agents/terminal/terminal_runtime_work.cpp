@@ -1,6 +1,10 @@
 // Working state from the title and the screen, the background-task wait and the stall reading.
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/ports/delivery_receipts.h"
+
+#include <utility>
+
 void TerminalRuntime::sampleScreenWork(Milliseconds t)
 {
     if (!m_dialect->readsScreenWork())
@@ -41,7 +45,9 @@ void TerminalRuntime::refreshWorking(Milliseconds t)
     if (working != m_isWorking) {
         std::optional<WorkEndReason> reason;
         if (!working) {
-            if (title == WorkOpinion::Idle)
+            if (endedByConsoleStop(t))
+                reason = WorkEndReason::StoppedByHuman;
+            else if (title == WorkOpinion::Idle)
                 reason = WorkEndReason::ObservedIdle;
             else
                 reason = screen == WorkOpinion::None ? WorkEndReason::LostSight
@@ -88,4 +94,26 @@ void TerminalRuntime::titleRead()
 {
     sampleScreenWork(now());
     refreshWorking(now());
+}
+
+void TerminalRuntime::takePersonInput(const QByteArray &written)
+{
+    m_lastActivity = m_lastUserActivity = now();
+    // The stop key alone (an arrow key starts with the same escape), while a turn of ours works.
+    if (written == m_dialect->interruptKey() && m_activeDispatchId
+        && (m_dispatchInFlight || m_isWorking))
+        m_consoleStop = ConsoleStop {now(), *m_activeDispatchId};
+}
+
+bool TerminalRuntime::endedByConsoleStop(Milliseconds t)
+{
+    const std::optional<ConsoleStop> stop = std::exchange(m_consoleStop, std::nullopt);
+    if (!stop || t - stop->at > consoleStopWithin || m_activeDispatchId != stop->dispatchId)
+        return false;
+    diag(QStringLiteral(" turn ended by the stop key pressed in its console"));
+    if (const auto agent = agentID())
+        m_services.receipts.markStopped(stop->dispatchId, *agent, true);
+    // What the screen still shows of the turn is the stopped turn's.
+    m_work.stop(t);
+    return true;
 }

@@ -41,8 +41,9 @@ public:
     // readline line's end of line and line kill, for a shell's readline; each CLI's adapter says
     // where its own come from.
     virtual QByteArray clearInputKeys() const { return QByteArrayLiteral("\x05\x15"); }
-    // Whether the input line on the screen (dim text left out) holds nothing; none when no input
-    // line shows. By default the last line that starts with a prompt mark.
+    // Whether the input line on the screen, read as typed text (`TerminalSurface::Reading::Typed`:
+    // no placeholder, no cursor), holds nothing; none when no input line shows. By default the
+    // last line that starts with a prompt mark.
     virtual std::optional<bool> inputLineEmpty(const QString &screen) const;
     // How long after a typed burst of `characters` the CLI may still draw none of it, only its
     // placeholder, before it shows the burst (folded into a paste marker when long); none: it

@@ -87,7 +87,7 @@ QString TerminalScreenReader::inputScreenOrTail() const
     if (!session)
         return outputTail();
     QString text;
-    for (const QString &row : session->visibleRows(TerminalSurface::DimText::LeftOut))
+    for (const QString &row : session->visibleRows(TerminalSurface::Reading::Typed))
         text += row + QLatin1Char('\n');
     return text;
 }

@@ -78,8 +78,9 @@ public:
     void sessionChanged();
     QString outputTail() const { return TerminalText::capped(m_outputTail); }
     std::optional<QString> screenText() const;
-    // The visible screen, else the tail; the same with dim text left out (a placeholder in the
-    // input line is not typed text).
+    // The visible screen, else the tail; the same read as typed text (a placeholder in the input
+    // line, and the cell the CLI draws its cursor in, are no typed text): what every reading of
+    // the input line reads.
     QString screenOrTail() const;
     QString inputScreenOrTail() const;
     // The CLI's idle prompt on the screen where its dialect names one, else a prompt in the tail.

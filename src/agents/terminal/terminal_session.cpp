@@ -12,7 +12,11 @@ TerminalSession::TerminalSession(QSize grid, DescriptorWatch &watch, QObject *pa
     , m_process(watch)
     , m_surface(grid.height(), grid.width())
 {
-    m_surface.setWriteCallback([this](const QByteArray &bytes) { m_process.write(bytes); });
+    m_surface.setWriteCallback([this](const QByteArray &bytes) {
+        if (m_fromPerson)
+            m_fromPerson->append(bytes);
+        m_process.write(bytes);
+    });
     m_process.setReadPacing([this] { return viewCount() == 0 && m_mayPace(); });
     connect(&m_process, &PtyProcess::dataReceived, this, [this](const QByteArray &chunk) {
         m_surface.feed(chunk);
@@ -83,23 +87,29 @@ void TerminalSession::applyPendingResize()
         requestResize(*grid);
 }
 
+void TerminalSession::fromPerson(const std::function<void()> &send)
+{
+    QByteArray written;
+    m_fromPerson = &written;
+    send();
+    m_fromPerson = nullptr;
+    Q_EMIT humanInput(written);
+}
+
 void TerminalSession::sendKeyFromUser(TerminalSurface::Key key, Qt::KeyboardModifiers modifiers,
                                       int functionNumber)
 {
-    Q_EMIT humanInput();
-    m_surface.sendKey(key, modifiers, functionNumber);
+    fromPerson([&] { m_surface.sendKey(key, modifiers, functionNumber); });
 }
 
 void TerminalSession::sendTextFromUser(const QString &text, Qt::KeyboardModifiers modifiers)
 {
-    Q_EMIT humanInput();
-    m_surface.sendText(text, modifiers);
+    fromPerson([&] { m_surface.sendText(text, modifiers); });
 }
 
 void TerminalSession::pasteFromUser(const QString &text)
 {
-    Q_EMIT humanInput();
-    m_surface.paste(text);
+    fromPerson([&] { m_surface.paste(text); });
 }
 
 void TerminalSession::sendMouseFromUser(const TerminalMouseEvent &event)
@@ -108,8 +118,9 @@ void TerminalSession::sendMouseFromUser(const TerminalMouseEvent &event)
         return;
     if (event.kind != TerminalMouseEvent::Kind::Move
         || event.button != TerminalMouseEvent::Button::None)
-        Q_EMIT humanInput();
-    m_surface.sendMouse(event);
+        fromPerson([&] { m_surface.sendMouse(event); });
+    else
+        m_surface.sendMouse(event);
 }
 
 void TerminalSession::addView(QObject *view)

@@ -56,9 +56,10 @@ public:
 
     TerminalSurface &surface() { return m_surface; }
     const TerminalSurface &surface() const { return m_surface; }
-    QStringList visibleRows(TerminalSurface::DimText dim = TerminalSurface::DimText::Kept) const
+    QStringList visibleRows(TerminalSurface::Reading reading
+                            = TerminalSurface::Reading::Drawn) const
     {
-        return m_surface.visibleRows(dim);
+        return m_surface.visibleRows(reading);
     }
 
     // A view asks for a new grid; applied at once unless the gate holds it (typed input under
@@ -93,7 +94,8 @@ Q_SIGNALS:
     void screenChanged();
     // Once, after the last output, with the raw wait status.
     void processEnded(int waitStatus);
-    void humanInput();
+    // The person's key, paste or mouse press went to the child, as the bytes it was written as.
+    void humanInput(const QByteArray &written);
     void viewsChanged();
 
 private:
@@ -104,4 +106,8 @@ private:
     Hook<bool()> m_mayPace {[] { return false; }};
     std::optional<QSize> m_pendingResize;
     QList<QPointer<QObject>> m_views;
+    // While the person's input is sent: what the surface writes for it.
+    QByteArray *m_fromPerson = nullptr;
+
+    void fromPerson(const std::function<void()> &send);
 };

@@ -421,22 +421,77 @@ bool TerminalSurface::rowWraps(int row) const
     return index >= 0 && scrollback.line(index).wraps;
 }
 
-QStringList TerminalSurface::visibleRows(DimText dim) const
+QStringList TerminalSurface::visibleRows(Reading reading) const
 {
     const int rows = m_screen->rows();
     QStringList out;
     out.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        out.append(rowText(r, dim));
+        out.append(rowText(r, reading));
     return out;
 }
 
-QString TerminalSurface::rowText(int row, DimText dim) const
+namespace {
+
+// The glyphs a program draws as its own cursor: full and partial blocks, the lower bars.
+bool isCursorGlyph(char32_t code)
+{
+    return (code >= 0x2588 && code <= 0x258F) || code == 0x2581 || code == 0x2582 || code == 0x2590
+        || code == 0x2595;
+}
+
+// A look a program draws its own cursor in: reverse video (a block) or an underline.
+bool hasCursorLook(const ScreenPen &pen)
+{
+    return pen.has(ScreenPen::Reverse) || pen.underline() != 0;
+}
+
+// The next cell of the row that is not the right half of a wide character; `columns` when none.
+int nextCell(const ScreenCell *cells, int columns, int column)
+{
+    int next = column + 1;
+    while (next < columns && cells[next].code == ScreenCell::continuation)
+        ++next;
+    return next;
+}
+
+// Whether the cell at `column` is no typed text: dim, or drawn as the cursor and holding a
+// cursor's glyph or the first letter of a dim placeholder. A cell is drawn as the cursor when the
+// terminal's cursor is on it, when it is the one cell of its run in a cursor's look, or when it
+// holds a cursor's glyph with no typed text after it.
+bool leftOutOfTyped(const ScreenCell *cells, int columns, int column, int cursorColumn)
+{
+    const ScreenCell &cell = cells[column];
+    if (cell.pen.has(ScreenPen::Faint))
+        return true;
+    if (cell.code == ScreenCell::blank)
+        return false;
+    const int next = nextCell(cells, columns, column);
+    const bool nextDim = next < columns && cells[next].code != ScreenCell::blank
+        && cells[next].pen.has(ScreenPen::Faint);
+    const bool lastTyped = next >= columns || cells[next].code == ScreenCell::blank || nextDim;
+    const bool lone = hasCursorLook(cell.pen)
+        && !(column > 0 && hasCursorLook(cells[column - 1].pen))
+        && !(next < columns && hasCursorLook(cells[next].pen));
+    if (isCursorGlyph(cell.code))
+        return column == cursorColumn || lone || lastTyped;
+    return (column == cursorColumn || lone) && nextDim;
+}
+
+} // namespace
+
+QString TerminalSurface::rowText(int row, Reading reading) const
 {
     if (row < 0 || row >= m_screen->rows())
         return {};
     const int columns = m_screen->columns();
     const ScreenCell *cells = m_screen->row(row);
+    const bool typed = reading == Reading::Typed;
+    const int cursorAt = typed && row == m_screen->cursorRow() ? cursorColumn() : -1;
+    const auto blankHere = [&](int c) {
+        return cells[c].code == ScreenCell::blank
+            || (typed && leftOutOfTyped(cells, columns, c, cursorAt));
+    };
     // A row is read each time it is redrawn (a spinner's, ten times a second): cells of one
     // UTF-16 unit are written straight into the line, and what follows the first cell that
     // needs more goes through appendText.
@@ -448,8 +503,7 @@ QString TerminalSurface::rowText(int row, DimText dim) const
         const char32_t code = cells[c].code;
         if (code == ScreenCell::continuation)
             continue;
-        if (code == ScreenCell::blank
-            || (dim == DimText::LeftOut && cells[c].pen.has(ScreenPen::Faint)))
+        if (blankHere(c))
             units[written++] = u' ';
         else if (code < 0xD800 || (code >= 0xE000 && code < 0x10000))
             units[written++] = static_cast<char16_t>(code);
@@ -461,8 +515,7 @@ QString TerminalSurface::rowText(int row, DimText dim) const
         const char32_t code = cells[c].code;
         if (code == ScreenCell::continuation)
             continue; // the wide character's second cell holds nothing
-        if (code == ScreenCell::blank
-            || (dim == DimText::LeftOut && cells[c].pen.has(ScreenPen::Faint)))
+        if (blankHere(c))
             line += QLatin1Char(' ');
         else
             m_screen->appendText(line, code);

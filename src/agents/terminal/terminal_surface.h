@@ -78,12 +78,17 @@ public:
     CursorShape cursorShape() const;
 
     // The visible screen (the alternate one when active, no scrollback), one text per row,
-    // a wide character once, trailing blanks trimmed. Dim text may be left out: a CLI draws
-    // its input line's placeholder dim, and the placeholder is not typed text.
-    enum class DimText { Kept, LeftOut };
-    QStringList visibleRows(DimText dim = DimText::Kept) const;
+    // a wide character once, trailing blanks trimmed: as drawn, or as the text typed into an
+    // input line reads. A CLI draws its input line's placeholder dim, and the placeholder is no
+    // typed text; nor is the cell it draws its cursor in (the terminal's cursor, or a lone cell
+    // in reverse video or underlined) when that cell holds a cursor's glyph (a block, a bar, an
+    // underline) or the first letter of a dim placeholder. So the typed reading leaves dim
+    // cells out, and the cursor's cell with them in those two cases; a letter of typed text
+    // under the cursor stays.
+    enum class Reading { Drawn, Typed };
+    QStringList visibleRows(Reading reading = Reading::Drawn) const;
     // One of those rows (empty outside the screen).
-    QString rowText(int row, DimText dim = DimText::Kept) const;
+    QString rowText(int row, Reading reading = Reading::Drawn) const;
     TerminalCell cell(int row, int column) const;
     // A row as runs of cells that draw alike, blanks on the default background left out; a
     // concealed cell draws as a blank.

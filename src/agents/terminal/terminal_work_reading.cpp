@@ -20,6 +20,9 @@ void TerminalWorkReading::sample(Milliseconds now, const QString &screen)
     m_backgroundTaskSampledAt = now;
     switch (m_dialect->screenWork(screen)) {
     case WorkOpinion::Working:
+        // Work drawn once the stop was taken is a turn of its own, background tasks and all.
+        if (!stopUntaken(now))
+            m_stoppedTurnEnded = false;
         m_pendingIdleSince.reset();
         m_opinion = WorkOpinion::Working;
         m_opinionAt = now;
@@ -57,8 +60,8 @@ WorkOpinion TerminalWorkReading::opinion(Milliseconds now) const
 
 bool TerminalWorkReading::awaitingBackgroundTask(Milliseconds now)
 {
-    const bool holds = m_backgroundTaskSeen && now - m_backgroundTaskSampledAt < evidenceTTL
-        && opinion(now) == WorkOpinion::Idle;
+    const bool holds = !m_stoppedTurnEnded && m_backgroundTaskSeen
+        && now - m_backgroundTaskSampledAt < evidenceTTL && opinion(now) == WorkOpinion::Idle;
     if (!holds) {
         m_backgroundWaitSince.reset();
         return false;
@@ -71,6 +74,7 @@ bool TerminalWorkReading::awaitingBackgroundTask(Milliseconds now)
 void TerminalWorkReading::stop(Milliseconds now)
 {
     m_stoppedAt = now;
+    m_stoppedTurnEnded = true;
     m_pendingIdleSince.reset();
 }
 

@@ -30,15 +30,23 @@ public:
     void sample(Milliseconds now, const QString &screen);
     // The last opinion while it is fresh; none for a CLI whose screen is not read.
     WorkOpinion opinion(Milliseconds now) const;
-    // An idle CLI shows a background task, for at most the cap since it was first seen so.
+    // An idle CLI shows a background task, for at most the cap since it was first seen so, and
+    // not after a stop until a new turn: the person ended the work, and a shell the CLI still
+    // lists keeps no turn open (every CLI's row reads alike after a stop).
     bool awaitingBackgroundTask(Milliseconds now);
     // The person stopped the turn at `now`: its work is over, so the first idle screen after it
     // counts at once. Until the CLI shows it took the stop (an idle screen, or `stopTaken`), for
     // at most stopTakenWithin, the work it still shows is the stopped turn's, drawn before it
     // read the stop or read before its redraw was.
     void stop(Milliseconds now);
-    // The CLI showed it took the stop some other way (its title reads idle), or a turn was given.
+    // The CLI showed it took the stop some other way (its title reads idle).
     void stopTaken() { m_stoppedAt.reset(); }
+    // A turn was given: what the CLI shows from now on is its work.
+    void turnGiven()
+    {
+        stopTaken();
+        m_stoppedTurnEnded = false;
+    }
     // A stop the CLI has not shown it took, at `now`.
     bool stopUntaken(Milliseconds now) const;
     // When the current opinion was formed.
@@ -53,4 +61,6 @@ private:
     Milliseconds m_backgroundTaskSampledAt;
     std::optional<Milliseconds> m_backgroundWaitSince;
     std::optional<Milliseconds> m_stoppedAt;
+    // The person stopped the last turn: no background task holds it open.
+    bool m_stoppedTurnEnded = false;
 };

@@ -133,6 +133,11 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
                         m_pending->flush(ready, pendingFlushHooks());
                 }
             });
+    // A restart carries nothing of an agent paused at the end, nor a message a stop caught.
+    connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
+            [this] { m_carried.setPaused(m_d.registries.pauses.paused()); });
+    connect(&m_d.receipts, &MessageDeliveryRegistry::stopped, this,
+            [this](const QString &messageId) { m_carried.forget(messageId); });
 }
 
 AgentDeliveryService::~AgentDeliveryService()
@@ -366,8 +371,6 @@ void AgentDeliveryService::start()
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
     m_carried.load(m_d.clock.now());
-    m_carriedToHandOut = true;
-    m_carriedAwaiting.clear();
     m_d.cardDispatches.clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
@@ -653,27 +656,20 @@ QList<CoordinationEvent> AgentDeliveryService::freshEvents(const QList<Coordinat
 {
     // The replies first: a message the last run carried that was answered since is not typed
     // again.
-    for (const CoordinationEvent &event : page)
+    QSet<QString> answeredHeld;
+    for (const CoordinationEvent &event : page) {
         m_carried.observe(event);
-    if (std::exchange(m_carriedToHandOut, false)) {
-        for (const CoordinationEvent &event : m_carried.events()) {
-            if (m_seen.contains(event.id))
-                continue;
-            QSet<QString> agents;
-            for (auto it = m_carried.byAgent().cbegin(); it != m_carried.byAgent().cend(); ++it) {
-                if (std::any_of(it->cbegin(), it->cend(), [&event](const CoordinationEvent &kept) {
-                        return kept.id == event.id;
-                    }))
-                    agents.insert(it.key());
-            }
-            diag(QStringLiteral("[poll] evt=%1 CARRIED — handed to a pane before the restart, not "
-                                "answered")
-                     .arg(event.id));
-            markSeen(event.id);
-            m_carriedAwaiting.append({event, agents});
-            // Its agents may not be up yet: the message wakes them as it woke them before.
-            wake().wake(event);
+    }
+    for (const QList<CoordinationEvent> &held : std::as_const(m_pending->byAgent)) {
+        for (const CoordinationEvent &event : held) {
+            if (m_carried.heldForRestart(event.id) && m_carried.wasAnswered(event.id))
+                answeredHeld.insert(event.id);
         }
+    }
+    if (!answeredHeld.isEmpty()) {
+        for (const QString &id : std::as_const(answeredHeld))
+            diag(QStringLiteral("[poll] evt=%1 CARRIED, answered since — not typed again").arg(id));
+        forgetHeld(answeredHeld);
     }
     QList<CoordinationEvent> fresh;
     for (const CoordinationEvent &event : page) {
@@ -686,53 +682,39 @@ QList<CoordinationEvent> AgentDeliveryService::freshEvents(const QList<Coordinat
             markSeen(event.id);
             continue;
         }
+        // Typed before the restart: carried with the held deliveries, or not at all.
+        if (m_carried.heldForRestart(event.id) || m_carried.leftByRestart(event.id)) {
+            diag(QStringLiteral("[poll] evt=%1 SKIPPED — typed before the restart, %2")
+                     .arg(event.id,
+                          m_carried.heldForRestart(event.id)
+                              ? QStringLiteral("carried behind the resume prompt")
+                              : QStringLiteral("not carried")));
+            markSeen(event.id);
+            continue;
+        }
         fresh << event;
     }
     return fresh;
 }
 
-QCoro::Task<> AgentDeliveryService::deliverCarried(CancellationToken token)
+void AgentDeliveryService::carryAfterRestart(const QSet<QString> &leftRunning)
 {
-    const QSet<QString> locals = routableLocals();
-    for (qsizetype i = 0; i < m_carriedAwaiting.size();) {
-        // Answered while it waited for a pane (the answer on a later page than the message):
-        // typed again, it would be answered twice.
-        const QString eventId = m_carriedAwaiting[i].event.id;
-        m_carriedAwaiting[i].agents.removeIf(
-            [this, &eventId](const QString &agent) { return !m_carried.carries(eventId, agent); });
-        const CarriedAwaiting awaiting = m_carriedAwaiting[i];
-        if (awaiting.agents.isEmpty()) {
-            diag(QStringLiteral("[poll] evt=%1 CARRIED, answered since — not typed again")
-                     .arg(eventId));
-            m_carriedAwaiting.remove(i);
-            continue;
-        }
-        // Past the age a held message keeps, it goes as a held one would.
-        if (PendingDeliveryStore::ageSeconds(awaiting.event, m_d.clock.now())
-            > PendingDeliveryStore::maximumAgeSeconds) {
-            m_carriedAwaiting.remove(i);
-            continue;
-        }
-        QStringList up;
-        for (const QString &local : locals) {
-            if (awaiting.agents.contains(canonicalAgentID(local)) && m_d.registry.runtime(local))
-                up << local;
-        }
-        if (up.isEmpty()) {
-            ++i;
-            continue;
-        }
-        CarriedAwaiting &left = m_carriedAwaiting[i];
-        for (const QString &agent : std::as_const(up))
-            left.agents.remove(canonicalAgentID(agent));
-        if (left.agents.isEmpty())
-            m_carriedAwaiting.remove(i);
-        else
-            ++i;
-        co_await pipeline().deliver(up, awaiting.event);
-        if (token->isCancelled())
-            co_return;
-    }
+    QSet<QString> running;
+    for (const QString &agent : leftRunning)
+        running.insert(canonicalAgentID(agent));
+    const RestartCarry::Decision decision
+        = m_carried.carryAfterRestart(m_pending->byAgent, running);
+    m_pending->byAgent = decision.held;
+    PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
+    qsizetype carried = 0;
+    for (const QList<CoordinationEvent> &events : decision.carried)
+        carried += events.size();
+    diag(QStringLiteral("[resume] carried %1 message(s) of the agents left running; %2 not "
+                        "answered before the quit")
+             .arg(carried)
+             .arg(decision.notAnswered.size()));
+    for (const QString &id : decision.notAnswered)
+        m_d.registries.replyArcs.markNotAnsweredBeforeQuit(id);
 }
 
 QCoro::Task<APIResult<SubscriptionPage>> AgentDeliveryService::pollPage()
@@ -820,11 +802,6 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
         co_return SyncBackoff().current;
 
     const QList<CoordinationEvent> fresh = freshEvents(page.value().events);
-    // What the last run carried goes first to each agent as its pane is up here, and only to
-    // the agents it was carried for.
-    co_await deliverCarried(token);
-    if (stopped())
-        co_return SyncBackoff().current;
     const QSet<QString> locals = routableLocals();
     for (const CoordinationEvent &event : std::as_const(fresh)) {
         markSeen(event.id);
@@ -921,6 +898,10 @@ void AgentDeliveryService::sweepSupervision()
     lookups.isProddable = [registry, resolve](const QString &agent) {
         return registry->runtime(resolve->registryAgentID(agent))
             && !resolve->isOllamaTerminal(agent);
+    };
+    lookups.waitsForTurn = [registry, resolve](const QString &eventId, const QString &agent) {
+        const TerminalRuntime *pane = registry->runtime(resolve->registryAgentID(agent));
+        return pane && pane->waitsForTurn(eventId);
     };
     coordinatorActions().perform(m_d.monitor.sweep(now, lookups));
 }
@@ -1038,6 +1019,15 @@ void AgentDeliveryService::forgetHeld(const QSet<QString> &eventIds)
         return;
     m_pending->byAgent = PendingDeliveryStore::removingEvents(eventIds, m_pending->byAgent);
     PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
+}
+
+void AgentDeliveryService::dropInterruptedDeliveries(const QSet<QString> &eventIds)
+{
+    forgetHeld(eventIds);
+    for (const QString &id : eventIds) {
+        m_carried.forget(id);
+        m_d.registries.replyArcs.markNotAnsweredBeforeQuit(id);
+    }
 }
 
 void AgentDeliveryService::resumeHeldDeliveries()

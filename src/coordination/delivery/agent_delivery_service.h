@@ -246,6 +246,13 @@ public:
 
     FlushHooks pendingFlushHooks();
     void forgetHeld(const QSet<QString> &eventIds);
+    // The held deliveries the person chose not to resume: dropped, and each reads as not
+    // answered before the quit.
+    void dropInterruptedDeliveries(const QSet<QString> &eventIds);
+    // At the start's resume scan, before it counts what is held: what the last run carried goes
+    // back into the held deliveries of the agents the person left running (`RestartCarry`),
+    // behind the resume prompt, and the rest reads as not answered before the quit.
+    void carryAfterRestart(const QSet<QString> &leftRunning);
     void resumeHeldDeliveries();
     // The agents a reply text mentions, for the reply's mentions, without its author.
     QStringList teammates(const QString &text, const QString &authorAgentId,
@@ -332,12 +339,10 @@ private:
     // the program reads (down to one a page), and past an event that alone is: one event costs
     // itself, not the poll. The page grows back as pages fit.
     QCoro::Task<APIResult<SubscriptionPage>> pollPage();
-    // The page's events not seen yet, without what the last run typed and saw answered; the
-    // first pass after a start also takes out what the last run carried, to wait for its panes.
+    // The page's events not seen yet, without what the last run typed and saw answered; a
+    // carried message answered since is held no longer.
     QList<TallowinKit::CoordinationEvent>
     freshEvents(const QList<TallowinKit::CoordinationEvent> &page);
-    // Types each carried message into the panes of its agents that are up here.
-    QCoro::Task<> deliverCarried(TallowinKit::CancellationToken token);
     // Immediate deliveries one after another, in posting order.
     QCoro::Task<> drainPosted(TallowinKit::CancellationToken token);
     QCoro::Task<> startupRefresh(TallowinKit::CancellationToken token);
@@ -362,15 +367,6 @@ private:
     Dependencies m_d;
     std::unique_ptr<PendingDeliveryQueue> m_pending;
     CarriedDeliveries m_carried;
-    // The first pass after a start hands out what the last run carried.
-    bool m_carriedToHandOut = false;
-    // A carried message and the agents (canonical ids) whose panes it still waits for.
-    struct CarriedAwaiting
-    {
-        TallowinKit::CoordinationEvent event;
-        QSet<QString> agents;
-    };
-    QList<CarriedAwaiting> m_carriedAwaiting;
     qint64 m_cursor = 0;
     // The events a poll asks for: fewer while pages are larger than the program reads.
     int m_pollLimit = pollLimit;

@@ -21,7 +21,36 @@ namespace {
 const QString carriedKey = QStringLiteral("carried");
 const QString byAgentKey = QStringLiteral("byAgent");
 const QString answeredKey = QStringLiteral("answered");
+const QString pausedKey = QStringLiteral("paused");
+const QString resentKey = QStringLiteral("resent");
+const QString notAnsweredKey = QStringLiteral("notAnswered");
 constexpr int schemaVersion = 1;
+
+QList<QString> stringsOf(const QJsonValue &value)
+{
+    QList<QString> strings;
+    for (const QJsonValue &item : value.toArray()) {
+        if (item.isString())
+            strings << item.toString();
+    }
+    return strings;
+}
+
+// Appends once, the oldest going past the bound.
+void keepNewest(QList<QString> &list, const QString &id, qsizetype bound)
+{
+    if (list.contains(id))
+        return;
+    list << id;
+    if (list.size() > bound)
+        list.remove(0, list.size() - bound);
+}
+
+bool holdsEvent(const QList<CoordinationEvent> &events, const QString &id)
+{
+    return std::any_of(events.cbegin(), events.cend(),
+                       [&id](const CoordinationEvent &held) { return held.id == id; });
+}
 
 std::optional<QString> trimmedScope(const CoordinationEvent &event)
 {
@@ -32,6 +61,51 @@ std::optional<QString> trimmedScope(const CoordinationEvent &event)
 }
 
 } // namespace
+
+namespace RestartCarry {
+
+Decision decide(const HeldDeliveries &carried, const HeldDeliveries &held,
+                const QSet<QString> &leftRunning, const QSet<QString> &paused,
+                const QSet<QString> &resent)
+{
+    Decision decision;
+    QStringList candidates;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (!paused.contains(it.key())) {
+            decision.held.insert(it.key(), *it);
+            continue;
+        }
+        for (const CoordinationEvent &event : *it)
+            candidates << event.id;
+    }
+    QSet<QString> carriedIds;
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
+        const QString &agent = it.key();
+        const bool running = leftRunning.contains(agent) && !paused.contains(agent);
+        for (const CoordinationEvent &event : *it) {
+            if (!running || resent.contains(event.id)) {
+                candidates << event.id;
+                continue;
+            }
+            carriedIds.insert(event.id);
+            decision.carried[agent] << event;
+            QList<CoordinationEvent> &events = decision.held[agent];
+            if (!holdsEvent(events, event.id))
+                events << event;
+        }
+    }
+    for (QList<CoordinationEvent> &events : decision.held)
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const CoordinationEvent &a, const CoordinationEvent &b) { return a.seq < b.seq; });
+    for (const QString &id : std::as_const(candidates)) {
+        if (!carriedIds.contains(id) && !decision.notAnswered.contains(id))
+            decision.notAnswered << id;
+    }
+    return decision;
+}
+
+} // namespace RestartCarry
 
 CarriedDeliveries::CarriedDeliveries(QString workspaceId)
     : m_workspaceId(std::move(workspaceId))
@@ -46,28 +120,87 @@ void CarriedDeliveries::load(const QDateTime &now)
 {
     m_byAgent.clear();
     m_answered.clear();
+    m_paused.clear();
+    m_resent.clear();
+    m_notAnswered.clear();
+    m_heldForRestart.clear();
+    m_leftByRestart.clear();
     const auto contents = SnapshotFile::read(filePath(m_workspaceId), carriedKey);
     if (!contents || contents->schemaVersion != schemaVersion || !contents->payload.isObject())
         return;
     m_byAgent = PendingDeliveryStore::dropStale(
         PendingDeliveryStore::fromJson(contents->payload.toObject().value(byAgentKey).toObject()),
         now, PendingDeliveryStore::maximumAgeSeconds);
-    for (const QJsonValue &id : contents->payload.toObject().value(answeredKey).toArray()) {
-        if (id.isString())
-            m_answered << id.toString();
-    }
+    const QJsonObject payload = contents->payload.toObject();
+    m_answered = stringsOf(payload.value(answeredKey));
+    const QList<QString> paused = stringsOf(payload.value(pausedKey));
+    m_paused = QSet<QString>(paused.cbegin(), paused.cend());
+    m_resent = stringsOf(payload.value(resentKey));
+    m_notAnswered = stringsOf(payload.value(notAnsweredKey));
 }
 
 void CarriedDeliveries::carry(const CoordinationEvent &event, const QString &agentId)
 {
+    // Typed again after the restart that carried it: no later restart carries it.
+    const bool resent = m_heldForRestart.remove(event.id);
+    if (resent)
+        keepNewest(m_resent, event.id, answeredKept);
     QList<CoordinationEvent> &events = m_byAgent[canonicalAgentID(agentId)];
-    if (std::any_of(events.cbegin(), events.cend(),
-                    [&event](const CoordinationEvent &kept) { return kept.id == event.id; }))
+    if (holdsEvent(events, event.id)) {
+        if (resent)
+            save();
         return;
+    }
     events.append(event);
     if (events.size() > maxPerAgent)
         events.remove(0, events.size() - maxPerAgent);
     save();
+}
+
+void CarriedDeliveries::forget(const QString &eventId)
+{
+    bool held = false;
+    for (auto it = m_byAgent.begin(); it != m_byAgent.end();) {
+        held = it->removeIf([&eventId](const CoordinationEvent &e) { return e.id == eventId; }) > 0
+            || held;
+        it = it->isEmpty() ? m_byAgent.erase(it) : std::next(it);
+    }
+    if (!held)
+        return;
+    keepNewest(m_notAnswered, eventId, answeredKept);
+    save();
+}
+
+void CarriedDeliveries::setPaused(const QSet<QString> &agents)
+{
+    if (agents == m_paused)
+        return;
+    m_paused = agents;
+    save();
+}
+
+RestartCarry::Decision CarriedDeliveries::carryAfterRestart(const HeldDeliveries &held,
+                                                            const QSet<QString> &leftRunning)
+{
+    RestartCarry::Decision decision = RestartCarry::decide(
+        m_byAgent, held, leftRunning, m_paused, QSet<QString>(m_resent.cbegin(), m_resent.cend()));
+    for (const QString &id : std::as_const(m_notAnswered)) {
+        if (!decision.notAnswered.contains(id))
+            decision.notAnswered << id;
+    }
+    m_notAnswered.clear();
+    m_leftByRestart = QSet<QString>(decision.notAnswered.cbegin(), decision.notAnswered.cend());
+    m_byAgent = decision.carried;
+    m_heldForRestart.clear();
+    for (const QList<CoordinationEvent> &events : std::as_const(m_byAgent)) {
+        for (const CoordinationEvent &event : events)
+            m_heldForRestart.insert(event.id);
+    }
+    // The pause belonged to the run that ended; what a restart typed again is decided now.
+    m_paused.clear();
+    m_resent.clear();
+    save();
+    return decision;
 }
 
 bool CarriedDeliveries::observe(const CoordinationEvent &event)
@@ -146,11 +279,17 @@ QList<CoordinationEvent> CarriedDeliveries::events() const
 void CarriedDeliveries::save() const
 {
     const QString path = filePath(m_workspaceId);
-    if (m_byAgent.isEmpty() && m_answered.isEmpty()) {
+    if (m_byAgent.isEmpty() && m_answered.isEmpty() && m_paused.isEmpty() && m_resent.isEmpty()
+        && m_notAnswered.isEmpty()) {
         QFile::remove(path);
         return;
     }
+    QStringList paused(m_paused.cbegin(), m_paused.cend());
+    paused.sort();
     const QJsonObject carried {{byAgentKey, PendingDeliveryStore::toJson(m_byAgent)},
-                               {answeredKey, QJsonArray::fromStringList(m_answered)}};
+                               {answeredKey, QJsonArray::fromStringList(m_answered)},
+                               {pausedKey, QJsonArray::fromStringList(paused)},
+                               {resentKey, QJsonArray::fromStringList(m_resent)},
+                               {notAnsweredKey, QJsonArray::fromStringList(m_notAnswered)}};
     SnapshotFile::write(path, schemaVersion, carriedKey, carried, SnapshotFile::Privacy::OwnerOnly);
 }

@@ -147,14 +147,21 @@ DispatchLifecycle::Outcome DispatchLifecycle::apply(DispatchPhase to, const QDat
                                                     int newAttempt)
 {
     const bool wasFailure = isFailurePhase(phase);
+    const bool wasQueued = phase == DispatchPhase::Queued;
     const Outcome outcome = advance(to, newAttempt);
     if (outcome != Outcome::Applied)
         return outcome;
-    if (wasFailure)
+    if (wasFailure || (wasQueued && isOpenPhase(phase) && phase != DispatchPhase::Queued))
         armedAt = at;
     if (confirmsDelivery(phase) && !confirmedAt)
         confirmedAt = at;
     return outcome;
+}
+
+bool DispatchLifecycle::waitsInPaneQueue() const
+{
+    return phase == DispatchPhase::Queued
+        && (transport == DispatchTransport::Terminal || transport == DispatchTransport::Ollama);
 }
 
 DispatchLifecycleRecord DispatchLifecycle::record(const QDateTime &at,

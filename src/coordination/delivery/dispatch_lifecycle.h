@@ -41,8 +41,10 @@ struct DispatchLifecycle
     std::optional<QString> scope;
     DispatchPhase phase = DispatchPhase::Queued;
     QDateTime createdAt;
-    // When the lifecycle was last armed: its creation, or the re-arm of a newer attempt. The
-    // reply timeout counts from here, so a retried dispatch gets its own full wait.
+    // When the lifecycle was last armed: its hand-over to its transport (a pane starts typing
+    // it), or the re-arm of a newer attempt. The reply timeout counts from here: a message held
+    // in a pane's queue behind a long turn has reached nobody yet, and a retried dispatch gets
+    // its own full wait.
     QDateTime armedAt;
     int attempt = 0;
     std::optional<QDateTime> confirmedAt;
@@ -58,8 +60,10 @@ struct DispatchLifecycle
     // attempt at queued or deliveredToTransport; the other terminal phases are final; the open
     // phases move forward only; suppressed is accepted from any open phase.
     Outcome advance(DispatchPhase to, int attempt);
-    // `advance`, then the first delivery-confirming phase of an arming stamps `confirmedAt`; a
-    // re-arm stamps `armedAt`.
+    // `advance`, then the first delivery-confirming phase of an arming stamps `confirmedAt`; the
+    // hand-over from queued and a re-arm stamp `armedAt`.
     Outcome apply(DispatchPhase to, const QDateTime &at, int attempt);
+    // Queued in a pane on this host, not typed yet: no reply is due, so no timeout runs.
+    bool waitsInPaneQueue() const;
     DispatchLifecycleRecord record(const QDateTime &at, const std::optional<QString> &detail) const;
 };

@@ -170,7 +170,8 @@ QList<DispatchLifecycleRecord> DispatchLifecycleBook::sweepTimeouts(const QDateT
     QList<DispatchLifecycleRecord> records;
     for (auto it = m_lifecycles.begin(); it != m_lifecycles.end(); ++it) {
         DispatchLifecycle &lifecycle = *it;
-        if (isTerminalPhase(lifecycle.phase) || lifecycle.armedAt.msecsTo(now) < timeoutMs)
+        if (isTerminalPhase(lifecycle.phase) || lifecycle.waitsInPaneQueue()
+            || lifecycle.armedAt.msecsTo(now) < timeoutMs)
             continue;
         if (lifecycle.advance(DispatchPhase::TimedOut, lifecycle.attempt)
             != DispatchLifecycle::Outcome::Applied)

@@ -229,12 +229,11 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
             roomOrder << room;
         released[room] += 1;
     }
-    if (reason == DeclineReason::Unattended) {
-        if (!stashed.isEmpty())
-            functions.dropStashEvents(stashed);
-    } else {
-        functions.dropStash();
-    }
+    // Only what was held when the work was prepared: a message sent since to an agent still
+    // starting (the launch that raised the prompt, say) is the person's new word, not the
+    // interrupted work's.
+    if (!stashed.isEmpty())
+        functions.dropStashEvents(stashed);
     int total = 0;
     for (const QString &room : std::as_const(roomOrder)) {
         const int count = released.value(room);
@@ -260,7 +259,11 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
         = InterruptedWorkStore::load(workspaceId);
     InterruptedWorkStore::remove(workspaceId);
     work->beginPreparation();
-    if (!snapshot || snapshot->agentIds.isEmpty()) {
+    const QSet<QString> leftRunning = snapshot
+        ? QSet<QString>(snapshot->agentIds.cbegin(), snapshot->agentIds.cend())
+        : QSet<QString>();
+    work->functions().carry(leftRunning);
+    if (leftRunning.isEmpty()) {
         work->finishPreparation(std::nullopt, {});
         co_return;
     }
@@ -296,8 +299,7 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
                 break;
         }
     }
-    const QSet<QString> agents(snapshot->agentIds.cbegin(), snapshot->agentIds.cend());
-    work->finishPreparation(summary(cards, agents, stashedCount), stashedEventIds);
+    work->finishPreparation(summary(cards, leftRunning, stashedCount), stashedEventIds);
 }
 
 } // namespace InterruptedWorkPreparation

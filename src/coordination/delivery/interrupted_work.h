@@ -67,9 +67,11 @@ public:
 
 // The work a quit interrupted: held at each workspace's start until the person answers the
 // resume prompt (raised at the first agent-CLI launch of that workspace's preparation), the
-// 300 s timeout, or a launch with no window to ask in. Resuming lifts the hold; declining puts
-// the held cards back to To Do, drops the stash and notes each room. One per run, owned by the
-// composition root. Main thread.
+// 300 s timeout, or a launch with no window to ask in. What the last run carried for the agents
+// the person left running is held with the stash (`Functions::carry`). Resuming lifts the hold;
+// declining puts the held cards back to To Do, drops what was held at the preparation (never a
+// message sent since, held for an agent that is still starting) and notes each room. One per
+// run, owned by the composition root. Main thread.
 class InterruptedWork final
     : public QObject
     , public InterruptedWorkReading
@@ -101,8 +103,10 @@ public:
         Hook<QCoro::Task<bool>(QString taskId, QString ownerId)> release {
             [](QString, QString) -> QCoro::Task<bool> { co_return false; }};
         Hook<void(std::optional<QString> roomId, QString text)> note;
-        Hook<void()> dropStash;
         Hook<void(QSet<QString> eventIds)> dropStashEvents;
+        // Adds what the last run carried for the agents it left running (the snapshot's) to
+        // the stash, before the stash is counted.
+        Hook<void(QSet<QString> agentIds)> carry;
     };
 
     InterruptedWork(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
@@ -114,6 +118,7 @@ public:
     bool declinedThisLaunch() const override { return m_declinedThisLaunch; }
     const QSet<QString> &stashedEventIDs() const { return m_stashedEventIDs; }
     void setFunctions(Functions functions) { m_functions = std::move(functions); }
+    const Functions &functions() const { return m_functions; }
 
     // A workspace starts: unknown, everything held. The prompt may be raised again.
     void beginPreparation();

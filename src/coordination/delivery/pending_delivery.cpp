@@ -220,6 +220,24 @@ bool PendingDeliveryQueue::hasPendingHumanAsk(const QString &agentId,
     return false;
 }
 
+bool PendingDeliveryQueue::holdsAhead(const QString &agentId, bool paneReady) const
+{
+    const QString agent = canonicalAgentID(agentId);
+    return !byAgent.value(agent).isEmpty() && (hold || m_flushing.contains(agent) || !paneReady);
+}
+
+void PendingDeliveryQueue::stashBehind(const CoordinationEvent &event, const QString &agentId)
+{
+    QList<CoordinationEvent> &events = byAgent[canonicalAgentID(agentId)];
+    if (std::any_of(events.cbegin(), events.cend(),
+                    [&event](const CoordinationEvent &held) { return held.id == event.id; }))
+        return;
+    events << event;
+    if (events.size() > maxPerAgent)
+        events.remove(0, events.size() - maxPerAgent);
+    PendingDeliveryStore::save(m_workspaceId, byAgent);
+}
+
 void PendingDeliveryQueue::flush(const QString &agentId, const FlushHooks &hooks)
 {
     const QString agent = canonicalAgentID(agentId);
@@ -331,6 +349,15 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
         PendingDeliveryStore::save(m_workspaceId, byAgent);
     }
     m_flushing.remove(agent);
+    // What came to wait behind this flush while it ran goes now, in its turn.
+    const QList<CoordinationEvent> left = byAgent.value(agent);
+    const bool cameBehind
+        = std::any_of(left.cbegin(), left.cend(), [&events](const CoordinationEvent &held) {
+              return std::none_of(events.cbegin(), events.cend(),
+                                  [&held](const CoordinationEvent &e) { return e.id == held.id; });
+          });
+    if (cameBehind)
+        flush(agent, hooks);
 }
 
 std::optional<QString> PendingDeliveryQueue::closedRoomReason(const CoordinationEvent &event) const

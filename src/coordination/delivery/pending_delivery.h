@@ -119,6 +119,11 @@ public:
                const QSet<QString> &hostedOrRemote);
     // A person's message waits for the agent in the scope (with no scope: one with no scope).
     bool hasPendingHumanAsk(const QString &agentId, const std::optional<QString> &scope) const;
+    // A message for the agent now must wait behind what is held for it: something is, and it is
+    // on hold, being typed, or waiting for the agent's pane to be ready (`paneReady` false).
+    bool holdsAhead(const QString &agentId, bool paneReady) const;
+    // Holds the event for the agent behind what is held already (once), and saves.
+    void stashBehind(const TallowinKit::CoordinationEvent &event, const QString &agentId);
     // Types the agent's held events into its pane, oldest first; returns at once.
     void flush(const QString &agentId, const FlushHooks &hooks);
     void flushAll(const FlushHooks &hooks);

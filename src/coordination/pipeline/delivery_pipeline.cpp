@@ -162,7 +162,16 @@ QCoro::Task<> DeliveryPipeline::deliver(QStringList targets, CoordinationEvent e
     bool delivered = false;
     for (const QString &target : std::as_const(targets)) {
         const QString agent = canonicalAgentID(target);
-        if (m_c.registry.runtime(target)) {
+        if (const TerminalRuntime *pane = m_c.registry.runtime(target)) {
+            // Behind what is still held for it: a woken agent gets its messages in the order
+            // they were posted, not a newer one first because its pane came up.
+            if (m_c.pending.holdsAhead(agent, pane->readyFired())) {
+                m_c.telemetry.diag(
+                    QStringLiteral("[deliver] evt=%1 → %2 HELD behind its earlier held messages")
+                        .arg(event.id, agent));
+                m_c.pending.stashBehind(event, agent);
+                continue;
+            }
             delivered = co_await handOff(event, target, agent, memo) || delivered;
         } else if (m_c.directory.isLaunchable(agent)) {
             m_c.telemetry.diag(

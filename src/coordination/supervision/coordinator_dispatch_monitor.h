@@ -232,6 +232,10 @@ public:
         Hook<std::optional<QDateTime>(const QString &)> observedIdleAt {
             [](const QString &) { return std::optional<QDateTime>(); }};
         Hook<bool(const QString &)> isProddable {noAgent};
+        // The message waits in the agent's pane for the turn it works on to end: nothing of it
+        // was typed, so no reply is due yet.
+        Hook<bool(const QString &eventId, const QString &agent)> waitsForTurn {
+            [](const QString &, const QString &) { return false; }};
     };
 
     // The workspace's constants, nothing remembered yet.

@@ -52,6 +52,10 @@ struct CoordinatorDispatchMonitor::Sweep
     {
         return lookups.observedIdleAt(agent);
     }
+    bool waitsForTurn(const QString &eventId, const QString &agent) const
+    {
+        return lookups.waitsForTurn(eventId, agent);
+    }
     QStringList names(const QStringList &agents) const
     {
         QStringList names;
@@ -321,10 +325,26 @@ void CoordinatorDispatchMonitor::ladderStep(Sweep &sweep, Pending record)
         }
         return;
     }
-    // B. Is a rung due?
+    // B. Is a rung due? The first counts from the moment the message was typed into a target
+    // (the earliest landing among those still waited on); one still waiting in its targets'
+    // panes for their turns to end has reached nobody, and nothing is due.
+    std::optional<QDateTime> typedAt;
+    bool waitsForTurns = !waiting.isEmpty();
+    for (const QString &target : waiting) {
+        if (const std::optional<QDateTime> landed = sweep.landedAt(record.eventId, target))
+            typedAt = typedAt ? std::min(*typedAt, *landed) : *landed;
+        waitsForTurns = waitsForTurns && sweep.waitsForTurn(record.eventId, target);
+    }
+    if (!record.lastEscalatedAt && !typedAt && waitsForTurns) {
+        traceOnce(escKey, record.scope, agents,
+                  QStringLiteral("held — waiting in the pane for the turn to end; nothing typed "
+                                 "yet"));
+        return;
+    }
     QDateTime due = record.lastEscalatedAt
         ? record.lastEscalatedAt->addSecs(m_constants.followUpBackoff.count())
-        : record.createdAt.addSecs(m_constants.timeout.count());
+        : std::max(typedAt.value_or(record.createdAt), record.createdAt)
+              .addSecs(m_constants.timeout.count());
     if (sweep.now < due && !record.lastEscalatedAt
         && std::any_of(waiting.cbegin(), waiting.cend(),
                        [&](const QString &agent) { return sweep.permanentWall(agent); }))

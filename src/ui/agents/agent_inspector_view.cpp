@@ -61,7 +61,7 @@ QToolButton *seatButton(const QString &symbol, const QString &help, const QStrin
     button->setObjectName(id);
     button->setIconSize(QSize(14, 14));
     button->setProperty("kitSymbol", symbol);
-    button->setIcon(QIcon(kitIconPixmap(symbol, 14, Tokens::inkSecondary.resolve(parent), 2)));
+    button->setIcon(kitIcon(symbol, 14, Tokens::inkSecondary));
     return button;
 }
 
@@ -276,8 +276,7 @@ void AgentInspectorView::applyColours()
     for (QToolButton *button : findChildren<QToolButton *>()) {
         const QString symbol = button->property("kitSymbol").toString();
         if (!symbol.isEmpty())
-            button->setIcon(
-                QIcon(kitIconPixmap(symbol, 14, Tokens::inkSecondary.resolve(this), 2)));
+            button->setIcon(kitIcon(symbol, 14, Tokens::inkSecondary));
     }
 }
 

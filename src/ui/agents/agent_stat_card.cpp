@@ -322,8 +322,7 @@ void AgentStatCard::refreshStats(const AgentStatCardModel &values)
     const AgentStatCardModel::Inputs &in = values.inputs;
     m_gauge->setFill(in.reading ? in.reading->context : std::nullopt);
     m_usageLine->setText(values.usageLine());
-    m_console->setIcon(QIcon(kitIconPixmap(QStringLiteral("terminal"), 14,
-                                           Tokens::ink.resolve(this), devicePixelRatioF())));
+    m_console->setIcon(kitIcon(QStringLiteral("terminal"), 14, Tokens::ink));
     m_console->setEnabled(values.launchable());
     m_console->setToolTip(plainToolTip(values.consoleHelp()));
 

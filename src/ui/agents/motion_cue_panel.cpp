@@ -1,5 +1,6 @@
 #include "motion_cue_panel.h"
 
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/window_shape.h"
@@ -272,6 +273,8 @@ void TWMotionCuePanel::install(QWidget *mainWindow)
         m_host->setWindowTitle(QStringLiteral("Dizuri cues"));
     }
     m_host->setObjectName(QStringLiteral("motionCuePanel"));
+    if (m_overlay)
+        mainWindow->installEventFilter(this);
     m_host->resize(width, height);
     auto *layout = new QVBoxLayout(m_host);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -280,6 +283,14 @@ void TWMotionCuePanel::install(QWidget *mainWindow)
     reposition();
     watchScreens();
     showWhileCuesPlay();
+}
+
+bool TWMotionCuePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == KeepClear::changedEvent() && m_host
+        && m_host->isVisible())
+        reposition();
+    return QObject::eventFilter(watched, event);
 }
 
 void TWMotionCuePanel::showWhileCuesPlay()
@@ -320,8 +331,14 @@ void TWMotionCuePanel::reposition()
     if (m_overlay) {
         QWidget *parent = m_host->parentWidget();
         const QSize size(qMin(width, parent->width()), qMin(height, parent->height()));
-        m_host->setGeometry(parent->width() - size.width(), parent->height() - size.height(),
-                            size.width(), size.height());
+        // Above what the window keeps clear in its corner (a room's files footer, a composer):
+        // the cards pop up there, not over it.
+        const int left = parent->width() - size.width();
+        const int bottom
+            = KeepClear::lowestFreeY(parent, parent, QRect(left, 0, size.width(), parent->height()),
+                                     parent->height(), rightGap, m_host);
+        const int tall = qMax(0, qMin(size.height(), bottom));
+        m_host->setGeometry(left, bottom - tall, size.width(), tall);
         m_host->raise();
         return;
     }

@@ -64,7 +64,7 @@ private:
 // screen, on screen only while a cue plays. Installed once, when the dashboard first appears;
 // never closed. Where the platform will not let a window place itself (Wayland), or would draw
 // the translucent window as a black box (`WindowShape::translucentWindowsShow`), the stack lies
-// over the dashboard instead.
+// over the dashboard instead, above what the window keeps clear in its corner (`KeepClear`).
 class TWMotionCuePanel final : public QObject
 {
     Q_OBJECT
@@ -91,6 +91,9 @@ public:
     static QRect frameOn(const QRect &screen);
     // Whether top-level windows may place themselves here.
     static bool canPlaceWindows();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void watchScreens();

@@ -95,7 +95,7 @@ QPushButton *actionButton(const QString &title, const QString &symbol, const QSt
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     if (hasKitIcon(symbol))
-        button->setIcon(QIcon(kitIconPixmap(symbol, 28, Tokens::inkSecondary.resolve(parent), 2)));
+        button->setIcon(kitIcon(symbol, 28, Tokens::inkSecondary));
     return button;
 }
 
@@ -539,9 +539,8 @@ void ArtifactFilePage::stopBuilding()
 void ArtifactFilePage::refreshCopy()
 {
     m_copy->setText(m_didCopy ? QStringLiteral("Copied") : QStringLiteral("Copy text"));
-    m_copy->setIcon(
-        QIcon(kitIconPixmap(m_didCopy ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                            28, Tokens::inkSecondary.resolve(this), 2)));
+    m_copy->setIcon(kitIcon(m_didCopy ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+                            28, Tokens::inkSecondary));
 }
 
 void ArtifactFilePage::fitImage()

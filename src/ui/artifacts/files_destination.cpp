@@ -141,8 +141,7 @@ QWidget *FilesDestination::buildToolbar()
     m_chip->setObjectName(QStringLiteral("files.clearRoomScope"));
     m_chip->setCursor(Qt::PointingHandCursor);
     m_chip->setToolTip(QStringLiteral("Show files from every room"));
-    m_chip->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark"), 24,
-                                        Tokens::inkSecondary.resolve(ColorScheme::Light), 2)));
+    m_chip->setIcon(kitIcon(QStringLiteral("xmark"), 24, Tokens::inkSecondary));
     m_chip->setLayoutDirection(Qt::RightToLeft);
     m_chip->setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid palette(mid); border-radius: 13px; padding: 4px 12px; }"));

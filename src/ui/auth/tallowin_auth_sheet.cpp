@@ -567,8 +567,7 @@ void TallowinAuthSheet::applyStyle()
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                        "padding: 0; }")
             .arg(cssColor(accent)));
-    m_close->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark"), 24,
-                                         Tokens::inkSecondary.resolve(this), devicePixelRatioF())));
+    m_close->setIcon(kitIcon(QStringLiteral("xmark"), 24, Tokens::inkSecondary));
     for (QWidget *line : std::as_const(m_dividerLines)) {
         QPalette p = line->palette();
         p.setColor(QPalette::Window, withAlpha(Tokens::hairline.resolve(this), 0.7));

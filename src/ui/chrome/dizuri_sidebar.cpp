@@ -413,8 +413,12 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
     grid->setSpacing(6);
     column->addWidget(m_destinations);
     if (m_finishSetup) {
-        // The row decides itself whether it shows; the holder leaves it out on the teams home.
+        // The row decides itself whether it shows; the holder leaves it out on the teams home,
+        // keeping its room, so the controls above stay where they were.
         auto *holder = new QWidget(this);
+        QSizePolicy keeps = holder->sizePolicy();
+        keeps.setRetainSizeWhenHidden(true);
+        holder->setSizePolicy(keeps);
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         holderLayout->addWidget(m_finishSetup);
@@ -501,9 +505,11 @@ void TWDizuriSidebar::render()
                 m_destinationRows[shown] = nullptr;
             } else {
                 row = destinationRow(m_model, destinations.at(i), m_destinations);
+                // Files has Published beside it and other rows over and under it: the arrow
+                // stands in its own row's free end.
                 if (destinations.at(i) == AppDestination::Files)
                     m_filesCue = new AttentionCueTarget(row, QStringLiteral("files-firstArtifact"),
-                                                        AttentionCue::Edge::Trailing, false);
+                                                        AttentionCue::Edge::TrailingInside, false);
             }
             grid->addWidget(row, i / 2, i % 2);
             rows.append(row);
@@ -545,8 +551,7 @@ void TWDizuriSidebar::placeMoreBelow()
 {
     const QRect viewport = m_list->viewport()->geometry();
     m_moreBelow->setGeometry(viewport.left(), viewport.bottom() - 19, viewport.width(), 20);
-    m_moreBelow->setIcon(QIcon(
-        kitIconPixmap(QStringLiteral("chevron.down"), 10, Tokens::inkTertiary.resolve(this))));
+    m_moreBelow->setIcon(kitIcon(QStringLiteral("chevron.down"), 10, Tokens::inkTertiary));
     m_moreBelow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: %1; }")
                                    .arg(Tokens::canvas.resolve(this).name()));
 }

@@ -9,12 +9,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int bottomGap = 50;
 constexpr int horizontalPadding = 16;
 constexpr int verticalPadding = 12;
 constexpr qreal cornerRadius = 12;
+// Between the bubble and what it stands clear of.
+constexpr int keepClearGap = 12;
 
 QFont toastFont()
 {
@@ -41,6 +45,21 @@ ShellToastView::ShellToastView(ShellToastCenter &center, QWidget *parent)
         placeBubble();
         update();
     });
+}
+
+void ShellToastView::setColumns(QWidget *columns)
+{
+    m_columns = columns;
+    // What it stands clear of comes, goes, grows or moves.
+    window()->installEventFilter(this);
+    placeBubble();
+}
+
+bool ShellToastView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == KeepClear::changedEvent() && m_center.current())
+        placeBubble();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShellToastView::resizeEvent(QResizeEvent *event)
@@ -72,7 +91,18 @@ QRect ShellToastView::bubbleRect() const
                                                 Qt::TextWordWrap | Qt::AlignCenter, text());
     const QSize size(textRect.width() + 2 * horizontalPadding,
                      textRect.height() + 2 * verticalPadding);
-    return QRect(QPoint((width() - size.width()) / 2, height() - bottomGap - size.height()), size);
+    // The columns and what stands clear are another branch of the window: through its frame.
+    const QRect columns = m_columns && m_columns->isVisible()
+        ? QRect(mapFromGlobal(m_columns->mapToGlobal(QPoint())), m_columns->size())
+        : rect();
+    const int left = columns.left() + (columns.width() - size.width()) / 2;
+    const QPoint inWindow = mapTo(window(), QPoint());
+    const QRect span(left + inWindow.x(), inWindow.y(), size.width(), height());
+    const int bottom
+        = KeepClear::lowestFreeY(window(), window(), span, inWindow.y() + height() - bottomGap,
+                                 keepClearGap, m_bubble)
+        - inWindow.y();
+    return QRect(QPoint(left, std::max(0, bottom - size.height())), size);
 }
 
 void ShellToastView::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/window_placement.h"
@@ -20,9 +21,9 @@ class Sleeper;
 } // namespace TallowinKit
 
 // The kit's instances every window shares, made once over the services they take: the theme,
-// the dialog centre, the attention cues, the clip caches, the shimmer and the motion cues. The
-// application's `UIContext` holds one; a program without the application's services (the
-// galleries) makes its own. Outlives every window it attached.
+// the keyboard's focus ring, the dialog centre, the attention cues, the clip caches, the shimmer
+// and the motion cues. The application's `UIContext` holds one; a program without the application's
+// services (the galleries) makes its own. Outlives every window it attached.
 class WindowKit final
 {
 public:
@@ -30,6 +31,7 @@ public:
               TallowinKit::Sleeper &sleeper);
 
     Theme &theme() { return m_theme; }
+    FocusRing &focusRing() { return m_focusRing; }
     TWDialogCenter &dialogs() { return m_dialogs; }
     AttentionCueLedger &cueLedger() { return m_cueLedger; }
     AttentionCueState &cueState() { return m_cueState; }
@@ -52,6 +54,7 @@ private:
     TallowinKit::Sleeper &m_sleeper;
     WindowPlacement m_placement;
     Theme m_theme;
+    FocusRing m_focusRing;
     TWDialogCenter m_dialogs;
     AttentionCueLedger m_cueLedger;
     AttentionCueState m_cueState;

@@ -36,7 +36,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setTabChangesFocus(false);
+    setTabChangesFocus(true);
     setFont(kitFont(Tokens::typeBody));
     document()->setDocumentMargin(0);
     setContentsMargins(0, 0, 0, 0);
@@ -64,6 +64,15 @@ void ComposerTextEdit::setText(const QString &text)
 
 bool ComposerTextEdit::event(QEvent *event)
 {
+    // Before the widget moves the focus on: while a completion is offered, Tab takes it.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && !m_composing
+            && completeOnTab()) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride
         && isSendShortcut(static_cast<QKeyEvent *>(event))) {
         event->ignore();
@@ -74,9 +83,12 @@ bool ComposerTextEdit::event(QEvent *event)
 
 void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !m_composing
-        && completeOnTab())
+    // Tab and Shift+Tab move the focus, before this; where there is nowhere to go, they type
+    // nothing either.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->ignore();
         return;
+    }
     if (!isReturnKey(event)) {
         QPlainTextEdit::keyPressEvent(event);
         return;

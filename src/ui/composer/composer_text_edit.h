@@ -5,10 +5,10 @@
 #include <QPlainTextEdit>
 
 // The composer's input: plain multi-line text in which Return submits and inserts nothing,
-// Shift+Return and Alt+Return insert a line break, Tab completes what its owner offers (else
-// it is typed), and nothing is submitted or completed while an input method is composing. It
-// measures its laid-out content and reports the height, clamped to 52…136 px, only when that
-// changes; taller text scrolls inside it.
+// Shift+Return and Alt+Return insert a line break, Tab completes what its owner offers (else it
+// moves the focus on, as Shift+Tab moves it back), and nothing is submitted or completed while an
+// input method is composing. It measures its laid-out content and reports the height, clamped to
+// 52…136 px, only when that changes; taller text scrolls inside it.
 class ComposerTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     // The last height reported (0 before the first measurement).
     qreal reportedHeight() const { return m_lastReportedHeight; }
 
-    // Tab: true when the owner completed something in the text; false lets Tab be typed.
+    // Tab: true when the owner completed something in the text; false lets Tab move the focus.
     Hook<bool()> completeOnTab;
 
 Q_SIGNALS:

@@ -6,22 +6,37 @@
 #include "ui/composer/ports/recipe_editor_sheet_opening.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// A field the person types text into.
+bool takesTyping(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
 
 // Seconds between re-reads of who is working while the stop button could show.
 constexpr int workingRefreshMs = 1000;
@@ -176,6 +191,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     auto *boxLayout = new QVBoxLayout(m_textBox);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     m_input = new ComposerTextEdit(m_textBox);
+    FocusRing::ringAround(m_input, m_textBox);
     m_input->setFixedHeight(int(m_inputHeight));
     boxLayout->addWidget(m_input);
     m_placeholder = new TWText(ComposerViewModel::placeholder, Tokens::typeBody,
@@ -184,6 +200,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(12, 12);
     m_placeholder->adjustSize();
+    m_textBox->installEventFilter(this);
     inputRow->addWidget(m_textBox, 1, Qt::AlignBottom);
     m_firstMessageCue = new AttentionCueTarget(m_textBox, QStringLiteral("composer-firstMessage"),
                                                AttentionCue::Edge::Top, false);
@@ -243,10 +260,47 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
 
 ComposerWidget::~ComposerWidget() = default;
 
+QString ComposerWidget::placeholderFitting(const QFontMetrics &metrics, int width)
+{
+    const QString &whole = ComposerViewModel::placeholder;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // The invitation without its hints, else as much of it as fits: never cut inside a word.
+    const QString invitation = whole.left(whole.indexOf(QStringLiteral("  (")));
+    if (metrics.horizontalAdvance(invitation) <= width)
+        return invitation;
+    return metrics.elidedText(invitation, Qt::ElideRight, width);
+}
+
+bool ComposerWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_textBox && event->type() == QEvent::Resize) {
+        const QString fitting
+            = placeholderFitting(m_placeholder->fontMetrics(), m_textBox->width() - 24);
+        if (fitting != m_placeholder->text()) {
+            m_placeholder->setText(fitting);
+            m_placeholder->adjustSize();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ComposerWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.appeared();
+    // Its conversation opened (a window coming back from the task bar is no opening).
+    if (!event->spontaneous())
+        takeFocusAsOpened();
+}
+
+void ComposerWidget::takeFocusAsOpened()
+{
+    // What the person types next goes here, unless they are typing in another field already.
+    const QWidget *focus = window()->focusWidget();
+    if (focus && focus != m_input && focus->isVisible() && takesTyping(focus))
+        return;
+    m_input->setFocus(Qt::OtherFocusReason);
 }
 
 void ComposerWidget::hideEvent(QHideEvent *event)

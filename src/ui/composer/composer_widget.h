@@ -16,6 +16,7 @@
 
 class AttentionCueTarget;
 class ComposerTextEdit;
+class QFontMetrics;
 class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
@@ -64,8 +65,9 @@ private:
 
 // The composer a conversation embeds: the "@" or "/" suggestion card, the mention chips, the
 // attachment strip and the input row (attach button, the framed text box with its placeholder,
-// the stop and send buttons). Ctrl+Return sends while focus is inside it. Everything it shows
-// follows its view model.
+// the stop and send buttons). Ctrl+Return sends while focus is inside it. As its conversation
+// opens (it shows), the text box takes the focus unless the person is typing in another field of
+// the window. Everything it shows follows its view model.
 class ComposerWidget : public QWidget
 {
     Q_OBJECT
@@ -100,11 +102,17 @@ public:
     // The text box's height as laid out (52 to 136).
     qreal inputHeight() const { return m_inputHeight; }
 
+    // The placeholder as the text box of `width` shows it whole: all of it, else the invitation
+    // without its hints, else the invitation cut at its end with "…".
+    static QString placeholderFitting(const QFontMetrics &metrics, int width);
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void takeFocusAsOpened();
     void refresh();
     void rebuildCard();
     void rebuildChips();

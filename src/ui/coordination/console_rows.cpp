@@ -152,8 +152,7 @@ TaskRow::TaskRow(const CoordinationTask &task, const QDateTime &now, const QStri
             m_more = new QToolButton(this);
             m_more->setObjectName(QStringLiteral("moreActions"));
             m_more->setAutoRaise(true);
-            m_more->setIcon(QIcon(
-                kitIconPixmap(QStringLiteral("ellipsis"), 32, Tokens::inkSecondary.resolve(this))));
+            m_more->setIcon(kitIcon(QStringLiteral("ellipsis"), 32, Tokens::inkSecondary));
             m_more->setPopupMode(QToolButton::InstantPopup);
             m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
             m_more->setAccessibleName(QStringLiteral("More actions"));

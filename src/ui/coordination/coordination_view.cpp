@@ -413,7 +413,10 @@ void CoordinationView::rebuildFleet()
     const QList<DiscussionAgent> agents = m_roster.agents();
     const QList<CoordinationTask> tasks = m_model.allTasks();
     const auto addEmpty = [fresh](QWidget *card, const QString &text) {
-        card->layout()->addWidget(new TWText(text, Tokens::typeBody, Tokens::inkTertiary, fresh));
+        auto *line = new TWText(text, Tokens::typeBody, Tokens::inkTertiary, fresh);
+        // A card is a third of the console: its line wraps rather than losing its end.
+        line->setWordWrap(true);
+        card->layout()->addWidget(line);
     };
 
     QWidget *load = fleetCard(QStringLiteral("Per-agent load"), fresh);

@@ -197,8 +197,7 @@ void BugReportSheet::buildSubject(QVBoxLayout *column)
     auto *remove = new QToolButton(card);
     remove->setObjectName(QStringLiteral("reportSheet.removeSubject"));
     remove->setAutoRaise(true);
-    remove->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark.circle.fill"), 16,
-                                        Tokens::inkTertiary.resolve(ColorScheme::Light), 2)));
+    remove->setIcon(kitIcon(QStringLiteral("xmark.circle.fill"), 16, Tokens::inkTertiary));
     remove->setToolTip(QStringLiteral("Don't attach this"));
     remove->setAccessibleName(QStringLiteral("Remove this from the report"));
     connect(remove, &QToolButton::clicked, this, [this] {

@@ -184,6 +184,7 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
     switch (arc.stage.kind) {
     case Kind::Waking:
     case Kind::Held:
+    case Kind::WaitingForTurn:
         return {nameOf(arc.stage.value), false, stateOf(arc.stage.value)};
     case Kind::Fallback:
     case Kind::Stopped:

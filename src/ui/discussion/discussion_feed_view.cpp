@@ -216,7 +216,16 @@ bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
 
 void DiscussionFeedView::setBottomStrip(int pixels)
 {
-    setViewportMargins(0, 0, 0, pixels);
+    m_bottomStrip = pixels;
+    setViewportMargins(0, m_topStrip, 0, m_bottomStrip);
+}
+
+void DiscussionFeedView::setTopStrip(int pixels)
+{
+    if (pixels == m_topStrip)
+        return;
+    m_topStrip = pixels;
+    setViewportMargins(0, m_topStrip, 0, m_bottomStrip);
 }
 
 void DiscussionFeedView::jumpToLatest()

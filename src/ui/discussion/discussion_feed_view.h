@@ -131,6 +131,8 @@ public:
     // A strip of `pixels` below the rows that they never scroll into (a room's pulse chip
     // stands there, over no message).
     void setBottomStrip(int pixels);
+    // The same above the rows (a room's Steps pill stands there, over no message).
+    void setTopStrip(int pixels);
     // A row above the messages (a direct message's header, the older-messages control), kept in
     // the order added.
     void addLeadRow(QWidget *row);
@@ -151,6 +153,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int m_topStrip = 0;
+    int m_bottomStrip = 0;
     void sample();
 
     struct Entry

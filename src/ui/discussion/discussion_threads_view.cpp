@@ -419,10 +419,8 @@ QWidget *DiscussionThreadsView::makeSideColumn()
     m_optionsButton->setObjectName(QStringLiteral("discussions.options"));
     connect(m_optionsButton, &QAbstractButton::clicked, this, [this] {
         auto *menu = new QMenu(this);
-        QAction *reset = menu->addAction(
-            QIcon(kitIconPixmap(QStringLiteral("trash"), 16, Tokens::danger.resolve(this),
-                                devicePixelRatioF())),
-            QStringLiteral("Reset all discussions…"));
+        QAction *reset = menu->addAction(kitIcon(QStringLiteral("trash"), 16, Tokens::danger),
+                                         QStringLiteral("Reset all discussions…"));
         connect(reset, &QAction::triggered, this, &DiscussionThreadsView::requestReset);
         popUnder(menu, m_optionsButton);
     });

@@ -450,6 +450,7 @@ void DiscussionView::refreshInspector()
     const auto close = [panels] { panels->setInspectMessage(std::nullopt); };
     m_inspector = new QDialog(this);
     m_inspector->setObjectName(QStringLiteral("chat.scopeInspector"));
+    m_inspector->setWindowTitle(QStringLiteral("Scope Inspector"));
     m_inspector->setProperty("messageId", message->id);
     m_inspector->setWindowFlag(Qt::Sheet);
     m_inspector->setWindowModality(Qt::WindowModal);
@@ -616,9 +617,12 @@ void DiscussionView::placeOverlays()
             feed.y() + feed.height(), m_feedArea->currentIndex() == feedPageFeed && !m_thread);
         m_pulseChip->raise();
     }
+    // In a strip of its own over the rows, below the feed's toolbar: the first row shown stands
+    // under it, never behind it.
+    m_pane->feed()->setTopStrip(m_stepsPill ? m_stepsPill->sizeHint().height() + 2 * overlaySpacing
+                                            : 0);
     if (m_stepsPill) {
         const QSize hint = m_stepsPill->sizeHint();
-        // Over the top of the rows, below the feed's toolbar.
         const int top = m_pane->feed()->mapTo(this, QPoint(0, 0)).y();
         m_stepsPill->setGeometry(feed.x() + (feed.width() - hint.width()) / 2, top + overlaySpacing,
                                  hint.width(), hint.height());

@@ -45,8 +45,8 @@ DiscussionToolbar::DiscussionToolbar(QWidget *parent)
     row->addWidget(m_kind);
 
     m_filtersButton->setFont(kitFont(Tokens::typeCaption));
-    m_filtersButton->setIcon(QIcon(kitIconPixmap(
-        QStringLiteral("line.3.horizontal.decrease.circle"), 14, Tokens::ink.resolve(this))));
+    m_filtersButton->setIcon(
+        kitIcon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, Tokens::ink));
     connect(m_filtersButton, &QPushButton::clicked, this, &DiscussionToolbar::toggleSenderFilters);
     row->addWidget(m_filtersButton);
 

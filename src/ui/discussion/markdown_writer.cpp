@@ -203,13 +203,17 @@ private:
         return format;
     }
 
-    // A fresh block for the next element, unless the current one is still empty.
-    void nextBlock(const QTextBlockFormat &format = {})
+    // A fresh block for the next element, unless the current one is still empty. The block's own
+    // character format is `look`: the layout draws a list item's marker in it, and a block would
+    // otherwise take the format of the text before it (a code block's font, a heading's size).
+    void nextBlock(const QTextBlockFormat &format, const QTextCharFormat &look)
     {
-        if (m_started)
-            m_cursor.insertBlock(format);
-        else
+        if (m_started) {
+            m_cursor.insertBlock(format, look);
+        } else {
             m_cursor.setBlockFormat(format);
+            m_cursor.setBlockCharFormat(look);
+        }
         m_started = true;
         m_run = 0;
     }
@@ -278,17 +282,17 @@ private:
         paragraph.setBottomMargin(6);
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
-            nextBlock(paragraph);
+            nextBlock(paragraph, base);
             inlines(block.inlines, base);
             break;
         case MarkdownBlock::Kind::Heading: {
-            nextBlock(paragraph);
             QTextCharFormat heading = base;
             const int level = std::clamp(block.headingLevel, 1, 6);
             if (level <= 3 || m_theme.headingsFourToSixStyled) {
                 heading.setFontWeight(QFont::DemiBold);
                 setPixelSize(heading, m_theme.headingSizes[level - 1]);
             }
+            nextBlock(paragraph, heading);
             inlines(block.inlines, heading);
             break;
         }
@@ -304,9 +308,9 @@ private:
             code(block, indent);
             break;
         case MarkdownBlock::Kind::ThematicBreak: {
-            nextBlock(paragraph);
             QTextCharFormat rule = base;
             setForeground(rule, m_theme, ColorRole::QuoteBar);
+            nextBlock(paragraph, rule);
             m_cursor.insertText(QString(24, QChar(0x2500)), rule);
             break;
         }
@@ -318,7 +322,7 @@ private:
 
     void quote(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
     {
-        nextBlock();
+        nextBlock({}, base);
         QTextTableFormat layout;
         layout.setBorder(0);
         layout.setCellSpacing(0);
@@ -372,7 +376,7 @@ private:
                     // until the list ends.
                     if (!block.tight || (indent == 0 && i == block.items.size() - 1))
                         itemFormat.setBottomMargin(6);
-                    nextBlock(itemFormat);
+                    nextBlock(itemFormat, base);
                     // A bulleted task's box stands in for its bullet.
                     const bool boxOnly
                         = item.checked && block.kind == MarkdownBlock::Kind::BulletList;
@@ -417,7 +421,7 @@ private:
             QTextBlockFormat line = lines;
             line.setTopMargin(i == 0 ? 8 : 0);
             line.setBottomMargin(i == rows.size() - 1 ? 8 : 0);
-            nextBlock(line);
+            nextBlock(line, mono);
             m_cursor.insertText(laidOutText(rows[i]), mono);
         }
     }
@@ -431,7 +435,7 @@ private:
             columns = std::max(columns, row.size());
         if (columns == 0)
             return;
-        nextBlock();
+        nextBlock({}, base);
         QTextTableFormat layout;
         layout.setBorder(1);
         layout.setBorderBrush(roleColor(m_theme, ColorRole::QuoteBar));
@@ -504,10 +508,12 @@ void recolorMarkdown(QTextDocument &target, const MarkdownTheme &theme)
     QTextCursor cursor(&target);
     cursor.beginEditBlock();
     for (QTextBlock block = target.begin(); block.isValid(); block = block.next()) {
-        if (QTextBlockFormat format = block.blockFormat(); recolored(format, theme)) {
-            cursor.setPosition(block.position());
+        cursor.setPosition(block.position());
+        if (QTextBlockFormat format = block.blockFormat(); recolored(format, theme))
             cursor.setBlockFormat(format);
-        }
+        // A list item's marker is drawn in its block's own character format.
+        if (QTextCharFormat look = block.charFormat(); recolored(look, theme))
+            cursor.setBlockCharFormat(look);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();

@@ -301,7 +301,19 @@ void MessageBodyView::write()
                       theme);
     else
         writePlainBody(*document(), shownPlain(m_rendering.plain), theme);
+    applyTextColor(theme);
     updateGeometry();
+}
+
+void MessageBodyView::applyTextColor(const MarkdownTheme &theme)
+{
+    // The layout draws a list item's marker in the palette's text colour, whatever the
+    // characters' own: it is the body's colour, on either bubble.
+    if (palette().color(QPalette::Text) == theme.body)
+        return;
+    QPalette own = palette();
+    own.setColor(QPalette::Text, theme.body);
+    setPalette(own);
 }
 
 void MessageBodyView::recolor()
@@ -310,7 +322,9 @@ void MessageBodyView::recolor()
     if (scheme == m_scheme)
         return;
     m_scheme = scheme;
-    recolorMarkdown(*document(), MarkdownTheme::of(m_theme, scheme));
+    const MarkdownTheme theme = MarkdownTheme::of(m_theme, scheme);
+    recolorMarkdown(*document(), theme);
+    applyTextColor(theme);
 }
 
 int MessageBodyView::heightForWidth(int width) const

@@ -59,6 +59,7 @@ protected:
 private:
     void write();
     void recolor();
+    void applyTextColor(const MarkdownTheme &theme);
     void forgetMeasures();
 
     void openLink(const QUrl &url);

@@ -578,7 +578,10 @@ QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
     auto *marker = new QPushButton(QStringLiteral("Reply in a thread"));
     marker->setObjectName(QStringLiteral("chat.threadMarker"));
     marker->setFlat(true);
-    marker->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink)));
+    marker->setIcon(
+        onHumanBubble
+            ? QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink))
+            : kitIcon(QStringLiteral("arrowshape.turn.up.left"), 11, Tokens::inkTertiary));
     marker->setFont(kitFont(Tokens::typeCaption));
     marker->setStyleSheet(
         QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
@@ -723,8 +726,7 @@ void DiscussionMessageRow::refreshBubble()
         m_time->setText(relativeAgeText(message.createdAt, m_services.clock.now()));
     if (m_resend) {
         m_resend->setVisible(m_input.onResend.has_value());
-        m_resend->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.clockwise"), 12,
-                                              Tokens::inkTertiary.resolve(this))));
+        m_resend->setIcon(kitIcon(QStringLiteral("arrow.clockwise"), 12, Tokens::inkTertiary));
         m_resend->setStyleSheet(
             QStringLiteral("QPushButton{border:none;padding:0 2px 0 0;color:%1;}")
                 .arg(Tokens::inkTertiary.resolve(this).name()));
@@ -1010,16 +1012,14 @@ void DiscussionMessageRow::fillMenu(QMenu &menu)
 {
     const DiscussionMessage &message = m_input.message;
     if (message.body && !message.body->isEmpty())
-        menu.addAction(
-            QIcon(kitIconPixmap(QStringLiteral("doc.on.doc"), 14, Tokens::ink.resolve(this))),
-            QStringLiteral("Copy"), this, &DiscussionMessageRow::copyBody);
+        menu.addAction(kitIcon(QStringLiteral("doc.on.doc"), 14, Tokens::ink),
+                       QStringLiteral("Copy"), this, &DiscussionMessageRow::copyBody);
     if (m_input.onOpenThread && message.role != DiscussionRole::System)
-        menu.addAction(QIcon(kitIconPixmap(QStringLiteral("bubble.left.and.bubble.right"), 14,
-                                           Tokens::ink.resolve(this))),
+        menu.addAction(kitIcon(QStringLiteral("bubble.left.and.bubble.right"), 14, Tokens::ink),
                        QStringLiteral("Reply in thread"), this,
                        [open = *m_input.onOpenThread] { open(); });
     if (m_input.onInspectScope && message.role != DiscussionRole::System)
-        menu.addAction(QIcon(kitIconPixmap(QStringLiteral("scope"), 14, Tokens::ink.resolve(this))),
+        menu.addAction(kitIcon(QStringLiteral("scope"), 14, Tokens::ink),
                        QStringLiteral("Inspect scope"), this,
                        [inspect = *m_input.onInspectScope] { inspect(); });
     menu.addSeparator();

@@ -113,8 +113,7 @@ RecipeRunPill::RecipeRunPill(WorkflowRecipe recipe, std::function<void()> onDism
     m_dismiss->setCursor(Qt::PointingHandCursor);
     m_dismiss->setObjectName(QStringLiteral("chat.recipePill.dismiss"));
     m_dismiss->setAccessibleName(QStringLiteral("Stop following ") + m_recipe.name);
-    m_dismiss->setIcon(QIcon(kitIconPixmap(
-        QStringLiteral("xmark"), 9, Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
+    m_dismiss->setIcon(kitIcon(QStringLiteral("xmark"), 9, Tokens::inkTertiary));
     m_dismiss->setIconSize(QSize(9, 9));
     m_dismiss->setFixedSize(18, 18);
     connect(m_dismiss, &QPushButton::clicked, this, [this] { m_onDismiss(); });

@@ -19,8 +19,7 @@ QPushButton *symbolButton(const QString &symbol, const QString &label, QWidget *
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(label);
     button->setAccessibleName(label);
-    button->setIcon(QIcon(kitIconPixmap(symbol, 13, Tokens::inkTertiary.resolve(parent),
-                                        parent->devicePixelRatioF())));
+    button->setIcon(kitIcon(symbol, 13, Tokens::inkTertiary));
     button->setIconSize(QSize(13, 13));
     button->setFixedSize(22, 22);
     return button;
@@ -165,8 +164,7 @@ ThreadScopeInspector::ThreadScopeInspector(DiscussionMessage message,
     close->setObjectName(QStringLiteral("scopeInspector.close"));
     close->setFlat(true);
     close->setAccessibleName(QStringLiteral("Close scope inspector"));
-    close->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark.circle.fill"), 16,
-                                       Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
+    close->setIcon(kitIcon(QStringLiteral("xmark.circle.fill"), 16, Tokens::inkTertiary));
     close->setFixedSize(22, 22);
     connect(close, &QPushButton::clicked, this, std::move(onClose));
     header->addWidget(close);

@@ -97,8 +97,7 @@ StaffingPlanCard::StaffingPlanCard(ParsedStaffingPlan plan, QList<StaffingCandid
                     candidate.displayName
                     + (candidate.isCoordinator ? QStringLiteral(" (coordinator)") : QString()));
                 if (candidate.recipeId == current)
-                    item->setIcon(QIcon(kitIconPixmap(QStringLiteral("checkmark.circle"), 12,
-                                                      Tokens::ink.resolve(this))));
+                    item->setIcon(kitIcon(QStringLiteral("checkmark.circle"), 12, Tokens::ink));
                 connect(item, &QAction::triggered, this,
                         [this, key, id = candidate.recipeId] { choose(key, id); });
             }
@@ -273,8 +272,7 @@ StaffingPlansPopover::StaffingPlansPopover(
     close->setObjectName(QStringLiteral("staffing.close"));
     close->setFlat(true);
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("xmark"), 12, Tokens::inkTertiary.resolve(this))));
+    close->setIcon(kitIcon(QStringLiteral("xmark"), 12, Tokens::inkTertiary));
     close->setFixedSize(22, 22);
     connect(close, &QPushButton::clicked, this, [onClose = Hook<void()>(onClose)] { onClose(); });
     header->addWidget(close);

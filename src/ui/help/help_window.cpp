@@ -9,6 +9,7 @@
 #include "foundation/system_name.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/help/help_question_delegate.h"
+#include "ui/kit/escape_closes.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
@@ -63,6 +64,7 @@ HelpWindow::HelpWindow(Services services, std::optional<QString> initialSlug, QW
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("tallowin.help"));
     setWindowTitle(QStringLiteral("Tallowin Help"));
+    closeOnEscape(this);
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
 
@@ -148,9 +150,8 @@ QWidget *HelpWindow::buildSearchRow()
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("xmark.circle.fill"), Tokens::typeCaption.size,
-                            Tokens::inkTertiary.resolve(row), devicePixelRatioF())));
+    m_clear->setIcon(kitIcon(QStringLiteral("xmark.circle.fill"), Tokens::typeCaption.size,
+                             Tokens::inkTertiary));
     m_clear->setIconSize(QSize(Tokens::typeCaption.size, Tokens::typeCaption.size));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     m_clear->hide();

@@ -99,8 +99,7 @@ HostedPublishFileButton::HostedPublishFileButton(HostedPublishFileInputs inputs,
         button->setObjectName(identifier(action));
         button->setCursor(Qt::PointingHandCursor);
         if (hasKitIcon(symbol(action)))
-            button->setIcon(
-                QIcon(kitIconPixmap(symbol(action), 28, Tokens::inkSecondary.resolve(this), 2)));
+            button->setIcon(kitIcon(symbol(action), 28, Tokens::inkSecondary));
         connect(button, &QPushButton::clicked, this, [this, action] { trigger(action); });
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.insert(int(action), button);

@@ -1,5 +1,6 @@
 #include "publish_panel.h"
 
+#include "ui/kit/escape_closes.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
@@ -32,6 +33,8 @@ PublishPanelWindow::PublishPanelWindow(HostedPublishCenter &center,
 {
     setObjectName(QStringLiteral("hosting.publishPanel"));
     setWindowTitle(QStringLiteral("Publish"));
+    // While its coordinator works, the panel refuses to close, as it does from its close button.
+    closeOnEscape(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);

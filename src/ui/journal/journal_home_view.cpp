@@ -75,7 +75,9 @@ JournalHomeView::JournalHomeView(JournalHomeViewModel &model, JournalHomeService
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(24, 0, 24, 32);
     row->setSpacing(24);
+    m_pageRow = row;
     auto *main = new QWidget(page);
+    m_mainPart = main;
     m_mainColumn = new QVBoxLayout(main);
     m_mainColumn->setContentsMargins(0, 0, 0, 0);
     m_mainColumn->setSpacing(16);
@@ -88,6 +90,7 @@ JournalHomeView::JournalHomeView(JournalHomeViewModel &model, JournalHomeService
     m_scroll->setWidget(framedPage(page, m_scroll));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->widget()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_header = buildHeader();
     auto *states = new QWidget(main);
@@ -295,6 +298,27 @@ QWidget *JournalHomeView::buildDigestSection()
     return section;
 }
 
+bool JournalHomeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        arrangeColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void JournalHomeView::arrangeColumns()
+{
+    // Side by side while both fit the page, else the side column under the main one: the page
+    // never scrolls sideways and its right column is never cut.
+    const QMargins margins = m_pageRow->contentsMargins();
+    const int beside = m_mainPart->minimumSizeHint().width() + m_pageRow->spacing()
+        + JournalSideColumn::width + margins.left() + margins.right();
+    const QBoxLayout::Direction direction = m_scroll->viewport()->width() >= beside
+        ? QBoxLayout::LeftToRight
+        : QBoxLayout::TopToBottom;
+    if (m_pageRow->direction() != direction)
+        m_pageRow->setDirection(direction);
+}
+
 void JournalHomeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -352,6 +376,8 @@ void JournalHomeView::refresh()
     m_side->setVisible(side);
     if (m_face == Face::Filled && m_model.summary())
         refreshFilled();
+    // What it shows now may want more room than before.
+    arrangeColumns();
 }
 
 void JournalHomeView::refreshEmpty()

@@ -22,6 +22,7 @@ class JournalSideColumn;
 class JournalStatsRow;
 class ObjectNamingStore;
 class QScrollArea;
+class QBoxLayout;
 class QStackedLayout;
 class QVBoxLayout;
 class RecipeStore;
@@ -60,8 +61,8 @@ struct JournalHomeActions
 // The Journal destination's screen over its model: the header with the window picker, then a
 // skeleton while the first load runs, the failure block with "Refresh", the empty state with
 // its call to action, or the filled journal (stats row, needs-you bar, digest with its filter,
-// quality card) with the side column beside it. Loads each time it is shown; the digest filter
-// lives as long as the screen. Main thread.
+// quality card) with the side column beside it (under it where the page is too narrow for both).
+// Loads each time it is shown; the digest filter lives as long as the screen. Main thread.
 class JournalHomeView final : public QWidget
 {
     Q_OBJECT
@@ -89,6 +90,7 @@ public:
     QString digestQuietText() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -104,6 +106,7 @@ private:
     void refreshDigest();
     void refreshSide();
     void setQuietPrompt(const QString &text);
+    void arrangeColumns();
 
     JournalHomeViewModel &m_model;
     const JournalHomeServices m_services;
@@ -111,6 +114,8 @@ private:
     JournalDigestFilter m_filter = JournalDigestFilter::All;
     Face m_face = Face::Skeleton;
     QStackedLayout *m_layouts = nullptr;
+    QBoxLayout *m_pageRow = nullptr;
+    QWidget *m_mainPart = nullptr;
     QWidget *m_emptyPage = nullptr;
     QVBoxLayout *m_emptyColumn = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -3,6 +3,7 @@
 #include "foundation/user_defaults.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
@@ -27,6 +28,8 @@ QPointF arrowCenter(AttentionCue::Edge edge, const QRectF &rect)
         return {rect.center().x(), rect.bottom() + off};
     case AttentionCue::Edge::Leading:
         return {rect.left() - off, rect.center().y()};
+    case AttentionCue::Edge::TrailingInside:
+        return {rect.right() - 4 - 22, rect.center().y()};
     case AttentionCue::Edge::Trailing:
         break;
     }
@@ -405,6 +408,8 @@ AttentionCueArrow::AttentionCueArrow(AttentionCue::Edge edge, const QString &key
     setAccessibleName(QStringLiteral("Look here"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(44, 44);
+    // A toast stands clear of the mark pointing at what it points at.
+    KeepClear::mark(this);
     m_beat->setStartValue(0);
     m_beat->setEndValue(2700);
     m_beat->setDuration(2700);
@@ -477,6 +482,7 @@ void AttentionCueArrow::paintEvent(QPaintEvent *)
         nudge = {7, 0};
         break;
     case AttentionCue::Edge::Trailing:
+    case AttentionCue::Edge::TrailingInside:
         angle = 90;
         nudge = {-7, 0};
         break;

@@ -18,10 +18,14 @@ class UserDefaults;
 class QVariantAnimation;
 
 namespace AttentionCue {
-enum class Edge { Top, Bottom, Leading, Trailing };
-}
+// Where the arrow stands: 8 px off one of the target's edges, pointing at it, or inside the
+// target's trailing end pointing back at its label (a target set among others, where each edge
+// outside it is a neighbour's).
+enum class Edge { Top, Bottom, Leading, Trailing, TrailingInside };
+} // namespace AttentionCue
 
-// Centre of the 44 px arrow frame standing 8 px off the target on an edge.
+// Centre of the 44 px arrow frame standing 8 px off the target on an edge (4 px in from its
+// trailing end inside it).
 QPointF arrowCenter(AttentionCue::Edge edge, const QRectF &rect);
 // The first key not yet played; none at all while "*" is played.
 std::optional<QString> firstUnplayedKey(const QStringList &keys, const QSet<QString> &played);

@@ -103,8 +103,7 @@ void TWBanner::applyColors()
         QStringLiteral("#bannerIconTile { background: %1; border-radius: 8px; }")
             .arg(withAlpha(tint, 0.18).name(QColor::HexArgb)));
     m_icon->setColor(m_look.tint);
-    m_close->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark"), 12,
-                                         Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
+    m_close->setIcon(kitIcon(QStringLiteral("xmark"), 12, Tokens::inkTertiary));
     m_close->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; }"));
     update();

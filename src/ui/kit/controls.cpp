@@ -1,6 +1,8 @@
 #include "ui/kit/controls.h"
 
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/layouts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -193,9 +195,9 @@ TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
     , m_selection(selection)
 {
     setAccessibleName(accessibilityName);
-    auto *row = new QHBoxLayout(this);
+    // One line while there is room for it, more where the bar is squeezed.
+    auto *row = new FlowLayout(2, 2, this);
     row->setContentsMargins(3, 3, 3, 3);
-    row->setSpacing(2);
     for (const Item &item : items) {
         auto *tab = new PillTab(item, this);
         tab->setChecked(item.key == selection);
@@ -206,7 +208,9 @@ TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
         row->addWidget(tab);
         m_tabs.append(tab);
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QString TWPillTabs::spokenLabel(const Item &item)
@@ -285,6 +289,7 @@ TWSearchField::TWSearchField(const QString &placeholder, bool inSidebar, QWidget
     m_field->setAccessibleName(placeholder);
     m_field->setFont(kitFont(Tokens::typeBody));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    FocusRing::ringAround(m_field, this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
@@ -418,6 +423,34 @@ QString kitButtonStyle(const QColor &fill, const QColor &text, const QColor &bor
         .arg(fill.name(QColor::HexArgb), text.name(), border.name(QColor::HexArgb),
              withAlpha(fill, 0.45).name(QColor::HexArgb),
              withAlpha(text, 0.7).name(QColor::HexArgb));
+}
+
+KitButtonColors kitButtonColors(KitButtonLook look, const DynamicColor &tint, ColorScheme scheme)
+{
+    const QColor color = tint.resolve(scheme);
+    switch (look) {
+    case KitButtonLook::Filled: {
+        const QColor fill = readableOn(color, Qt::white, 3);
+        return {fill, Qt::white, fill};
+    }
+    case KitButtonLook::Bordered: {
+        const QColor fill = Tokens::cardRaised.resolve(scheme);
+        return {fill, readableOn(color, fill, 4.5), Tokens::hairline.resolve(scheme)};
+    }
+    case KitButtonLook::Borderless: {
+        // It stands on a card or on the window's canvas.
+        const QColor onCard = readableOn(color, Tokens::card.resolve(scheme), 4.5);
+        return {Qt::transparent, readableOn(onCard, Tokens::canvas.resolve(scheme), 4.5),
+                Qt::transparent};
+    }
+    }
+    return {};
+}
+
+QString kitButtonStyle(KitButtonLook look, const DynamicColor &tint, ColorScheme scheme)
+{
+    const KitButtonColors colors = kitButtonColors(look, tint, scheme);
+    return kitButtonStyle(colors.fill, colors.label, colors.border);
 }
 
 std::optional<QString> limitText(const QString &value, int n)

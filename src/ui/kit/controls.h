@@ -50,7 +50,8 @@ private:
     QVariant m_selection;
 };
 
-// A bar of pill tabs keyed by string, with optional counts; keeps its ideal width.
+// A bar of pill tabs keyed by string, with optional counts; keeps its ideal width, one line of
+// tabs, while there is room, and wraps them onto more lines where it is squeezed.
 class TWPillTabs : public QWidget
 {
     Q_OBJECT
@@ -153,6 +154,21 @@ private:
 // A push button's style sheet in resolved colours: the fill, its text and its border, paler
 // while disabled (set again when the scheme changes).
 QString kitButtonStyle(const QColor &fill, const QColor &text, const QColor &border);
+
+// The kit's push button looks over a tint: filled with it under a white label, bordered (the
+// tint's label on the raised card colour inside a hairline) or borderless (the tint's label
+// alone, on a card). Their colours keep the label readable in both schemes: a label stands
+// 4.5:1 from what it is drawn on, white on a fill 3:1 (as on the accent), the tint moved darker or
+// lighter only as far as that takes.
+enum class KitButtonLook { Filled, Bordered, Borderless };
+struct KitButtonColors
+{
+    QColor fill;
+    QColor label;
+    QColor border;
+};
+KitButtonColors kitButtonColors(KitButtonLook look, const DynamicColor &tint, ColorScheme scheme);
+QString kitButtonStyle(KitButtonLook look, const DynamicColor &tint, ColorScheme scheme);
 
 // The first `n` user-perceived characters of `value` when it has more, else nothing.
 std::optional<QString> limitText(const QString &value, int n);

@@ -237,19 +237,18 @@ void TWDialogCard::applyColors()
                            " border-radius: 12px; padding: 8px 10px; }"
                            "QLineEdit:focus { border-color: %4; }")
                 .arg(Tokens::card.resolve(this).name(), Tokens::ink.resolve(this).name(),
-                     Tokens::hairline.resolve(this).name(), Tokens::accent.resolve(this).name()));
+                     Tokens::fieldEdge.resolve(this).name(), Tokens::accent.resolve(this).name()));
     m_divider->setStyleSheet(
         QStringLiteral("background: %1;").arg(Tokens::hairline.resolve(this).name()));
     if (m_cancel)
         m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none;"
                                                " padding: 6px 10px; background: transparent; }")
                                     .arg(Tokens::inkSecondary.resolve(this).name()));
+    const ColorScheme scheme = schemeOf(this);
     if (m_secondary)
-        m_secondary->setStyleSheet(kitButtonStyle(Tokens::cardRaised.resolve(this),
-                                                  Tokens::ink.resolve(this),
-                                                  Tokens::hairline.resolve(this)));
-    const QColor tint = dialogPrimaryTint(m_spec.kind).resolve(this);
-    m_primary->setStyleSheet(kitButtonStyle(tint, Qt::white, tint));
+        m_secondary->setStyleSheet(kitButtonStyle(KitButtonLook::Bordered, Tokens::ink, scheme));
+    m_primary->setStyleSheet(
+        kitButtonStyle(KitButtonLook::Filled, dialogPrimaryTint(m_spec.kind), scheme));
     update();
 }
 

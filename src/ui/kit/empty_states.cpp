@@ -1,5 +1,6 @@
 #include "ui/kit/empty_states.h"
 
+#include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
@@ -109,14 +110,16 @@ void TWEmptyState::changeEvent(QEvent *event)
 
 void TWEmptyState::styleButtons()
 {
+    const ColorScheme scheme = schemeOf(this);
     if (m_primary) {
-        const QColor tint = Tokens::accent.resolve(this);
-        m_primary->setStyleSheet(buttonStyle(tint, Qt::white, tint));
+        const KitButtonColors colors
+            = kitButtonColors(KitButtonLook::Filled, Tokens::accent, scheme);
+        m_primary->setStyleSheet(buttonStyle(colors.fill, colors.label, colors.border));
     }
     if (m_secondary) {
-        m_secondary->setStyleSheet(buttonStyle(Tokens::cardRaised.resolve(this),
-                                               Tokens::ink.resolve(this),
-                                               Tokens::hairline.resolve(this)));
+        const KitButtonColors colors
+            = kitButtonColors(KitButtonLook::Bordered, Tokens::ink, scheme);
+        m_secondary->setStyleSheet(buttonStyle(colors.fill, colors.label, colors.border));
     }
 }
 

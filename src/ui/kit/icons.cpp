@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -131,6 +133,65 @@ QPixmap kitSymbolPixmap(const QString &name, int side, const QColor &primary,
 bool hasKitIcon(const QString &name)
 {
     return renderer(name) != nullptr;
+}
+
+namespace {
+
+// Draws a kit symbol in its token's colour under the scheme on show when it is drawn.
+class KitIconEngine final : public QIconEngine
+{
+public:
+    KitIconEngine(QString name, int side, DynamicColor color)
+        : m_name(std::move(name))
+        , m_side(side)
+        , m_color(std::move(color))
+    { }
+
+    QIconEngine *clone() const override { return new KitIconEngine(m_name, m_side, m_color); }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({size.width(), size.height(), m_side});
+        return {side, side};
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min({rect.width(), rect.height(), m_side});
+        QRect square(0, 0, side, side);
+        square.moveCenter(rect.center());
+        paintKitIcon(*painter, QRectF(square), m_name, colorIn(mode));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        const QSize drawn = actualSize(size, mode, state);
+        return kitIconPixmap(m_name, drawn.width(), colorIn(mode), scale);
+    }
+
+private:
+    QColor colorIn(QIcon::Mode mode) const
+    {
+        const QColor color = m_color.resolve(schemeOf(nullptr));
+        return mode == QIcon::Disabled ? withAlpha(color, 0.45) : color;
+    }
+
+    QString m_name;
+    int m_side;
+    DynamicColor m_color;
+};
+
+} // namespace
+
+QIcon kitIcon(const QString &name, int side, const DynamicColor &color)
+{
+    return QIcon(new KitIconEngine(name, side, color));
 }
 
 QPixmap kitIconPixmap(const QString &name, int side, const QColor &color, qreal devicePixelRatio)

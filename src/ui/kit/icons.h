@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -18,6 +19,11 @@ bool hasKitIcon(const QString &name);
 void paintKitIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
 QPixmap kitIconPixmap(const QString &name, int side, const QColor &color,
                       qreal devicePixelRatio = 1);
+
+// A symbol as a button's or a menu item's icon, drawn `side` px at most, in the colour its token
+// has in the scheme on show each time it is drawn: after a switch between light and dark it takes
+// the new scheme's colour (a pixmap tinted once keeps the old one). Drawn paler while disabled.
+QIcon kitIcon(const QString &name, int side, const DynamicColor &color);
 
 // How heavy a symbol's strokes are drawn.
 enum class SymbolWeight { Regular, Thin };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRect>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr char markProperty[] = "tallowin.keepClear";
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
+constexpr char footRoomProperty[] = "tallowin.footRoom";
 
 // Lives as the marked widget's child and passes its changes on to its window.
 class KeepClearWatch final : public QObject
@@ -70,11 +72,12 @@ QEvent::Type changedEvent()
     return type;
 }
 
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap)
+int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
+                const QWidget *except)
 {
     int lowest = bottom;
     for (const QWidget *widget : area->findChildren<QWidget *>()) {
-        if (!widget->property(markProperty).toBool() || !widget->isVisible())
+        if (!widget->property(markProperty).toBool() || !widget->isVisible() || widget == except)
             continue;
         QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
         for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
@@ -86,6 +89,23 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
         lowest = std::min(lowest, rect.top() - gap);
     }
     return lowest;
+}
+
+void takeFootRoom(QWidget *area, const QObject *card, int height)
+{
+    QVariantMap asked = area->property(footRoomProperty).toMap();
+    const QString key = QString::number(quintptr(card), 16);
+    if (height > 0)
+        asked.insert(key, height);
+    else
+        asked.remove(key);
+    area->setProperty(footRoomProperty, asked);
+    int most = 0;
+    for (const QVariant &room : std::as_const(asked))
+        most = std::max(most, room.toInt());
+    const QMargins margins = area->contentsMargins();
+    if (margins.bottom() != most)
+        area->setContentsMargins(margins.left(), margins.top(), margins.right(), most);
 }
 
 } // namespace KeepClear

@@ -20,7 +20,14 @@ QEvent::Type changedEvent();
 // The lowest y (in `host`'s coordinates) to which a card spanning `span`'s columns (in `host`'s
 // coordinates) may reach down, no lower than `bottom`, so that it covers no marked widget shown
 // inside `area`, and stands `gap` above the highest it would. A marked widget counts only with
-// what its ancestors leave of it in sight (a feed row scrolled away counts for nothing).
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap);
+// what its ancestors leave of it in sight (a feed row scrolled away counts for nothing); `except`
+// (the card being placed, itself marked) does not count.
+int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
+                const QWidget *except = nullptr);
+
+// A card that takes its own room at the foot of `area` (a detail area whose screens it would
+// otherwise lie over): `area` leaves `height` px free at its bottom, the most any card asks, while
+// a card asks; 0 gives the card's room back.
+void takeFootRoom(QWidget *area, const QObject *card, int height);
 
 } // namespace KeepClear

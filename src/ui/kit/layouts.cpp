@@ -1,5 +1,6 @@
 #include "ui/kit/layouts.h"
 
+#include "ui/kit/kit_style.h"
 #include "ui/kit/row_lifetime.h"
 #include "ui/kit/tokens.h"
 
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QWidget>
 
 #include <cmath>
@@ -233,7 +233,7 @@ void TWFittedScroll::refit()
 }
 
 OverlayScrollersStyle::OverlayScrollersStyle()
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    : QProxyStyle(new KitStyle)
 { }
 
 int OverlayScrollersStyle::styleHint(StyleHint hint, const QStyleOption *option,

@@ -1,6 +1,7 @@
 #include "ui/kit/theme.h"
 
 #include "ui/kit/kit_logging.h"
+#include "ui/kit/kit_style.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -8,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -34,7 +34,7 @@ Theme::Theme(QApplication &app, QObject *parent)
     m_fallback = QApplication::palette().color(QPalette::Window).lightnessF() < 0.5
         ? ColorScheme::Dark
         : ColorScheme::Light;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new KitStyle);
     apply();
 }
 

@@ -13,8 +13,9 @@ class QApplication;
 // The application's appearance: light or dark from the desktop's colour-scheme setting (the
 // xdg-desktop-portal "org.freedesktop.appearance" "color-scheme"), else from the lightness of the
 // palette the desktop gave us; reduce motion from the desktop's "enable-animations". It installs
-// the Fusion style with a palette built from the tokens, so standard widgets match the kit, keeps
-// its scheme on the application for schemeOf, and repaints every window when the scheme changes.
+// the kit's style (`KitStyle`, Fusion with readable field edges) with a palette built from the
+// tokens, so standard widgets match the kit, keeps its scheme on the application for schemeOf,
+// and repaints every window when the scheme changes.
 // The composition root makes one.
 class Theme : public QObject
 {

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 QColor colorFromHex(QStringView text)
@@ -174,4 +175,42 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
+}
+
+namespace {
+
+qreal relativeLuminance(const QColor &color)
+{
+    const auto channel = [](qreal value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+qreal contrastRatio(const QColor &a, const QColor &b)
+{
+    const qreal la = relativeLuminance(a);
+    const qreal lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &color, const QColor &ground, qreal ratio)
+{
+    // Towards whichever end stands further from the ground.
+    const QColor end = contrastRatio(Qt::black, ground) >= contrastRatio(Qt::white, ground)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
+    QColor moved = color;
+    for (int step = 1; step <= 20 && contrastRatio(moved, ground) < ratio; ++step) {
+        // In whole steps of a channel, as a style sheet writes it.
+        const qreal t = step / 20.0;
+        const auto mix
+            = [t](qreal from, qreal to) { return qRound((from * (1 - t) + to * t) * 255); };
+        moved = QColor(mix(color.redF(), end.redF()), mix(color.greenF(), end.greenF()),
+                       mix(color.blueF(), end.blueF()));
+    }
+    return moved;
 }

@@ -91,6 +91,8 @@ inline const DynamicColor surface {"#0E1A28", "#FAFAFA"};
 inline const DynamicColor card {"#111E2D", "#FFFFFF"};
 inline const DynamicColor cardRaised {"#142235", "#FFFFFF"};
 inline const DynamicColor accent {"#3B82F6", "#3B82F6"};
+// The keyboard focus ring: the accent made to stand 3:1 from the grounds and hairlines it crosses.
+inline const DynamicColor focusRing {"#60A5FA", "#2563EB"};
 inline const DynamicColor success {"#52C878", "#30D158"};
 inline const DynamicColor warning {"#F5B84B", "#FF9F0A"};
 inline const DynamicColor danger {"#F87171", "#FF453A"};
@@ -98,6 +100,8 @@ inline const DynamicColor info {"#64D2FF", "#0A84FF"};
 inline const DynamicColor violet {"#A78BFA", "#7C3AED"};
 inline const DynamicColor violetWash {"#241C3F", "#F3EEFF"};
 inline const DynamicColor violetEdge {"#4C3D85", "#C4B5FD"};
+// A text field's edge: 3:1 from the field's fill and from the window around it.
+inline const DynamicColor fieldEdge {"#6F7D8F", "#86868B"};
 
 QColor accentRing(); // "#3B82F6" at 0.28
 QColor accentRingStrong(); // "#3B82F6" at 0.34
@@ -158,3 +162,9 @@ bool reduceMotion(const QWidget *widget);
 
 // A colour with another opacity.
 QColor withAlpha(QColor color, qreal alpha);
+
+// The contrast ratio of two opaque colours as WCAG 2 measures it, 1 to 21.
+qreal contrastRatio(const QColor &a, const QColor &b);
+// `color`, moved towards black on a light `ground` and towards white on a dark one as far as it
+// must to stand `ratio` from it (as far as black or white go when that is not enough).
+QColor readableOn(const QColor &color, const QColor &ground, qreal ratio);

@@ -1,11 +1,13 @@
 #include "window_placement.h"
 
 #include "ui/kit/layouts.h"
+#include "ui/kit/window_shape.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -199,6 +201,8 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
     if (!window->isWindow() || !placedHere(window))
         return false;
     const Stage stage = stageOf(window);
+    if (type == QEvent::Resize && window->isVisible() && window->property(sheetProperty).toBool())
+        keepCentred(window, static_cast<QResizeEvent *>(event)->oldSize());
     if (type == QEvent::Show
         && (stage == Stage::Unplaced
             || (window->property(sheetProperty).toBool() && sheetOwner(window))))
@@ -224,6 +228,9 @@ void WindowPlacement::place(QWidget *window)
         ? sheetOwner(window)
         : nullptr;
     window->setProperty(sheetProperty, owner != nullptr);
+    // A sheet is a transient dialog of its owner's, which the task bar leaves out.
+    if (owner)
+        WindowShape::keepOffTaskBar(window);
     QScreen *screen = owner && owner->screen() ? owner->screen()
         : window->screen()                     ? window->screen()
                                                : QGuiApplication::primaryScreen();
@@ -246,6 +253,23 @@ void WindowPlacement::place(QWidget *window)
                              known.value_or(assumedDecoration));
     if (fit != before)
         window->setGeometry(fit);
+}
+
+void WindowPlacement::keepCentred(QWidget *window, const QSize &oldSize)
+{
+    QWidget *owner = sheetOwner(window);
+    if (!owner || !oldSize.isValid() || oldSize == window->size())
+        return;
+    // Only a sheet still about where it opened: one the person moved stays where they put it.
+    // (A window manager may shift the sheet a little as its size changes.)
+    const QMargins margins = knownDecoration(window).value_or(decorationOf(owner));
+    const QPoint wasCentredAt = centredOver(owner->frameGeometry(), oldSize, margins).center();
+    const QPoint wasAt = QRect(window->geometry().topLeft(), oldSize).center();
+    if ((wasCentredAt - wasAt).manhattanLength() > 48)
+        return;
+    const QRect centred = centredOver(owner->frameGeometry(), window->size(), margins);
+    if (centred != window->geometry())
+        window->setGeometry(centred);
 }
 
 void WindowPlacement::followFrame(QWidget *window)

@@ -13,8 +13,9 @@ class QWidget;
 // The one rule of where windows open: every top-level window of the application (the main
 // windows, the consoles, the installer's terminal, the sheets and dialogs) lies inside its
 // screen's available area (the screen less its panels) when it first shows. A sheet (a dialog
-// or sheet window with a parent, which the window manager keeps over its parent's window) is
-// centred over the window it belongs to; another window never placed is centred in the area; one
+// or sheet window with a parent, which the window manager keeps over its parent's window and the
+// task bar leaves out) is centred over the window it belongs to, and stays centred as its size
+// changes until the person moves it; another window never placed is centred in the area; one
 // placed (a saved frame, a cascade) keeps its place as far as it fits; each is made smaller where
 // the area is smaller than the window, down to its minimum size. Until the window manager says how
 // large its decoration is, a title bar and borders are assumed; when it says, a frame that then
@@ -67,6 +68,8 @@ protected:
 
 private:
     void place(QWidget *window);
+    // A sheet whose size changed stays centred over its owner, unless the person moved it.
+    void keepCentred(QWidget *window, const QSize &oldSize);
     void followFrame(QWidget *window);
 };
 

@@ -17,4 +17,8 @@ bool translucentWindowsShow();
 // The window draws its own rounded ground either way.
 void roundCorners(QWidget *window, int radius);
 
+// Asks the window manager (on X11) to keep `window` off the task bar and the pager, as a sheet
+// over its owner is: Qt marks a sheet a transient dialog, which some task bars list (icewm).
+void keepOffTaskBar(QWidget *window);
+
 } // namespace WindowShape

@@ -353,8 +353,8 @@ QWidget *DecisionIntakeView::buildQuestion()
     m_swap = intakePlainButton(swapLabel, Tokens::inkTertiary,
                                QStringLiteral("decisionIntake.swap"), page);
     m_swap->setFont(kitFont(Tokens::typeCallout));
-    m_swap->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.triangle.2.circlepath"), 13,
-                                        Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
+    m_swap->setIcon(
+        kitIcon(QStringLiteral("arrow.triangle.2.circlepath"), 13, Tokens::inkTertiary));
     m_swap->setToolTip(QStringLiteral("Replaces this question with a different one on the same "
                                       "topic"));
     m_swap->setAccessibleDescription(

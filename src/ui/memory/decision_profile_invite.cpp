@@ -32,7 +32,8 @@ const QString inviteLine = QStringLiteral(
 // Room around the card for its shadow (blur 12, 4 down).
 constexpr int shadowMargin = 16;
 // Between the card and the composer it stands above.
-constexpr int composerGap = 12;
+// Between the screen above the card's room and the card.
+constexpr int roomGap = 12;
 
 // The close button: the "xmark" symbol at 11 px in the tertiary colour, nothing else.
 class InviteCloseButton final : public QAbstractButton
@@ -147,6 +148,8 @@ DecisionProfileInviteOverlay::DecisionProfileInviteOverlay(Services services, QW
     m_opacity->setOpacity(1);
     setGraphicsEffect(m_opacity);
     hide();
+    // A toast over the window stands clear of the card.
+    KeepClear::mark(m_card);
 
     connect(m_card, &DecisionProfileInviteCard::customizeRequested, this,
             [this] { m_services.hub.post(ShellNotification::openDecisionIntake, true); });
@@ -209,21 +212,25 @@ QRect DecisionProfileInviteOverlay::restingGeometry() const
     const QSize size = sizeHint();
     const QRect detail = m_detail ? m_detail->geometry() : parentWidget()->rect();
     const int left = detail.right() + 1 - (trailingInset - shadowMargin) - size.width();
-    int bottom = detail.bottom() + 1 - bottomInset;
-    // Above the composer when the screen has one beneath the card's corner.
-    if (m_detail) {
-        const QRect span(left + shadowMargin, detail.top(), size.width() - 2 * shadowMargin,
-                         detail.height());
-        // Anything the window keeps clear counts, a toast over the detail area too.
-        bottom
-            = KeepClear::lowestFreeY(m_detail->window(), parentWidget(), span, bottom, composerGap);
-    }
+    // In the room at the foot of the detail area the card takes (`takeRoom`).
+    const int bottom = detail.bottom() + 1 - bottomInset;
     const int top = std::max(detail.top() - shadowMargin, bottom + shadowMargin - size.height());
     return {left, top, size.width(), size.height()};
 }
 
+void DecisionProfileInviteOverlay::takeRoom(bool taken)
+{
+    // Its own room: the screen above it leaves the strip free, so the card covers none of its
+    // text or controls (a board's lane, Reset's buttons, a composer).
+    if (m_detail)
+        KeepClear::takeFootRoom(
+            m_detail, this,
+            taken ? sizeHint().height() - 2 * shadowMargin + bottomInset + roomGap : 0);
+}
+
 void DecisionProfileInviteOverlay::place()
 {
+    takeRoom(true);
     setGeometry(restingGeometry());
     raise();
 }
@@ -241,6 +248,8 @@ void DecisionProfileInviteOverlay::refresh()
         setVisible(show);
         if (show)
             place();
+        else
+            takeRoom(false);
         return;
     }
     // Slides in from the trailing edge as it fades in, and leaves the same way.
@@ -256,13 +265,16 @@ void DecisionProfileInviteOverlay::refresh()
         m_opacity->setOpacity(progress);
     });
     connect(motion, &QVariantAnimation::finished, this, [this] {
-        if (!m_showing)
+        if (!m_showing) {
             hide();
-        else
+            takeRoom(false);
+        } else {
             place();
+        }
     });
     if (show) {
         m_opacity->setOpacity(0);
+        takeRoom(true);
         setGeometry(restingGeometry().translated(restingGeometry().width(), 0));
         QWidget::show();
         raise();

@@ -50,10 +50,10 @@ private:
     QAbstractButton *m_primary;
 };
 
-// Places the card over the detail area's bottom-trailing corner (24 from the trailing edge, 32
-// from the bottom or 12 above a composer there and its "Posting to" bar, where the first-run
-// cards sit too) while the rule holds and takes it away
-// otherwise; hidden, it takes no room and no click. The primary button asks for the short
+// Places the card at the detail area's bottom-trailing corner (24 from the trailing edge, 32
+// from the bottom, where the first-run cards sit too) in a room of its own, a strip the detail
+// area leaves free at its foot, while the rule holds, and takes it away otherwise; hidden, it
+// takes no room and no click. The primary button asks for the short
 // intake; "Not now" and the close button set the seen flag.
 class DecisionProfileInviteOverlay final : public QWidget
 {
@@ -82,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void takeRoom(bool taken);
     void refresh();
     QRect restingGeometry() const;
     void place();

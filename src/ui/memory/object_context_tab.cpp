@@ -84,8 +84,7 @@ ObjectContextTab::ObjectContextTab(std::function<void(const QString &)> onOpenRe
     m_link->setFlat(true);
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setFont(kitFont(Tokens::typeCaption));
-    m_link->setIcon(QIcon(
-        kitIconPixmap(QStringLiteral("link"), 24, Tokens::accent.resolve(ColorScheme::Light), 2)));
+    m_link->setIcon(kitIcon(QStringLiteral("link"), 24, Tokens::accent));
     m_link->setIconSize(QSize(12, 12));
     connect(m_link, &QPushButton::clicked, this, [onLink = std::move(onLink)] { onLink(); });
     header->addWidget(m_link, 0, Qt::AlignBaseline);

@@ -244,10 +244,8 @@ QWidget *ObjectDetailView::buildTopBar()
     row->addSpacing(12);
     m_actionsMenu = new QMenu(this);
     m_actionsMenu->setObjectName(QStringLiteral("objectPage.actionsMenu"));
-    QAction *edit
-        = m_actionsMenu->addAction(QIcon(kitIconPixmap(QStringLiteral("pencil"), 32,
-                                                       Tokens::ink.resolve(ColorScheme::Light), 2)),
-                                   QStringLiteral("Edit"));
+    QAction *edit = m_actionsMenu->addAction(kitIcon(QStringLiteral("pencil"), 32, Tokens::ink),
+                                             QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("objectPage.edit"));
     connect(edit, &QAction::triggered, this, &ObjectDetailView::showEditSheet);
     QAction *graph = m_actionsMenu->addAction(QStringLiteral("View graph"));
@@ -279,8 +277,7 @@ QToolButton *ObjectDetailView::makeActionsButton(QWidget *parent)
     button->setAccessibleName(QStringLiteral("Correct this memory"));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(QIcon(kitIconPixmap(QStringLiteral("ellipsis.circle"), 36,
-                                        Tokens::accent.resolve(ColorScheme::Light), 2)));
+    button->setIcon(kitIcon(QStringLiteral("ellipsis.circle"), 36, Tokens::accent));
     button->setIconSize(QSize(18, 18));
     // Opened with popup(): a menu's own loop would hold up everything else.
     connect(button, &QToolButton::clicked, this, [this, button] {

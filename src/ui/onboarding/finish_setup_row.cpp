@@ -111,6 +111,8 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
         = new TWText(finishTitle, compact ? Tokens::typeCallout : TypeToken {14, QFont::Normal},
                      Tokens::ink, this);
     title->setWeight(QFont::DemiBold);
+    // The sidebar is narrow: the title wraps there rather than losing its last letters.
+    title->setWordWrap(true);
     auto *body = new TWText(QStringLiteral("Connect a coding tool you already use, such as Claude "
                                            "Code, Codex or Cursor, to run a team."),
                             Tokens::typeCaption, Tokens::inkSecondary, this);

@@ -654,8 +654,7 @@ void ParticipantsSidebar::refreshToolsRow()
         && (ParticipantBulkAction::wakeTitle(candidates)
             || ParticipantBulkAction::shutdownTitle(candidates));
     m_bulk->setVisible(offered);
-    m_bulk->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("ellipsis"), 22, Tokens::inkTertiary.resolve(this))));
+    m_bulk->setIcon(kitIcon(QStringLiteral("ellipsis"), 22, Tokens::inkTertiary));
     if (offered && !m_bulk->menu()->isVisible())
         fillBulkMenu();
 }

@@ -44,16 +44,16 @@ private:
         m_applying = true;
         QWidget *parent = m_button->parentWidget();
         const ColorScheme scheme = schemeOf(parent ? parent : m_button);
-        const QColor tint = m_tint.resolve(scheme);
-        QPalette palette = m_button->palette();
-        if (m_prominent) {
-            palette.setColor(QPalette::Button, tint);
-            palette.setColor(QPalette::ButtonText, QColor(Qt::white));
-        } else {
-            palette.setColor(QPalette::ButtonText, tint);
-        }
-        if (palette != m_button->palette())
-            m_button->setPalette(palette);
+        // In the kit's own looks, whose fill is known: the style draws a gradient of its own over
+        // a palette's button colour, under which a white label was all but gone and a tinted one
+        // stood too close to it.
+        const auto *push = qobject_cast<const QPushButton *>(m_button);
+        const KitButtonLook look = m_prominent ? KitButtonLook::Filled
+            : push && push->isFlat()           ? KitButtonLook::Borderless
+                                               : KitButtonLook::Bordered;
+        const QString sheet = kitButtonStyle(look, m_tint, scheme);
+        if (m_button->styleSheet() != sheet)
+            m_button->setStyleSheet(sheet);
         m_applying = false;
     }
 
@@ -196,6 +196,8 @@ SettingsPane::SettingsPane(const Header &header, QWidget *parent)
         body->addStretch();
 
     if (header.scrolls) {
+        // The rows and cards stand clear of the scroll bar beside them.
+        body->setContentsMargins(0, 0, scrollBarClearance, 0);
         m_scroll = new QScrollArea(this);
         m_scroll->setObjectName(QStringLiteral("settings.paneScroll"));
         m_scroll->setFrameShape(QFrame::NoFrame);

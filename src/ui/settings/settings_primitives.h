@@ -43,6 +43,8 @@ class SettingsPane final : public QWidget
 {
     Q_OBJECT
 public:
+    // How far a scrolling pane's content stands from the scroll bar at its side.
+    static constexpr int scrollBarClearance = 16;
     struct Header
     {
         QString title;
@@ -176,5 +178,7 @@ QWidget *makeSettingsDivider(QWidget *parent);
 // Wrapping text in a type and colour.
 TWText *makeSettingsText(const QString &text, const TypeToken &type, const DynamicColor &color,
                          QWidget *parent);
-// A pushbutton tinted with a kit colour (destructive and prominent actions).
+// A pushbutton tinted with a kit colour (destructive and prominent actions), in the kit's looks: a
+// prominent one filled with it, another bordered with its label in it (borderless when flat),
+// readable either way.
 void tintSettingsButton(QAbstractButton *button, const DynamicColor &tint, bool prominent);

@@ -80,6 +80,7 @@ QDialog *makeCard(QWidget *window, const QString &objectName, const QString &tit
 {
     auto *card = new QDialog(window);
     card->setObjectName(objectName);
+    card->setWindowTitle(title);
     card->setWindowModality(Qt::WindowModal);
     card->setAttribute(Qt::WA_DeleteOnClose);
     card->setMinimumWidth(360);
@@ -143,6 +144,7 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     window->addTopInset(m_settingsStorageBanner);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
+    m_toastView->setColumns(window->detailStack());
     m_approvals = new SignedInPermissionApprovals(
         {context.conversations().approvals, context.realtime().roster(), m_services.ui.helpLinks()},
         window);

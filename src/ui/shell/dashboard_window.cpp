@@ -65,8 +65,7 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_titleBar->toggleViewAction()->setVisible(false);
     m_titleBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     QAction *toggle = m_titleBar->addAction(QStringLiteral("Toggle Sidebar"));
-    toggle->setIcon(QIcon(
-        kitIconPixmap(QStringLiteral("sidebar.left"), 16, Tokens::inkSecondary.resolve(this), 2)));
+    toggle->setIcon(kitIcon(QStringLiteral("sidebar.left"), 16, Tokens::inkSecondary));
     toggle->setToolTip(QStringLiteral("Toggle Sidebar"));
     connect(toggle, &QAction::triggered, this, &DashboardWindow::toggleSidebarRequested);
     if (auto *button = qobject_cast<QToolButton *>(m_titleBar->widgetForAction(toggle))) {

@@ -85,6 +85,7 @@
 #include "ui/hosting/publish_sheet.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/escape_closes.h"
 #include "ui/kit/saved_window_frame.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -855,6 +856,7 @@ QWidget *TallowinApp::openConnectTools()
         window->setObjectName(QStringLiteral("tallowin.connectTools"));
         window->setWindowTitle(QStringLiteral("Agent Tools"));
         window->resize(880, 900);
+        closeOnEscape(window);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         // "Look around first" leaves the setup for later; the dashboard then reminds.

@@ -2,6 +2,8 @@
 
 #include "coordination/delivery/host_note_publisher.h"
 
+#include <QTimer>
+
 WindowPrompts::WindowPrompts(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
@@ -10,6 +12,7 @@ WindowPrompts::WindowPrompts(Services services, QObject *parent)
 void WindowPrompts::presentResumePrompt(const InterruptedWorkPolicy::Summary &summary)
 {
     m_resumeAnswered = false;
+    ++m_resumeAsked;
     m_resumePrompt = summary;
     Q_EMIT resumePromptChanged();
 }
@@ -49,8 +52,13 @@ void WindowPrompts::resumePromptClosed()
         return;
     m_resumePrompt.reset();
     Q_EMIT resumePromptChanged();
-    if (!m_resumeAnswered)
-        m_s.decline(InterruptedWorkPolicy::DeclineReason::Chose);
+    // A dialog ends before the action of the button that ended it runs: whether "Resume" was
+    // chosen is known a moment later, and only a prompt closed without it declines.
+    const quint64 asked = m_resumeAsked;
+    QTimer::singleShot(0, this, [this, asked] {
+        if (asked == m_resumeAsked && !m_resumeAnswered)
+            m_s.decline(InterruptedWorkPolicy::DeclineReason::Chose);
+    });
 }
 
 std::optional<TWDialogSpec> WindowPrompts::bulkWakeNotice()

@@ -98,4 +98,6 @@ private:
     std::optional<QString> m_bulkWakeError;
     std::optional<InterruptedWorkPolicy::Summary> m_resumePrompt;
     bool m_resumeAnswered = false;
+    // Counts the prompts presented: a decline due for an earlier one is dropped.
+    quint64 m_resumeAsked = 0;
 };

@@ -177,6 +177,7 @@ void PersonaDetailSheet::edited(const AgentRecipe &persona)
 void PersonaDetailSheet::refresh()
 {
     m_title->setText(titleText(m_persona));
+    setWindowTitle(m_title->text());
     m_save->setEnabled(!AddAgent::nameProblem(m_persona.name, m_setup.teammateNames));
 }
 

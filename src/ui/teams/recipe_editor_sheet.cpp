@@ -291,6 +291,7 @@ void RecipeEditorSheet::refresh()
 {
     const QString name = trimmed(m_recipe.name);
     m_title->setText(name.isEmpty() ? QStringLiteral("New Steps") : QStringLiteral("Edit ") + name);
+    setWindowTitle(m_title->text());
     const qsizetype count = m_recipe.phases.size();
     for (qsizetype i = 0; i < m_stepRows.size(); ++i) {
         const StepRow &row = m_stepRows.at(i);

@@ -5,6 +5,7 @@
 #include "mcp_agent.h"
 #include "persona.h"
 #include "probes.h"
+#include "recorded_screens.h"
 #include "scenario.h"
 
 #include <poll.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -461,17 +463,50 @@ private:
             line = "[Pasted Content " + std::to_string(characters(m_input)) + " chars]";
         if (!shown)
             line.clear();
-        if (line.empty() && !m_s.text("input.placeholder").empty())
-            line = "\x1b[2m" + m_s.text("input.placeholder") + "\x1b[22m";
+        std::string prefix = m_p.promptPrefix;
+        // Where the cursor goes back to once the line is drawn (none: it stays at its end).
+        std::optional<size_t> cursorAt;
+        if (line.empty() && m_retryPlaceholder) {
+            // The box after a failed turn, as Claude Code draws it.
+            prefix.clear();
+            line = RecordedScreens::claudeRetryPlaceholder;
+            cursorAt = RecordedScreens::claudePromptCells;
+        } else if (line.empty() && !m_s.text("input.placeholder").empty()) {
+            line = placeholder(m_s.text("input.placeholder"), m_s.text("input.placeholder_cursor"));
+            if (!m_s.text("input.placeholder_cursor").empty())
+                cursorAt = visibleWidth(prefix);
+        }
         // An input line wider than the screen wrapped: its earlier rows are drawn anew too.
         const size_t rows = promptRowsDrawn;
         out((rows > 1 ? "\x1b[" + std::to_string(rows - 1) + "A" : std::string()) + "\r\x1b[J"
-            + m_p.promptPrefix + line);
+            + prefix + line);
         winsize size {};
         const size_t columns
             = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-        const size_t width = visibleWidth(m_p.promptPrefix + line);
+        const size_t width = visibleWidth(prefix + line);
         promptRowsDrawn = std::max<size_t>(1, (width + columns - 1) / columns);
+        if (cursorAt && promptRowsDrawn == 1) {
+            out("\r\x1b[" + std::to_string(*cursorAt) + "C");
+            promptRowsDrawn = 1;
+        }
+    }
+
+    // A placeholder drawn dim, its first character in the cursor's look when one is given
+    // (reverse, underline, or plain under the terminal's own cursor).
+    static std::string placeholder(const std::string &text, const std::string &cursor)
+    {
+        if (cursor.empty() || text.empty())
+            return "\x1b[2m" + text + "\x1b[22m";
+        size_t first = 1;
+        while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80)
+            ++first;
+        const std::string letter = text.substr(0, first);
+        std::string drawn = letter;
+        if (cursor == "reverse")
+            drawn = "\x1b[7m" + letter + "\x1b[27m";
+        else if (cursor == "underline")
+            drawn = "\x1b[4m" + letter + "\x1b[24m";
+        return drawn + "\x1b[2m" + text.substr(first) + "\x1b[22m";
     }
 
     // Characters of `text` that take a cell, escape sequences left out.
@@ -551,6 +586,7 @@ private:
                 if (!m_input.empty()) {
                     const std::string text = m_input;
                     clearInput();
+                    m_retryPlaceholder = false;
                     if (m_inTurn && m_s.flag("turn.queue_typed")) {
                         // Filed in the CLI's own queue, shown under the input line.
                         m_queued.push_back(text);
@@ -746,7 +782,15 @@ private:
             out("\r\x1b[K");
         if (const size_t drawn = statusLinesAbove() + std::exchange(m_queuedLines, 0); drawn > 0)
             out("\x1b[" + std::to_string(drawn) + "A\r\x1b[J");
-        out("\u23FA " + m_s.text("turn.reply", "Done.") + "\r\n");
+        if (kind == "error") {
+            // The request never reached the API: the turn ends in Claude Code's error line, and
+            // its box asks for the next message.
+            out(std::string(RecordedScreens::claudeErrorLine) + "\r\n");
+            log("event", "error-turn");
+            m_retryPlaceholder = true;
+        } else {
+            out("\u23FA " + m_s.text("turn.reply", "Done.") + "\r\n");
+        }
         if (kind == "background" && !m_p.backgroundLine.empty())
             out(m_p.backgroundLine + "\r\n");
         setTitle(m_p.doneTitle);
@@ -792,6 +836,8 @@ private:
     bool m_pasted = false;
     // Texts an Enter filed in the CLI's own queue while a turn worked (turn.queue_typed).
     std::vector<std::string> m_queued;
+    // The last turn failed: the empty input line shows the box's retry placeholder.
+    bool m_retryPlaceholder = false;
     size_t m_queuedLines = 0;
     bool m_inTurn = false;
     bool m_working = false;

@@ -34,6 +34,9 @@
 //                            again, and its status probes answer signed in from then on
 //   echo = off               typed text is never shown
 //   input.placeholder = text an empty input line shows this, dim
+//   input.placeholder_cursor = reverse | underline | plain
+//                            ... its first letter drawn in that look instead (plain: not dim),
+//                            the cursor put back onto it, as Claude Code draws its box
 //   input.clear_keys = off   Ctrl-U leaves the input line as it is (it empties it otherwise;
 //                            Ctrl-E, the line's end, does nothing: the cursor stands there)
 //   input.burst_fold_ms = N  burst-then-fold: keys that come faster than typing (more than one
@@ -66,7 +69,12 @@
 //                            (event "queue-started", then its submit)
 //   titles = off             no terminal title is ever set
 //   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
-//   turn = reply | permission | working | background | quiet | agent
+//   turn = reply | permission | working | background | quiet | agent | error
+//                            error: the turn shows its status lines ("esc to interrupt") for
+//                            turn.ms, then ends in the API error Claude Code 2.1.358 draws with
+//                            no network, and the empty input line shows its retry placeholder
+//                            ("Send a message to try again", the first letter in reverse video
+//                            under the cursor, the rest dim) until something is typed
 //                            agent: the "tallowin" MCP server of the persona's configuration in
 //                            the working folder is started before the prompt (in the environment
 //                            the real CLI gives it: codex keeps only a few of its own variables

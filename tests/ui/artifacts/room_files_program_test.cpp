@@ -25,6 +25,7 @@
 #include "board_objects.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
+#include "screen_cuts.h"
 #include "screenshots.h"
 #include "sidebar_rooms.h"
 #include "stand_in_client.h"
@@ -85,12 +86,12 @@ protected:
         serverClock.advance(1min);
     }
 
-    void startApp()
+    void startApp(QSize size = QSize(1440, 900))
     {
         startProgram({.awaitWorkspace = true,
                       .lookAroundDismissed = true,
                       .awaitSidebar = true,
-                      .size = QSize(1440, 900)});
+                      .size = size});
     }
 
     // A bug report filed as the Report a Problem sheet files it.
@@ -199,6 +200,32 @@ TEST_F(RoomFilesProgram, AFileThatNamesItsRoomShowsInTheRoomsFooter)
     EXPECT_FALSE(footer()->showsHint());
     EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "pricing.md");
     EXPECT_EQ(footer()->allFilesButton()->text(), "All 1 in Files");
+}
+
+// The footer at the window's default size and at 1280x720: its thumbnail beside the file's name
+// and "Open", over neither, nothing in the room cut.
+TEST_F(RoomFilesProgram, TheFooterShowsWholeAtTheDefaultSize)
+{
+    startApp(DashboardWindow::defaultSize);
+    ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), room));
+    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
+        window()->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
+        TestSupport::processEventsFor(300ms);
+        const QStringList cuts = TestSupport::screenCuts(footer());
+        EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
+                                    << cuts.join(QStringLiteral("\n")).toStdString();
+        const auto at = [&](const char *name) {
+            QWidget *part = footer()->findChild<QWidget *>(name);
+            return part ? QRect(part->mapTo(footer(), QPoint()), part->size()) : QRect();
+        };
+        auto *tile = footer()->findChild<RoomLeadPreview *>();
+        ASSERT_TRUE(tile);
+        const QRect thumbnail(tile->mapTo(footer(), QPoint()), tile->size());
+        EXPECT_FALSE(thumbnail.intersects(at("room.recentFileName")));
+        EXPECT_FALSE(thumbnail.intersects(at("room.recentFileOpen")));
+    }
 }
 
 } // namespace

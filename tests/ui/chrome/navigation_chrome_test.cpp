@@ -564,7 +564,7 @@ TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewher
     AttentionCueTarget *cue = sidebar()->filesCue();
     ASSERT_TRUE(cue);
     EXPECT_EQ(cue->key(), "files-firstArtifact");
-    EXPECT_EQ(cue->edge(), AttentionCue::Edge::Trailing);
+    EXPECT_EQ(cue->edge(), AttentionCue::Edge::TrailingInside) << "Published stands beside it";
     EXPECT_EQ(cue->widget()->objectName(), "nav.dest.files");
     EXPECT_FALSE(cue->wanted()) << "no artifact yet";
 

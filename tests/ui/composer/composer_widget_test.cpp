@@ -20,9 +20,12 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -222,7 +225,8 @@ TEST_F(Composer, AMentionIsOfferedPickedShownAsAChipAndRemoved)
     EXPECT_TRUE(widget->input()->hasFocus()) << "the chips and cards take no focus";
 }
 
-// Tab takes the "@" card's first agent; with no card, or one that offers nobody, it is typed.
+// Tab takes the "@" card's first agent; with no card, or one that offers nobody, it types
+// nothing (it moves the focus on).
 TEST_F(Composer, TabCompletesTheMentionTheCardOffersFirst)
 {
     type("Ask @Cob");
@@ -243,11 +247,60 @@ TEST_F(Composer, TabCompletesTheMentionTheCardOffersFirst)
     model->setText(QString());
     type("@zz");
     press(Qt::Key_Tab);
-    EXPECT_EQ(model->text(), "@zz\t");
+    EXPECT_EQ(model->text(), "@zz");
     model->setText(QString());
     type("done");
     press(Qt::Key_Tab);
-    EXPECT_EQ(model->text(), "done\t");
+    EXPECT_EQ(model->text(), "done");
+}
+
+// As its conversation opens (the composer shows) the text box takes the focus from a button or
+// a list, and leaves it in a field the person is typing in.
+TEST_F(Composer, TakesTheFocusAsItShowsUnlessAFieldIsBeingTypedIn)
+{
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "typing in a field" : "on a button");
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        QWidget *other = typing ? static_cast<QWidget *>(new QLineEdit(&window))
+                                : static_cast<QWidget *>(new QPushButton("Open", &window));
+        column->addWidget(other);
+        ComposerWidget::Services services {editor, teams};
+        auto *composer = new ComposerWidget(*model, services, &window);
+        column->addWidget(composer);
+        composer->hide();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::MouseFocusReason);
+        composer->show();
+        EXPECT_EQ(QApplication::focusWidget(), typing ? other : composer->input());
+    }
+}
+
+// The placeholder never stops inside a word, however narrow the conversation: the whole of it,
+// the invitation without its hints, or the invitation ending "…", inside the text box.
+TEST_F(Composer, ThePlaceholderReadsWholeAtEveryWidth)
+{
+    const QString invitation = QStringLiteral("Message the workspace\u2026");
+    for (const int width : {700, 420, 300, 160}) {
+        SCOPED_TRACE(width);
+        widget->resize(width, 300);
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+        auto *placeholder = find<TWText>("composer.placeholder");
+        QWidget *box = find("composer.textBox");
+        ASSERT_TRUE(placeholder && box);
+        const QString shown = placeholder->text();
+        EXPECT_TRUE(shown == ComposerViewModel::placeholder || shown == invitation
+                    || shown.endsWith(QChar(0x2026)))
+            << shown.toStdString();
+        EXPECT_LE(placeholder->x() + placeholder->fontMetrics().horizontalAdvance(shown),
+                  box->width() - 12)
+            << shown.toStdString() << " in a box " << box->width() << " wide";
+    }
+    widget->resize(700, 300);
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(find<TWText>("composer.placeholder")->text(), ComposerViewModel::placeholder);
 }
 
 TEST_F(Composer, ANameMatchingNothingOrAnEmptyRosterSaysSo)

@@ -20,6 +20,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/orchestration_sheets.h"
+#include "ui/discussion/recipe_run_pill.h"
 #include "ui/discussion/room_pulse_chip.h"
 #include "ui/discussion/scope_views.h"
 #include "ui/discussion/staffing_views.h"
@@ -306,6 +307,46 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     EXPECT_TRUE(chip->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !chip->isVisible(); }));
     EXPECT_GT(*pulses.lastActivity("wp_1"), before);
+    page->controller().leave();
+}
+
+// A room following Steps: its pill stands in a strip of its own over the rows, so the first row
+// in sight (the person's own message included) is never behind it, wherever the feed is scrolled.
+TEST_F(ScreenOverlays, TheArmedStepsPillCoversNoRow)
+{
+    EventLog::NewEvent said;
+    said.topic = said.type = QStringLiteral("agent.message");
+    said.subjectObjectId = QStringLiteral("wp_1");
+    said.source = said.actorId = QStringLiteral("alpha");
+    for (int i = 1; i <= 12; ++i) {
+        said.payload
+            = QJsonObject {{"text", QStringLiteral("Step %1 of the import is done.").arg(i)}};
+        cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+    }
+    steps.lists = {{"ship", "Ship it", {}, {{QUuid(), "Plan", {}}, {QUuid(), "Build", {}}}}};
+    steps.armed.insert("wp_1", "ship");
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::object("wp_1");
+    inputs.discussionName = QStringLiteral("Importer");
+    inputs.coordinatorAgentId = QStringLiteral("alpha");
+    inputs.roomID = inputs.pulseScope = QStringLiteral("wp_1");
+    std::unique_ptr<DiscussionView> page = view(inputs);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(*page) && page->stepsPill(); }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    QWidget *pill = page->stepsPill();
+    ASSERT_TRUE(pill->isVisible());
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    QScrollBar *bar = feed->verticalScrollBar();
+    for (const int at : {bar->minimum(), bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(at);
+        TestSupport::processEventsFor(std::chrono::milliseconds(50));
+        const QRect rows(feed->viewport()->mapTo(page.get(), QPoint()), feed->viewport()->size());
+        const QRect steps(pill->mapTo(page.get(), QPoint()), pill->size());
+        EXPECT_FALSE(rows.intersects(steps))
+            << "scrolled to " << at << ": the pill at " << steps.y() << ".." << steps.bottom()
+            << ", the rows from " << rows.y();
+    }
     page->controller().leave();
 }
 

@@ -2,6 +2,7 @@
 // strikethrough, task lists, autolinks) drawn as such, and links readable on the person's own
 // bubble in both appearances; in the running program's Lobby too. With TALLOWIN_SCREENSHOT_DIR
 // set, it saves the person's bubble and the Lobby in both schemes.
+#include "contrast.h"
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "local_cloud_server.h"
@@ -47,6 +48,7 @@ namespace message_markdown_test {
 using feed_test_support::FeedWorld;
 using feed_test_support::message;
 using namespace std::chrono_literals;
+using TestSupport::legibility;
 using TestSupport::waitUntil;
 
 namespace {
@@ -73,35 +75,6 @@ struct ShownRow
 
     MessageBodyView *body() const { return row->findChild<MessageBodyView *>(); }
 };
-
-// The relative luminance of a colour on screen.
-double luminance(const QColor &color)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
-        + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
-
-// How well what is drawn in `area` of `picture` reads against `ground`: the contrast of its
-// most distinct pixel (a glyph's fully covered one).
-double legibility(const QImage &picture, const QRect &area, const QColor &ground)
-{
-    double best = 1;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            best = std::max(best, contrast(picture.pixelColor(x, y), ground));
-    return best;
-}
 
 // Where `text` is drawn in a body view, in `row`'s coordinates.
 QRect textArea(const MessageBodyView &body, const QString &text, const QWidget *row)

@@ -16,6 +16,7 @@
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "screen_cuts.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -56,12 +57,12 @@ class JournalProgram : public TestSupport::ProgramTest
 protected:
     void SetUp() override { startCloud({.clock = &serverClock}); }
 
-    void startApp()
+    void startApp(QSize size = QSize(1280, 860))
     {
         ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
                                               .lookAroundDismissed = true,
                                               .awaitSidebar = true,
-                                              .size = QSize(1280, 860)}));
+                                              .size = size}));
         ASSERT_TRUE(waitUntil([&] { return journal() != nullptr; }, 60s));
     }
 
@@ -157,6 +158,23 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
     QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
     EXPECT_EQ(app->router().selection(), AppDestination::Work);
     EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::allRooms());
+}
+
+// A filled Journal at the window's default size and at 1280x720: no sideways scroll, no column
+// running past the window's edge, no line cut short.
+TEST_F(JournalProgram, AFilledJournalShowsWholeAtTheDefaultSize)
+{
+    TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
+    startApp(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitForFace(Face::Filled));
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
+        window()->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
+        TestSupport::processEventsFor(300ms);
+        const QStringList cuts = TestSupport::screenCuts(window());
+        EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
+                                    << cuts.join(QStringLiteral("\n")).toStdString();
+    }
 }
 
 TEST_F(JournalProgram, ShowsItsSkeletonWhileTheFirstLoadRuns)

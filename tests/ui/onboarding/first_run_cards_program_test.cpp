@@ -1,6 +1,6 @@
 // The first-run cards in the running program against the stand-in, with the fake CLIs on the
-// login shell's PATH: the first-deploy nudge over the dashboard's bottom-trailing corner for a
-// person without a team (above the Lobby's "Posting to" bar and composer, never over them), and
+// login shell's PATH: the first-deploy nudge at the dashboard's bottom-trailing corner for a
+// person without a team, in a room of its own that covers nothing of any screen, and
 // the first-conversation guide for one whose team is deployed, each answering real clicks. With
 // TALLOWIN_SCREENSHOT_DIR set, saves the window with the nudge and with the guide at each step and
 // with each blocker, in both schemes.
@@ -22,6 +22,8 @@
 #include "ui/discussion/discussion_thread_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/message_row.h"
+#include "ui/kit/app_destination.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
@@ -152,6 +154,38 @@ TEST_F(FirstRunCardsInTheProgram, AToolFoundButNotConnectedLeavesSetupToFinish)
     ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
     auto *body = cards().nudgeCard()->findChild<QLabel *>();
     ASSERT_TRUE(body);
+}
+
+// The nudge on every destination at the window's default size: each screen leaves the card its
+// room, so nothing the screen shows (its text, its controls, a board's lanes) lies under it.
+TEST_F(FirstRunCardsInTheProgram, TheNudgeTakesItsOwnRoomOnEveryDestination)
+{
+    start();
+    DashboardWindow *window = app->dashboardIfOpen();
+    window->resize(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    for (const AppDestination destination : allAppDestinations()) {
+        app->router().select(destination);
+        waitUntil([] { return false; }, 400ms);
+        QWidget *card = cards().nudgeCard();
+        ASSERT_TRUE(card->isVisible()) << rawValue(destination).toStdString();
+        const QRect covered(card->mapTo(window, QPoint()), card->size());
+        for (QWidget *part : window->detailStack()->findChildren<QWidget *>()) {
+            if (!part->isVisible())
+                continue;
+            // What the screen draws: the widgets with nothing shown inside them.
+            const QList<QWidget *> inside = part->findChildren<QWidget *>();
+            if (std::any_of(inside.cbegin(), inside.cend(),
+                            [](const QWidget *child) { return child->isVisible(); }))
+                continue;
+            QRect shown(part->mapTo(window, QPoint()), part->size());
+            for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
+                shown &= QRect(up->mapTo(window, QPoint()), up->size());
+            EXPECT_FALSE(shown.intersects(covered))
+                << rawValue(destination).toStdString() << ": " << part->metaObject()->className()
+                << " " << part->objectName().toStdString() << " under the card";
+        }
+    }
 }
 
 // Help → Mark This Moment with the nudge up, the window at its default size: the card stands

@@ -1,9 +1,13 @@
 // Lobby messages typed into an agent's hidden pane in the running program, as a person meets the
-// typing: a Codex that folds a typed burst into a paste marker gets the message once, and a
-// Claude Code that puts a stopped message back into its input box submits, after the person's
-// Stop and Resume, only the next message.
+// typing: a Codex that folds a typed burst into a paste marker gets the message once, a Claude
+// Code that puts a stopped message back into its input box submits, after the person's Stop and
+// Resume, only the next message, one whose turn failed takes the next message once, and a
+// message sent while the agent's turn runs says that it waits for the turn.
 #include "agents/terminal/terminal_session.h"
+#include "app/app_shell_delegate.h"
+#include "app/quit_sequence.h"
 #include "ui/composer/composer_text_edit.h"
+#include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
 #include "message_road.h"
@@ -143,5 +147,84 @@ TEST(TypingRoad, AfterStopAndResumeTheNextMessageSubmitsOnlyItself)
     EXPECT_EQ(road.cli.received("claude").count("please fix the login bug"), 1);
     shootConsole(road, "claude-console-after-stop-resume-and-next-message.png");
 }
+
+// Claude Code's turn ends in an API error (no network here; an overload or a rate limit with
+// one) and its box shows "Send a message to try again", the "S" in reverse video under its
+// cursor. The next message is typed once, with no key to empty a line that holds nothing; the
+// agent reads idle, and a quit asks nothing.
+TEST(TypingRoad, AMessageAfterAFailedTurnIsTypedOnce)
+{
+    TestSupport::MessageRoadSetup road(
+        coder(QStringLiteral("claude"), QStringLiteral("turn = error\nturn.ms = 300\n")));
+    DiscussionView *lobby = lobbyWithCoder(road);
+    ASSERT_TRUE(lobby);
+    send(lobby, QStringLiteral("@Coder please fix the login bug"));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return road.cli.hasEvent("claude", "error-turn"); }, 60s))
+        << road.cli.received("claude").right(400).constData();
+    TerminalRuntime *pane = road.app->context().terminals().registry.runtime("coder");
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return pane->session()->visibleRows().join('\n').contains(
+                QStringLiteral("Send a message to try again"));
+        },
+        10s));
+    shootConsole(road, "claude-console-after-a-failed-turn.png");
+
+    send(lobby, QStringLiteral("@Coder now write the release notes"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return submits(road, "claude").size() == 2; }, 60s))
+        << road.cli.received("claude").right(600).constData();
+    TestSupport::processEventsFor(3s);
+    EXPECT_EQ(road.cli.received("claude").count("now write the release notes"), 1);
+    EXPECT_FALSE(road.cli.receivedAfterEvent("claude", "error-turn").contains('\x15'))
+        << "cleared a line that held nothing";
+    EXPECT_FALSE(pane->inputLineStuck());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !pane->isWorking() && !pane->dispatchInFlight(); }, 30s));
+    EXPECT_TRUE(road.app->delegate().quitSequence().collaborators().workingAgentIds().isEmpty());
+    shootConsole(road, "claude-console-after-the-next-message.png");
+}
+
+// A message sent while the agent's turn runs waits in its pane, untyped, and its receipt says
+// so from the start, whichever CLI runs the agent.
+class WaitingRoad : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(WaitingRoad, AMessageSentDuringATurnSaysItWaitsForTheTurn)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    TestSupport::MessageRoadSetup road(coder(kind, QStringLiteral("turn = working\n")));
+    DiscussionView *lobby = lobbyWithCoder(road);
+    ASSERT_TRUE(lobby);
+    send(lobby, QStringLiteral("@Coder please fix the login bug"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !submits(road, kind).isEmpty(); }, 60s))
+        << road.cli.received(kind).right(400).constData();
+    TerminalRuntime *pane = road.app->context().terminals().registry.runtime("coder");
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->dispatchInFlight(); }, 10s));
+
+    send(lobby, QStringLiteral("@Coder then write the release notes"));
+    const QString waiting = QStringLiteral(
+        "Waiting for Coder\u2019s turn to end \u2014 its console reaches Coder now");
+    const auto captions = [&] {
+        QStringList texts;
+        for (const ReplyArcCaptionView *caption :
+             lobby->window()->findChildren<ReplyArcCaptionView *>()) {
+            if (caption->isVisible())
+                texts << caption->text();
+        }
+        return texts;
+    };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return captions().contains(waiting); }, 10s))
+        << captions().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(road.cli.received(kind).contains("release notes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TypingRoad, WaitingRoad, testing::Values("claude", "codex"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "claude" ? "ClaudeCode" : "Codex";
+                         });
 
 } // namespace typing_road_test

@@ -1,7 +1,8 @@
 // The workspace's word on which agents run, across the program's end: after the program and the
 // stand-in stopped and started again on one state, with the agents still listed online from
-// the earlier run, every agent is woken by its first mention; and a quit tells the workspace at
-// once that this computer's agents are gone.
+// the earlier run, every agent is woken by its first mention; a quit tells the workspace at
+// once that this computer's agents are gone; and what a restart carries of the work the person
+// left running waits for their answer to the resume prompt.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -10,6 +11,12 @@
 #include "app/app_shell_delegate.h"
 #include "app/quit_sequence.h"
 #include "coordination/delivery/agent_delivery_service.h"
+#include "discussion/conversation_services.h"
+#include "discussion/reply_arc_registry.h"
+#include "ui/chrome/ui_context.h"
+#include "ui/discussion/reply_arc_caption_view.h"
+#include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
 #include "event_log.h"
@@ -19,7 +26,11 @@
 #include "roster.h"
 #include "task_runner.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -156,12 +167,96 @@ protected:
         return texts;
     }
 
-    // Each agent mentioned once and answering here, with the stand-in listing all of them.
-    void mentionEachAndAwaitItsStart()
+    // The resume prompt the dashboard shows, answered with a click on its "Resume"; false when
+    // none shows within `within`.
+    bool resumeWhenAsked(std::chrono::milliseconds within = 45s)
+    {
+        QAbstractButton *resume = nullptr;
+        const bool shown = TestSupport::waitUntil(
+            [&] {
+                resume = window() ? window()->findChild<QAbstractButton *>(
+                             QStringLiteral("dialog.resumeInterrupted.primary"))
+                                  : nullptr;
+                return resume && resume->isVisible();
+            },
+            within);
+        if (!shown)
+            return false;
+        QTest::mouseClick(resume, Qt::LeftButton);
+        return true;
+    }
+
+    // The program quits as a person quits it, once the workspace knows its live agents: they
+    // become the interrupted work of the next start.
+    void quitProgram(const QString &liveAgent)
+    {
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return listedOnline().contains(liveAgent); }, 60s));
+        QuitSequence &quit = app->delegate().quitSequence();
+        bool terminated = false;
+        QObject::connect(&quit, &QuitSequence::terminated, app.get(), [&] { terminated = true; });
+        quit.setSkipQuitConfirmation(true);
+        quit.requestQuit();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return terminated; }));
+        endProgram();
+    }
+
+    // The person's messages typed into the agents' CLI, over every run of the program, in order.
+    QStringList submitted() const
+    {
+        QStringList texts;
+        for (const TestSupport::FakeCliFolder::LogEntry &line : cli.log("claude")) {
+            if (line.kind == "submit")
+                texts << QString::fromUtf8(line.payload);
+        }
+        return texts;
+    }
+
+    // Where in `submitted()` the message was typed (its first time from `from` on); -1: never.
+    qsizetype typedAt(const QString &text, qsizetype from = 0) const
+    {
+        const QStringList texts = submitted();
+        for (qsizetype i = from; i < texts.size(); ++i) {
+            if (texts.at(i).contains(text))
+                return i;
+        }
+        return -1;
+    }
+
+    // The stage the message's arc is at once the Lobby has read it from its history.
+    std::optional<ReplyArcStage> arcOnceRead(const QString &eventId)
+    {
+        lobby = app->openLobby();
+        ReplyArcRegistry &arcs = app->context().conversations().replyArcs;
+        TestSupport::waitUntil([&] { return arcs.arc(eventId).has_value(); }, 20s);
+        const std::optional<ReplyArcState> arc = arcs.arc(eventId);
+        return arc ? std::optional(arc->stage) : std::nullopt;
+    }
+
+    // How many messages the Lobby shows as not answered before the quit.
+    qsizetype shownNotAnswered() const
+    {
+        static const QString text
+            = QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
+        qsizetype shown = 0;
+        if (lobby) {
+            for (const ReplyArcCaptionView *caption : lobby->findChildren<ReplyArcCaptionView *>())
+                shown += caption->isVisible() && caption->text() == text;
+        }
+        return shown;
+    }
+
+    QPointer<CoordinationWindow> lobby;
+
+    // Each agent mentioned once and answering here, with the stand-in listing all of them; with
+    // `resume`, the resume prompt its start raises is answered first.
+    void mentionEachAndAwaitItsStart(bool resume = false)
     {
         QHash<QString, QString> asked;
         for (const QString &id : agentIds)
             asked.insert(id, mention(id));
+        if (resume)
+            EXPECT_TRUE(resumeWhenAsked());
         for (const QString &id : agentIds)
             EXPECT_TRUE(TestSupport::waitUntil([&] { return typedIn(id, asked.value(id)); }, 45s))
                 << id.toStdString() << " was not started by its first mention";
@@ -189,7 +284,9 @@ TEST_F(AgentsAcrossTheProgramsEnd, AfterARestartEachAgentListedOnlineIsWokenByIt
     const qsizetype notesBefore = wakingNotes().size();
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
 
-    ASSERT_NO_FATAL_FAILURE(mentionEachAndAwaitItsStart());
+    // What each was typed and had not answered waits for the person's answer to the resume
+    // prompt the first start raises, and the new mentions behind it.
+    ASSERT_NO_FATAL_FAILURE(mentionEachAndAwaitItsStart(true));
     const QStringList notes = wakingNotes().mid(notesBefore);
     EXPECT_EQ(notes.size(), agentIds.size()) << notes.join('\n').toStdString();
     // None of them coordinates: each is woken to answer the message.
@@ -222,9 +319,10 @@ TEST_F(AgentsAcrossTheProgramsEnd, AQuitTellsTheWorkspaceAtOnceThatItsAgentsAreG
 }
 
 // A message typed into an agent's CLI just before both programs stopped: unanswered, it is typed
-// again once after they start again; answered, it is not. Also when the workspace hands it out
-// again because the cursor never moved past it (the program stopped before it could), and when
-// the answer reached the workspace as the program ended, behind more than a page of events.
+// again once after they start again and the person chose Resume; answered, it is not. Also when the
+// workspace hands it out again because the cursor never moved past it (the program stopped before
+// it could), and when the answer reached the workspace as the program ended, behind more than a
+// page of events.
 struct InFlightCase
 {
     const char *name;
@@ -232,6 +330,8 @@ struct InFlightCase
     bool cursorBehind;
     qsizetype timesTyped;
     bool answeredAtTheEnd = false;
+    // The restart asks before it types it again: it found the message unanswered.
+    bool asked = false;
 };
 
 void PrintTo(const InFlightCase &row, std::ostream *out)
@@ -286,8 +386,10 @@ TEST_P(AMessageInFlightAtTheEnd, IsTypedAgainOnceAfterTheRestartUnlessItWasAnswe
     }
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
 
-    // A later message waits behind what is typed again, so once it is typed the count is final.
+    // A later message wakes the agent; what the restart carried waits for the person's Resume,
+    // and the later one waits behind it, so once it is typed the count is final.
     const QString later = mention("ana");
+    EXPECT_EQ(resumeWhenAsked(GetParam().asked ? 45s : 10s), GetParam().asked);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", later); }, 60s));
     EXPECT_EQ(timesTyped(asked), GetParam().timesTyped);
     EXPECT_EQ(timesTyped(later), 1);
@@ -295,11 +397,176 @@ TEST_P(AMessageInFlightAtTheEnd, IsTypedAgainOnceAfterTheRestartUnlessItWasAnswe
 
 INSTANTIATE_TEST_SUITE_P(
     Restart, AMessageInFlightAtTheEnd,
-    testing::Values(InFlightCase {"Unanswered", false, false, 2},
+    testing::Values(InFlightCase {"Unanswered", false, false, 2, false, true},
                     InFlightCase {"AnsweredBeforeTheEnd", true, false, 1},
-                    InFlightCase {"UnansweredWithTheCursorBehind", false, true, 2},
+                    InFlightCase {"UnansweredWithTheCursorBehind", false, true, 2, false, true},
                     InFlightCase {"AnsweredWithTheCursorBehind", true, true, 1},
-                    InFlightCase {"AnsweredAsTheProgramEndedBehindAPage", false, false, 1, true}),
+                    // Read only after the start carried it: asked about, never typed again.
+                    InFlightCase {"AnsweredAsTheProgramEndedBehindAPage", false, false, 1, true,
+                                  true}),
     [](const testing::TestParamInfo<InFlightCase> &info) { return std::string(info.param.name); });
+
+// What the person does before each quit.
+enum class BeforeTheQuit {
+    // Nothing: the message is typed and not answered.
+    LeaveUnanswered,
+    // Stop in the Lobby's composer, the message in the agent's turn.
+    Stop,
+    // Pause from the agent's row, and send it one more message, held for it.
+    Pause,
+};
+
+struct CarryRow
+{
+    const char *name;
+    BeforeTheQuit before;
+    const char *scenario;
+};
+
+void PrintTo(const CarryRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class TheWorkLeftAtAQuit
+    : public AgentsAcrossTheProgramsEnd
+    , public testing::WithParamInterface<CarryRow>
+{
+protected:
+    // The composer's Stop in the Lobby, as the person clicks it.
+    void stopFromTheLobby()
+    {
+        lobby = app->openLobby();
+        ASSERT_TRUE(lobby);
+        QAbstractButton *stop = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                stop = lobby->findChild<QAbstractButton *>(QStringLiteral("composer.stop"));
+                return stop && stop->isVisible();
+            },
+            20s));
+        const qsizetype before = interruptions();
+        QTest::mouseClick(stop, Qt::LeftButton);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return interruptions() > before; }, 10s));
+    }
+
+    qsizetype interruptions() const
+    {
+        qsizetype count = 0;
+        for (const TestSupport::FakeCliFolder::LogEntry &line : cli.log("claude"))
+            count += line.kind == "event" && line.payload == "interrupted";
+        return count;
+    }
+
+    // "Pause" from the agent's row in the Lobby.
+    void pauseFromItsRow()
+    {
+        lobby = app->openLobby();
+        ASSERT_TRUE(lobby);
+        QAction *pause = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                for (QToolButton *controls :
+                     lobby->findChildren<QToolButton *>(QStringLiteral("participants.controls"))) {
+                    Q_EMIT controls->menu()->aboutToShow();
+                    for (QAction *action : controls->menu()->actions()) {
+                        if (action->text() == QStringLiteral("Pause"))
+                            pause = action;
+                    }
+                }
+                return pause != nullptr;
+            },
+            20s));
+        pause->trigger();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return app->context().terminals().pauses.isPaused("ana"); }, 10s));
+    }
+};
+
+// Three runs of the program, quit twice as a person quits it. A restart starts nothing by itself
+// and types nothing before the person answers its resume prompt: it carries a message typed and
+// not answered once, never a message a Stop caught or one held for a paused agent, and each it
+// does not carry reads as not answered before the quit; a message carried once is not carried
+// again. The agent gets its messages in the order they were posted.
+TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
+{
+    const CarryRow &row = GetParam();
+    cli.setScenario("claude", QString::fromLatin1(row.scenario));
+    ASSERT_NO_FATAL_FAILURE(startBoth(true));
+    QStringList asked;
+    QStringList askedIds;
+    QStringList heldIds;
+    for (int run = 0; run < 3; ++run) {
+        if (run > 0) {
+            ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
+            // Nothing starts, nothing is typed, before the person speaks.
+            const qsizetype typedBefore = submitted().size();
+            TestSupport::processEventsFor(4s);
+            EXPECT_EQ(app->context().terminals().registry.runtime("ana"), nullptr) << run;
+            EXPECT_EQ(submitted().size(), typedBefore) << run;
+        }
+        QString eventId;
+        asked << mention("ana", &eventId);
+        askedIds << eventId;
+        const qsizetype typedBefore = submitted().size();
+        // Only a message typed and left unanswered is carried, and asked about first.
+        const bool carried = run > 0 && row.before == BeforeTheQuit::LeaveUnanswered;
+        EXPECT_EQ(resumeWhenAsked(carried ? 45s : 10s), carried) << run;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", asked.last()); }, 60s))
+            << run;
+        if (run > 0) {
+            const QString &previous = asked.at(run - 1);
+            // Carried: typed once more, before the newer message.
+            EXPECT_EQ(timesTyped(previous), carried ? 2 : 1) << run;
+            if (carried)
+                EXPECT_LT(typedAt(previous, typedBefore), typedAt(asked.last(), typedBefore))
+                    << run;
+            else
+                EXPECT_EQ(arcOnceRead(askedIds.at(run - 1)), ReplyArcStage::notAnsweredBeforeQuit())
+                    << run;
+            // Carried once already: not again.
+            if (run > 1)
+                EXPECT_EQ(timesTyped(asked.at(run - 2)), carried ? 2 : 1) << run;
+            // Held for the agent paused at the quit: never typed, and not answered.
+            if (row.before == BeforeTheQuit::Pause)
+                EXPECT_EQ(arcOnceRead(heldIds.at(run - 1)), ReplyArcStage::notAnsweredBeforeQuit())
+                    << run;
+            // And the Lobby says so under each.
+            if (!carried) {
+                const qsizetype notAnswered = row.before == BeforeTheQuit::Pause ? 2 : 1;
+                EXPECT_TRUE(
+                    TestSupport::waitUntil([&] { return shownNotAnswered() == notAnswered; }, 10s))
+                    << run << ": " << shownNotAnswered();
+            }
+        }
+        switch (row.before) {
+        case BeforeTheQuit::LeaveUnanswered:
+            break;
+        case BeforeTheQuit::Stop:
+            ASSERT_NO_FATAL_FAILURE(stopFromTheLobby());
+            break;
+        case BeforeTheQuit::Pause: {
+            ASSERT_NO_FATAL_FAILURE(pauseFromItsRow());
+            QString heldId;
+            const QString held = mention("ana", &heldId);
+            heldIds << heldId;
+            TestSupport::processEventsFor(3s);
+            EXPECT_EQ(timesTyped(held), 0) << run;
+            break;
+        }
+        }
+        ASSERT_NO_FATAL_FAILURE(quitProgram("ana"));
+    }
+    for (const QString &held : std::as_const(heldIds))
+        EXPECT_EQ(typedAt(held), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restarts, TheWorkLeftAtAQuit,
+    testing::Values(CarryRow {"TypedAndUnanswered", BeforeTheQuit::LeaveUnanswered,
+                              "turn = quiet\n"},
+                    CarryRow {"AfterAStop", BeforeTheQuit::Stop, "turn = working\n"},
+                    CarryRow {"WithAPausedAgent", BeforeTheQuit::Pause, "turn = quiet\n"}),
+    [](const testing::TestParamInfo<CarryRow> &info) { return std::string(info.param.name); });
 
 } // namespace agent_presence_restart_program_test

@@ -25,6 +25,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
@@ -222,7 +223,13 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     // width, and the sidebar then lays the card out again, a pass later (a time a loaded machine
     // may not have given it yet): measure once the card has the height its content asks for.
     const auto settled = [&] {
-        return card() && card()->isVisible() && card()->height() == card()->sizeHint().height();
+        FinishSetupRow *shown = card();
+        if (!shown || !shown->isVisible())
+            return false;
+        // Its lines wrap: the height they need is the one for its width.
+        const int needs = shown->hasHeightForWidth() ? shown->heightForWidth(shown->width())
+                                                     : shown->sizeHint().height();
+        return shown->height() == needs;
     };
     ASSERT_TRUE(waitUntil(settled, 30s)) << "the card takes the height its lines need";
     const QRect cardBefore = inWindow(card());
@@ -644,8 +651,9 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
 }
 
 // The Files row's cue, once a first file has arrived while the person is elsewhere: its arrow
-// stands beside the row, level with it, pointing at it; also once the sidebar under it changed
-// (the Published row gone, the reminder card put away) and the window is shorter.
+// stands in the Files row's own free end, level with it, pointing at its label, and over none of
+// the rows around it (Published beside it); also once the sidebar under it changed (the Published
+// row gone, the reminder card put away) and the window is shorter.
 TEST_P(WindowShapes, TheFilesCuePointsAtTheFilesRow)
 {
     QWidget *files = nullptr;
@@ -673,7 +681,21 @@ TEST_P(WindowShapes, TheFilesCuePointsAtTheFilesRow)
             return false;
         const QRect row = inWindow(files);
         const QRect at = inWindow(arrow);
-        return at.center().y() == row.center().y() && at.left() == row.right() + 1 + 8;
+        if (at.center().y() != row.center().y() || at.left() < row.left()
+            || at.right() > row.right())
+            return false;
+        // Clear of the label it points at (drawn 28 px in, at most semibold) and of every other
+        // row.
+        const int label = QFontMetrics(kitFont({13, QFont::DemiBold}))
+                              .horizontalAdvance(QStringLiteral("Files"));
+        if (at.left() < row.left() + 28 + label)
+            return false;
+        for (auto *other : window()->findChildren<QAbstractButton *>())
+            if (other != files && other->isVisible() && other->objectName().startsWith("nav.dest.")
+                && inWindow(other).intersects(
+                    QRect(at.left(), row.top(), at.width(), row.height())))
+                return false;
+        return true;
     };
     const auto where = [&] {
         const QRect row = inWindow(files);

@@ -36,7 +36,9 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -304,13 +306,20 @@ TEST_F(Prompts, TheResumePromptAsksAboutTheHeldWorkAndDeclinesUnlessResumed)
     // "Don't resume" declines as chosen.
     prompts->resumePromptClosed();
     EXPECT_FALSE(prompts->resumePrompt());
+    TestSupport::processEventsFor(1ms);
     EXPECT_EQ(declines, QList<DeclineReason> {DeclineReason::Chose});
 
-    // "Resume" resumes, and its closing declines nothing.
+    // "Resume" resumes, and its closing declines nothing, whether the dialog ends before the
+    // button's action runs (as a dialog ends) or after it.
     prompts->presentResumePrompt(summary);
     prompts->resumeDialog()->primary.perform(QString());
     prompts->resumePromptClosed();
-    EXPECT_EQ(resumes, 1);
+    prompts->presentResumePrompt(summary);
+    const auto resume = prompts->resumeDialog()->primary.perform;
+    prompts->resumePromptClosed();
+    resume(QString());
+    TestSupport::processEventsFor(1ms);
+    EXPECT_EQ(resumes, 2);
     EXPECT_EQ(declines.size(), 1);
 
     // A new summary clears the earlier answer.
@@ -318,6 +327,7 @@ TEST_F(Prompts, TheResumePromptAsksAboutTheHeldWorkAndDeclinesUnlessResumed)
     prompts->resumeDialog()->primary.perform(QString());
     prompts->presentResumePrompt(summary);
     prompts->resumePromptClosed();
+    TestSupport::processEventsFor(1ms);
     EXPECT_EQ(declines.size(), 2);
 }
 
@@ -422,6 +432,29 @@ TEST_F(PromptsInTheProgram, TheResumePromptShowsInTheWindowAndClosingItDeclines)
     app->ui().dialogs().endRequest();
     EXPECT_FALSE(shell().prompts().resumePrompt());
     EXPECT_TRUE(waitUntil([&] { return work.declinedThisLaunch(); }));
+}
+
+// The person clicks "Resume" on the prompt in the window: the held work resumes. (The dialog
+// ends before its button's action runs; the prompt's closing must not decline first.)
+TEST_F(PromptsInTheProgram, ClickingResumeResumesTheHeldWork)
+{
+    InterruptedWork &work = context().coordination().interruptedWork;
+    work.beginPreparation();
+    work.finishPreparation(Summary {{HeldCard {"t1", "codex", "Ship", std::nullopt}}, 2}, {});
+    const std::optional<Summary> summary = work.prompt();
+    ASSERT_TRUE(summary);
+    context().agentControl().lifecycle.presentResumePrompt(*summary);
+    QAbstractButton *resume = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        resume = app->dashboardIfOpen()->findChild<QAbstractButton *>(
+            QStringLiteral("dialog.resumeInterrupted.primary"));
+        return resume && resume->isVisible();
+    }));
+    QTest::mouseClick(resume, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return work.state().phase == InterruptedWork::Phase::Settled; }));
+    TestSupport::processEventsFor(100ms);
+    EXPECT_FALSE(work.declinedThisLaunch());
+    EXPECT_FALSE(shell().prompts().resumePrompt());
 }
 
 TEST_F(PromptsInTheProgram, AStopOfWorkIsNotedToTheSelectedWorkspace)

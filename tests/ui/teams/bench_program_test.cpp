@@ -8,6 +8,7 @@
 #include "app/workspace_realtime.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
+#include "screen_cuts.h"
 #include "screenshots.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
@@ -16,6 +17,8 @@
 #include "test_environment.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/bench/bench_compare_view.h"
 #include "ui/teams/bench/managed_seat_row.h"
@@ -110,6 +113,50 @@ TEST_F(BenchInProgram, RanksByTheProgramsTeamsAndOffersItsManagedCoordinator)
         TestSupport::processEventsFor(100ms);
         return strip->grab();
     });
+}
+
+// A team's page at the window's default size and at 1280x720 with its starters open: nothing
+// runs under the About panel or past the window, and each of the starters' text columns shown
+// gets room to be read (the others wait for a wider window).
+using TeamPageInProgram = TestSupport::ProgramTest;
+
+TEST_F(TeamPageInProgram, ItsStartersShowWholeAtTheDefaultSize)
+{
+    ASSERT_NO_FATAL_FAILURE(startCloud());
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
+                                          .lookAroundDismissed = true,
+                                          .awaitSidebar = true,
+                                          .size = DashboardWindow::defaultSize}));
+    const QList<AgentRecipe> bundled = bundledPersonas();
+    const std::optional<QString> made = app->context().teams().recipes.createTeam(
+        "Night Shift", bundled.at(0).id, {bundled.at(1).id, bundled.at(2).id});
+    ASSERT_TRUE(made);
+    app->router().manageTeam(*made);
+    QAbstractButton *starters = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        starters = window()->findChild<QAbstractButton *>("team.starters");
+        return starters && starters->isVisible();
+    }));
+    if (!starters->isChecked())
+        QTest::mouseClick(starters, Qt::LeftButton);
+    BenchCompareView *compare = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        compare = window()->findChild<BenchCompareView *>();
+        return compare && compare->isVisible() && !compare->shownOrder().isEmpty();
+    }));
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
+        window()->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
+        TestSupport::processEventsFor(300ms);
+        const QStringList cuts = TestSupport::screenCuts(window());
+        EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
+                                    << cuts.join(QStringLiteral("\n")).toStdString();
+        for (TWText *text : compare->findChildren<TWText *>())
+            if (text->isVisible() && text->wordWrap())
+                EXPECT_GE(text->width(), BenchCompareView::textColumnWidth)
+                    << size.width() << "x" << size.height() << ": \"" << text->text().toStdString()
+                    << "\" in a column " << text->width() << " wide";
+    }
 }
 
 } // namespace bench_program_test

@@ -25,8 +25,7 @@ QPushButton *borderless(const QString &title, const QString &symbol, QWidget *pa
     auto *button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setFont(kitFont(Tokens::typeCallout));
-    button->setIcon(QIcon(
-        kitIconPixmap(symbol, 14, Tokens::accent.resolve(parent), parent->devicePixelRatioF())));
+    button->setIcon(kitIcon(symbol, 14, Tokens::accent));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -80,8 +80,7 @@ GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
 
     m_open = new QPushButton(QStringLiteral("Open object"), content);
     m_open->setObjectName(QStringLiteral("graph.why.open"));
-    m_open->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.up.forward.square"), 14,
-                                        Tokens::inkOnDark.resolve(this), devicePixelRatioF())));
+    m_open->setIcon(kitIcon(QStringLiteral("arrow.up.forward.square"), 14, Tokens::inkOnDark));
     m_open->setFont(kitFont(Tokens::typeBody));
     m_open->setAccessibleDescription(
         QStringLiteral("Opens the full Overview, Context, Activity and History for this object"));

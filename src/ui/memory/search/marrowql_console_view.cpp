@@ -43,8 +43,7 @@ TWStatus statusOf(MarrowQLError::Tone tone)
 QPushButton *commandButton(const QString &title, const QString &symbol, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
-    button->setIcon(
-        QIcon(kitIconPixmap(symbol, 14, Tokens::ink.resolve(parent), parent->devicePixelRatioF())));
+    button->setIcon(kitIcon(symbol, 14, Tokens::ink));
     return button;
 }
 
@@ -120,7 +119,8 @@ QWidget *MarrowQLConsoleView::buildLeft()
     m_editor->setAccessibleName(QStringLiteral("MarrowQL query"));
     m_editor->setMinimumHeight(180);
     m_editor->setFont(kitFont(Tokens::typeMono));
-    m_editor->setTabChangesFocus(false);
+    // Tab leaves the editor as it leaves every field: a query reads the same without tabs.
+    m_editor->setTabChangesFocus(true);
     m_editor->setPlainText(m_model.queryText());
     m_editor->installEventFilter(this);
     connect(m_editor, &QPlainTextEdit::textChanged, this,

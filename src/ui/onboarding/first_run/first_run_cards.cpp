@@ -70,8 +70,7 @@ QPushButton *FirstRunCardShell::addHeader(const QString &title, const QString &d
     close->setFlat(true);
     close->setAccessibleName(QStringLiteral("Dismiss"));
     close->setToolTip(QStringLiteral("Dismiss"));
-    close->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark"), 11,
-                                       Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
+    close->setIcon(kitIcon(QStringLiteral("xmark"), 11, Tokens::inkTertiary));
     close->setIconSize(QSize(11, 11));
     close->setFixedSize(22, 22);
     close->setCursor(Qt::PointingHandCursor);

@@ -27,7 +27,6 @@ constexpr int slideDistance = 48;
 // Around the card, where its shadow is drawn.
 constexpr QMargins shadowRoom {12, 4, 12, 16};
 // Between a card and the composer it stands above.
-constexpr int composerGap = 12;
 
 } // namespace
 
@@ -94,12 +93,17 @@ void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
     // too, and a still card is drawn without nesting them.
     connect(m_motion, &QVariantAnimation::finished, this, [this] {
         setGraphicsEffect(nullptr);
-        if (!m_wanted)
+        if (!m_wanted) {
             hide();
+            reserveRoom(0);
+        }
     });
     connect(m_nudge, &FirstDeployNudgeModel::changed, this, &FirstRunCardsOverlay::refresh);
     connect(m_guide, &FirstConversationGuideModel::changed, this, &FirstRunCardsOverlay::refresh);
     m_detail->installEventFilter(this);
+    // A toast over the window stands clear of the cards.
+    KeepClear::mark(m_nudgeCard);
+    KeepClear::mark(m_guideCard);
     // The composer it keeps clear of comes, goes, grows or moves.
     m_detail->window()->installEventFilter(this);
     // A card that grows or shrinks (a warning line comes or goes) is placed again.
@@ -145,8 +149,10 @@ void FirstRunCardsOverlay::animate(bool entering)
     if (reduceMotion(this) || !isVisible()) {
         m_progress = entering ? 1 : 0;
         setGraphicsEffect(nullptr);
-        if (!entering)
+        if (!entering) {
             hide();
+            reserveRoom(0);
+        }
         place();
         return;
     }
@@ -163,6 +169,12 @@ void FirstRunCardsOverlay::animate(bool entering)
     place();
 }
 
+void FirstRunCardsOverlay::reserveRoom(int height)
+{
+    if (m_detail)
+        KeepClear::takeFootRoom(m_detail, this, height);
+}
+
 void FirstRunCardsOverlay::place()
 {
     if (!m_detail)
@@ -175,16 +187,14 @@ void FirstRunCardsOverlay::place()
     const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
                                                    : column->totalSizeHint().height();
     card->setGeometry(shadowRoom.left(), shadowRoom.top(), width, height);
+    // Its own room: a strip along the detail area's foot that the screen above it leaves free,
+    // so the card covers none of the screen's text or controls (its composer included).
+    if (isVisible())
+        reserveRoom(height + bottomInset + roomGap);
     const QRect detail = m_detail->geometry();
     const int x = detail.right() + 1 - trailingInset - width - shadowRoom.left()
         + int((1 - m_progress) * slideDistance);
-    // Above the composer when the screen has one beneath the card's corner.
-    const QRect span(detail.right() + 1 - trailingInset - width, detail.top(), width,
-                     detail.height());
-    // Anything the window keeps clear counts, a toast over the detail area too.
-    const int bottom = KeepClear::lowestFreeY(m_detail->window(), parentWidget(), span,
-                                              detail.bottom() + 1 - bottomInset, composerGap);
-    const int y = std::max(detail.top(), bottom - height) - shadowRoom.top();
+    const int y = detail.bottom() + 1 - bottomInset - height - shadowRoom.top();
     setGeometry(x, y, width + shadowRoom.left() + shadowRoom.right(),
                 height + shadowRoom.top() + shadowRoom.bottom());
     raise();

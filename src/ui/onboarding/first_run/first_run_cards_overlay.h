@@ -21,10 +21,11 @@ class HelpLinks;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
-// The first-run cards over the dashboard's bottom-trailing corner, 24 from the trailing edge and
-// 32 from the bottom of the detail area, or 12 above a composer there (and its "Posting to"
-// bar): the first-deploy nudge, else the first-conversation
-// guide, else nothing (and then it takes no clicks). A card slides in from the trailing edge as
+// The first-run cards at the dashboard's bottom-trailing corner, 24 from the trailing edge and
+// 32 from the bottom of the detail area, in a room of their own: while a card shows, the detail
+// area leaves a strip at its foot free for it, so the card covers nothing of the screen (its text,
+// its controls, its composer). The first-deploy nudge, else the first-conversation guide, else
+// nothing (and then it takes no clicks and no room). A card slides in from the trailing edge as
 // it fades in and leaves the same way; still when motion is reduced. It owns both cards' models
 // for the main window's life.
 class FirstRunCardsOverlay final : public QWidget
@@ -33,6 +34,8 @@ class FirstRunCardsOverlay final : public QWidget
 public:
     static constexpr int trailingInset = 24;
     static constexpr int bottomInset = 32;
+    // Between the screen above the card's room and the card.
+    static constexpr int roomGap = 12;
 
     struct Services
     {
@@ -69,6 +72,8 @@ private:
                HelpLinks &help);
     void refresh();
     void place();
+    // Leaves `height` free at the foot of the detail area for the card (0: none).
+    void reserveRoom(int height);
     void animate(bool entering);
 
     QPointer<QWidget> m_detail;

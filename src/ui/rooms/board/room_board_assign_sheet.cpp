@@ -74,6 +74,7 @@ RoomBoardAssignSheet::RoomBoardAssignSheet(RoomBoardViewModel &model, const Pers
     , m_grid(new QGridLayout)
 {
     setObjectName(QStringLiteral("board.assignSheet"));
+    setWindowTitle(QStringLiteral("Who takes this?"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(380);
     auto *stack = new QVBoxLayout(this);

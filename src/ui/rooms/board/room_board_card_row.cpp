@@ -498,8 +498,7 @@ QMenu *RoomBoardCardRow::makeContextMenu()
     if (items.deleteTask) {
         menu->addSeparator();
         QAction *remove = menu->addAction(QStringLiteral("Delete Task…"));
-        remove->setIcon(
-            QIcon(kitIconPixmap(QStringLiteral("trash"), 16, Tokens::danger.resolve(this))));
+        remove->setIcon(kitIcon(QStringLiteral("trash"), 16, Tokens::danger));
         connect(remove, &QAction::triggered, this, [this] { m_model.requestDelete(m_card); });
     }
     if (QAction *report = m_services.reports->makeItem(

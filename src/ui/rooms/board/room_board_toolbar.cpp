@@ -245,9 +245,8 @@ void RoomBoardToolbar::buildOptions()
     m_options->setToolTip(QStringLiteral("More board options"));
     m_options->setAccessibleName(QStringLiteral("More board options"));
     m_optionsMenu = new QMenu(m_options);
-    QAction *clear = m_optionsMenu->addAction(
-        QIcon(kitIconPixmap(QStringLiteral("trash"), 14, Tokens::danger.resolve(this))),
-        QStringLiteral("Clear board"));
+    QAction *clear = m_optionsMenu->addAction(kitIcon(QStringLiteral("trash"), 14, Tokens::danger),
+                                              QStringLiteral("Clear board"));
     clear->setObjectName(QStringLiteral("board.clearBoard"));
     connect(clear, &QAction::triggered, this, [this] { m_room.sheets().setClearingBoard(true); });
     connect(m_options, &QAbstractButton::clicked, this, [this] {

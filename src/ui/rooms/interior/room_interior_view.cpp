@@ -202,12 +202,10 @@ QMenu *RoomInteriorView::makeHeaderMenu(QWidget *parent)
         QAction *archive
             = menu->addAction(QStringLiteral("Archive “%1”").arg(summary->displayTitle()), menu,
                               [room] { room->header().requestArchive(); });
-        archive->setIcon(QIcon(kitIconPixmap(QStringLiteral("archivebox"), 14,
-                                             Tokens::ink.resolve(this), devicePixelRatioF())));
+        archive->setIcon(kitIcon(QStringLiteral("archivebox"), 14, Tokens::ink));
         QAction *clear = menu->addAction(QStringLiteral("Clear conversation"), menu,
                                          [room] { room->header().requestClearConversation(); });
-        clear->setIcon(QIcon(kitIconPixmap(QStringLiteral("trash"), 14,
-                                           Tokens::danger.resolve(this), devicePixelRatioF())));
+        clear->setIcon(kitIcon(QStringLiteral("trash"), 14, Tokens::danger));
         clear->setProperty("destructive", true);
     }
     return menu;

@@ -342,8 +342,7 @@ void NewRoomWizard::showEvent(QShowEvent *event)
 
 void NewRoomWizard::applyChrome()
 {
-    m_back->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("arrow.left"), 14, Tokens::ink.resolve(this))));
+    m_back->setIcon(kitIcon(QStringLiteral("arrow.left"), 14, Tokens::ink));
 }
 
 void NewRoomWizard::changeEvent(QEvent *event)

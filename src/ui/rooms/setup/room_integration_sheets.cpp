@@ -51,14 +51,14 @@ public:
     }
     void restyle()
     {
-        const QColor tint = m_tint.resolve(window());
+        const ColorScheme scheme = schemeOf(window());
+        const QColor tint = kitButtonColors(KitButtonLook::Borderless, m_tint, scheme).label;
         switch (m_look) {
         case Look::Prominent:
-            apply(kitButtonStyle(tint, Qt::white, tint));
+            apply(kitButtonStyle(KitButtonLook::Filled, m_tint, scheme));
             break;
         case Look::Bordered:
-            apply(kitButtonStyle(Tokens::cardRaised.resolve(window()), tint,
-                                 Tokens::hairline.resolve(window())));
+            apply(kitButtonStyle(KitButtonLook::Bordered, m_tint, scheme));
             break;
         case Look::Borderless:
             apply(QStringLiteral("QPushButton { background: transparent; border: none;"

@@ -12,6 +12,7 @@
 #include "ui/journal/journal_preview_store.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
@@ -281,6 +282,7 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     });
 
     auto *info = new QWidget(leadBlock);
+    m_leadLines = info;
     info->setMinimumWidth(140);
     info->setMaximumWidth(260);
     auto *infoColumn = new QVBoxLayout(info);
@@ -327,8 +329,10 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     auto *divider = new RoomSetupDivider(m_strip, Qt::Vertical);
     divider->setFixedHeight(filesStripHeight);
     row->addWidget(divider, 0, Qt::AlignTop);
+    m_furtherDivider = divider;
 
     auto *further = new QWidget(m_strip);
+    m_further = further;
     further->setFixedHeight(filesStripHeight);
     auto *furtherColumn = new QVBoxLayout(further);
     furtherColumn->setContentsMargins(0, 0, 0, 0);
@@ -359,6 +363,8 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
     row->addWidget(further, 1, Qt::AlignTop);
 
     outer->addWidget(m_strip);
+    // Cards popping over the window's corner (an agent coming online) stand clear of the files.
+    KeepClear::mark(m_strip);
     applyChrome();
 
     connect(m_lead, &RoomLeadFileStore::loadedChanged, this, &RoomRecentFilesFooter::render);
@@ -368,6 +374,29 @@ RoomRecentFilesFooter::RoomRecentFilesFooter(APIClient &api, UserDefaults &defau
 RoomRecentFilesFooter::~RoomRecentFilesFooter()
 {
     m_lead->cancel();
+}
+
+void RoomRecentFilesFooter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitStrip();
+}
+
+void RoomRecentFilesFooter::fitStrip()
+{
+    // As much as the strip has room for, each part whole: the lead file's lines, then its
+    // thumbnail beside them, then the further files; squeezed, they were laid over each other.
+    const QMargins margins = m_strip->layout()->contentsMargins();
+    const int spacing = m_strip->layout()->spacing();
+    const int room = width() - margins.left() - margins.right();
+    const int lines = m_leadLines->minimumWidth();
+    const int withTile = RoomLeadPreview::tileSize.width() + 10 + lines;
+    const bool tile = room >= withTile;
+    const int further = 2 * spacing + 1 + m_further->minimumSizeHint().width();
+    const bool furtherFits = room >= (tile ? withTile : lines) + further;
+    m_tileButton->setVisible(tile);
+    m_further->setVisible(furtherFits);
+    m_furtherDivider->setVisible(furtherFits);
 }
 
 void RoomRecentFilesFooter::applyChrome()
@@ -381,8 +410,7 @@ void RoomRecentFilesFooter::applyChrome()
     m_all->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; "
                                         "background: transparent; text-align: left; }")
                              .arg(secondary));
-    m_all->setIcon(QIcon(
-        kitIconPixmap(QStringLiteral("chevron.right"), 8, Tokens::inkSecondary.resolve(this))));
+    m_all->setIcon(kitIcon(QStringLiteral("chevron.right"), 8, Tokens::inkSecondary));
     m_all->setIconSize(QSize(8, 8));
 }
 

@@ -96,7 +96,8 @@ private:
 // that name the room themselves), as Files lists them. A dot marks each
 // file newer than the room's seen-through marker in "room.files.seenThrough"; opening a file
 // moves the marker up to that file, never back. With no file but every task done it shows a
-// one-line hint; otherwise nothing.
+// one-line hint; otherwise nothing. A narrow strip leaves out the further files, then the tile,
+// rather than laying one part over another.
 class RoomRecentFilesFooter final : public QWidget
 {
     Q_OBJECT
@@ -137,8 +138,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitStrip();
     // Shows `inputs` as they are.
     void apply(const RoomRecentFilesFooterInputs &inputs);
     // The room's files in the workspace, read again when what the room shows changes.
@@ -178,6 +181,9 @@ private:
     QWidget *m_strip = nullptr;
     QAbstractButton *m_tileButton = nullptr;
     RoomLeadPreview *m_tile = nullptr;
+    QWidget *m_leadLines = nullptr;
+    QWidget *m_furtherDivider = nullptr;
+    QWidget *m_further = nullptr;
     TWDot *m_leadDot = nullptr;
     TWText *m_leadName = nullptr;
     QWidget *m_byline = nullptr;

@@ -247,9 +247,8 @@ void ArchiveSettingsView::changeEvent(QEvent *event)
 
 void ArchiveSettingsView::refreshIcons()
 {
-    const qreal ratio = devicePixelRatioF();
-    m_restore->setIcon(QIcon(kitIconPixmap(restoreSymbol, 14, Tokens::ink.resolve(this), ratio)));
-    m_purge->setIcon(QIcon(kitIconPixmap(purgeSymbol, 14, Tokens::danger.resolve(this), ratio)));
+    m_restore->setIcon(kitIcon(restoreSymbol, 14, Tokens::ink));
+    m_purge->setIcon(kitIcon(purgeSymbol, 14, Tokens::danger));
     // A light wash for selected rows, as the kit's lists mark them, so the badge and the age
     // stay readable.
     QPalette palette = m_list->palette();

@@ -258,8 +258,7 @@ void FactoryResetView::refresh()
     const Outcome outcome = m_runner.outcome();
     const bool running = outcome == Outcome::Running;
     m_reset->setEnabled(!running && outcome != Outcome::AwaitingRestart);
-    m_reset->setIcon(QIcon(kitIconPixmap(QStringLiteral("trash"), 14, Tokens::danger.resolve(this),
-                                         devicePixelRatioF())));
+    m_reset->setIcon(kitIcon(QStringLiteral("trash"), 14, Tokens::danger));
     m_deleteRemote->setEnabled(!running);
     m_disconnectClients->setEnabled(!running);
 

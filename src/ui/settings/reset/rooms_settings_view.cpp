@@ -162,11 +162,8 @@ void RoomsSettingsView::changeEvent(QEvent *event)
 
 void RoomsSettingsView::applyColors()
 {
-    const qreal ratio = devicePixelRatioF();
-    m_reset->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.counterclockwise"), 14,
-                                         Tokens::ink.resolve(this), ratio)));
-    m_deleteAll->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("trash"), 14, Tokens::danger.resolve(this), ratio)));
+    m_reset->setIcon(kitIcon(QStringLiteral("arrow.counterclockwise"), 14, Tokens::ink));
+    m_deleteAll->setIcon(kitIcon(QStringLiteral("trash"), 14, Tokens::danger));
 }
 
 void RoomsSettingsView::refresh()

@@ -250,6 +250,7 @@ public:
 
         auto *modelCell = new QWidget(m_line);
         modelCell->setFixedWidth(150);
+        m_modelCell = modelCell;
         auto *modelColumn = new QVBoxLayout(modelCell);
         modelColumn->setContentsMargins(0, 0, 0, 0);
         modelColumn->setSpacing(3);
@@ -339,6 +340,13 @@ public:
     {
         m_library = library;
         refreshGrid();
+    }
+
+    void showColumns(const BenchCompareView::Columns &columns)
+    {
+        m_does->setVisible(columns.does);
+        m_bestAt->setVisible(columns.bestAt);
+        m_modelCell->setVisible(columns.model);
     }
 
     void setExpanded(bool expanded)
@@ -484,6 +492,7 @@ private:
     TWText *m_role;
     TWText *m_does;
     TWText *m_bestAt;
+    QWidget *m_modelCell;
     BenchModelChip *m_chip;
     TWText *m_readiness;
     BenchAddControl *m_add;
@@ -555,10 +564,15 @@ void BenchCompareView::buildHeader(QVBoxLayout *layout)
         TWText *cell = title(text);
         benchShareWidth(cell);
         row->addWidget(cell, 1);
+        if (!m_headerDoes)
+            m_headerDoes = cell;
+        else
+            m_headerBestAt = cell;
     }
     auto *model = new BenchSortButton(QStringLiteral("Model"), header);
     auto *modelCell = new QWidget(header);
     modelCell->setFixedWidth(150);
+    m_headerModel = modelCell;
     auto *modelRow = new QHBoxLayout(modelCell);
     modelRow->setContentsMargins(0, 0, 0, 0);
     modelRow->addWidget(model);
@@ -625,6 +639,7 @@ void BenchCompareView::setRows(const QList<BenchRowFacts> &rows)
         }
         auto *row = new BenchCompareRow(this, m_teamId, facts);
         row->setLibrary(m_library);
+        row->showColumns(m_columns);
         m_rowWidgets.insert(facts.recipe.id, row);
     }
     for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
@@ -679,6 +694,46 @@ QWidget *BenchCompareView::rowWidget(const QString &personaId) const
 QAbstractButton *BenchCompareView::sortButton(BenchGrouping::CompareSort key) const
 {
     return key == BenchGrouping::CompareSort::Model ? m_modelSort : m_nameSort;
+}
+
+BenchCompareView::Columns BenchCompareView::columnsFor(int width)
+{
+    // A row's margins, the persona, the add control and the chevron, and the spacing before each
+    // further column.
+    constexpr int core = 8 + 180 + 12 + 56 + 12 + 18;
+    constexpr int spacing = 12;
+    Columns columns;
+    int needs = core + 3 * spacing + 2 * textColumnWidth + 150;
+    if (width < needs) {
+        columns.bestAt = false;
+        needs -= spacing + textColumnWidth;
+    }
+    if (width < needs) {
+        columns.model = false;
+        needs -= spacing + 150;
+    }
+    if (width < needs)
+        columns.does = false;
+    return columns;
+}
+
+void BenchCompareView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const Columns columns = columnsFor(width());
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    applyColumns();
+}
+
+void BenchCompareView::applyColumns()
+{
+    m_headerDoes->setVisible(m_columns.does);
+    m_headerBestAt->setVisible(m_columns.bestAt);
+    m_headerModel->setVisible(m_columns.model);
+    for (BenchCompareRow *row : std::as_const(m_rowWidgets))
+        row->showColumns(m_columns);
 }
 
 void BenchCompareView::refresh()

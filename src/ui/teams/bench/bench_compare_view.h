@@ -12,8 +12,9 @@ class QAbstractButton;
 class QVBoxLayout;
 
 // The bench as a column of comparable rows: persona, what it does, what it is best at, its
-// model and its add control; one row at a time opens its contract beneath it. Rows sort by
-// name or model, and each row drags as "tallowin.bench:<id>".
+// model and its add control (as many of the middle three as its width gives room to read); one row
+// at a time opens its contract beneath it. Rows sort by name or model, and each row drags as
+// "tallowin.bench:<id>".
 class BenchCompareView final : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,20 @@ public:
     const std::optional<QString> &expanded() const { return m_expanded; }
     void toggleSort(BenchGrouping::CompareSort key);
     void toggleExpanded(const QString &personaId);
+
+    // Which of the optional columns show, each only where it gets room to be read.
+    struct Columns
+    {
+        bool does = true;
+        bool bestAt = true;
+        bool model = true;
+
+        bool operator==(const Columns &) const = default;
+    };
+    // The columns a view `width` wide shows: "Best at" goes first, then the model, then "Does";
+    // a text column keeps at least `textColumnWidth`.
+    static constexpr int textColumnWidth = 110;
+    static Columns columnsFor(int width);
 
     struct ContractRow
     {
@@ -53,7 +68,11 @@ Q_SIGNALS:
     void recastAndAddRequested(const QString &kind, const AgentRecipe &persona);
     void setUpRequested(const QString &kind);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void applyColumns();
     void buildHeader(QVBoxLayout *layout);
     void refresh();
     void refreshHeader();
@@ -65,6 +84,10 @@ private:
     BenchGrouping::CompareSort m_sort = BenchGrouping::CompareSort::None;
     std::optional<QString> m_expanded;
     QHash<QString, BenchCompareRow *> m_rowWidgets;
+    Columns m_columns;
+    QWidget *m_headerDoes = nullptr;
+    QWidget *m_headerBestAt = nullptr;
+    QWidget *m_headerModel = nullptr;
     QAbstractButton *m_nameSort = nullptr;
     QAbstractButton *m_modelSort = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

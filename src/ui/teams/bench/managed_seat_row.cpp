@@ -56,8 +56,7 @@ void ManagedSeatRow::changeEvent(QEvent *event)
 
 void ManagedSeatRow::refreshIcon()
 {
-    m_makeLead->setIcon(QIcon(kitIconPixmap(QStringLiteral("megaphone"), 14,
-                                            Tokens::ink.resolve(this), devicePixelRatioF())));
+    m_makeLead->setIcon(kitIcon(QStringLiteral("megaphone"), 14, Tokens::ink));
 }
 
 void ManagedSeatRow::setSeat(const DiscussionAgent &seat)

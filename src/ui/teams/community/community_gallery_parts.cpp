@@ -112,17 +112,16 @@ void SheetButton::setTint(const DynamicColor &tint)
 
 void SheetButton::restyle()
 {
-    // A style sheet fixes the button's own palette, so colours are read from its window.
-    const QColor tint = m_tint.resolve(window());
+    // A style sheet fixes the button's own palette, so the scheme is read from its window.
+    const ColorScheme scheme = schemeOf(window());
+    const QColor tint = kitButtonColors(KitButtonLook::Borderless, m_tint, scheme).label;
     QString sheet;
     switch (m_look) {
     case Look::Bordered:
-        sheet = kitButtonStyle(Tokens::cardRaised.resolve(window()), tint,
-                               Tokens::hairline.resolve(window()));
+        sheet = kitButtonStyle(KitButtonLook::Bordered, m_tint, scheme);
         break;
     case Look::Prominent:
-        sheet = kitButtonStyle(Tokens::accent.resolve(window()), Qt::white,
-                               Tokens::accent.resolve(window()));
+        sheet = kitButtonStyle(KitButtonLook::Filled, Tokens::accent, scheme);
         break;
     case Look::Borderless:
         // A disabled borderless button keeps its tint: "Adopted" reads in the success colour.

@@ -301,6 +301,5 @@ void TeamRosterRow::refresh()
     m_menuButton->setObjectName(teamMemberMenuID(m_teamId, m_recipe.id));
     m_menuButton->setToolTip(plainToolTip(QStringLiteral("Options for ") + m_recipe.name));
     m_menuButton->setAccessibleName(QStringLiteral("Options for ") + m_recipe.name);
-    m_menuButton->setIcon(QIcon(kitIconPixmap(
-        QStringLiteral("ellipsis"), 14, Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
+    m_menuButton->setIcon(kitIcon(QStringLiteral("ellipsis"), 14, Tokens::inkTertiary));
 }

@@ -68,7 +68,7 @@ QToolButton *menuButton(const QString &text, const QString &symbol, QWidget *par
     button->setText(text);
     button->setPopupMode(QToolButton::InstantPopup);
     if (!symbol.isEmpty())
-        button->setIcon(QIcon(kitIconPixmap(symbol, 16, Tokens::inkSecondary.resolve(parent), 2)));
+        button->setIcon(kitIcon(symbol, 16, Tokens::inkSecondary));
     button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly
                                               : Qt::ToolButtonTextBesideIcon);
     button->setMenu(new QMenu(button));
@@ -151,8 +151,7 @@ PersonaLibraryRow::PersonaLibraryRow(const AgentRosterEntry &entry, const Person
 
     m_options = new QToolButton(this);
     m_options->setObjectName(idPrefix + QStringLiteral("options.") + slug);
-    m_options->setIcon(
-        QIcon(kitIconPixmap(QStringLiteral("ellipsis"), 11, Tokens::inkTertiary.resolve(this), 2)));
+    m_options->setIcon(kitIcon(QStringLiteral("ellipsis"), 11, Tokens::inkTertiary));
     m_options->setFixedSize(20, 18);
     m_options->setAutoRaise(true);
     m_options->setPopupMode(QToolButton::InstantPopup);
@@ -582,8 +581,7 @@ void PersonaLibraryView::fillLibraryMenu(QMenu *menu, const QList<LibraryMenuIte
         QAction *action = menu->addAction(literalButtonText(item.title));
         action->setObjectName(item.title);
         if (!item.symbol.isEmpty())
-            action->setIcon(
-                QIcon(kitIconPixmap(item.symbol, 16, Tokens::inkSecondary.resolve(menu), 2)));
+            action->setIcon(kitIcon(item.symbol, 16, Tokens::inkSecondary));
         if (!item.help.isEmpty()) {
             action->setToolTip(item.help);
             action->setStatusTip(item.help);

@@ -107,6 +107,8 @@ TEST_F(BoardViewTest, IntoInProgressTheSheetAsksWhoAndATileMovesTheCardWithThatA
     RoomBoardAssignSheet *sheet = view->assignSheet();
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->objectName(), "board.assignSheet");
+    // A window manager's title bar and task list name the sheet by its question.
+    EXPECT_EQ(sheet->windowTitle(), "Who takes this?");
     EXPECT_EQ(sheet->cardTitle()->text(), "Design the lanes");
     ASSERT_EQ(sheet->tiles().size(), 4);
     auto *codex = sheet->findChild<RoomBoardAssigneeTile *>("board.assignee.codex");
