@@ -77,7 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase {"PayloadEndedByACancel",
                     {"a\x1b_junk\x18"
                      "b"},
-                    {"ab"}}),
+                    {"ab"}},
+        // The parser passes over a byte from 0x80 in an escape too, and it is not drawn.
+        ScreenCase {"PayloadOpenedPastAByteFrom0x80", {"a\x1b\xff_junk\x1b\\b"}, {"ab"}},
+        ScreenCase {
+            "PayloadOpenedPastAByteFrom0x80AcrossReads", {"a\x1b\xc2", "\xbd_junk\x1b\\b"}, {"ab"}},
+        // What the payload's escape ends (an escape, a command, a control sequence) does
+        // nothing, and takes nothing after the payload.
+        ScreenCase {"PayloadEndingAnOpenEscape", {"a\x1b\x1b_junk\x18'b"}, {"a'b"}},
+        ScreenCase {"PayloadEndingAnOpenCommand", {"a\x1b]0;t\x1bXsos\x1b\\qb"}, {"aqb"}},
+        ScreenCase {"PayloadEndingAnOpenControlSequence",
+                    {"a\x1b[1;\x1b_junk\x18"
+                     "2b"},
+                    {"a2b"}},
+        ScreenCase {
+            "PayloadEndingAnOpenEscapeAcrossReads", {"a\x1b", "\x1b_junk\x1b\\'b"}, {"a'b"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WrapCase

@@ -48,12 +48,12 @@ bool startsStringPayload(char kind)
     return kind == '_' || kind == '^' || kind == 'X';
 }
 
-// A byte the parser drops (a NUL, a delete) or runs (any other control) inside an escape, which
-// goes on past it; a cancel, a substitute and another escape end it.
+// A byte the parser drops (a NUL, a delete, a byte from 0x80) or runs (any other control)
+// inside an escape, which goes on past it; a cancel, a substitute and another escape end it.
 bool insideEscape(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 0x1B) || byte == 0x7F;
+    return (byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 0x1B) || byte >= 0x7F;
 }
 
 // Where the byte that tells what the escape at `escape` opens is: the first past it the escape
@@ -295,8 +295,14 @@ QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
         }
         if (startsStringPayload(bytes[kind])) {
             out += QByteArrayView(bytes).sliced(at, escape - at);
+            // The payload's escape ends what is open before it (an escape, a sequence, a
+            // string), which then does nothing: a cancel stands in for it, or what is open would
+            // take what follows the payload.
+            out += '\x18';
+            // The controls run; what the parser drops goes.
             for (qsizetype i = escape + 1; i < kind; ++i) {
-                if (bytes[i] != '\0' && bytes[i] != '\x7f')
+                const auto byte = static_cast<unsigned char>(bytes[i]);
+                if (byte != 0x00 && byte < 0x7F)
                     out += bytes[i];
             }
             m_inStringPayload = true;
