@@ -195,6 +195,14 @@ public:
     bool readTo(qsizetype end);
     // Bytes the pane is fed with no counterpart in the stream (a resize's fixes): read whole.
     void inject(const QByteArray &bytes);
+    // The same for the pane's letting go of the top and bottom margins on a resize, which holds
+    // on a grid of any size.
+    void injectRegionLetGo(const QByteArray &bytes)
+    {
+        m_lettingGoOfRegion = true;
+        inject(bytes);
+        m_lettingGoOfRegion = false;
+    }
     void resize(int rows, int columns);
     // An open string is known to be cut by a read here (the surface then holds it or, past its
     // limit, lets the parser drop it).
@@ -277,6 +285,9 @@ private:
     // What libvterm's state keeps and does not tell, as the pane keeps it.
     int m_top = 0;
     int m_bottom = -1;
+    bool m_lettingGoOfRegion = false;
+    // The text read last ended with a character left unfinished.
+    bool m_textEndedUnfinished = false;
     int m_left = 0;
     int m_right = -1;
     bool m_origin = false;
@@ -296,11 +307,12 @@ private:
 // The pane holds an open string of up to this many bytes for the rest of it to come.
 constexpr qsizetype heldStringLimit = 4096;
 
-// A byte an escape goes on past: one the parser drops or runs inside it.
+// A byte an escape goes on past: one the parser drops (a byte from 0x80 among them) or runs
+// inside it.
 bool insideEscape(char c)
 {
     const auto u = static_cast<unsigned char>(c);
-    return (u < 0x20 && u != 0x18 && u != 0x1A && u != 0x1B) || u == 0x7F;
+    return (u < 0x20 && u != 0x18 && u != 0x1A && u != 0x1B) || u >= 0x7F;
 }
 
 bool isIntermediate(char c)
@@ -332,6 +344,20 @@ int utf8Character(const QByteArray &bytes, qsizetype at, char32_t &code)
     if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
         return 0;
     return length;
+}
+
+// How many bytes at the end of `bytes` are a character left unfinished (a start and fewer
+// continuations than it takes), as libvterm's decoder reads them.
+qsizetype unfinishedAtEnd(const QByteArray &bytes)
+{
+    for (qsizetype back = 1; back <= std::min<qsizetype>(4, bytes.size()); ++back) {
+        const auto c = static_cast<unsigned char>(bytes.at(bytes.size() - back));
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        return back < length ? back : 0;
+    }
+    return 0;
 }
 
 // A control sequence (whole or cut) with the arguments past the sixteenth dropped: libvterm's
@@ -451,6 +477,10 @@ void Translator::step(char c, qsizetype index)
         m_at = At::Escape;
         [[fallthrough]];
     case At::Escape:
+        // The parser (libvterm's, the pane's too) passes over a byte from 0x80 in an escape,
+        // which goes on: ESC 0x80 8 restores the cursor.
+        if (u >= 0x80)
+            return;
         m_sequence += c;
         // `[`, `]` and `P` open their sequences after intermediates too, which are then lost.
         if (c == '[') {
@@ -584,12 +614,6 @@ void Translator::escape(const QByteArray &sequence)
 {
     const char final = sequence.back();
     const QByteArray intermediates = sequence.mid(1, sequence.size() - 2);
-    if (std::any_of(intermediates.begin(), intermediates.end(),
-                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        // An escape with a byte from 0x80 among its intermediates is none the pane knows, and
-        // does nothing; libvterm's state takes some such for others (and crashes in one).
-        return;
-    }
     if (intermediates.size() == 1 && QByteArray("()*+").contains(intermediates[0])) {
         const int slot = int(QByteArray("()*+").indexOf(intermediates[0]));
         if (final == 'B')
@@ -731,14 +755,15 @@ void Translator::csi(const QByteArray &sequence)
         return;
     }
     if (plain && final == 'r') {
-        // As xterm, a region of fewer than two lines is ignored; the whole screen's still lets
-        // go of the margins (on a grid of one row, the resize that made it did so in the pane).
+        // As xterm, a region of fewer than two lines is ignored, the cursor left where it is
+        // (libvterm takes it as the whole screen's and homes the cursor). What a resize tells
+        // libvterm of the margins the pane let go of is taken whole.
         const int top = std::clamp(int(number(0, 1)) - 1, 0, m_rows);
         const long given = numbers.size() < 2 ? 0 : number(1, 0);
         int bottom = given <= 0 ? -1 : int(std::min<long>(given, m_rows));
         if (top == 0 && bottom == m_rows)
             bottom = -1;
-        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && (top > 0 || bottom > -1))
+        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && !m_lettingGoOfRegion)
             return;
         m_top = top;
         m_bottom = bottom;
@@ -789,6 +814,16 @@ void Translator::string(const QByteArray &sequence)
 {
     if (m_stringDropped)
         return;
+    if (sequence.startsWith("\x1bP$q")) {
+        // libvterm answers the status strings of the pen, the margins and the cursor's shape and
+        // protection, and crashes on any other query: one it does not know is not handed over,
+        // and the pane's answer to it (DECSCL's level, "not valid" for the rest) is left out.
+        const qsizetype end = sequence.endsWith('\x07') ? 1 : 2;
+        const QByteArray query = sequence.mid(4, sequence.size() - 4 - end);
+        static const QList<QByteArray> known = {"m", "r", "s", " q", "\"q"};
+        if (!known.contains(query))
+            return;
+    }
     send(sequence);
 }
 
@@ -826,6 +861,24 @@ void Translator::text(qsizetype from, qsizetype to)
     // decoder by its first byte: across them the characters are the pane's, and what needs to
     // know them (a C1 control, a wide character with no wrap or in a row of one column) ends the
     // comparison.
+    // A character left unfinished before a control or a sequence goes on at the next byte from
+    // 0x80 of text after it, in libvterm's decoder as in the pane's: a C1 control so made
+    // libvterm draws as a character of width -1, its cursor then outside the grid.
+    // The translation below leaves out a C1 control after such a character too, which libvterm
+    // then would not end.
+    const auto high = std::find_if(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high != bytes.end()) {
+        char32_t code = 0;
+        if (m_textEndedUnfinished
+            && (static_cast<unsigned char>(*high) <= 0x9F
+                || (utf8Character(bytes, high - bytes.begin(), code) == 2 && code <= 0x9F)))
+            diverge("a C1 control in UTF-8 cut by a control or a sequence, or after a character "
+                    "cut so");
+        m_textEndedUnfinished = unfinishedAtEnd(bytes) > 0;
+    }
+    if (!diverged.empty())
+        return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');
     if (split) {
         const bool high = std::any_of(bytes.begin(), bytes.end(),
@@ -862,9 +915,14 @@ void Translator::text(qsizetype from, qsizetype to)
         }
         const CharacterClass kind = characterClass(code);
         if (code >= 0x80 && code <= 0x9F) {
-            // As xterm, a C1 control written as UTF-8 is no text.
+            // As xterm, a C1 control written as UTF-8 is no text. A character left unfinished
+            // before it is drawn as U+FFFD, in libvterm as in the pane: written so for libvterm.
             if (!utf8)
                 diverge("a C1 control in UTF-8 while a 94-character set is in force");
+            if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
+                out.chop(open);
+                out += "\xef\xbf\xbd";
+            }
             i += length;
             continue;
         }
@@ -960,7 +1018,9 @@ void Translator::resize(int rows, int columns)
 // colours, the cursor's and the palette, the version, the unit's id, DECRQM for the alternate
 // screen and the ANSI modes), the answers are left out of both before they are compared. So are
 // the cursor position reports, which xterm gives relative to the margins in origin mode, and
-// DECXCPR's with its page: the cursor itself is compared.
+// DECXCPR's with its page: the cursor itself is compared. So are the answers to status string
+// queries libvterm does not know. The pen's status string holds concealed text (8) as xterm's
+// does, where libvterm's leaves it out: it is left out of both.
 QByteArray comparable(QByteArray replies)
 {
     // Each in 7-bit and in 8-bit controls.
@@ -971,8 +1031,20 @@ QByteArray comparable(QByteArray replies)
     static const QRegularExpression xtermOnly(
         osc + "[0-9;]*;rgb:[0-9a-f/]*(\\x07|" + st + ")" + "|" + dcs + ">\\|[^\\x1b\\x9c]*" + st
         + "|" + dcs + "!\\|[0-9A-F]*" + st + "|" + csi + "\\?(47|1049);[0-9]\\$y" + "|" + csi
-        + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R");
-    return QString::fromLatin1(replies).remove(xtermOnly).toLatin1();
+        + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R" + "|" + dcs
+        + "(0\\$r|1\\$r64;[01]\"p)" + st);
+    QString out = QString::fromLatin1(replies).remove(xtermOnly);
+    static const QRegularExpression pen(dcs + "1\\$r[0-9;:]*m" + st);
+    static const QRegularExpression conceal(QStringLiteral("(?<=[r;])8(;|(?=m))"));
+    for (qsizetype at = 0;;) {
+        const QRegularExpressionMatch match = pen.match(out, at);
+        if (!match.hasMatch())
+            break;
+        const QString kept = match.captured().remove(conceal);
+        out.replace(match.capturedStart(), match.capturedLength(), kept);
+        at = match.capturedStart() + kept.size();
+    }
+    return out.toLatin1();
 }
 
 // The DEC graphics glyphs the pane draws as xterm, where libvterm draws others: each pair
@@ -1253,8 +1325,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // keeps its cursor; libvterm leaves a cursor whose line went into the scrollback
             // above the grid, where the pane puts it on top.
             const VTermPos cursor = reference.cursor();
-            translator.inject("\x1b[r\x1b[" + QByteArray::number(std::max(0, cursor.row) + 1) + ";"
-                              + QByteArray::number(cursor.col + 1) + "H");
+            translator.injectRegionLetGo("\x1b[r\x1b["
+                                         + QByteArray::number(std::max(0, cursor.row) + 1) + ";"
+                                         + QByteArray::number(cursor.col + 1) + "H");
         }
         if (smaller) {
             // libvterm keeps a saved cursor outside a smaller grid and restores it there: both
