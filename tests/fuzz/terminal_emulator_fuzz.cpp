@@ -708,9 +708,18 @@ void Translator::csi(const QByteArray &sequence)
     const char final = sequence.back();
     arguments = withinArgumentTable("\x1b[" + arguments).mid(2);
     const QByteArray rebuilt = "\x1b[" + leader + arguments + intermediates + final;
+    // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
+    // then kept to 31 bits, the highest of which means none was given.
     QList<long> numbers;
-    for (const QByteArray &part : arguments.split(';'))
-        numbers.append(part.isEmpty() ? -1 : std::min(part.split(':').first().toLong(), 1L << 20));
+    for (const QByteArray &part : arguments.split(';')) {
+        uint64_t value = 0;
+        const QByteArray digits = part.split(':').first();
+        for (const char digit : digits)
+            value = value * 10 + uint64_t(digit - '0');
+        value &= 0x7FFFFFFF;
+        numbers.append(
+            part.isEmpty() || value == 0x7FFFFFFF ? -1 : std::min<long>(long(value), 1L << 20));
+    }
     auto number = [&](int i, long fallback) {
         return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
     };
