@@ -707,18 +707,29 @@ void Translator::csi(const QByteArray &sequence)
     const QByteArray intermediates = sequence.mid(at, sequence.size() - at - 1);
     const char final = sequence.back();
     arguments = withinArgumentTable("\x1b[" + arguments).mid(2);
-    const QByteArray rebuilt = "\x1b[" + leader + arguments + intermediates + final;
     // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
-    // then kept to 31 bits, the highest of which means none was given.
+    // then kept to 31 bits, the highest of which means none was given. libvterm adds a count or
+    // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
+    // is handed over as at most 2^20, which no grid reaches, nor any mode or look.
+    QByteArray within;
+    for (qsizetype i = 0; i < arguments.size();) {
+        if (arguments[i] == ';' || arguments[i] == ':') {
+            within += arguments[i++];
+            continue;
+        }
+        uint64_t value = 0;
+        for (; i < arguments.size() && arguments[i] != ';' && arguments[i] != ':'; ++i)
+            value = value * 10 + uint64_t(arguments[i] - '0');
+        value &= 0x7FFFFFFF;
+        if (value != 0x7FFFFFFF)
+            within += QByteArray::number(qulonglong(std::min<uint64_t>(value, 1u << 20)));
+    }
+    arguments = within;
+    const QByteArray rebuilt = "\x1b[" + leader + arguments + intermediates + final;
     QList<long> numbers;
     for (const QByteArray &part : arguments.split(';')) {
-        uint64_t value = 0;
         const QByteArray digits = part.split(':').first();
-        for (const char digit : digits)
-            value = value * 10 + uint64_t(digit - '0');
-        value &= 0x7FFFFFFF;
-        numbers.append(
-            part.isEmpty() || value == 0x7FFFFFFF ? -1 : std::min<long>(long(value), 1L << 20));
+        numbers.append(digits.isEmpty() ? -1 : digits.toLong());
     }
     auto number = [&](int i, long fallback) {
         return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
@@ -896,7 +907,10 @@ void Translator::text(qsizetype from, qsizetype to)
             diverge("characters split by a NUL or a delete where their kind matters");
         if (!diverged.empty())
             return;
-        m_repeatable = true;
+        // NULs and deletes alone put nothing to repeat.
+        if (std::any_of(bytes.begin(), bytes.end(),
+                        [](char c) { return c != '\0' && c != '\x7f'; }))
+            m_repeatable = true;
         send(bytes);
         return;
     }
