@@ -66,6 +66,11 @@ inline QString textOfCodePoint(char32_t code)
     return textOfCodePoints(&code, 1);
 }
 
+// The text with every surrogate that is not half of a pair as U+FFFD. Text that is edited a unit
+// at a time (its controls taken out, markers cut from it) goes through this first: two halves
+// left on either side of what was taken out would join into a character no one wrote.
+QString withLoneSurrogatesReplaced(const QString &text);
+
 // User-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString &text);
 // The first `count` grapheme clusters.

@@ -481,6 +481,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                "201~b\xc2\x80\xc2\x9f\xc2\xa0"));
                  },
                  "\x1b[200~a201~b\xc2\xa0\x1b[201~"},
+        // Found by the fuzzer: the halves of two characters on either side of a control taken
+        // out joined into a third.
+        KeyCase {"PasteKeepsLoneSurrogatesApart",
+                 [](TerminalSurface &s) {
+                     s.paste(QString(QChar(0xD83D)) + QChar(0x7F) + QChar(0xDE00) + u'x');
+                 },
+                 "\xef\xbf\xbd\xef\xbf\xbdx"},
         // Found by the fuzzer: a zero-width no-break space (U+FEFF) typed or pasted was taken
         // for a byte order mark and dropped.
         KeyCase {"ANoBreakSpaceTyped",

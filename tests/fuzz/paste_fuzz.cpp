@@ -31,10 +31,8 @@ enum class Road { Paste, Typed };
 std::u32string typeable(const QString &text, Road road, char32_t lineBreak, bool keepTabs)
 {
     std::u32string out;
-    // A lone surrogate goes out as each road's encoding writes it: the replacement character
-    // from the keys' code points, a question mark from the text's UTF-8.
-    const QList<uint> codes
-        = road == Road::Paste ? text.toUcs4() : fromUtf8(text.toUtf8()).toUcs4();
+    // A lone surrogate goes out as the replacement character, by either road.
+    const QList<uint> codes = text.toUcs4();
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const char32_t c = codes[i];
         if (c == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n')

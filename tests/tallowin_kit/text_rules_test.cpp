@@ -48,6 +48,38 @@ INSTANTIATE_TEST_SUITE_P(
                                       QStringLiteral("\uFFFD")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct SurrogatesCase
+{
+    const char *name;
+    QString text;
+    QString kept;
+};
+
+class LoneSurrogates : public ::testing::TestWithParam<SurrogatesCase>
+{
+};
+
+// A pair stays; a half alone becomes U+FFFD, so nothing taken out between two can join them.
+TEST_P(LoneSurrogates, BecomeReplacementCharacters)
+{
+    EXPECT_EQ(TallowinKit::TextRules::withLoneSurrogatesReplaced(GetParam().text), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoneSurrogates,
+    ::testing::Values(
+        SurrogatesCase {"Plain", QStringLiteral("ab"), QStringLiteral("ab")},
+        SurrogatesCase {"APair", QString::fromUtf8("\xf0\x9f\x98\x80"),
+                        QString::fromUtf8("\xf0\x9f\x98\x80")},
+        SurrogatesCase {"AHighHalfAtTheEnd", QString(u'a') + QChar(0xD83D),
+                        QStringLiteral("a\uFFFD")},
+        SurrogatesCase {"ALowHalfFirst", QString(QChar(0xDE00)) + u'a', QStringLiteral("\uFFFDa")},
+        SurrogatesCase {"HalvesApart", QString(QChar(0xD83D)) + QChar(0x7F) + QChar(0xDE00),
+                        QStringLiteral("\uFFFD\x7f\uFFFD")},
+        SurrogatesCase {"LowBeforeHigh", QString(QChar(0xDE00)) + QChar(0xD83D),
+                        QStringLiteral("\uFFFD\uFFFD")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace text_rules_test

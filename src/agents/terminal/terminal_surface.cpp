@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_screen.h"
 #include "agents/terminal/terminal_state.h"
+#include "tallowin_kit/text_rules.h"
 
 extern "C" {
 #include <vterm.h>
@@ -692,7 +693,7 @@ void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifi
 
 void TerminalSurface::paste(const QString &text)
 {
-    QString typed = text;
+    QString typed = TallowinKit::TextRules::withLoneSurrogatesReplaced(text);
     typed.replace(QLatin1String("\r\n"), QLatin1String("\r"))
         .replace(QLatin1Char('\n'), QLatin1Char('\r'));
     typed.removeIf([](QChar c) {
