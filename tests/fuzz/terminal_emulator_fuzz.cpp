@@ -286,6 +286,7 @@ private:
     int m_top = 0;
     int m_bottom = -1;
     bool m_lettingGoOfRegion = false;
+    bool m_controlInString = false;
     // The text read last ended with a character left unfinished.
     bool m_textEndedUnfinished = false;
     int m_left = 0;
@@ -433,8 +434,12 @@ void Translator::step(char c, qsizetype index)
         text(m_textStart, index);
         m_textStart = -1;
     }
-    if (u == 0x00 || u == 0x7F)
+    if (u == 0x00 || u == 0x7F) {
+        // Dropped, but a string it cuts goes to the parser's buffer as a control's does.
+        if (m_at == At::String || m_at == At::StringEscape)
+            m_controlInString = true;
         return;
+    }
     if (u == 0x18 || u == 0x1A) {
         // A cancel ends what is open, which does nothing then (it is not handed over: an escape
         // left alone would open a sequence with what follows).
@@ -458,6 +463,8 @@ void Translator::step(char c, qsizetype index)
     }
     if (u < 0x20 && !(u == 0x07 && (m_at == At::String || m_at == At::StringEscape))) {
         // A control runs where the parser is, the sequence going on around it.
+        if (m_at == At::String || m_at == At::StringEscape)
+            m_controlInString = true;
         control(c);
         return;
     }
@@ -491,6 +498,7 @@ void Translator::step(char c, qsizetype index)
             m_at = At::String;
             m_stringStart = index - 1;
             m_stringDropped = false;
+            m_controlInString = false;
         } else if (m_sequence.size() == 2 && (c == '_' || c == '^' || c == 'X')) {
             m_sequence.clear();
             m_at = At::Payload;
@@ -834,6 +842,13 @@ void Translator::string(const QByteArray &sequence)
 {
     if (m_stringDropped)
         return;
+    if (m_controlInString && sequence.size() > 60) {
+        // libvterm's parser keeps a string a control, a NUL or a delete cuts in a buffer of its
+        // own, and so cuts a long one short (the pane's parser is libvterm's): the control runs
+        // before the string here, and the title would differ.
+        diverge("a long string with a control inside");
+        return;
+    }
     if (sequence.startsWith("\x1bP$q")) {
         // libvterm answers the status strings of the pen, the margins and the cursor's shape and
         // protection, and crashes on any other query: one it does not know is not handed over,
@@ -899,6 +914,14 @@ void Translator::text(qsizetype from, qsizetype to)
     }
     if (!diverged.empty())
         return;
+    for (const char c : bytes) {
+        // libvterm still reads the five- and six-byte forms UTF-8 no longer has, and draws a
+        // cell of uninitialised memory for what such a start and a byte from 0xFE leave.
+        if (static_cast<unsigned char>(c) >= 0xF8)
+            diverge("a byte from 0xF8 in text");
+    }
+    if (!diverged.empty())
+        return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');
     if (split) {
         const bool high = std::any_of(bytes.begin(), bytes.end(),
@@ -913,12 +936,6 @@ void Translator::text(qsizetype from, qsizetype to)
             m_repeatable = true;
         send(bytes);
         return;
-    }
-    for (const char c : bytes) {
-        // libvterm still reads the five- and six-byte forms UTF-8 no longer has, and draws a
-        // cell of uninitialised memory for what such a start and a byte from 0xFE leave.
-        if (static_cast<unsigned char>(c) >= 0xF8)
-            diverge("a byte from 0xF8 in text");
     }
     const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
     m_singleShift = false;
@@ -949,7 +966,17 @@ void Translator::text(qsizetype from, qsizetype to)
             i += length;
             continue;
         }
+        // What is written before a wide character below ends with a character it leaves
+        // unfinished, if any, as U+FFFD: the pane draws it so, and libvterm would go on with it
+        // in the next write.
+        const auto endUnfinished = [&out] {
+            if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
+                out.chop(open);
+                out += "\xef\xbf\xbd";
+            }
+        };
         if (kind.width == 2 && m_columns < 4) {
+            endUnfinished();
             send(out);
             out.clear();
             flush();
@@ -963,6 +990,7 @@ void Translator::text(qsizetype from, qsizetype to)
             } else {
                 // As xterm, with no wrap a character too wide for what is left of the row is left
                 // out (and its marks with it); libvterm wraps it.
+                endUnfinished();
                 send(out);
                 out.clear();
                 flush();
