@@ -795,7 +795,10 @@ void Translator::csi(const QByteArray &sequence)
             return;
         m_top = top;
         m_bottom = bottom;
-        send(rebuilt);
+        // As xterm, a bottom of 0 is the screen's; libvterm takes it for a region of no line and
+        // lets go of the margins: it is told the region as the pane took it.
+        send("\x1b[" + QByteArray::number(top + 1)
+             + (bottom > -1 ? ";" + QByteArray::number(bottom) : QByteArray()) + "r");
         return;
     }
     if (plain && final == 's') {
