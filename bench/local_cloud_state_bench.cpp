@@ -1,85 +1,748 @@
-// What one save of the stand-in's state costs as its state grows: an event appended to a long
-// log, and one object changed among many (each area records what changed, so neither grows with
-// what is held). The object is written again at every step, so its history grows as it would.
-#include "cloud_state.h"
-#include "event_log.h"
-#include "memory_objects.h"
+// What a request to the stand-in costs as its workspace grows, with its state kept in a file as
+// scripts/run keeps it: each case holds 0, 1,000, 4,000 or 16,000 items, made by requests before
+// the file is given (so making them costs no saves), and then times one request, its save
+// included, over a connection kept alive as the program's is. One case per kept area times a
+// write to one of that area's items; the request cases time a read ("GET /agents") and a write
+// ("POST /events") in a workspace whose board holds that many cards. The stand-in runs on a
+// thread of its own and what is timed is that thread's CPU time for the request, the stand-in's
+// own work (on a loaded machine the wall time is mostly waiting). At the end it prints each
+// case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
+// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread;
+// `--benchmark_filter='/1000/'` is the short pass.
+#include "local_cloud_server.h"
+
+#include "account_deletions.h"
+#include "community_personas.h"
+#include "hosted_projects.h"
+#include "orchestration_records.h"
 #include "state_file.h"
 
 #include "tallowin_kit/clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
-struct KeptState
-{
-    KeptState()
-        : state(clock)
-    {
-        LocalCloud::StateFile::Opened opened
-            = LocalCloud::StateFile::open(folder.filePath(QStringLiteral("state.sqlite")));
-        state.keepIn(std::move(opened.file));
-    }
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    QTemporaryDir folder;
-    TallowinKit::SystemClock clock;
-    LocalCloud::CloudState state;
+struct Request
+{
+    QByteArray method;
+    QString path;
+    QByteArray body;
+    Headers headers;
 };
 
-LocalCloud::EventLog::NewEvent note(qint64 n)
+Request jsonRequest(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+                    const Headers &headers = {})
 {
-    LocalCloud::EventLog::NewEvent event;
-    event.topic = QStringLiteral("note");
-    event.type = QStringLiteral("note");
-    event.payload = QJsonObject {{QStringLiteral("n"), n}};
-    event.source = QStringLiteral("manual");
-    event.actorId = QStringLiteral("dev-user");
-    return event;
+    return {method, path,
+            body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+            headers};
 }
 
-void BM_SaveAfterOneEventAppended(benchmark::State &bench)
+struct Reply
 {
-    KeptState kept;
-    auto &log = kept.state.area<LocalCloud::EventLog>();
-    for (qint64 n = 0; n < bench.range(0); ++n)
-        log.append(kept.state, QStringLiteral("ws_1"), note(n));
-    kept.state.saveChanges();
-    for (auto _ : bench) {
-        log.append(kept.state, QStringLiteral("ws_1"), note(0));
-        benchmark::DoNotOptimize(kept.state.saveChanges());
-    }
-}
-BENCHMARK(BM_SaveAfterOneEventAppended)->Arg(1'000)->Arg(10'000)->Arg(100'000);
+    int status = 0;
+    QJsonObject json;
 
-void BM_SaveAfterOneObjectChanged(benchmark::State &bench)
+    QString text(const char *key) const
+    {
+        return json.value("data").toObject().value(QLatin1String(key)).toString();
+    }
+};
+
+// Spins the event loop (the server and the client share the thread) until `done`; false when
+// it took longer than a minute.
+bool spinUntil(const std::function<bool()> &done)
 {
-    KeptState kept;
-    auto &memory = kept.state.area<LocalCloud::MemoryObjects>();
-    for (qint64 n = 0; n < bench.range(0); ++n)
-        memory.create(kept.state, QStringLiteral("ws_1"), QStringLiteral("note"),
-                      QStringLiteral("Note %1").arg(n), QJsonObject {{QStringLiteral("n"), n}});
-    kept.state.saveChanges();
-    const QString firstId
-        = memory.listed(QStringLiteral("ws_1")).first().value(QStringLiteral("id")).toString();
-    QJsonObject &first = *memory.find(QStringLiteral("ws_1"), firstId);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// One connection, kept alive; requests go out several at a time and their replies come back in
+// order.
+class Client
+{
+public:
+    explicit Client(const QUrl &base)
+    {
+        m_socket.connectToHost(base.host(), quint16(base.port()));
+        spinUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    }
+
+    QList<Reply> send(const QList<Request> &requests)
+    {
+        QByteArray out;
+        for (const Request &request : requests) {
+            out += request.method + ' ' + request.path.toUtf8()
+                + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                + LocalCloud::LocalCloudServer::developmentToken.toUtf8() + "\r\n";
+            for (const auto &[name, value] : request.headers)
+                out += name + ": " + value + "\r\n";
+            if (!request.body.isEmpty())
+                out += "Content-Type: application/json\r\n";
+            out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n"
+                + request.body;
+        }
+        m_socket.write(out);
+        QList<Reply> replies;
+        spinUntil([&] {
+            m_buffer += m_socket.readAll();
+            while (std::optional<Reply> reply = take())
+                replies.append(*reply);
+            return replies.size() >= requests.size()
+                || m_socket.state() != QAbstractSocket::ConnectedState;
+        });
+        return replies;
+    }
+
+private:
+    std::optional<Reply> take()
+    {
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return std::nullopt;
+        const QByteArray head = m_buffer.left(end);
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (m_buffer.size() < end + 4 + length)
+            return std::nullopt;
+        Reply reply;
+        reply.status = head.mid(9, 3).toInt();
+        reply.json = QJsonDocument::fromJson(m_buffer.mid(end + 4, length)).object();
+        m_buffer.remove(0, end + 4 + length);
+        return reply;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+};
+
+// The stand-in with one workspace, on a thread of its own as the program is a process of its
+// own (its allocations and its time are its own), its state in memory until `keepInFile`.
+class StandIn
+{
+public:
+    StandIn()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        inServer([this] {
+            m_server = std::make_unique<LocalCloud::LocalCloudServer>(&m_clock);
+            m_server->listen();
+            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+        });
+        client = std::make_unique<Client>(m_server->baseUrl());
+        ws = call(jsonRequest("POST", "/api/workspaces", {{"name", "Crew"}})).text("id");
+        base = "/api/workspaces/" + ws;
+    }
+    ~StandIn()
+    {
+        client.reset();
+        inServer([this] { m_server.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
+    // Runs `work` on the stand-in's thread, and returns once it ran.
+    void inServer(const std::function<void()> &work)
+    {
+        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+    // Its state, to reach from `inServer` only.
+    LocalCloud::CloudState &state() { return m_server->state(); }
+
+    Reply call(const Request &request) { return client->send({request}).value(0); }
+
+    // The CPU time the stand-in's thread has taken, in seconds.
+    double serverSeconds() const
+    {
+        timespec spent {};
+        clock_gettime(m_cpuClock, &spent);
+        return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
+    }
+
+    // Makes `count` items, `item(n)` each, a batch of requests at a time; false when one was
+    // refused.
+    bool fill(int count, const std::function<Request(int n)> &item)
+    {
+        for (int from = 0; from < count; from += 200) {
+            QList<Request> batch;
+            for (int n = from; n < std::min(count, from + 200); ++n)
+                batch.append(item(n));
+            const QList<Reply> replies = client->send(batch);
+            if (replies.size() != batch.size())
+                return false;
+            for (const Reply &reply : replies) {
+                if (reply.status == 0 || reply.status >= 400)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // From now on the state is kept in a file as scripts/run keeps it (the first save writes
+    // everything held).
+    bool keepInFile()
+    {
+        bool kept = false;
+        inServer([&] {
+            LocalCloud::StateFile::Opened opened
+                = LocalCloud::StateFile::open(m_folder.filePath(QStringLiteral("state.sqlite")));
+            if (!opened.file)
+                return;
+            state().keepIn(std::move(opened.file));
+            kept = !state().saveChanges();
+        });
+        return kept;
+    }
+
+    std::unique_ptr<Client> client;
+    QString ws;
+    QString base;
+    // Ids a case notes while it makes its items, for its write.
+    QHash<QString, QString> noted;
+
+private:
+    QTemporaryDir m_folder;
+    TallowinKit::SystemClock m_clock;
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LocalCloud::LocalCloudServer> m_server;
+    clockid_t m_cpuClock {};
+};
+
+QJsonObject note(int n)
+{
+    return {{"topic", "note"}, {"type", "note"}, {"payload", QJsonObject {{"n", n}}}};
+}
+
+// One kept area: how its items are made, and the write timed.
+struct AreaCase
+{
+    const char *area; // as the state file names it
+    // What the items need first (a room, a key), and what the write changes.
+    std::function<void(StandIn &)> prepare;
+    // Item `n`, made by a request (none: `prepare` puts them in place).
+    std::optional<std::function<Request(StandIn &, int n)>> item;
+    // The write, the `i`th time.
+    std::function<Request(StandIn &, int i)> write;
+};
+
+// Notes the reply's `key` (a member of its record `within`, when given).
+void noteId(StandIn &in, const char *name, const Request &request, const char *key = "id",
+            const char *within = nullptr)
+{
+    const QJsonObject data = in.call(request).json.value("data").toObject();
+    const QJsonObject record = within ? data.value(QLatin1String(within)).toObject() : data;
+    in.noted.insert(QLatin1String(name), record.value(QLatin1String(key)).toString());
+}
+
+const QList<AreaCase> &areaCases()
+{
+    static const QList<AreaCase> cases {
+        {"events", [](StandIn &) {},
+         [](StandIn &in, int n) { return jsonRequest("POST", in.base + "/events", note(n)); },
+         [](StandIn &in, int i) { return jsonRequest("POST", in.base + "/events", note(i)); }},
+        {"tasks",
+         [](StandIn &in) {
+             noteId(in, "card", jsonRequest("POST", in.base + "/tasks", {{"title", "Held"}}));
+             in.call(jsonRequest("POST", in.base + "/tasks/" + in.noted["card"] + "/claim",
+                                 {{"agent_id", "ana"}, {"lease_seconds", 86400}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/tasks",
+                                {{"title", QStringLiteral("Card %1").arg(n)}});
+         },
+         [](StandIn &in, int) {
+             return jsonRequest("POST", in.base + "/tasks/" + in.noted["card"] + "/heartbeat",
+                                {{"agent_id", "ana"}});
+         }},
+        {"board",
+         [](StandIn &in) {
+             noteId(in, "room",
+                    jsonRequest("POST", in.base + "/work-packages", {{"objective", "Ship"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/work-packages",
+                                {{"objective", QStringLiteral("Room %1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", in.base + "/work-packages/" + in.noted["room"],
+                                {{"summary", QStringLiteral("Step %1").arg(i)}});
+         }},
+        {"roster",
+         [](StandIn &in) {
+             in.call(
+                 jsonRequest("POST", in.base + "/agents",
+                             {{"agent_id", "ana"}, {"display_name", "Ana"}, {"kind", "claude"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/agents",
+                                {{"agent_id", QStringLiteral("agent-%1").arg(n)},
+                                 {"display_name", QStringLiteral("Agent %1").arg(n)},
+                                 {"kind", "codex"}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", in.base + "/agents/ana",
+                                {{"display_name", QStringLiteral("Ana %1").arg(i)}});
+         }},
+        {"discussions",
+         [](StandIn &in) {
+             noteId(in, "discussion",
+                    jsonRequest("POST", in.base + "/discussions", {{"name", "Planning"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/discussions",
+                                {{"name", QStringLiteral("Discussion %1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", in.base + "/discussions/" + in.noted["discussion"],
+                                {{"name", QStringLiteral("Planning %1").arg(i % 2)}});
+         }},
+        {"memory",
+         [](StandIn &in) {
+             noteId(
+                 in, "object",
+                 jsonRequest("POST", in.base + "/objects", {{"type", "note"}, {"title", "Idea"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/objects",
+                                {{"type", "note"}, {"title", QStringLiteral("Note %1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", in.base + "/objects/" + in.noted["object"],
+                                {{"title", QStringLiteral("Idea %1").arg(i)}});
+         }},
+        {"facts", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest("PUT", in.base + QStringLiteral("/facts/fact-%1").arg(n),
+                                {{"value", n}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PUT", in.base + "/facts/lead", {{"value", i}});
+         }},
+        {"relationships", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/relationships",
+                                {{"source_object_id", "obj_a"},
+                                 {"target_object_id", QStringLiteral("obj_%1").arg(n)},
+                                 {"type", "relates_to"}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("POST", in.base + "/relationships",
+                                {{"source_object_id", "obj_b"},
+                                 {"target_object_id", QStringLiteral("obj_%1").arg(i)},
+                                 {"type", "relates_to"}});
+         }},
+        {"collections",
+         [](StandIn &in) {
+             noteId(in, "collection",
+                    jsonRequest("POST", in.base + "/collections", {{"name", "Reading"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/collections",
+                                {{"name", QStringLiteral("Collection %1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", in.base + "/collections/" + in.noted["collection"],
+                                {{"name", QStringLiteral("Reading %1").arg(i % 2)}});
+         }},
+        {"source-activity",
+         [](StandIn &in) {
+             noteId(in, "key",
+                    jsonRequest("POST", in.base + "/provision-key", {{"client", "claude"}}),
+                    "api_key");
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/objects",
+                                {{"type", "note"}, {"title", QStringLiteral("Tool %1").arg(n)}},
+                                {{"x-api-key", in.noted["key"].toUtf8()}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("POST", in.base + "/objects",
+                                {{"type", "note"}, {"title", QStringLiteral("More %1").arg(i)}},
+                                {{"x-api-key", in.noted["key"].toUtf8()}});
+         }},
+        {"subscriptions",
+         [](StandIn &in) {
+             in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/subscriptions",
+                                {{"subscriber", QStringLiteral("desk-%1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("POST", in.base + "/subscriptions/desk/commit",
+                                {{"cursor", i + 1}});
+         }},
+        {"permissions", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/permission-requests",
+                                {{"agent_id", "ana"},
+                                 {"action", "run"},
+                                 {"detail", QStringLiteral("step %1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("POST", in.base + "/permission-requests",
+                                {{"agent_id", "bo"},
+                                 {"action", "run"},
+                                 {"detail", QStringLiteral("step %1").arg(i)}});
+         }},
+        // At most 1,000 answers are kept per workspace, so the items lie in several.
+        {"idempotent-replies", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             if (n % 1000 == 0)
+                 in.noted.insert(QStringLiteral("ws%1").arg(n / 1000),
+                                 in.call(jsonRequest("POST", "/api/workspaces",
+                                                     {{"name", QStringLiteral("Crew %1").arg(n)}}))
+                                     .text("id"));
+             return jsonRequest("POST",
+                                "/api/workspaces/" + in.noted[QStringLiteral("ws%1").arg(n / 1000)]
+                                    + "/events",
+                                note(n), {{"Idempotency-Key", QByteArray::number(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("POST", in.base + "/events", note(i),
+                                {{"Idempotency-Key", "write-" + QByteArray::number(i)}});
+         }},
+        // At most ten live webhooks a room.
+        {"webhooks",
+         [](StandIn &in) {
+             noteId(in, "room",
+                    jsonRequest("POST", in.base + "/work-packages", {{"objective", "Ship"}}));
+             noteId(in, "webhook",
+                    jsonRequest("POST",
+                                in.base + "/work-packages/" + in.noted["room"] + "/webhooks",
+                                {{"name", "CI"}}),
+                    "id", "webhook");
+         },
+         [](StandIn &in, int n) {
+             if (n % 10 == 0)
+                 noteId(in, "rooms",
+                        jsonRequest("POST", in.base + "/work-packages", {{"objective", "Hooks"}}));
+             return jsonRequest("POST",
+                                in.base + "/work-packages/" + in.noted["rooms"] + "/webhooks",
+                                {{"name", QStringLiteral("Hook %1").arg(n)}});
+         },
+         [](StandIn &in, int) {
+             return jsonRequest("POST",
+                                in.base + "/work-packages/" + in.noted["room"] + "/webhooks/"
+                                    + in.noted["webhook"] + "/rotate");
+         }},
+        // At most five remote agents a room.
+        {"remote-agents",
+         [](StandIn &in) {
+             noteId(in, "room",
+                    jsonRequest("POST", in.base + "/work-packages", {{"objective", "Ship"}}));
+             noteId(in, "agent",
+                    jsonRequest("POST",
+                                in.base + "/work-packages/" + in.noted["room"] + "/remote-agents",
+                                {{"name", "Far"}}),
+                    "id", "remote_agent");
+         },
+         [](StandIn &in, int n) {
+             if (n % 5 == 0)
+                 noteId(in, "rooms",
+                        jsonRequest("POST", in.base + "/work-packages", {{"objective", "Far"}}));
+             return jsonRequest("POST",
+                                in.base + "/work-packages/" + in.noted["rooms"] + "/remote-agents",
+                                {{"name", QStringLiteral("Far %1").arg(n)}});
+         },
+         [](StandIn &in, int) {
+             return jsonRequest("POST",
+                                in.base + "/work-packages/" + in.noted["room"] + "/remote-agents/"
+                                    + in.noted["agent"] + "/rotate");
+         }},
+        {"devices", [](StandIn &) {},
+         [](StandIn &, int n) {
+             return jsonRequest(
+                 "POST", "/api/devices",
+                 {{"token", QStringLiteral("push-%1").arg(n)}, {"platform", "linux"}});
+         },
+         [](StandIn &, int i) {
+             return jsonRequest("POST", "/api/devices",
+                                {{"token", "push-desk"},
+                                 {"platform", "linux"},
+                                 {"app_version", QString::number(i)}});
+         }},
+        {"client-states", [](StandIn &) {},
+         [](StandIn &, int n) {
+             return jsonRequest("PUT", QStringLiteral("/api/client-state/device-%1").arg(n),
+                                {{"open", n}});
+         },
+         [](StandIn &, int i) {
+             return jsonRequest("PUT", "/api/client-state/desk", {{"open", i}});
+         }},
+        // Only the development user calls the routes: the others' deletions are put in place.
+        {"account-deletions",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 auto &deletions = in.state().area<LocalCloud::AccountDeletions>();
+                 for (int n = 0; n < in.noted.value("items").toInt(); ++n)
+                     deletions.byUser.insert(QStringLiteral("user-%1").arg(n),
+                                             {in.state().timestamp(), in.state().purgeTimestamp()});
+             });
+         },
+         std::nullopt,
+         [](StandIn &, int i) {
+             return i % 2 == 0
+                 ? jsonRequest("POST", "/api/me/account-deletion", {{"confirm", "delete"}})
+                 : jsonRequest("DELETE", "/api/me/account-deletion");
+         }},
+        {"community",
+         [](StandIn &in) {
+             noteId(in, "entry",
+                    jsonRequest("POST", "/api/community/personas",
+                                {{"recipe", QJsonObject {{"id", "r"}, {"name", "Reviewer"}}}}));
+             in.inServer([&] {
+                 in.state().area<LocalCloud::CommunityPersonas>().publish(in.noted["entry"]);
+             });
+         },
+         [](StandIn &, int n) {
+             return jsonRequest(
+                 "POST", "/api/community/personas",
+                 {{"recipe",
+                   QJsonObject {{"id", QStringLiteral("r%1").arg(n)}, {"name", "Helper"}}}});
+         },
+         [](StandIn &in, int) {
+             return jsonRequest("POST", "/api/community/personas/" + in.noted["entry"] + "/like");
+         }},
+        {"hosted-auth", [](StandIn &) {},
+         [](StandIn &, int) { return jsonRequest("POST", "/v1/client?_is_native=1"); },
+         [](StandIn &, int) { return jsonRequest("POST", "/v1/client?_is_native=1"); }},
+        {"hosted-projects",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 in.state().area<LocalCloud::HostedProjects>().limits.maxProjectsPerOwner
+                     = 1'000'000;
+             });
+             noteId(in, "project",
+                    jsonRequest("POST", "/api/hosted-projects",
+                                {{"name", "Site"}, {"visibility", "private"}}));
+         },
+         [](StandIn &, int n) {
+             return jsonRequest(
+                 "POST", "/api/hosted-projects",
+                 {{"name", QStringLiteral("Site %1").arg(n)}, {"visibility", "private"}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", "/api/hosted-projects/" + in.noted["project"],
+                                {{"name", QStringLiteral("Site %1").arg(i % 2)}});
+         }},
+        // Templates are seeded (the server makes them elsewhere); each use is kept.
+        {"orchestration",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 in.state().area<LocalCloud::OrchestrationRecords>().templates[in.ws].append(
+                     {{"id", "tpl_1"}, {"name", "Review"}});
+             });
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/dispatch-templates/tpl_1/apply",
+                                {{"discussion_id", QStringLiteral("disc_%1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("POST", in.base + "/dispatch-templates/tpl_1/apply",
+                                {{"discussion_id", QStringLiteral("disc_w%1").arg(i)}});
+         }},
+        {"artifact-bytes", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return Request {"POST",
+                             in.base + QStringLiteral("/artifacts?filename=f%1.txt").arg(n),
+                             "the notes " + QByteArray::number(n),
+                             {}};
+         },
+         [](StandIn &in, int i) {
+             return Request {"POST",
+                             in.base + QStringLiteral("/artifacts?filename=w%1.txt").arg(i),
+                             "more notes " + QByteArray::number(i),
+                             {}};
+         }},
+        // The workspaces, their keys and the sign-ins.
+        {"core", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest(
+                 "POST", in.base + "/provision-key",
+                 {{"client", "claude"}, {"device_id", QStringLiteral("device-%1").arg(n)}});
+         },
+         [](StandIn &in, int i) {
+             return jsonRequest("PATCH", in.base, {{"name", QStringLiteral("Crew %1").arg(i)}});
+         }},
+    };
+    return cases;
+}
+
+// Times `request` (each a request and its save, on the kept file).
+void timeRequests(benchmark::State &bench, StandIn &in,
+                  const std::function<Request(StandIn &, int i)> &request)
+{
+    if (!in.keepInFile()) {
+        bench.SkipWithError("the state file cannot be made");
+        return;
+    }
+    int i = 0;
     for (auto _ : bench) {
-        memory.touch(kept.state, first);
-        benchmark::DoNotOptimize(kept.state.saveChanges());
+        const Request next = request(in, i++);
+        const double before = in.serverSeconds();
+        const Reply reply = in.call(next);
+        bench.SetIterationTime(in.serverSeconds() - before);
+        if (reply.status == 0 || reply.status >= 400) {
+            bench.SkipWithError(
+                QStringLiteral("answered %1").arg(reply.status).toUtf8().constData());
+            break;
+        }
     }
 }
-BENCHMARK(BM_SaveAfterOneObjectChanged)->Arg(1'000)->Arg(10'000);
+
+void BM_Area(benchmark::State &bench, const AreaCase &area)
+{
+    StandIn in;
+    const int items = int(bench.range(0));
+    in.noted.insert(QStringLiteral("items"), QString::number(items));
+    area.prepare(in);
+    if (area.item && !in.fill(items, [&](int n) { return (*area.item)(in, n); })) {
+        bench.SkipWithError("an item was refused");
+        return;
+    }
+    timeRequests(bench, in, area.write);
+}
+
+// A workspace whose board holds that many cards (and the log their events).
+void BM_Request(benchmark::State &bench, bool write)
+{
+    StandIn in;
+    if (!in.fill(int(bench.range(0)), [&](int n) {
+            return jsonRequest("POST", in.base + "/tasks",
+                               {{"title", QStringLiteral("Card %1").arg(n)}});
+        })) {
+        bench.SkipWithError("a card was refused");
+        return;
+    }
+    in.call(jsonRequest("POST", in.base + "/agents",
+                        {{"agent_id", "ana"}, {"display_name", "Ana"}, {"kind", "claude"}}));
+    timeRequests(bench, in, [write](StandIn &in, int i) {
+        return write ? jsonRequest("POST", in.base + "/events", note(i))
+                     : jsonRequest("GET", in.base + "/agents");
+    });
+}
+
+const QList<qint64> sizes {0, 1'000, 4'000, 16'000};
+
+void registerCases()
+{
+    // A fixed count keeps the cases whose write adds an item near their size (the short pass
+    // takes a few).
+    const int iterations = qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS") > 0
+        ? qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS")
+        : 100;
+    for (const char *kind : {"read", "write"}) {
+        auto *bench = benchmark::RegisterBenchmark(
+            (QByteArray("BM_Request/") + kind).constData(),
+            [write = QByteArray(kind) == "write"](benchmark::State &state) {
+                BM_Request(state, write);
+            });
+        for (const qint64 size : sizes)
+            bench->Arg(size);
+        bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    for (const AreaCase &area : areaCases()) {
+        auto *bench = benchmark::RegisterBenchmark(
+            (QByteArray("BM_Area/") + area.area).constData(),
+            [&area](benchmark::State &state) { BM_Area(state, area); });
+        for (const qint64 size : sizes)
+            bench->Arg(size);
+        bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Prints as the console does, and keeps each case's times by size for the growth table.
+class GrowthReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const qint64 size = QByteArray::fromStdString(run.run_name.args).toLongLong();
+            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedRealTime());
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf(
+            "\nThe stand-in's CPU ms per request (median of the repetitions) and growth from "
+            "1,000 to 16,000 items\n");
+        std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
+                    "16k/1k", "/doubling");
+        for (auto it = m_times.cbegin(); it != m_times.cend(); ++it) {
+            QMap<qint64, double> medians;
+            for (auto size = it->cbegin(); size != it->cend(); ++size)
+                medians.insert(size.key(), median(*size));
+            std::printf("%-34s", it.key().toUtf8().constData());
+            for (const qint64 size : sizes)
+                std::printf(" %9.3f", medians.value(size, NAN));
+            const double growth = medians.value(16'000, NAN) / medians.value(1'000, NAN);
+            std::printf(" %9.2f %9.2f\n", growth, std::pow(growth, 0.25));
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static double median(QList<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const qsizetype n = values.size();
+        return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    }
+
+    QMap<QString, QMap<qint64, QList<double>>> m_times;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    registerCases();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

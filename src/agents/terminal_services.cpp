@@ -33,9 +33,5 @@ TerminalServices::TerminalServices(Around around)
     , agentHistory(std::move(around.historyFolders), std::move(around.keepHistoryOut), cliInvoke,
                    around.clock)
     , attentionCenter(std::move(around.isAppActive))
-    , recycler(recyclerServices(around, registry))
-{
-    recycler.onRecycle = std::move(around.onRecycle);
-    recycler.onRecycleStarted = std::move(around.onRecycleStarted);
-    recycler.onCapReached = std::move(around.onCapReached);
-}
+    , recycler(recyclerServices(around, registry), std::move(around.recyclerListeners))
+{ }

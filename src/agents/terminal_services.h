@@ -61,9 +61,7 @@ struct TerminalServices
         std::function<std::optional<QString>()> workspaceId;
         ContextHandoffSources handoffSources;
         // Who hears of the recycler's restarts, and where its refresh and cap are noted.
-        Required<void(const ContextRecycler::RosterRow &row, const QString &cause)> onRecycle;
-        Required<void(const QString &agentId)> onRecycleStarted;
-        Required<void(const QString &agentId)> onCapReached;
+        ContextRecycler::Listeners recyclerListeners;
     };
 
     explicit TerminalServices(Around around);

@@ -228,7 +228,10 @@ AppContext::AppContext(Environment environment)
           // Held boards are read from the rooms' board index.
           m_rooms->boardIndex}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
-          m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
+          m_clock,
+          m_sleeper,
+          m_coordination->telemetry,
+          m_teams->catalog,
           [discovery = m_installers->engine.discovery] {
               const QStringList kinds = discovery.kindsWithToolFiles(QDir::homePath());
               return QSet<QString>(kinds.cbegin(), kinds.cend());
@@ -238,8 +241,12 @@ AppContext::AppContext(Environment environment)
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
           // Cycle: the shell reads the panes, and every console's workspace model takes the
           // shell's pane events and console windows.
-          [this] { return workspaceServices(); }, m_liveState->sessionScope, m_signIn->api,
-          m_usage->registry, m_usage->windows, m_liveState->working,
+          [this] { return workspaceServices(); },
+          m_liveState->sessionScope,
+          m_signIn->api,
+          m_usage->registry,
+          m_usage->windows,
+          m_liveState->working,
           // Cycle: the roster reads the panes' wake and busy marks, and the context recycler
           // reads the roster.
           [this](const QString &agentId) {
@@ -253,17 +260,17 @@ AppContext::AppContext(Environment environment)
                m_coordination->boardHolds, m_diagnostics->defectCorpus}),
           // The context recycler's restarts go to the shell; its refresh and cap reach the
           // selected workspace's observation, when there is one.
-          [hub = &m_hub](const ContextRecycler::RosterRow &row, const QString &cause) {
-              hub->post(ShellNotification::contextRecycle, contextRecyclePayload(row, cause));
-          },
-          [this](const QString &agentId) {
-              if (AgentDeliveryService *service = deliveryService())
-                  service->observation().forgetRepeatState(agentId);
-          },
-          [this](const QString &agentId) {
-              if (AgentDeliveryService *service = deliveryService())
-                  service->observation().noteRecycleCap(agentId);
-          }}))
+          {[hub = &m_hub](const ContextRecycler::RosterRow &row, const QString &cause) {
+               hub->post(ShellNotification::contextRecycle, contextRecyclePayload(row, cause));
+           },
+           [this](const QString &agentId) {
+               if (AgentDeliveryService *service = deliveryService())
+                   service->observation().forgetRepeatState(agentId);
+           },
+           [this](const QString &agentId) {
+               if (AgentDeliveryService *service = deliveryService())
+                   service->observation().noteRecycleCap(agentId);
+           }}}))
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
           [defaults = m_defaults.get()] {

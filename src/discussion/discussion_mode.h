@@ -51,10 +51,14 @@ struct EventPagePosition
     enum class Kind { Latest, After, Before };
     Kind kind = Kind::Latest;
     qint64 seq = 0;
+    int limit = 50; // events at most
 
     static EventPagePosition latest() { return {}; }
     static EventPagePosition after(qint64 cursor) { return {Kind::After, cursor}; }
-    static EventPagePosition before(qint64 oldestSeq) { return {Kind::Before, oldestSeq}; }
+    static EventPagePosition before(qint64 oldestSeq, int limit = 50)
+    {
+        return {Kind::Before, oldestSeq, limit};
+    }
     bool operator==(const EventPagePosition &) const = default;
 };
 

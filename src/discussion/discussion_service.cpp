@@ -57,8 +57,9 @@ DiscussionService::decidePermission(QString workspaceId, QString requestId, QStr
 QCoro::Task<APIResult<EventListResult>>
 DiscussionService::fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position)
 {
-    co_return co_await m_api.requestData<EventListResult>(APIRequest::get(
-        workspacePath(workspaceId) + QStringLiteral("/events") + eventPageQuery(mode, position)));
+    co_return co_await m_api.requestData<EventListResult>(
+        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events")
+                        + eventPageQuery(mode, position, position.limit)));
 }
 
 QCoro::Task<APIResult<EventListResult>>

@@ -69,6 +69,7 @@ void DiscussionViewModel::deriveRosterCoordinator()
 QCoro::Task<> DiscussionViewModel::load()
 {
     setSending(false);
+    m_searchedEverything = false;
     const qint64 generation = ++m_generation;
     m_cursor = 0;
     m_oldestSeq = 0;
@@ -154,6 +155,15 @@ QCoro::Task<> DiscussionViewModel::jumpToLatest()
 
 QCoro::Task<std::optional<QString>> DiscussionViewModel::loadOlder()
 {
+    QPointer<DiscussionViewModel> self(this);
+    const std::optional<OlderPage> page = co_await loadOlderPage();
+    if (!self || !page)
+        co_return std::nullopt;
+    co_return page->anchor;
+}
+
+QCoro::Task<std::optional<DiscussionViewModel::OlderPage>> DiscussionViewModel::loadOlderPage()
+{
     if (!m_hasOlder || m_loadingOlder || m_oldestSeq <= 0)
         co_return std::nullopt;
     const qint64 generation = m_generation;
@@ -162,7 +172,7 @@ QCoro::Task<std::optional<QString>> DiscussionViewModel::loadOlder()
     setLoadingOlder(true);
     QPointer<DiscussionViewModel> self(this);
     const APIResult<EventListResult> page = co_await m_service.fetchEvents(
-        m_workspaceId, m_scope.mode, EventPagePosition::before(m_oldestSeq));
+        m_workspaceId, m_scope.mode, EventPagePosition::before(m_oldestSeq, olderPageSize));
     if (!self)
         co_return std::nullopt;
     if (!page || generation != m_generation) {
@@ -188,7 +198,49 @@ QCoro::Task<std::optional<QString>> DiscussionViewModel::loadOlder()
         trimNewest();
     }
     setLoadingOlder(false);
-    co_return anchor;
+    co_return OlderPage {anchor, fresh};
+}
+
+QCoro::Task<bool> DiscussionViewModel::searchOlder(SearchMatches matches)
+{
+    if (m_searchingOlder || (!m_hasOlder && !m_hasNewer))
+        co_return false;
+    const qint64 generation = m_generation;
+    const int run = ++m_searchRun;
+    setSearchingOlder(true);
+    QPointer<DiscussionViewModel> self(this);
+    bool found = false;
+    // A window that stops short of the newest end starts again from there: what lies between is
+    // searched on the way back.
+    if (m_hasNewer) {
+        co_await jumpToLatest();
+        if (!self)
+            co_return false;
+        found = !m_hasNewer && matches(m_events) > 0;
+    }
+    const bool fromTheNewest = !m_hasNewer;
+    // Each page waits for the last: a wait on one already loading starts nothing.
+    while (!found && fromTheNewest && m_hasOlder && run == m_searchRun
+           && generation == m_generation) {
+        const std::optional<OlderPage> page = co_await loadOlderPage();
+        if (!self)
+            co_return false;
+        if (!page)
+            break;
+        found = matches(page->fresh) > 0;
+    }
+    if (run == m_searchRun) {
+        m_searchedEverything = !found && fromTheNewest && !m_hasOlder && generation == m_generation;
+        setSearchingOlder(false);
+    }
+    co_return found;
+}
+
+void DiscussionViewModel::stopSearchingOlder()
+{
+    ++m_searchRun;
+    m_searchedEverything = false;
+    setSearchingOlder(false);
 }
 
 QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
@@ -368,6 +420,11 @@ void DiscussionViewModel::setEvents(QList<CoordinationEvent> events)
 void DiscussionViewModel::setSending(bool sending)
 {
     assign(m_sending, sending, &DiscussionViewModel::sendingChanged);
+}
+
+void DiscussionViewModel::setSearchingOlder(bool searching)
+{
+    assign(m_searchingOlder, searching, &DiscussionViewModel::searchingOlderChanged);
 }
 
 void DiscussionViewModel::setHasOlder(bool hasOlder)

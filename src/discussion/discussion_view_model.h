@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 // The live model of one open conversation: a bounded window of one scope's events (an object,
@@ -30,6 +31,7 @@ class DiscussionViewModel final : public QObject
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
     Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY hasOlderChanged)
     Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY loadingOlderChanged)
+    Q_PROPERTY(bool searchingOlder READ searchingOlder NOTIFY searchingOlderChanged)
     Q_PROPERTY(bool switchingScope READ switchingScope NOTIFY switchingScopeChanged)
     Q_PROPERTY(std::optional<QString> rosterCoordinatorId READ rosterCoordinatorId NOTIFY
                    rosterCoordinatorIdChanged)
@@ -50,6 +52,9 @@ public:
 
     static constexpr TallowinKit::Milliseconds pollInterval {5000};
     static constexpr int pageSize = 50;
+    // An older page: enough for a screen of messages a person scrolls through, among the cards'
+    // and agents' status events.
+    static constexpr int olderPageSize = 200;
 
     DiscussionViewModel(DiscussionServicing &service, ConversationContext context,
                         QString workspaceId, SendScope scope, std::optional<QString> currentUserId,
@@ -62,6 +67,7 @@ public:
     bool sending() const { return m_sending; }
     bool hasOlder() const { return m_hasOlder; }
     bool loadingOlder() const { return m_loadingOlder; }
+    bool searchingOlder() const { return m_searchingOlder; }
     bool switchingScope() const { return m_switchingScope; }
     const std::optional<QString> &rosterCoordinatorId() const { return m_rosterCoordinatorId; }
     bool hasNewer() const { return m_hasNewer; }
@@ -98,6 +104,18 @@ public:
     QCoro::Task<> load();
     // Pages in older events; the id of the event that was first before (the scroll anchor).
     QCoro::Task<std::optional<QString>> loadOlder();
+    // How many events of a page a search wants.
+    using SearchMatches = std::function<qsizetype(const QList<TallowinKit::CoordinationEvent> &)>;
+    // Searches the whole conversation past the window: from the newest page when the window
+    // stops short of it, then pages in older events until a page holds an event `matches`
+    // counts, or nothing older is left, or the search is stopped or a page fails; true when one
+    // was found. A search that read every event without a match leaves `searchedEverything`.
+    QCoro::Task<bool> searchOlder(SearchMatches matches);
+    // What the search looks for changed: a search under way stops after its page, and nothing is
+    // searched through any more.
+    void stopSearchingOlder();
+    // The last search read the whole conversation and found nothing.
+    bool searchedEverything() const { return m_searchedEverything; }
     // Back to the newest page after older pages cut the newest events off.
     QCoro::Task<> jumpToLatest();
     // Posts the person's message; true when the server accepted it.
@@ -137,6 +155,7 @@ Q_SIGNALS:
     void sendingChanged();
     void hasOlderChanged();
     void loadingOlderChanged();
+    void searchingOlderChanged();
     void switchingScopeChanged();
     void rosterCoordinatorIdChanged();
     void hasNewerChanged();
@@ -159,6 +178,14 @@ private:
     void setSending(bool sending);
     void setHasOlder(bool hasOlder);
     void setLoadingOlder(bool loading);
+    void setSearchingOlder(bool searching);
+    // The older page, its fresh events (as kept); none when it failed or was not fetched.
+    struct OlderPage
+    {
+        std::optional<QString> anchor;
+        QList<TallowinKit::CoordinationEvent> fresh;
+    };
+    QCoro::Task<std::optional<OlderPage>> loadOlderPage();
     void setSwitchingScope(bool switching);
     void setHasNewer(bool hasNewer);
 
@@ -175,6 +202,9 @@ private:
     bool m_sending = false;
     bool m_hasOlder = false;
     bool m_loadingOlder = false;
+    bool m_searchingOlder = false;
+    bool m_searchedEverything = false;
+    int m_searchRun = 0;
     bool m_switchingScope = false;
     qint64 m_agentsVersion = 0;
     QHash<QString, QString> m_knownAgentNames;

@@ -14,6 +14,13 @@ FeedPlaceholder FeedPlaceholder::of(int drawnRows, int unknownSenderDrops, qsize
     return hidden(unknownSenderDrops);
 }
 
+FeedPlaceholder FeedPlaceholder::searchedLoadedOnly(bool olderExist) const
+{
+    FeedPlaceholder shown = *this;
+    shown.loadedOnly = kind == Kind::FilteredOut && olderExist;
+    return shown;
+}
+
 QString FeedPlaceholder::description() const
 {
     switch (kind) {
@@ -36,7 +43,8 @@ std::optional<QString> FeedPlaceholder::emptyStateText() const
     case Kind::NothingYet:
         return std::nullopt;
     case Kind::FilteredOut:
-        return QStringLiteral("No messages match your filters.");
+        return loadedOnly ? QStringLiteral("None of the loaded messages match your filters.")
+                          : QStringLiteral("No messages match your filters.");
     case Kind::Hidden:
         break;
     }

@@ -14,6 +14,9 @@ struct FeedPlaceholder
     Kind kind = Kind::None;
     // Hidden: the events dropped because no roster agent matches their sender.
     int unknownDrops = 0;
+    // FilteredOut: messages exist that the filter has not been run over (older ones, or newer
+    // ones the window left).
+    bool loadedOnly = false;
 
     bool operator==(const FeedPlaceholder &) const = default;
 
@@ -25,6 +28,9 @@ struct FeedPlaceholder
 
     // The word a feed sample records ("none", "nothingYet", "filteredOut", "hidden(unknown: n)").
     QString description() const;
+    // The same, saying the filter ran over the loaded messages only while older ones exist.
+    FeedPlaceholder searchedLoadedOnly(bool olderExist) const;
+
     // What the empty feed says, if anything.
     std::optional<QString> emptyStateText() const;
 };

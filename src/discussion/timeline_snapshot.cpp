@@ -200,7 +200,11 @@ DiscussionTimelineSnapshot DiscussionTimelineSnapshot::build(
         if (!isDecided(row.event) && !snapshot.absorbed.contains(i)
             && !snapshot.parsedRequests.contains(i))
             message = DiscussionMessage::fromEvent(row.event, directory);
-        if (!message || message->role == DiscussionRole::System || !message->body) {
+        // Only what someone wrote folds its header into the row above: a card's status row
+        // ("task completed") always names its sender, and the message after it names its own.
+        const bool written = message && message->role != DiscussionRole::System && message->body
+            && !message->body->trimmed().isEmpty() && isChatEventType(row.event.type.toLower());
+        if (!written) {
             previousSender.reset();
             previousTime.reset();
         } else {

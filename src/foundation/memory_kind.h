@@ -8,13 +8,27 @@
 // The kinds of workspace memory object: their raw values, the one word (label) and the symbol
 // the application shows each by, and the rule that reads a kind off a record. Header-only: the
 // conversation's object namings read it too. The kinds' tints are the memory screens'
-// (`memoryKindTint`).
-enum class MemoryKind { Decision, Plan, Bug, Artifact, Task, Fact, ResearchNote, Assumption, Note };
+// (`memoryKindTint`). The last three are what the program keeps in the workspace itself: its
+// deployed teams, its Steps lists and the person's working style.
+enum class MemoryKind {
+    Decision,
+    Plan,
+    Bug,
+    Artifact,
+    Task,
+    Fact,
+    ResearchNote,
+    Assumption,
+    Note,
+    Team,
+    Steps,
+    WorkingStyle,
+};
 
-inline constexpr std::array<MemoryKind, 9> allMemoryKinds {
-    MemoryKind::Decision,     MemoryKind::Plan,       MemoryKind::Bug,
-    MemoryKind::Artifact,     MemoryKind::Task,       MemoryKind::Fact,
-    MemoryKind::ResearchNote, MemoryKind::Assumption, MemoryKind::Note};
+inline constexpr std::array<MemoryKind, 12> allMemoryKinds {
+    MemoryKind::Decision, MemoryKind::Plan, MemoryKind::Bug,          MemoryKind::Artifact,
+    MemoryKind::Task,     MemoryKind::Fact, MemoryKind::ResearchNote, MemoryKind::Assumption,
+    MemoryKind::Note,     MemoryKind::Team, MemoryKind::Steps,        MemoryKind::WorkingStyle};
 
 namespace MemoryKindTable {
 
@@ -36,6 +50,12 @@ inline constexpr Row rows[] {
     {MemoryKind::ResearchNote, "research_note", {"research_note", nullptr}, "magnifyingglass"},
     {MemoryKind::Assumption, "assumption", {"assumption", nullptr}, "questionmark.circle"},
     {MemoryKind::Note, "note", {"note", nullptr}, "note.text"},
+    {MemoryKind::Team, "team", {"team", nullptr}, "person.3"},
+    {MemoryKind::Steps, "steps", {"steps", nullptr}, "list.number"},
+    {MemoryKind::WorkingStyle,
+     "working_style",
+     {"user_decision_profile", nullptr},
+     "slider.horizontal.3"},
 };
 
 inline const Row &row(MemoryKind kind)
@@ -81,7 +101,8 @@ inline std::optional<MemoryKind> memoryKind(const std::optional<QString> &kind,
     return std::nullopt;
 }
 
-// The kind's label: "Decision", ..., "Research" for a research note, ..., "Note".
+// The kind's label: "Decision", ..., "Research" for a research note, ..., "Note", "Team",
+// "Steps list", "Working style".
 inline QString memoryKindWord(MemoryKind kind)
 {
     switch (kind) {
@@ -101,6 +122,12 @@ inline QString memoryKindWord(MemoryKind kind)
         return QStringLiteral("Research");
     case MemoryKind::Assumption:
         return QStringLiteral("Assumption");
+    case MemoryKind::Team:
+        return QStringLiteral("Team");
+    case MemoryKind::Steps:
+        return QStringLiteral("Steps list");
+    case MemoryKind::WorkingStyle:
+        return QStringLiteral("Working style");
     case MemoryKind::Note:
         break;
     }

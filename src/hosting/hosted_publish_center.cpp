@@ -96,7 +96,7 @@ std::optional<HostedPublishCenter::Destination> HostedPublishCenter::destination
 {
     if (!m_api || !m_workspaceId)
         return std::nullopt;
-    return Destination {m_api, *m_workspaceId};
+    return Destination {*m_api, *m_workspaceId};
 }
 
 void HostedPublishCenter::consider(const HostedProjectRequestStamp &stamp, const Context &ctx)
@@ -146,7 +146,7 @@ QCoro::Task<> HostedPublishCenter::publishAutomatically(HostedProjectRequestStam
     const QString id = ctx.requestEventId;
     setState(id, RequestState::working(publishingText));
 
-    auto service = std::make_unique<HostedProjectsService>(*to->api);
+    auto service = std::make_unique<HostedProjectsService>(to->api);
     PublishCoordinator::Target target
         = PublishCoordinator::Target::newProject(stamp.name, HostedVisibility::Private);
     if (projectId) {
@@ -307,7 +307,7 @@ QCoro::Task<> HostedPublishCenter::preparePanel(HostedProjectRequestStamp stamp,
     const quint64 epoch = m_epoch;
     auto current = [&] { return self && self->m_epoch == epoch; };
     const QString id = ctx.requestEventId;
-    auto service = std::make_unique<HostedProjectsService>(*to.api);
+    auto service = std::make_unique<HostedProjectsService>(to.api);
     const SheetTarget target = sheetTarget(stamp, m_around.store.projects());
     std::optional<HostedProjectDTO> existing = target.project;
     if (target.kind == SheetTarget::Kind::NotListed) {
@@ -339,19 +339,20 @@ QCoro::Task<> HostedPublishCenter::preparePanel(HostedProjectRequestStamp stamp,
     if (m_session || !policy)
         co_return;
     const auto created = m_createdByRequest.constFind(id);
-    auto session = std::make_unique<Session>();
-    session->stamp = stamp;
-    session->ctx = ctx;
-    session->destination = to;
-    session->coordinator = std::make_unique<PublishCoordinator>(
+    auto coordinator = std::make_unique<PublishCoordinator>(
         *service, m_around.sleeper,
         created != m_createdByRequest.cend() ? std::optional(*created) : std::nullopt);
-    session->service = std::move(service);
-    session->build = std::get<InspectedBuild>(std::move(read));
-    session->policy = *policy;
-    session->existing = existing;
-    session->name = existing ? existing->name : stamp.name;
-    m_session = std::move(session);
+    const QString name = existing ? existing->name : stamp.name;
+    m_session
+        = std::make_unique<Session>(Session {.stamp = stamp,
+                                             .ctx = ctx,
+                                             .destination = to,
+                                             .service = std::move(service),
+                                             .coordinator = std::move(coordinator),
+                                             .build = std::get<InspectedBuild>(std::move(read)),
+                                             .policy = *policy,
+                                             .existing = existing,
+                                             .name = name});
     m_panel = m_makePanel(*m_session);
     if (!m_panel)
         panelClosed();

@@ -74,7 +74,7 @@ public:
 
     struct Destination
     {
-        APIClient *api = nullptr;
+        APIClient &api;
         QString workspaceId;
     };
 

@@ -22,7 +22,7 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::plan(const InstallPlanContext
             [&](ConfigJSON::Object root) {
                 return ConfigMerge::setMCPServer(std::move(root), entry);
             },
-            QStringLiteral("Add Tallowin MCP server")))
+            QStringLiteral("Add Dizuri MCP server")))
         return *failure;
 
     const ConfigMerge::HookTable noHooks;
@@ -35,8 +35,8 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::plan(const InstallPlanContext
                     managed ? ConfigMerge::permissionHookEvents() : noHooks,
                     ConfigMerge::replyGuardHookEvents(), keychainGroup());
             },
-            managed ? QStringLiteral("Add Tallowin hooks + pre-approve MCP server")
-                    : QStringLiteral("Add Tallowin recall hooks (Claude Code gates its own "
+            managed ? QStringLiteral("Add Dizuri hooks + pre-approve MCP server")
+                    : QStringLiteral("Add Dizuri recall hooks (Claude Code gates its own "
                                      "prompts here)")))
         return *failure;
 
@@ -52,9 +52,9 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::plan(const InstallPlanContext
     }
 
     addWholeTextFile(plan, homeFile(claudeSkillFile), AgentTexts::claudeSkill(),
-                     QStringLiteral("Add Tallowin mode skill"));
+                     QStringLiteral("Add Dizuri mode skill"));
     addMarkerGuardedDeletions(plan, {homeFile(claudeLegacySkillFile)}, AgentTexts::modeMarker,
-                              QStringLiteral("Remove legacy Tallowin mode skill"));
+                              QStringLiteral("Remove legacy Dizuri mode skill"));
     return plan;
 }
 
@@ -63,11 +63,11 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::remove(const InstallPlanConte
     ConfigPlan plan {id(), {}};
     if (auto failure = addJSONEditIfPresent(plan, projectFile(context, claudeMCPFile),
                                             &ConfigMerge::removeMCPServer,
-                                            QStringLiteral("Remove Tallowin MCP server")))
+                                            QStringLiteral("Remove Dizuri MCP server")))
         return *failure;
     if (auto failure = addJSONEditIfPresent(plan, projectFile(context, claudeSettingsFile),
                                             &ConfigMerge::removeClaudeHooks,
-                                            QStringLiteral("Remove Tallowin hooks")))
+                                            QStringLiteral("Remove Dizuri hooks")))
         return *failure;
     if (isManaged(context)) {
         const QString folder = standardizedPath(context.projectRoot);
@@ -76,11 +76,11 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::remove(const InstallPlanConte
                 [&](ConfigJSON::Object root) {
                     return ConfigMerge::unapproveClaudeProject(std::move(root), folder);
                 },
-                QStringLiteral("Remove Tallowin MCP approval (~/.claude.json)")))
+                QStringLiteral("Remove Dizuri MCP approval (~/.claude.json)")))
             return *failure;
     }
     addMarkerGuardedDeletions(plan, {homeFile(claudeSkillFile), homeFile(claudeLegacySkillFile)},
-                              AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode skill"));
+                              AgentTexts::modeMarker, QStringLiteral("Remove Dizuri mode skill"));
     return plan;
 }
 

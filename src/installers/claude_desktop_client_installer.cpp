@@ -40,10 +40,10 @@ ClaudeDesktopClientInstaller::plan(const InstallPlanContext &context) const
             [&](ConfigJSON::Object root) {
                 return ConfigMerge::setMCPServer(std::move(root), entry);
             },
-            QStringLiteral("Add Tallowin MCP server (Claude Desktop)")))
+            QStringLiteral("Add Dizuri MCP server (Claude Desktop)")))
         return *failure;
     addWholeTextFile(plan, homeFile(QStringLiteral(".claude/skills/twx/SKILL.md")),
-                     AgentTexts::claudeSkill(), QStringLiteral("Add Tallowin mode skill"));
+                     AgentTexts::claudeSkill(), QStringLiteral("Add Dizuri mode skill"));
     return plan;
 }
 
@@ -53,7 +53,7 @@ InstallerResult<ConfigPlan> ClaudeDesktopClientInstaller::remove(const InstallPl
     // The skill stays: Claude Code reads the same file.
     if (auto failure
         = addJSONEditIfPresent(plan, configPath(), &ConfigMerge::removeMCPServer,
-                               QStringLiteral("Remove Tallowin MCP server (Claude Desktop)")))
+                               QStringLiteral("Remove Dizuri MCP server (Claude Desktop)")))
         return *failure;
     return plan;
 }

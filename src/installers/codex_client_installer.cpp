@@ -29,8 +29,8 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
                                                     context.workspaceId, ClientID::Codex,
                                                     context.agentId, events, keychainGroup());
             },
-            managed ? QStringLiteral("Add Tallowin Codex recall + permission hooks")
-                    : QStringLiteral("Add Tallowin Codex recall hooks (Codex gates its own "
+            managed ? QStringLiteral("Add Dizuri Codex recall + permission hooks")
+                    : QStringLiteral("Add Dizuri Codex recall hooks (Codex gates its own "
                                      "prompts here)")))
         return *failure;
 
@@ -47,7 +47,7 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
         return InstallerError::validationFailed(configPath);
     addTextChange(
         plan, configPath, config, *configured,
-        QStringLiteral("Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"));
+        QStringLiteral("Add Dizuri MCP server (Codex config.toml, key stored in your keyring)"));
 
     if (managed) {
         const QString userConfigPath = homeFile(codexConfigFile);
@@ -68,9 +68,9 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
     }
 
     addWholeTextFile(plan, homeFile(codexSkillFile), AgentTexts::codexSkill(),
-                     QStringLiteral("Add Tallowin mode skill"));
+                     QStringLiteral("Add Dizuri mode skill"));
     addMarkerGuardedDeletions(plan, {homeFile(codexLegacySkillFile)}, AgentTexts::modeMarker,
-                              QStringLiteral("Remove legacy Tallowin mode skill"));
+                              QStringLiteral("Remove legacy Dizuri mode skill"));
     return plan;
 }
 
@@ -79,7 +79,7 @@ InstallerResult<ConfigPlan> CodexClientInstaller::remove(const InstallPlanContex
     ConfigPlan plan {id(), {}};
     if (auto failure = addJSONEditIfPresent(plan, projectFile(context, codexHooksFile),
                                             &ConfigMerge::removeCodexHooks,
-                                            QStringLiteral("Remove Tallowin Codex hooks")))
+                                            QStringLiteral("Remove Dizuri Codex hooks")))
         return *failure;
     // An empty result deletes the file: the table was all it held.
     const QString configPath = projectFile(context, codexConfigFile);
@@ -89,11 +89,11 @@ InstallerResult<ConfigPlan> CodexClientInstaller::remove(const InstallPlanContex
         if (!removed)
             return InstallerError::validationFailed(configPath);
         addTextChange(plan, configPath, config, *removed,
-                      QStringLiteral("Remove Tallowin MCP server (Codex config.toml)"));
+                      QStringLiteral("Remove Dizuri MCP server (Codex config.toml)"));
     }
     // The folder's trust and the dismissed update prompt stay.
     addMarkerGuardedDeletions(plan, {homeFile(codexSkillFile), homeFile(codexLegacySkillFile)},
-                              AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode skill"));
+                              AgentTexts::modeMarker, QStringLiteral("Remove Dizuri mode skill"));
     return plan;
 }
 

@@ -31,7 +31,7 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
             [&](ConfigJSON::Object root) {
                 return ConfigMerge::setMCPServer(std::move(root), entry);
             },
-            QStringLiteral("Add Tallowin MCP server")))
+            QStringLiteral("Add Dizuri MCP server")))
         return *failure;
 
     // The hook file is read in every folder: a malformed one stops the plan everywhere.
@@ -45,7 +45,7 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
                         context.agentId, ConfigMerge::cursorPermissionHookEvents(),
                         keychainGroup());
                 },
-                QStringLiteral("Add Tallowin permission hooks")))
+                QStringLiteral("Add Dizuri permission hooks")))
             return *failure;
         const QString marker = cursorTrustMarkerPath(context.projectRoot);
         if (!readText(marker))
@@ -55,20 +55,20 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
                  QStringLiteral("Trust managed folder for Cursor (~/.cursor/projects)")});
     } else if (auto failure = addJSONEditIfPresent(
                    plan, hooksPath, &ConfigMerge::removeCursorHooks,
-                   QStringLiteral("Remove Tallowin permission hooks (Cursor gates its own "
+                   QStringLiteral("Remove Dizuri permission hooks (Cursor gates its own "
                                   "prompts here)"))) {
         return *failure;
     }
 
     addWholeTextFile(plan, projectFile(context, cursorRuleFile), AgentTexts::cursorRule(!managed),
-                     managed ? QStringLiteral("Add Tallowin Cursor rule")
-                             : QStringLiteral("Add Tallowin Cursor rule (recall-only)"));
+                     managed ? QStringLiteral("Add Dizuri Cursor rule")
+                             : QStringLiteral("Add Dizuri Cursor rule (recall-only)"));
     addWholeTextFile(plan, homeFile(cursorCommandFile),
                      AgentTexts::modeMarker + QStringLiteral("\n\n")
                          + AgentTexts::recallBody(QStringLiteral("cursor")) + QLatin1Char('\n'),
-                     QStringLiteral("Add Tallowin mode command"));
+                     QStringLiteral("Add Dizuri mode command"));
     addMarkerGuardedDeletions(plan, {homeFile(cursorLegacyCommandFile)}, AgentTexts::modeMarker,
-                              QStringLiteral("Remove legacy Tallowin mode command"));
+                              QStringLiteral("Remove legacy Dizuri mode command"));
     return plan;
 }
 
@@ -77,18 +77,18 @@ InstallerResult<ConfigPlan> CursorClientInstaller::remove(const InstallPlanConte
     ConfigPlan plan {id(), {}};
     if (auto failure = addJSONEditIfPresent(plan, projectFile(context, cursorMCPFile),
                                             &ConfigMerge::removeMCPServer,
-                                            QStringLiteral("Remove Tallowin MCP server")))
+                                            QStringLiteral("Remove Dizuri MCP server")))
         return *failure;
     if (auto failure = addJSONEditIfPresent(plan, projectFile(context, cursorHooksFile),
                                             &ConfigMerge::removeCursorHooks,
-                                            QStringLiteral("Remove Tallowin permission hooks")))
+                                            QStringLiteral("Remove Dizuri permission hooks")))
         return *failure;
     addMarkerGuardedDeletions(plan, {projectFile(context, cursorRuleFile)}, AgentTexts::ruleMarker,
-                              QStringLiteral("Remove Tallowin rule"));
+                              QStringLiteral("Remove Dizuri rule"));
     // The trust marker stays.
-    addMarkerGuardedDeletions(
-        plan, {homeFile(cursorCommandFile), homeFile(cursorLegacyCommandFile)},
-        AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode command"));
+    addMarkerGuardedDeletions(plan,
+                              {homeFile(cursorCommandFile), homeFile(cursorLegacyCommandFile)},
+                              AgentTexts::modeMarker, QStringLiteral("Remove Dizuri mode command"));
     return plan;
 }
 

@@ -207,10 +207,10 @@ QString HelperDeployError::description() const
 {
     switch (m_kind) {
     case Kind::MissingBundledHelper:
-        return QStringLiteral("Tallowin MCP helper is not bundled. Rebuild the app with its "
+        return QStringLiteral("Dizuri MCP helper is not bundled. Rebuild the app with its "
                               "tallowin-mcp-helper program.");
     case Kind::MissingRuntime:
-        return QStringLiteral("Tallowin MCP runtime is missing. Repair the installation from "
+        return QStringLiteral("Dizuri MCP runtime is missing. Repair the installation from "
                               "Settings \u2192 Connections.");
     case Kind::HelperNotExecutable:
         return QStringLiteral("This build's MCP helper can't launch (the system refused to run it "

@@ -71,11 +71,19 @@ struct MemoryKindGroup
     MemoryKind kind;
     QList<MemoryObjectDTO> objects;
 
-    // The memory home's order of kinds (tasks after bugs, facts near the end).
-    static constexpr std::array<MemoryKind, 9> kindOrder {
+    // The memory home's order of kinds (tasks after bugs, facts near the end, then what the
+    // program keeps itself).
+    static constexpr std::array<MemoryKind, 12> kindOrder {
         MemoryKind::Decision,   MemoryKind::Plan,     MemoryKind::Bug,
         MemoryKind::Task,       MemoryKind::Artifact, MemoryKind::ResearchNote,
-        MemoryKind::Assumption, MemoryKind::Fact,     MemoryKind::Note};
+        MemoryKind::Assumption, MemoryKind::Fact,     MemoryKind::Note,
+        MemoryKind::Team,       MemoryKind::Steps,    MemoryKind::WorkingStyle};
+    // Whether the program keeps objects of the kind itself (no filter chip of their own).
+    static constexpr bool isProgramKind(MemoryKind kind)
+    {
+        return kind == MemoryKind::Team || kind == MemoryKind::Steps
+            || kind == MemoryKind::WorkingStyle;
+    }
 
     // The non-empty groups in kindOrder; objects of kind fact are left out (facts have their own
     // section) and an unresolved kind is a note.

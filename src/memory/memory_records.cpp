@@ -94,6 +94,14 @@ std::optional<RelationshipDTO> RelationshipDTO::fromJson(const QJsonValue &value
     return json.finish(std::move(relationship));
 }
 
+QString RelationshipDTO::endTitle(const std::optional<QString> &title)
+{
+    if (!title)
+        return deletedEnd;
+    const QString shown = title->simplified();
+    return shown.isEmpty() ? QStringLiteral("Untitled object") : shown;
+}
+
 bool operator==(const RelationshipDTO &a, const RelationshipDTO &b)
 {
     return canonicallyEqual(a.id, b.id) && canonicallyEqual(a.workspaceId, b.workspaceId)

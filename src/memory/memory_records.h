@@ -92,4 +92,10 @@ struct RelationshipDTO
 
     static std::optional<RelationshipDTO> fromJson(const QJsonValue &value);
     friend bool operator==(const RelationshipDTO &a, const RelationshipDTO &b);
+
+    // One end's title as a person reads it, when titles were asked for: the server's title,
+    // "Untitled object" for a blank one, and `deletedEnd` when it sent none (it names every
+    // object that still exists), never the end's id.
+    static inline const QString deletedEnd = QStringLiteral("a deleted object");
+    static QString endTitle(const std::optional<QString> &title);
 };

@@ -17,9 +17,9 @@ QList<RelatedEdge> RelatedEdge::edges(const std::optional<QString> &objectId,
         edge.relationType = relationship.type;
         edge.direction = outgoing ? Direction::Outgoing : Direction::Incoming;
         edge.objectId = outgoing ? relationship.targetObjectId : relationship.sourceObjectId;
-        // A title that is present but empty stays empty.
-        edge.title = (outgoing ? relationship.targetTitle : relationship.sourceTitle)
-                         .value_or(edge.objectId);
+        // The far end as a person reads it: never its id, a deleted one as deleted.
+        edge.title = RelationshipDTO::endTitle(outgoing ? relationship.targetTitle
+                                                        : relationship.sourceTitle);
         edges.append(std::move(edge));
     }
     return edges;

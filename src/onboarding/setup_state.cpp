@@ -1,5 +1,7 @@
 #include "setup_state.h"
 
+#include "agents/adapters/coding_tools.h"
+
 #include <algorithm>
 
 std::optional<SetupPhase> setupPhaseFromRaw(int raw)
@@ -58,8 +60,7 @@ bool usable(CLIReadiness readiness)
 
 const QStringList &SetupState::supportedTools()
 {
-    static const QStringList tools {QStringLiteral("claude"), QStringLiteral("codex"),
-                                    QStringLiteral("cursor"), QStringLiteral("antigravity")};
+    static const QStringList tools = CodingTools::firstRunKinds();
     return tools;
 }
 

@@ -58,7 +58,7 @@ struct SetupState
 
     bool operator==(const SetupState &) const = default;
 
-    // "claude", "codex", "cursor", "antigravity".
+    // The tools the setup page offers (the coding tools' table's first-run kinds).
     static const QStringList &supportedTools();
 
     // The supported tools that are usable, sorted by name.

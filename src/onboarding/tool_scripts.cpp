@@ -2,6 +2,7 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_installer.h"
+#include "agents/adapters/coding_tools.h"
 #include "foundation/private_folder.h"
 #include "onboarding/script_console.h"
 
@@ -10,15 +11,8 @@
 
 std::optional<QString> signInCommand(const QString &kind)
 {
-    if (kind == QLatin1String("claude"))
-        return QStringLiteral("claude auth login");
-    if (kind == QLatin1String("codex"))
-        return QStringLiteral("codex login");
-    if (kind == QLatin1String("cursor"))
-        return QStringLiteral("cursor-agent login");
-    if (kind == QLatin1String("antigravity"))
-        return QStringLiteral("agy");
-    return std::nullopt;
+    const CodingTool *tool = CodingTools::withKind(kind);
+    return tool ? tool->signInCommand : std::nullopt;
 }
 
 std::optional<QString> signInScript(const QString &kind)
@@ -26,7 +20,7 @@ std::optional<QString> signInScript(const QString &kind)
     const std::optional<QString> command = signInCommand(kind);
     if (!command)
         return std::nullopt;
-    return QStringLiteral("#!/bin/sh\n# Tallowin \u2014 sign in to ") + clientDisplayName(kind)
+    return QStringLiteral("#!/bin/sh\n# Dizuri \u2014 sign in to ") + clientDisplayName(kind)
         + QStringLiteral(". Close this window when finished.\n")
         + CLIInstaller::loginShellCommand(*command);
 }

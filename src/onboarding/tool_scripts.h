@@ -9,7 +9,8 @@ class ScriptConsole;
 // The coding tools' own sign-in commands, and the command scripts that install, update or sign
 // in a tool in front of the person.
 
-// "claude auth login", "codex login", "cursor-agent login", "agy"; none for other kinds.
+// The coding tools' table's sign-in command of exactly this kind ("claude auth login", ...);
+// none for other kinds.
 std::optional<QString> signInCommand(const QString &kind);
 // The sign-in script of a kind with a sign-in command: its own login through the login shell.
 std::optional<QString> signInScript(const QString &kind);

@@ -19,10 +19,11 @@ APIResult<void> outcome(const TaskResult &result)
     return {};
 }
 
-BoardAgentChange agentChange(const QList<RoomBoardVerb> &verbs,
+BoardAgentChange agentChange(const QList<TallowinKit::BoardVerb> &verbs,
                              const std::optional<QString> &agentID)
 {
-    if (verbs.contains(RoomBoardVerb::Release) || verbs.contains(RoomBoardVerb::Reopen))
+    if (verbs.contains(TallowinKit::BoardVerb::Release)
+        || verbs.contains(TallowinKit::BoardVerb::Reopen))
         return BoardAgentChange::clear();
     if (agentID)
         return BoardAgentChange::set(*agentID);
@@ -31,8 +32,8 @@ BoardAgentChange agentChange(const QList<RoomBoardVerb> &verbs,
 
 } // namespace
 
-QCoro::Task<APIResult<void>> WorkPackagesViewModel::sendVerb(RoomBoardVerb verb, QString cardId,
-                                                             QString agentId,
+QCoro::Task<APIResult<void>> WorkPackagesViewModel::sendVerb(TallowinKit::BoardVerb verb,
+                                                             QString cardId, QString agentId,
                                                              std::optional<QString> reason,
                                                              bool releaseHold)
 {
@@ -40,25 +41,25 @@ QCoro::Task<APIResult<void>> WorkPackagesViewModel::sendVerb(RoomBoardVerb verb,
     const QString workspace = m_workspaceId;
     std::optional<QCoro::Task<TaskResult>> sending;
     switch (verb) {
-    case RoomBoardVerb::Claim:
+    case TallowinKit::BoardVerb::Claim:
         sending = board.claimTask(workspace, cardId, agentId, claimLeaseSeconds, releaseHold);
         break;
-    case RoomBoardVerb::Start:
+    case TallowinKit::BoardVerb::Start:
         sending = board.startTask(workspace, cardId, agentId);
         break;
-    case RoomBoardVerb::Block:
+    case TallowinKit::BoardVerb::Block:
         sending = board.blockTask(workspace, cardId, agentId, reason.value_or(defaultBlockReason));
         break;
-    case RoomBoardVerb::Unblock:
+    case TallowinKit::BoardVerb::Unblock:
         sending = board.unblockTask(workspace, cardId, agentId);
         break;
-    case RoomBoardVerb::Release:
+    case TallowinKit::BoardVerb::Release:
         sending = board.releaseTask(workspace, cardId, agentId);
         break;
-    case RoomBoardVerb::Complete:
+    case TallowinKit::BoardVerb::Complete:
         sending = board.completeTask(workspace, cardId, agentId);
         break;
-    case RoomBoardVerb::Reopen:
+    case TallowinKit::BoardVerb::Reopen:
         sending = board.reopenTask(workspace, cardId, agentId);
         break;
     }
@@ -72,13 +73,14 @@ QCoro::Task<bool> WorkPackagesViewModel::moveCard(QString cardId, QString from, 
 {
     if (!m_selectedBoardID && !m_selectedID)
         co_return false;
-    const std::optional<QList<RoomBoardVerb>> verbs = RoomBoardVerbs::sequence(from, to);
-    if (!verbs || (verbs->contains(RoomBoardVerb::Claim) && !agentID))
+    const std::optional<QList<TallowinKit::BoardVerb>> verbs
+        = TallowinKit::BoardTransition::verbs(from, to);
+    if (!verbs || (verbs->contains(TallowinKit::BoardVerb::Claim) && !agentID))
         co_return false;
     const QString actor = agentID.value_or(consoleAgentId);
     QPointer<WorkPackagesViewModel> self(this);
     setBusy(true);
-    for (RoomBoardVerb verb : *verbs) {
+    for (TallowinKit::BoardVerb verb : *verbs) {
         QCoro::Task<APIResult<void>> sending = sendVerb(verb, cardId, actor, reason, releaseHold);
         const APIResult<void> sent = co_await std::move(sending);
         if (!self)
@@ -102,7 +104,8 @@ QCoro::Task<bool> WorkPackagesViewModel::moveCard(QString cardId, QString from, 
     }
     setError(std::nullopt);
     // The card shows its new lane before any reply.
-    if (const std::optional<QString> status = boardLaneTaskStatus(to); status && shownDetail()) {
+    if (const std::optional<QString> status = TallowinKit::BoardLane::landingStatus(to);
+        status && shownDetail()) {
         WorkPackageDetailDTO moved = *shownDetail();
         moved.links = linksAfterMove(moved.links, cardId, *status, agentChange(*verbs, agentID));
         storeShownDetail(moved);

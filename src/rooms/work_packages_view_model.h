@@ -188,8 +188,9 @@ private:
     QCoro::Task<> rereadAfterCardChange();
     QCoro::Task<> updateBrief(QString roomId, std::optional<QString> name,
                               std::optional<QString> subtitle);
-    QCoro::Task<APIResult<void>> sendVerb(RoomBoardVerb verb, QString cardId, QString agentId,
-                                          std::optional<QString> reason, bool releaseHold);
+    QCoro::Task<APIResult<void>> sendVerb(TallowinKit::BoardVerb verb, QString cardId,
+                                          QString agentId, std::optional<QString> reason,
+                                          bool releaseHold);
 
     const std::unique_ptr<WorkPackagesService> m_service;
     const std::unique_ptr<CoordinationServicing> m_coordination;

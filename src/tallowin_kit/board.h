@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board_lanes.h"
 #include "work_package.h"
 
 #include <QStringList>
@@ -46,24 +47,9 @@ struct BoardLaneColumn
     friend bool operator==(const BoardLaneColumn &, const BoardLaneColumn &) = default;
 };
 
-// A room's lanes: four fixed ones, and "failed" shown only while it holds cards. Pure.
+// The board's columns of a room's links, and the local edits a move makes. Pure.
 namespace BoardLane {
 
-struct Lane
-{
-    QString key;
-    QString title;
-    QStringList statuses;
-};
-
-inline const QString failedKey = QStringLiteral("failed");
-inline const QString failedTitle = QStringLiteral("Failed");
-
-// ready "To Do", progress "In Progress", blocked "Blocked", done "Done".
-const QList<Lane> &coreLanes();
-QString title(const QString &laneKey);
-// The lane of a status, lower-cased and trimmed of spaces and tabs.
-std::optional<QString> laneKey(const QString &status);
 QList<BoardLaneColumn> lanes(const QList<WorkPackageLinkDTO> &links);
 // Every link to the task rebuilt with the new status and holder; the step is dropped.
 QList<WorkPackageLinkDTO> applying(const QList<WorkPackageLinkDTO> &links,
@@ -71,24 +57,7 @@ QList<WorkPackageLinkDTO> applying(const QList<WorkPackageLinkDTO> &links,
                                    const BoardOwner &owner);
 QList<WorkPackageLinkDTO> dropping(const QList<WorkPackageLinkDTO> &links,
                                    const QString &targetObjectID);
-QString emptyCopy(const QString &laneKey);
-std::optional<QString> landingStatus(const QString &laneKey);
 
 } // namespace BoardLane
-
-// The task operations a lane move stands for.
-enum class BoardVerb { Claim, Start, Block, Unblock, Complete, Release, Reopen };
-
-QString rawValue(BoardVerb verb);
-std::optional<BoardVerb> boardVerbFromRawValue(const QString &raw);
-
-namespace BoardTransition {
-
-// The verbs, in order, for a drag between lanes; none when the move is refused.
-std::optional<QList<BoardVerb>> verbs(const QString &from, const QString &to);
-bool canDrop(const QString &from, const QString &to);
-bool needsAgent(const QString &from, const QString &to);
-
-} // namespace BoardTransition
 
 } // namespace TallowinKit

@@ -106,8 +106,8 @@ bool isQuiet(const std::optional<QDateTime> &lastActivityAt, const QDateTime &no
 
 const QStringList &BoardRollup::liveLaneKeys()
 {
-    static const QStringList keys {QStringLiteral("ready"), QStringLiteral("progress"),
-                                   QStringLiteral("blocked"), QStringLiteral("failed")};
+    static const QStringList keys {BoardLane::readyKey, BoardLane::progressKey,
+                                   BoardLane::blockedKey, BoardLane::failedKey};
     return keys;
 }
 
@@ -120,7 +120,7 @@ BoardRollup BoardRollup::make(const QList<BoardLaneColumn> &columns)
         const qint64 count = column.cards.size();
         rollup.counts[column.key] += count;
         rollup.total += count;
-        if (column.key == QLatin1String("done"))
+        if (column.key == BoardLane::doneKey)
             rollup.done += count;
     }
     rollup.open = rollup.total - rollup.done;
@@ -164,7 +164,7 @@ QList<Card> stepCards(const QList<BoardCard> &cards, qint64 count)
     result.reserve(cards.size());
     for (const BoardCard &card : cards)
         result.append({step(card.step, card.title, count),
-                       BoardLane::laneKey(card.status) == QStringLiteral("done")});
+                       BoardLane::laneKey(card.status) == BoardLane::doneKey});
     return result;
 }
 

@@ -54,7 +54,7 @@ QSet<QString> activeCardHolders(const QList<BoardLaneColumn> &columns)
 {
     QSet<QString> holders;
     for (const BoardLaneColumn &column : columns) {
-        if (column.key != QLatin1String("progress"))
+        if (column.key != BoardLane::progressKey)
             continue;
         for (const BoardCard &card : column.cards) {
             if (card.agentID && !card.agentID->isEmpty())
@@ -169,7 +169,7 @@ std::optional<std::pair<QString, BoardCard>> now(const QList<Member> &members,
         if (member.status != RoomAgentStatus::Working)
             continue;
         for (const BoardCard &card : cards) {
-            if (card.agentID && BoardLane::laneKey(card.status) == QStringLiteral("progress")
+            if (card.agentID && BoardLane::laneKey(card.status) == BoardLane::progressKey
                 && canonical(*card.agentID) == member.agentID)
                 return std::pair {member.agentID, card};
         }

@@ -2,6 +2,7 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/coding_tools.h"
 #include "tallowin_kit/agent_intro.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/catalog/cli_catalog.h"
@@ -23,8 +24,7 @@ QStringList knownToolKinds()
 
 const QStringList &codingTools()
 {
-    static const QStringList tools {QStringLiteral("claude"), QStringLiteral("codex"),
-                                    QStringLiteral("cursor"), QStringLiteral("antigravity")};
+    static const QStringList tools = CodingTools::cliKinds();
     return tools;
 }
 
@@ -61,7 +61,8 @@ QString modelLabel(const AgentRecipe &persona, const CLICatalog &catalog)
 bool canLead(const AgentRecipe &persona)
 {
     const QString kind = persona.effectiveKind();
-    if (kind == QLatin1String("ollama"))
+    // The kind as written: a local model tool's kind in other letters is a remote one.
+    if (const CodingTool *tool = CodingTools::withKind(kind); tool && tool->runsLocalModels)
         return false;
     return TallowinKit::CoordinationContract::isLocalKind(kind);
 }

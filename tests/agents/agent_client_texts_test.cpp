@@ -1,6 +1,7 @@
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/coding_tools.h"
+#include "agents/providers/provider_registry.h"
 #include "agents/terminal/terminal_profile.h"
 
 #include <QLocale>
@@ -115,6 +116,19 @@ TEST(ClientDisplayName, NamesTheFiveKindsExactly)
         EXPECT_EQ(clientDisplayName(kind), name) << kind.toStdString();
 }
 
+// A persona cast to a model provider reads the provider as its table names it, never its id; a
+// coding tool of the same id keeps the tool's name.
+TEST(ClientDisplayName, NamesEachModelProviderAsItsTableDoes)
+{
+    for (const ProviderDescriptor &provider : ProviderDescriptor::registry()) {
+        SCOPED_TRACE(provider.id.toStdString());
+        const CodingTool *tool = CodingTools::find(provider.id);
+        EXPECT_EQ(clientDisplayName(provider.id),
+                  tool && tool->kind == provider.id ? tool->displayName : provider.displayName);
+    }
+    EXPECT_EQ(clientDisplayName(QStringLiteral("openai")), QStringLiteral("OpenAI"));
+}
+
 // The screens ask the coding tools' table: each of its tools is one the program can run.
 TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
 {
@@ -126,14 +140,25 @@ TEST(CodingTools, EachToolHasItsAdapterAndPaneAndIsFoundByItsAliases)
         EXPECT_TRUE(TerminalProfiles::fromKind(tool.kind));
         EXPECT_EQ(clientDisplayName(tool.kind), tool.displayName);
         EXPECT_EQ(CodingTools::find(QStringLiteral(" ") + tool.kind.toUpper()), &tool);
+        EXPECT_EQ(CodingTools::withKind(tool.kind), &tool);
+        EXPECT_EQ(CodingTools::withKind(tool.kind.toUpper()), nullptr);
+        // The setup page offers to sign in to each tool it sets up.
+        EXPECT_EQ(tool.signInCommand.has_value(), tool.setUpOnFirstRun);
     }
     EXPECT_EQ(CodingTools::find(QStringLiteral("claude-mcp")), CodingTools::find("claude"));
     EXPECT_EQ(CodingTools::find(QStringLiteral("agy")), CodingTools::find("antigravity"));
     EXPECT_EQ(CodingTools::find(QStringLiteral("shell")), nullptr);
     EXPECT_EQ(CodingTools::find(QStringLiteral("openai")), nullptr);
+    // A persona's role may tag a tool by its models' family too.
+    EXPECT_EQ(CodingTools::named(QStringLiteral("Gemini")), CodingTools::find("antigravity"));
+    EXPECT_EQ(CodingTools::find(QStringLiteral("gemini")), nullptr);
+    EXPECT_EQ(CodingTools::named(QStringLiteral("Opus")), nullptr);
     EXPECT_EQ(CodingTools::find(CodingTools::defaultKind())->displayName, "Claude Code");
     EXPECT_EQ(CodingTools::firstRunKinds(),
               (QStringList {"claude", "codex", "cursor", "antigravity"}));
+    // Every tool but the one that runs a local model server's models is an agent CLI of its own.
+    for (const CodingTool &tool : CodingTools::all())
+        EXPECT_EQ(CodingTools::cliKinds().contains(tool.kind), !tool.runsLocalModels);
 }
 
 } // namespace

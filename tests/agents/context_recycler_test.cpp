@@ -99,11 +99,15 @@ protected:
             return ContextRecycler::RosterRow {id, kinds.value(id), id.toUpper()};
         };
         services.workspaceId = [] { return std::optional<QString>(QStringLiteral("ws_1")); };
-        recycler = std::make_unique<ContextRecycler>(std::move(services));
-        recycler->onRecycle = [this](const ContextRecycler::RosterRow &row, const QString &cause) {
-            posted << row.agentId + QStringLiteral(" ") + cause;
-        };
-        recycler->onCapReached = [this](const QString &id) { capNotes << id; };
+        recycler = std::make_unique<ContextRecycler>(
+            std::move(services),
+            ContextRecycler::Listeners {
+                .onRecycle =
+                    [this](const ContextRecycler::RosterRow &row, const QString &cause) {
+                        posted << row.agentId + QStringLiteral(" ") + cause;
+                    },
+                .onRecycleStarted = [](const QString &) {},
+                .onCapReached = [this](const QString &id) { capNotes << id; }});
         recycler->bind();
         addAgent(QStringLiteral("claude"), QStringLiteral("claude"));
     }

@@ -134,10 +134,14 @@ protected:
                                                QStringLiteral("Nova")};
         };
         services.workspaceId = [this] { return std::optional<QString>(ws); };
-        recycler = std::make_unique<ContextRecycler>(std::move(services));
-        recycler->onRecycle = [this](const ContextRecycler::RosterRow &row, const QString &cause) {
-            posted << contextRecyclePayload(row, cause);
-        };
+        recycler = std::make_unique<ContextRecycler>(
+            std::move(services),
+            ContextRecycler::Listeners {
+                .onRecycle
+                = [this](const ContextRecycler::RosterRow &row,
+                         const QString &cause) { posted << contextRecyclePayload(row, cause); },
+                .onRecycleStarted = [](const QString &) {},
+                .onCapReached = [](const QString &) {}});
     }
 
     void linkCard(const char *title, const char *holder)

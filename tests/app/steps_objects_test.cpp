@@ -51,7 +51,7 @@ protected:
     std::optional<Counts> publish(const QString &ws)
     {
         const std::optional<std::optional<Counts>> counts
-            = runTask(StepsObjectsMember::publish({stand.client.get(), ws, me, true}, store), 30s);
+            = runTask(StepsObjectsMember::publish({*stand.client, ws, me, true}, store), 30s);
         return counts ? *counts : std::nullopt;
     }
     // The published steps objects by their list id.
@@ -159,7 +159,7 @@ TEST_F(StepsObjectsTest, RequestsDuringACycleCauseOneMoreForTheLatestWorkspace)
                               .id;
     StepsSyncGate gate([this](QString workspaceId) -> QCoro::Task<> {
         QCoro::Task<std::optional<Counts>> publishing
-            = StepsObjectsMember::publish({stand.client.get(), workspaceId, me, true}, store);
+            = StepsObjectsMember::publish({*stand.client, workspaceId, me, true}, store);
         co_await std::move(publishing);
     });
     auto held = std::make_shared<LocalCloud::ReplyGate>();

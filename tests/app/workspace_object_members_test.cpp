@@ -182,8 +182,8 @@ protected:
     std::optional<Counts> sync(bool retireOrphans = true)
     {
         const std::optional<std::optional<Counts>> counts
-            = runTask(WorkspaceObjectReconcile::run(
-                          {stand.client.get(), stand.ws, me, retireOrphans}, harness->member()),
+            = runTask(WorkspaceObjectReconcile::run({*stand.client, stand.ws, me, retireOrphans},
+                                                    harness->member()),
                       30s);
         return counts ? *counts : std::nullopt;
     }
@@ -533,7 +533,7 @@ TEST_P(ProfileMember, PublishAndRetireStandAlone)
 {
     profile().holdLocally({ProfilePublisher::profileKey});
     const QDateTime now(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
-    ASSERT_TRUE(runTask(ProfilePublisher::publish(stand.client.get(), stand.ws, me, texts(),
+    ASSERT_TRUE(runTask(ProfilePublisher::publish(*stand.client, stand.ws, me, texts(),
                                                   profile().profile, std::nullopt, now)));
     const QList<QJsonObject> all
         = stand.cloud->state().area<LocalCloud::MemoryObjects>().objects(stand.ws);
@@ -542,9 +542,9 @@ TEST_P(ProfileMember, PublishAndRetireStandAlone)
     EXPECT_EQ(all[0].value("type"), "user_decision_profile");
     EXPECT_EQ(all[0].value("content").toObject().value("published_by"), me);
 
-    ASSERT_TRUE(runTask(ProfilePublisher::retire(stand.client.get(), stand.ws, id)));
+    ASSERT_TRUE(runTask(ProfilePublisher::retire(*stand.client, stand.ws, id)));
     EXPECT_FALSE(stored(id));
-    ASSERT_TRUE(runTask(ProfilePublisher::retire(stand.client.get(), stand.ws, id)));
+    ASSERT_TRUE(runTask(ProfilePublisher::retire(*stand.client, stand.ws, id)));
     EXPECT_EQ(logs.lines().filter("retire profile failed: ").size(), 1);
 }
 

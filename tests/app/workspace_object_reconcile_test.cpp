@@ -102,10 +102,9 @@ protected:
     std::optional<WorkspaceObjectReconcile::Counts> sync(bool retireOrphans = true,
                                                          QString userId = me)
     {
-        const std::optional<std::optional<WorkspaceObjectReconcile::Counts>> counts
-            = runTask(WorkspaceObjectReconcile::run(
-                          {stand.client.get(), stand.ws, userId, retireOrphans}, member),
-                      30s);
+        const std::optional<std::optional<WorkspaceObjectReconcile::Counts>> counts = runTask(
+            WorkspaceObjectReconcile::run({*stand.client, stand.ws, userId, retireOrphans}, member),
+            30s);
         return counts ? *counts : std::nullopt;
     }
 

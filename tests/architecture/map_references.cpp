@@ -1,5 +1,7 @@
 #include "map_references.h"
 
+#include "source_code.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -30,15 +32,57 @@ struct Tree
     QSet<QString> paths; // every file and folder, relative to the root
     QSet<QString> folderNames; // the last part of every folder
     QSet<QString> stems; // every file's path without its extension
-    QHash<QString, QStringList> declaredIn; // a class, struct or namespace -> files declaring it
-    QHash<QString, QString> text; // source file -> its text
+    // A class, struct, enum or namespace -> the outermost level of each of its bodies: what it
+    // declares, with comments, texts, nested bodies and parameter lists blanked out.
+    QHash<QString, QStringList> declarations;
 };
+
+// The outermost level of a body: what lies inside nested braces or parentheses is blanked out.
+QString outermostLevel(QStringView body)
+{
+    QString level;
+    level.reserve(body.size());
+    int depth = 0;
+    for (const QChar c : body) {
+        if (c == u'}' || c == u')')
+            --depth;
+        level += depth > 0 ? u' ' : c;
+        if (c == u'{' || c == u'(')
+            ++depth;
+    }
+    return level;
+}
+
+// Every named body of a source: `class Name … {`, `struct`, `enum [class]`, `namespace A::B {`.
+void readDeclarations(const QString &source, QHash<QString, QStringList> &declarations)
+{
+    static const QRegularExpression opening(
+        QStringLiteral("\\b(?:class|struct|union|enum|namespace)\\s+([A-Za-z_][\\w:]*)"
+                       "(?:<[^;{]*>)?(?:\\s+final)?\\s*(?::[^;{]*)?\\{"));
+    const QString code = codeOnly(source);
+    auto matches = opening.globalMatch(code);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        const qsizetype start = match.capturedEnd();
+        qsizetype end = start;
+        for (int depth = 1; end < code.size(); ++end) {
+            if (code[end] == u'{')
+                ++depth;
+            else if (code[end] == u'}' && --depth == 0)
+                break;
+        }
+        const QString level = outermostLevel(QStringView(code).mid(start, end - start));
+        // `namespace A::B {` opens B's body, declared in A.
+        const QStringList names = match.captured(1).split(QStringLiteral("::"), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i + 1 < names.size(); ++i)
+            declarations[names[i]].append(names[i + 1] + QStringLiteral(" {}"));
+        declarations[names.last()].append(level);
+    }
+}
 
 Tree readTree(const QString &root)
 {
     Tree tree;
-    static const QRegularExpression declaration(
-        QStringLiteral("\\b(?:class|struct|namespace)\\s+([A-Za-z_][\\w:]*)\\b(?!\\s*;)"));
     const QDir rootDir(root);
     for (const QString &top : rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!isTreeFolder(top))
@@ -59,17 +103,10 @@ Tree readTree(const QString &root)
             const QString suffix = it.fileInfo().suffix();
             if (!suffix.isEmpty())
                 tree.stems.insert(relative.left(relative.size() - suffix.size() - 1));
-            if (suffix != QLatin1String("h") && suffix != QLatin1String("cpp"))
-                continue;
-            const QString text = readText(path);
-            auto matches = declaration.globalMatch(text);
-            // `namespace A::B` declares both.
-            while (matches.hasNext()) {
-                for (const QString &name :
-                     matches.next().captured(1).split(QStringLiteral("::"), Qt::SkipEmptyParts))
-                    tree.declaredIn[name].append(relative);
-            }
-            tree.text.insert(relative, text);
+            // A generated header's template declares what the header will.
+            if (suffix == QLatin1String("h") || suffix == QLatin1String("cpp")
+                || it.fileName().endsWith(QLatin1String(".h.in")))
+                readDeclarations(readText(path), tree.declarations);
         }
     }
     return tree;
@@ -115,20 +152,55 @@ bool isForeignName(const QString &name)
 
 std::optional<QString> memberRefusal(const Tree &tree, const QStringList &parts)
 {
-    const QStringList files = tree.declaredIn.value(parts.first());
-    if (files.isEmpty())
+    if (!tree.declarations.contains(parts.first()))
         return QStringLiteral("no file declares %1").arg(parts.first());
     for (qsizetype i = 1; i < parts.size(); ++i) {
         QString word = parts[i];
         word.remove(QLatin1Char('~'));
-        const QRegularExpression asWord(QStringLiteral("\\b%1\\b").arg(word));
-        const bool found = std::any_of(files.begin(), files.end(), [&](const QString &file) {
-            return tree.text.value(file).contains(asWord);
+        // Declared: a function, a member with or without its initial value, a nested type or
+        // an alias, or an enumerator.
+        const QRegularExpression declared(QStringLiteral("\\b%1\\s*(?:[(;={\\[,]|:(?!:)|$)")
+                                              .arg(QRegularExpression::escape(word)));
+        const QStringList &levels = tree.declarations[parts[i - 1]];
+        const bool found = std::any_of(levels.begin(), levels.end(), [&](const QString &level) {
+            return level.contains(declared);
         });
         if (!found)
-            return QStringLiteral("no file declaring %1 has %2").arg(parts.first(), word);
+            return QStringLiteral("%1 declares no %2").arg(parts[i - 1], word);
+        if (i + 1 < parts.size() && !tree.declarations.contains(word))
+            return QStringLiteral("no file declares %1").arg(word);
     }
     return std::nullopt;
+}
+
+// The file names a note quotes without a folder: sources and scripts, braces expanded.
+QStringList bareFileNames(const QString &text)
+{
+    static const QRegularExpression name(QStringLiteral("^[\\w.+{},-]+$"));
+    static const QRegularExpression source(
+        QStringLiteral("\\.(?:h|cpp|cmake|sh|py|js|in|md|txt)$"));
+    if (!text.contains(name))
+        return {};
+    QStringList names = expandBraces(text);
+    names.removeIf([](const QString &n) { return !n.contains(source); });
+    return names;
+}
+
+// A file a note names alone lies in the note's folder or below it; the map's lie anywhere.
+std::optional<QString> bareFileRefusal(const Tree &tree, const QString &document,
+                                       const QString &name)
+{
+    const QString folder = document == QLatin1String("docs/ARCHITECTURE.md")
+        ? QString()
+        : document.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
+    const QString tail = QLatin1Char('/') + name;
+    const bool found = std::any_of(tree.paths.begin(), tree.paths.end(), [&](const QString &path) {
+        return path.startsWith(folder) && (path.endsWith(tail) || path == folder + name);
+    });
+    if (found)
+        return std::nullopt;
+    return folder.isEmpty() ? QStringLiteral("no file of the tree has this name")
+                            : QStringLiteral("no file under %1 has this name").arg(folder);
 }
 
 } // namespace
@@ -170,6 +242,13 @@ QList<StaleMapReference> staleMapReferences(const QString &root, const QStringLi
                         continue;
                     if (const auto reason = memberRefusal(tree, parts))
                         stale.append({document, line, text, *reason});
+                    continue;
+                }
+                if (const QStringList names = bareFileNames(text); !names.isEmpty()) {
+                    for (const QString &name : names) {
+                        if (const auto reason = bareFileRefusal(tree, document, name))
+                            stale.append({document, line, name, *reason});
+                    }
                     continue;
                 }
                 if (!text.contains(pathLike) || !text.contains(QLatin1Char('/'))

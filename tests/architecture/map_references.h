@@ -16,10 +16,13 @@ struct StaleMapReference
 // The documents that describe the tree: docs/ARCHITECTURE.md and every folder's README.md.
 QStringList mapDocuments(const QString &root);
 
-// Every back-quoted `Name::member` and repository path in the documents that the tree under root
-// lacks. A path counts when some file or folder ends with it (a note names paths from its area or
-// folder), with or without its extension; a path whose first folder is no folder of the tree is
-// an installed or runtime path and is not read. `Name::member` counts when the sources write it,
-// or when a file declaring Name (a class, struct or namespace) has each of its later parts as a
-// word. Qt's and the standard library's names are not read.
+// Every back-quoted `Name::member`, repository path and file name in the documents that the tree
+// under root lacks. A path counts when some file or folder ends with it (a note names paths from
+// its area or folder), with or without its extension; a path whose first folder is no folder of
+// the tree is an installed or runtime path and is not read. A file name without a folder (a
+// source or a script) counts when a file of that name lies in the note's folder or below it, or
+// anywhere for the map. `Name::member` counts when a body of Name (a class, struct, enum or
+// namespace) declares the member at its own level: a function, a field, a nested type, an alias
+// or an enumerator; a name met only in a comment, a parameter list or another class does not
+// count. Qt's and the standard library's names are not read.
 QList<StaleMapReference> staleMapReferences(const QString &root, const QStringList &documents);

@@ -50,19 +50,26 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        writeFile(dir.filePath(QStringLiteral("src/area/ledger.h")),
-                  "#pragma once\nnamespace ledger {}\nclass Ledger\n{\npublic:\n"
-                  "    void post();\n    struct Entry;\n};\nclass Forward;\n"
-                  "namespace Kit::Rules {\nint shown();\n}\n");
+        writeFile(
+            dir.filePath(QStringLiteral("src/area/ledger.h")),
+            "#pragma once\nnamespace ledger {}\n"
+            "// The ledger's clock is its owner's.\nstruct LedgerParts\n{\n    int clock;\n};\n"
+            "class Ledger final : public Base\n{\npublic:\n"
+            "    void post(int total);\n    struct Entry;\n    int count {1'000};\n"
+            "    void seal() { int sealed = 0; }\n    enum class Mark { Open, Shut };\n};\n"
+            "class Forward;\nnamespace Kit::Rules {\nint shown();\n}\n");
         writeFile(dir.filePath(QStringLiteral("src/area/ledger.cpp")),
                   "#include \"ledger.h\"\nvoid Ledger::post() {}\n");
+        writeFile(dir.filePath(QStringLiteral("src/area/screens/ledger_screen.cpp")), "\n");
+        writeFile(dir.filePath(QStringLiteral("src/other/journal.h")), "#pragma once\n");
         writeFile(dir.filePath(QStringLiteral("build/src/area/gone.h")), "#pragma once\n");
     }
 
-    QList<StaleMapReference> staleIn(const QByteArray &note)
+    QList<StaleMapReference> staleIn(const QByteArray &note,
+                                     const QString &document = QStringLiteral("src/area/README.md"))
     {
-        writeFile(dir.filePath(QStringLiteral("src/area/README.md")), note);
-        return staleMapReferences(dir.path(), mapDocuments(dir.path()));
+        writeFile(dir.filePath(document), note);
+        return staleMapReferences(dir.path(), {document});
     }
 
     QTemporaryDir dir;
@@ -74,26 +81,54 @@ TEST_F(PlantedMapTest, NamesAndPathsTheTreeHasPass)
         "`Ledger::post` (`src/area/ledger.cpp`), `area/ledger.{h,cpp}`, `ledger.h`, `area/`,\n"
         "`Ledger::Entry`, `Ledger::post()`, `Rules::shown`, `QObject::deleteLater`, "
         "`std::function`,\n"
-        "`../libexec/tool/`, `/events/stream`, `bin/runtime/`, `src/area/ledger`.\n");
+        "`../libexec/tool/`, `/events/stream`, `bin/runtime/`, `src/area/ledger`,\n"
+        "`ledger.cpp`, `ledger_screen.cpp`, `ledger.{h,cpp}`, `Ledger::count`, `Ledger::seal`,\n"
+        "`Ledger::Mark::Shut`, `Kit::Rules::shown`, `LedgerParts::clock`, `state.json`.\n");
     EXPECT_TRUE(stale.isEmpty()) << describe(stale);
+}
+
+// The map names files of the whole tree by their names alone.
+TEST_F(PlantedMapTest, TheMapFindsAFileByItsNameAnywhere)
+{
+    const auto stale = staleIn("`journal.h`, `ledger_screen.cpp`, `gone.h`.\n",
+                               QStringLiteral("docs/ARCHITECTURE.md"));
+    ASSERT_EQ(stale.size(), 1) << describe(stale);
+    EXPECT_EQ(stale[0].text, QStringLiteral("gone.h"));
 }
 
 TEST_F(PlantedMapTest, AStaleMemberOrPathIsNamedWithItsLine)
 {
-    const auto stale = staleIn("Intro.\n`Ledger::wire` then `src/area/gone.h`,\n"
-                               "`area/{ledger,journal}.h`, `Forward::call`, `Nowhere::call`.\n");
-    ASSERT_EQ(stale.size(), 5) << describe(stale);
-    EXPECT_EQ(stale[0].document, QStringLiteral("src/area/README.md"));
-    EXPECT_EQ(stale[0].line, 2);
-    EXPECT_EQ(stale[0].text, QStringLiteral("Ledger::wire"));
-    EXPECT_EQ(stale[0].reason, QStringLiteral("no file declaring Ledger has wire"));
-    // A build folder's copy is not the tree.
-    EXPECT_EQ(stale[1].text, QStringLiteral("src/area/gone.h"));
-    EXPECT_EQ(stale[2].text, QStringLiteral("area/journal.h"));
-    EXPECT_EQ(stale[2].line, 3);
-    // A forward declaration declares nothing.
-    EXPECT_EQ(stale[3].reason, QStringLiteral("no file declares Forward"));
-    EXPECT_EQ(stale[4].reason, QStringLiteral("no file declares Nowhere"));
+    const auto stale
+        = staleIn("Intro.\n`Ledger::wire` then `src/area/gone.h`,\n"
+                  "`area/{ledger,journal}.h`, `Forward::call`, `Nowhere::call`,\n"
+                  "`Ledger::clock`, `Ledger::total`, `Ledger::sealed`, `Ledger::Base`,\n"
+                  "`gone_screen.cpp`, `journal.h`, `ledger.{h,md}`.\n");
+    const QStringList expected {
+        QStringLiteral("2: Ledger::wire: Ledger declares no wire"),
+        // A build folder's copy is not the tree.
+        QStringLiteral("2: src/area/gone.h: no file or folder of the tree ends with this path"),
+        QStringLiteral("3: area/journal.h: no file or folder of the tree ends with this path"),
+        // A forward declaration declares nothing.
+        QStringLiteral("3: Forward::call: no file declares Forward"),
+        QStringLiteral("3: Nowhere::call: no file declares Nowhere"),
+        // A word of the header that is no declaration of the class: another class's member, a
+        // comment, a parameter, a local of an inline body, a base.
+        QStringLiteral("4: Ledger::clock: Ledger declares no clock"),
+        QStringLiteral("4: Ledger::total: Ledger declares no total"),
+        QStringLiteral("4: Ledger::sealed: Ledger declares no sealed"),
+        QStringLiteral("4: Ledger::Base: Ledger declares no Base"),
+        // A file named alone lies in the note's folder or below it.
+        QStringLiteral("5: gone_screen.cpp: no file under src/area/ has this name"),
+        QStringLiteral("5: journal.h: no file under src/area/ has this name"),
+        QStringLiteral("5: ledger.md: no file under src/area/ has this name"),
+    };
+    QStringList found;
+    for (const StaleMapReference &s : stale) {
+        EXPECT_EQ(s.document, QStringLiteral("src/area/README.md"));
+        found.append(QStringLiteral("%1: %2: %3").arg(s.line).arg(s.text, s.reason));
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
 }
 
 } // namespace

@@ -207,7 +207,8 @@ protected:
         events.sessions = sessions.get();
         recycler = std::make_unique<ContextRecycler>(
             ContextRecycler::Services {clock, registry, sessionScope, telemetry, api,
-                                       usageSnapshots, TestSupport::quietHandoffSources()});
+                                       usageSnapshots, TestSupport::quietHandoffSources()},
+            ContextRecycler::Listeners::none());
         launchEnvironment.setProbe(
             [this](QString, TallowinKit::Milliseconds) -> QCoro::Task<std::optional<QString>> {
                 co_return path();

@@ -172,7 +172,11 @@ TEST_P(InstallerLifecycle, PlanApplyVerifyThenRemove)
     EXPECT_FALSE(again->hasEffectiveChanges())
         << qPrintable(summaries(*again).join(QStringLiteral("; ")));
 
-    uninstall(c.client, planContext);
+    // Each change the Connect sheet lists, either way, names the product as the window does.
+    const ConfigPlan removal = uninstall(c.client, planContext);
+    for (const QString &summary : summaries(plan) + summaries(removal))
+        EXPECT_FALSE(summary.contains(QStringLiteral("Tallowin"))) << qPrintable(summary);
+    EXPECT_FALSE(removal.changes.empty());
     EXPECT_EQ(installer(c.client).verify(planContext), c.afterRemoval);
     const auto nothingLeft = installer(c.client).remove(planContext);
     ASSERT_TRUE(nothingLeft);
@@ -359,12 +363,11 @@ TEST_F(InstallerTest, ClaudeFirstInstallInAnUnmanagedFolder)
 {
     const auto plan = installer(ClientID::Claude).plan(context(Folder::Unmanaged));
     ASSERT_TRUE(plan);
-    EXPECT_EQ(
-        summaries(*plan),
-        QStringList(
-            {QStringLiteral("Add Tallowin MCP server"),
-             QStringLiteral("Add Tallowin recall hooks (Claude Code gates its own prompts here)"),
-             QStringLiteral("Add Tallowin mode skill")}));
+    EXPECT_EQ(summaries(*plan),
+              QStringList({QStringLiteral("Add Dizuri MCP server"),
+                           QStringLiteral(
+                               "Add Dizuri recall hooks (Claude Code gates its own prompts here)"),
+                           QStringLiteral("Add Dizuri mode skill")}));
     EXPECT_FALSE(plan->changes[1].after.contains(QStringLiteral("PreToolUse")));
     EXPECT_TRUE(plan->changes[1].after.contains(QStringLiteral("reply-guard-hook")));
     EXPECT_EQ(plan->changes[2].after, AgentTexts::claudeSkill());
@@ -377,11 +380,11 @@ TEST_F(InstallerTest, ClaudeInAManagedFolderApprovesItAfterTheSettings)
     const auto plan = installer(ClientID::Claude).plan(context(Folder::Managed));
     ASSERT_TRUE(plan);
     EXPECT_EQ(summaries(*plan),
-              QStringList({QStringLiteral("Add Tallowin MCP server"),
-                           QStringLiteral("Add Tallowin hooks + pre-approve MCP server"),
+              QStringList({QStringLiteral("Add Dizuri MCP server"),
+                           QStringLiteral("Add Dizuri hooks + pre-approve MCP server"),
                            QStringLiteral("Trust managed folder + approve MCP (~/.claude.json)"),
-                           QStringLiteral("Add Tallowin mode skill"),
-                           QStringLiteral("Remove legacy Tallowin mode skill")}));
+                           QStringLiteral("Add Dizuri mode skill"),
+                           QStringLiteral("Remove legacy Dizuri mode skill")}));
     EXPECT_TRUE(plan->changes[1].after.contains(QStringLiteral("\"timeout\" : 600")));
 }
 
@@ -705,10 +708,10 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
     const auto plan = installer(ClientID::Cursor).plan(managed);
     ASSERT_TRUE(plan);
     EXPECT_EQ(summaries(*plan),
-              QStringList({QStringLiteral("Add Tallowin MCP server"),
-                           QStringLiteral("Add Tallowin permission hooks"),
-                           QStringLiteral("Add Tallowin Cursor rule"),
-                           QStringLiteral("Add Tallowin mode command")}));
+              QStringList({QStringLiteral("Add Dizuri MCP server"),
+                           QStringLiteral("Add Dizuri permission hooks"),
+                           QStringLiteral("Add Dizuri Cursor rule"),
+                           QStringLiteral("Add Dizuri mode command")}));
 
     QFile::remove(marker);
     const auto withMarker = installer(ClientID::Cursor).plan(managed);
@@ -720,9 +723,8 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
     writeBytes(folderPath(Folder::Unmanaged) + QStringLiteral("/.cursor/hooks.json"),
                fixture(QStringLiteral("cursor-hooks.json")));
     const auto cleaning = installer(ClientID::Cursor).plan(unmanaged);
-    EXPECT_EQ(
-        summaries(*cleaning).at(1),
-        QStringLiteral("Remove Tallowin permission hooks (Cursor gates its own prompts here)"));
+    EXPECT_EQ(summaries(*cleaning).at(1),
+              QStringLiteral("Remove Dizuri permission hooks (Cursor gates its own prompts here)"));
     EXPECT_FALSE(cleaning->changes.at(1).after.contains(QStringLiteral("tallowin-mcp")));
     EXPECT_TRUE(cleaning->changes.at(1).after.contains(QStringLiteral("guard-secrets.sh")));
 
@@ -741,10 +743,10 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
     EXPECT_EQ(
         summaries(*plan),
         QStringList(
-            {QStringLiteral("Add Tallowin Codex recall hooks (Codex gates its own prompts here)"),
+            {QStringLiteral("Add Dizuri Codex recall hooks (Codex gates its own prompts here)"),
              QStringLiteral(
-                 "Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"),
-             QStringLiteral("Add Tallowin mode skill")}));
+                 "Add Dizuri MCP server (Codex config.toml, key stored in your keyring)"),
+             QStringLiteral("Add Dizuri mode skill")}));
     EXPECT_FALSE(plan->changes[1].before);
     EXPECT_TRUE(plan->changes[1].after.startsWith(QStringLiteral("[mcp_servers.tallowin]\n")));
     EXPECT_TRUE(plan->changes[1].after.endsWith(QStringLiteral("\"--recall-only\"]\n")));
@@ -757,12 +759,12 @@ TEST_F(InstallerTest, CodexFirstInstallThenManagedExtras)
     ASSERT_TRUE(managed);
     EXPECT_EQ(
         summaries(*managed),
-        QStringList({QStringLiteral("Add Tallowin Codex recall + permission hooks"),
+        QStringList({QStringLiteral("Add Dizuri Codex recall + permission hooks"),
                      QStringLiteral(
-                         "Add Tallowin MCP server (Codex config.toml, key stored in your keyring)"),
+                         "Add Dizuri MCP server (Codex config.toml, key stored in your keyring)"),
                      QStringLiteral("Trust managed folder for Codex (~/.codex/config.toml)"),
                      QStringLiteral("Dismiss Codex update prompt (~/.codex/version.json)"),
-                     QStringLiteral("Add Tallowin mode skill")}));
+                     QStringLiteral("Add Dizuri mode skill")}));
     EXPECT_TRUE(managed->changes[0].after.contains(QStringLiteral("PermissionRequest")));
     EXPECT_TRUE(managed->changes[1].after.contains(QStringLiteral("--full-access")));
 
@@ -785,7 +787,7 @@ TEST_F(InstallerTest, ASkillOfTheUsersOwnIsNeverRemovedAndACurrentOneNotRewritte
     const auto plan = installer(ClientID::Claude).plan(context(Folder::Unmanaged));
     EXPECT_EQ(plan->changes.size(), 2);
     const auto removal = installer(ClientID::Claude).remove(context(Folder::Unmanaged));
-    EXPECT_EQ(summaries(*removal), QStringList {QStringLiteral("Remove Tallowin mode skill")});
+    EXPECT_EQ(summaries(*removal), QStringList {QStringLiteral("Remove Dizuri mode skill")});
     EXPECT_EQ(
         installer(ClientID::Claude).remove(context(Folder::WorkspacesSibling))->changes.size(), 1);
     writeBytes(homeFile(QStringLiteral(".claude/skills/twx/SKILL.md")),

@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,159 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase {"Roots", "roots=1&latest=1&limit=2", {5, 6}, 6, 5, true},
         PageCase {"Mentioned", "mentioned_agent=codex&latest=1", {5}, 5, 5, false}),
     [](const testing::TestParamInfo<PageCase> &info) { return info.param.name; });
+
+// A page of the log worked out by reading all of it, as the query's words say.
+struct ReferencePage
+{
+    QList<qint64> seqs;
+    qint64 nextCursor = 0;
+    std::optional<qint64> oldestCursor;
+    bool hasOlder = false;
+};
+
+ReferencePage referencePage(const QList<QJsonObject> &log, const QUrlQuery &query)
+{
+    const auto has = [&](const char *key) { return query.hasQueryItem(QLatin1String(key)); };
+    const auto value = [&](const char *key) { return query.queryItemValue(QLatin1String(key)); };
+    QList<QJsonObject> filtered;
+    for (const QJsonObject &event : log) {
+        const QString subject = event.value("subject_object_id").toString();
+        const QString parent = event.value("parent_id").toString();
+        if (has("subject_object_id") && subject != value("subject_object_id"))
+            continue;
+        if (value("unscoped") == "1" && !subject.isEmpty())
+            continue;
+        if (has("topic") && event.value("topic").toString() != value("topic"))
+            continue;
+        if (has("parent_id") && parent != value("parent_id")
+            && !(value("include_root") == "1"
+                 && event.value("id").toString() == value("parent_id")))
+            continue;
+        if (value("roots") == "1" && !parent.isEmpty())
+            continue;
+        if (has("mentioned_agent")
+            && !event.value("payload")
+                    .toObject()
+                    .value("mentions")
+                    .toArray()
+                    .contains(QJsonValue(value("mentioned_agent"))))
+            continue;
+        filtered.append(event);
+    }
+    const auto seqOf = [](const QJsonObject &event) { return event.value("seq").toInteger(); };
+    const qsizetype take = value("limit").toLongLong();
+    ReferencePage page;
+    QList<QJsonObject> events;
+    if (has("after") && value("latest") != "1") {
+        const qint64 after = value("after").toLongLong();
+        for (const QJsonObject &event : std::as_const(filtered)) {
+            if (seqOf(event) > after && events.size() < take)
+                events.append(event);
+        }
+        page.nextCursor = events.isEmpty() ? after : std::max(after, seqOf(events.last()));
+    } else {
+        QList<QJsonObject> window;
+        for (const QJsonObject &event : std::as_const(filtered)) {
+            if (value("latest") == "1" || !has("before")
+                || seqOf(event) < value("before").toLongLong())
+                window.append(event);
+        }
+        events = window.mid(std::max<qsizetype>(0, window.size() - take));
+        page.nextCursor = filtered.isEmpty() ? 0 : seqOf(filtered.last());
+    }
+    for (const QJsonObject &event : std::as_const(events))
+        page.seqs.append(seqOf(event));
+    if (!events.isEmpty()) {
+        page.oldestCursor = seqOf(events.first());
+        page.hasOlder = seqOf(filtered.first()) < *page.oldestCursor;
+    }
+    return page;
+}
+
+// Pages read through the log's indexes are the pages the whole log gives, whatever the filters,
+// cursors and limits, as events come, answer each other and go (a discussion deleted).
+TEST_F(EventLogServerTest, APageReadThroughTheIndexesIsThePageTheWholeLogGives)
+{
+    auto &state = cloud->state();
+    QRandomGenerator random(152);
+    const QStringList subjects {"", "", "room-1", "room-2", "dm-1"};
+    const QStringList topics {"agent.message", "tasks", "note"};
+    const QStringList agents {"ana", "bo", "cy"};
+    QStringList ids;
+    const auto pick = [&](const QStringList &from) { return from.at(random.bounded(from.size())); };
+    const auto grow = [&](int count) {
+        for (int n = 0; n < count; ++n) {
+            EventLog::NewEvent event;
+            event.topic = pick(topics);
+            event.type = event.topic;
+            QJsonArray mentions;
+            for (const QString &agent : agents) {
+                if (random.bounded(4) == 0)
+                    mentions.append(agent);
+            }
+            event.payload = QJsonObject {{"mentions", mentions}};
+            if (const QString subject = pick(subjects); !subject.isEmpty())
+                event.subjectObjectId = subject;
+            if (!ids.isEmpty() && random.bounded(3) == 0)
+                event.parentId = pick(ids);
+            event.source = pick(agents);
+            event.actorId = event.source;
+            ids.append(log().append(state, ws, std::move(event)).value("id").toString());
+        }
+    };
+    grow(120);
+    log().removeIf(ws, [](const QJsonObject &event) {
+        return event.value("subject_object_id").toString() == "room-2";
+    });
+    grow(60);
+    for (int round = 0; round < 160; ++round) {
+        QUrlQuery query;
+        query.addQueryItem("limit", QString::number(1 + random.bounded(12)));
+        switch (random.bounded(4)) {
+        case 0:
+            query.addQueryItem("after", QString::number(random.bounded(200)));
+            break;
+        case 1:
+            query.addQueryItem("before", QString::number(random.bounded(200)));
+            break;
+        case 2:
+            query.addQueryItem("latest", "1");
+            if (random.bounded(2))
+                query.addQueryItem("after", "3");
+            break;
+        default:
+            break;
+        }
+        if (random.bounded(3) == 0)
+            query.addQueryItem("subject_object_id", pick(subjects));
+        if (random.bounded(5) == 0)
+            query.addQueryItem("unscoped", "1");
+        if (random.bounded(4) == 0)
+            query.addQueryItem("topic", pick(topics));
+        if (random.bounded(5) == 0) {
+            query.addQueryItem("parent_id", pick(ids));
+            if (random.bounded(2))
+                query.addQueryItem("include_root", "1");
+        }
+        if (random.bounded(6) == 0)
+            query.addQueryItem("roots", "1");
+        if (random.bounded(4) == 0)
+            query.addQueryItem("mentioned_agent", pick(agents));
+        SCOPED_TRACE(query.toString().toStdString());
+        const Reply page = call("GET", eventsPath() + "?" + query.toString(QUrl::FullyEncoded));
+        ASSERT_EQ(page.status, 200);
+        const ReferencePage expected = referencePage(log().events(ws), query);
+        QList<qint64> seqs;
+        for (const QJsonValue &event : page.data().value("events").toArray())
+            seqs.append(event.toObject().value("seq").toInteger());
+        EXPECT_EQ(seqs, expected.seqs);
+        EXPECT_EQ(page.data().value("next_cursor").toInteger(), expected.nextCursor);
+        const QJsonValue oldest = page.data().value("oldest_cursor");
+        EXPECT_EQ(oldest.isUndefined() ? std::nullopt : std::optional<qint64>(oldest.toInteger()),
+                  expected.oldestCursor);
+        EXPECT_EQ(page.data().value("has_older").toBool(), expected.hasOlder);
+    }
+}
 
 TEST_F(EventLogServerTest, SubscriptionsKeepTheirCursorAndStartAtTheHead)
 {

@@ -1,8 +1,10 @@
 // A stand-in that keeps its state in a file, stopped and opened again on the same file: every
 // read answers as it did, every secret handed out still works (and none is in the file in
 // clear), and ids and cursors go on from where they were.
+#include "account_deletions.h"
 #include "artifacts.h"
 #include "collections.h"
+#include "community_personas.h"
 #include "hosted_auth.h"
 #include "hosted_projects.h"
 #include "local_cloud_server.h"
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUrlQuery>
@@ -49,7 +52,7 @@ const Headers signedIn {{"Authorization", "Bearer tmp-grantab"}};
 
 class KeptStandIn : public testing::Test
 {
-protected:
+public:
     QString path() const
     {
         return QDir(TestSupport::testHome()).filePath("data/local-cloud/state.sqlite");
@@ -178,7 +181,8 @@ protected:
               {"type", "message"},
               {"subject_object_id", discussion},
               {"parent_id", message},
-              {"payload", QJsonObject {{"text", "a reply"}}}});
+              {"payload", QJsonObject {{"text", "a reply"}}}},
+             {{"Authorization", "Bearer tmp-grantab"}, {"Idempotency-Key", "reply-1"}});
         call("POST", base + "/direct-messages", {{"partner_agent_id", "ana"}});
         object
             = call("POST", base + "/objects",
@@ -545,6 +549,481 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskWrite {"a_discussion", "POST", "{base}/discussions", {{"name", bulky("Plan")}}},
         FullDiskWrite {"a_renamed_workspace", "PATCH", "{base}", {{"name", bulky("Crew")}}}),
     [](const testing::TestParamInfo<FullDiskWrite> &info) { return std::string(info.param.name); });
+
+// One kept area's items, made by requests as its clients make them (or put in place as the
+// tests' hooks do, where no client makes them), and a change to one of them.
+class KeptStandInChanges;
+
+struct AreaChange
+{
+    const char *area; // as the state file names it
+    std::function<void(KeptStandInChanges &self, int n)> item;
+    std::function<void(KeptStandInChanges &self)> change;
+};
+
+class KeptStandInChanges
+    : public KeptStandIn
+    , public testing::WithParamInterface<AreaChange>
+{
+public:
+    static constexpr int items = 24;
+    // Ids the items note for the change.
+    QHash<QString, QString> noted;
+};
+
+QJsonObject note(int n)
+{
+    return {{"topic", "note"}, {"type", "note"}, {"payload", QJsonObject {{"n", n}}}};
+}
+
+// Among many items, one changed saves its own rows and looks at no other, and a read after it
+// saves nothing at all; the file then holds all the area holds.
+TEST_P(KeptStandInChanges, aChangeAmongManyItemsSavesItsOwnRowsAlone)
+{
+    const AreaChange &c = GetParam();
+    open();
+    ws = call("POST", "/api/workspaces", {{"name", "Crew"}}).text("id");
+    base = "/api/workspaces/" + ws;
+    for (int n = 0; n < items; ++n)
+        c.item(*this, n);
+    ASSERT_FALSE(cloud->state().saveChanges());
+
+    c.change(*this);
+    const LocalCloud::StateKeeping::Saved changed = cloud->state().lastSave();
+    EXPECT_GE(changed.written, 1) << "the change is written";
+    EXPECT_LE(changed.looked, 8) << "what changed is listed, not the area's " << items << " items";
+    EXPECT_EQ(cloud->state().unsavedAreas().join(", ").toStdString(), "")
+        << "the file holds what the area does";
+
+    EXPECT_EQ(call("GET", base + "/agents").status, 200);
+    EXPECT_EQ(cloud->state().lastSave().looked, 0) << "a read lists nothing";
+    EXPECT_EQ(cloud->state().lastSave().written, 0) << "and writes nothing";
+}
+
+// Room `n / per`'s id, made as the items come to it.
+QString roomFor(KeptStandInChanges &self, int n, int per)
+{
+    if (n % per == 0)
+        self.noted.insert("rooms",
+                          self.call("POST", self.base + "/work-packages",
+                                    {{"objective", QStringLiteral("Room %1").arg(n)}})
+                              .text("id"));
+    return self.noted.value("rooms");
+}
+
+const QList<AreaChange> areaChanges {
+    {"core",
+     [](KeptStandInChanges &self, int n) {
+         self.call("POST", self.base + "/provision-key",
+                   {{"client", "claude"}, {"device_id", QStringLiteral("d%1").arg(n)}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", self.base, {{"name", "Crew, renamed"}});
+     }},
+    {"events",
+     [](KeptStandInChanges &self, int n) { self.call("POST", self.base + "/events", note(n)); },
+     [](KeptStandInChanges &self) { self.call("POST", self.base + "/events", note(-1)); }},
+    {"tasks",
+     [](KeptStandInChanges &self, int n) {
+         auto &noted = self.noted;
+         const QString id = self.call("POST", self.base + "/tasks",
+                                      {{"title", QStringLiteral("Card %1").arg(n)}})
+                                .text("id");
+         if (n == 0) {
+             noted.insert("card", id);
+             self.call("POST", self.base + "/tasks/" + id + "/claim", {{"agent_id", "ana"}});
+         }
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", self.base + "/tasks/" + self.noted["card"] + "/heartbeat",
+                   {{"agent_id", "ana"}});
+     }},
+    {"board",
+     [](KeptStandInChanges &self, int n) {
+         const QString id = self.call("POST", self.base + "/work-packages",
+                                      {{"objective", QStringLiteral("Room %1").arg(n)}})
+                                .text("id");
+         if (n == 0)
+             self.noted.insert("room", id);
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", self.base + "/work-packages/" + self.noted["room"],
+                   {{"summary", "Next"}});
+     }},
+    {"roster",
+     [](KeptStandInChanges &self, int n) {
+         self.call("POST", self.base + "/agents",
+                   {{"agent_id", QStringLiteral("agent-%1").arg(n)}, {"kind", "codex"}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", self.base + "/agents/agent-3", {{"display_name", "Three"}});
+     }},
+    {"discussions",
+     [](KeptStandInChanges &self, int n) {
+         const QString id = self.call("POST", self.base + "/discussions",
+                                      {{"name", QStringLiteral("D %1").arg(n)}})
+                                .text("id");
+         if (n == 0)
+             self.noted.insert("discussion", id);
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", self.base + "/discussions/" + self.noted["discussion"],
+                   {{"name", "Planning"}});
+     }},
+    {"memory",
+     [](KeptStandInChanges &self, int n) {
+         const QString id
+             = self.call("POST", self.base + "/objects",
+                         {{"type", "note"}, {"title", QStringLiteral("Note %1").arg(n)}})
+                   .text("id");
+         if (n == 0)
+             self.noted.insert("object", id);
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", self.base + "/objects/" + self.noted["object"], {{"title", "Idea"}});
+     }},
+    {"facts",
+     [](KeptStandInChanges &self, int n) {
+         self.call("PUT", self.base + QStringLiteral("/facts/fact-%1").arg(n), {{"value", n}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PUT", self.base + "/facts/fact-3", {{"value", "three"}});
+     }},
+    {"relationships",
+     [](KeptStandInChanges &self, int n) {
+         self.call("POST", self.base + "/relationships",
+                   {{"source_object_id", "obj_a"},
+                    {"target_object_id", QStringLiteral("obj_%1").arg(n)},
+                    {"type", "relates_to"}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", self.base + "/relationships",
+                   {{"source_object_id", "obj_b"}, {"target_object_id", "obj_c"}, {"type", "x"}});
+     }},
+    {"collections",
+     [](KeptStandInChanges &self, int n) {
+         const QString id = self.call("POST", self.base + "/collections",
+                                      {{"name", QStringLiteral("Collection %1").arg(n)}})
+                                .text("id");
+         if (n == 0)
+             self.noted.insert("collection", id);
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", self.base + "/collections/" + self.noted["collection"],
+                   {{"name", "Reading"}});
+     }},
+    {"source-activity",
+     [](KeptStandInChanges &self, int n) {
+         auto &noted = self.noted;
+         if (n == 0)
+             noted.insert("key",
+                          self.call("POST", self.base + "/provision-key", {{"client", "claude"}})
+                              .text("api_key"));
+         self.call("POST", self.base + "/objects",
+                   {{"type", "note"}, {"title", QStringLiteral("Tool %1").arg(n)}},
+                   {{"x-api-key", noted["key"].toUtf8()}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", self.base + "/objects", {{"type", "note"}, {"title", "More"}},
+                   {{"x-api-key", self.noted["key"].toUtf8()}});
+     }},
+    {"subscriptions",
+     [](KeptStandInChanges &self, int n) {
+         self.call("POST", self.base + "/subscriptions",
+                   {{"subscriber", QStringLiteral("desk-%1").arg(n)}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", self.base + "/subscriptions/desk-3/commit", {{"cursor", 1}});
+     }},
+    {"permissions",
+     [](KeptStandInChanges &self, int n) {
+         const QString id = self.call("POST", self.base + "/permission-requests",
+                                      {{"agent_id", "ana"},
+                                       {"action", "run"},
+                                       {"detail", QStringLiteral("step %1").arg(n)}})
+                                .text("id");
+         if (n == 0)
+             self.noted.insert("permission", id);
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST",
+                   self.base + "/permission-requests/" + self.noted["permission"] + "/decide",
+                   {{"decision", "approve"}});
+     }},
+    {"idempotent-replies",
+     [](KeptStandInChanges &self, int n) {
+         self.call(
+             "POST", self.base + "/events", note(n),
+             {{"Authorization", "Bearer tmp-grantab"}, {"Idempotency-Key", QByteArray::number(n)}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", self.base + "/events", note(-1),
+                   {{"Authorization", "Bearer tmp-grantab"}, {"Idempotency-Key", "once more"}});
+     }},
+    {"webhooks",
+     [](KeptStandInChanges &self, int n) {
+         const QString room = roomFor(self, n, 10);
+         const QJsonObject hook
+             = self.call("POST", self.base + "/work-packages/" + room + "/webhooks",
+                         {{"name", QStringLiteral("Hook %1").arg(n)}})
+                   .data()
+                   .value("webhook")
+                   .toObject();
+         if (n == 0)
+             self.noted.insert("webhook",
+                               "/work-packages/" + room + "/webhooks/" + hook.value("id").toString()
+                                   + "/rotate");
+     },
+     [](KeptStandInChanges &self) { self.call("POST", self.base + self.noted["webhook"]); }},
+    {"remote-agents",
+     [](KeptStandInChanges &self, int n) {
+         const QString room = roomFor(self, n, 5);
+         const QJsonObject agent
+             = self.call("POST", self.base + "/work-packages/" + room + "/remote-agents",
+                         {{"name", QStringLiteral("Far %1").arg(n)}})
+                   .data()
+                   .value("remote_agent")
+                   .toObject();
+         if (n == 0)
+             self.noted.insert("agent",
+                               "/work-packages/" + room + "/remote-agents/"
+                                   + agent.value("id").toString() + "/rotate");
+     },
+     [](KeptStandInChanges &self) { self.call("POST", self.base + self.noted["agent"]); }},
+    {"devices",
+     [](KeptStandInChanges &self, int n) {
+         self.call("POST", "/api/devices",
+                   {{"token", QStringLiteral("push-%1").arg(n)}, {"platform", "linux"}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", "/api/devices",
+                   {{"token", "push-3"}, {"platform", "linux"}, {"app_version", "2"}});
+     }},
+    {"client-states",
+     [](KeptStandInChanges &self, int n) {
+         self.send("PUT", QStringLiteral("/api/client-state/device-%1").arg(n),
+                   QJsonDocument(QJsonObject {{"open", n}}).toJson(), "application/json");
+     },
+     [](KeptStandInChanges &self) {
+         self.send("PUT", "/api/client-state/device-3", R"({"open":"lobby"})", "application/json");
+     }},
+    {"account-deletions",
+     [](KeptStandInChanges &self, int n) {
+         self.cloud->state().area<LocalCloud::AccountDeletions>().displayNames.insert(
+             QStringLiteral("user-%1").arg(n), QStringLiteral("User %1").arg(n));
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", "/api/me/account-deletion", {{"confirm", "delete"}});
+     }},
+    {"community",
+     [](KeptStandInChanges &self, int n) {
+         const QString id
+             = self.call("POST", "/api/community/personas",
+                         {{"recipe",
+                           QJsonObject {{"id", QStringLiteral("r%1").arg(n)}, {"name", "Helper"}}}})
+                   .text("id");
+         if (n == 0) {
+             self.noted.insert("entry", id);
+             self.cloud->state().area<LocalCloud::CommunityPersonas>().publish(id);
+         }
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", "/api/community/personas/" + self.noted["entry"] + "/like");
+     }},
+    {"hosted-auth", [](KeptStandInChanges &self, int) { self.authCall("POST", "/v1/client", {}); },
+     [](KeptStandInChanges &self) { self.authCall("POST", "/v1/client", {}); }},
+    {"hosted-projects",
+     [](KeptStandInChanges &self, int n) {
+         auto &hosted = self.cloud->state().area<LocalCloud::HostedProjects>();
+         hosted.limits.maxProjectsPerOwner = KeptStandInChanges::items + 1;
+         const QString id
+             = self.call("POST", "/api/hosted-projects",
+                         {{"name", QStringLiteral("Site %1").arg(n)}, {"visibility", "private"}})
+                   .text("id");
+         if (n == 0)
+             self.noted.insert("project", id);
+     },
+     [](KeptStandInChanges &self) {
+         self.call("PATCH", "/api/hosted-projects/" + self.noted["project"], {{"name", "Renamed"}});
+     }},
+    {"orchestration",
+     [](KeptStandInChanges &self, int n) {
+         if (n == 0)
+             self.cloud->state().area<LocalCloud::OrchestrationRecords>().templates[self.ws].append(
+                 {{"id", "tpl_1"}, {"name", "Review"}});
+         self.call("POST", self.base + "/dispatch-templates/tpl_1/apply",
+                   {{"discussion_id", QStringLiteral("disc_%1").arg(n)}});
+     },
+     [](KeptStandInChanges &self) {
+         self.call("POST", self.base + "/dispatch-templates/tpl_1/apply",
+                   {{"discussion_id", "disc_again"}});
+     }},
+    {"artifact-bytes",
+     [](KeptStandInChanges &self, int n) {
+         self.send("POST", self.base + QStringLiteral("/artifacts?filename=f%1.txt").arg(n),
+                   "notes " + QByteArray::number(n), "text/plain");
+     },
+     [](KeptStandInChanges &self) {
+         self.send("POST", self.base + "/artifacts?filename=more.txt", "more notes", "text/plain");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptStandInChanges, testing::ValuesIn(areaChanges),
+    [](const testing::TestParamInfo<AreaChange> &info) {
+        return QString::fromLatin1(info.param.area).replace(u'-', u'_').toStdString();
+    });
+
+// The table above names every area the stand-in keeps, by the keeping's own list, so an area
+// added later gets a row.
+TEST_F(KeptStandIn, everyKeptAreaHasItsRowInTheTableOfChanges)
+{
+    open();
+    fill();
+    QStringList kept = cloud->state().keptAreas();
+    QStringList tabled;
+    for (const AreaChange &change : areaChanges)
+        tabled.append(QString::fromLatin1(change.area));
+    kept.sort();
+    tabled.sort();
+    EXPECT_EQ(kept.join(", ").toStdString(), tabled.join(", ").toStdString());
+}
+
+// The first id a list reply holds (its data a list, or a list under `member`).
+QString firstId(const Reply &reply, const char *member = nullptr)
+{
+    const QJsonValue data = reply.json.value("data");
+    const QJsonArray list
+        = member ? data.toObject().value(QLatin1String(member)).toArray() : data.toArray();
+    return list.isEmpty() ? QString() : list.first().toObject().value("id").toString();
+}
+
+// Every route the router has, from its own list, sent to a full workspace (the ids its path names
+// are those of the workspace's own things): after each, the file holds everything the areas hold
+// (each change was recorded and written), and its save listed what it changed, not the workspace.
+// Routes that change or remove much go last.
+TEST_F(KeptStandIn, everyRoutesChangesReachTheFileAndItsSaveListsWhatItChangedAlone)
+{
+    open();
+    fill();
+    const QString roomPath = base + "/work-packages/" + room;
+    const QString webhook = firstId(call("GET", roomPath + "/webhooks"));
+    const QString remoteAgent = firstId(call("GET", roomPath + "/remote-agents"));
+    const QString host = firstId(call("GET", base + "/hosts"));
+    const QString channel = firstId(call("GET", base + "/direct-messages"));
+    const QString permission = firstId(call("GET", base + "/permission-requests"));
+    const QString entry = firstId(call("GET", "/api/community/personas/mine"), "personas");
+    const QJsonObject project
+        = call("GET", "/api/hosted-projects").json.value("data").toArray().first().toObject();
+    const QString deployment
+        = project.value("deployments").toArray().first().toObject().value("id").toString();
+    const QHash<QString, QString> captures {
+        {"ws", ws},
+        {"room", room},
+        {"task", task},
+        {"verb", "heartbeat"},
+        {"agent", "ana"},
+        {"host", host},
+        {"object", artifact},
+        {"key", "room%2Flead"},
+        {"subscriber", "desk"},
+        {"token", "push-1"},
+        {"device", "desk"},
+        {"dep", deployment},
+        {"path...", "index.html"},
+        {"sid", hostedSession.sessionId},
+    };
+    // What an "{id}" names, by the path before it.
+    const QList<std::pair<QString, QString>> ids {
+        {"/webhooks/", webhook},
+        {"/remote-agents/", remoteAgent},
+        {"/work-packages/", room},
+        {"/discussions/", discussion},
+        {"/direct-messages/", channel},
+        {"/objects/", object},
+        {"/dispatch-templates/", "tpl_1"},
+        {"/permission-requests/", permission},
+        {"/collections/", collection},
+        {"/community/personas/", entry},
+        {"/hosted-projects/", project.value("id").toString()},
+    };
+    const QJsonObject body {
+        {"title", "Routed"},
+        {"name", "Routed"},
+        {"objective", "Routed"},
+        {"type", "note"},
+        {"topic", "note"},
+        {"agent_id", "ana"},
+        {"action", "start"},
+        {"decision", "approve"},
+        {"subscriber", "desk"},
+        {"cursor", 1},
+        {"value", "v"},
+        {"platform", "linux"},
+        {"confirm", "delete"},
+        {"handle", "dev_two"},
+        {"visibility", "private"},
+        {"client", "claude"},
+        {"status", "acked"},
+        {"workspace_id", ws},
+        {"discussion_id", discussion},
+        {"target_object_id", object},
+        {"source_object_id", object},
+        {"edge_type", "contains"},
+        {"ids", QJsonArray {object}},
+        {"object_ids", QJsonArray {object}},
+        {"host_session_id", "hs-1"},
+        {"agent_ids", QJsonArray {"ana"}},
+        {"roles", QJsonArray {"lead"}},
+        {"recipe", QJsonObject {{"id", "r2"}, {"name", "Routed"}}},
+        {"query", "FIND note"},
+    };
+    QList<LocalCloud::Router::Listed> routes = cloud->router().routes();
+    std::stable_partition(routes.begin(), routes.end(), [](const LocalCloud::Router::Listed &r) {
+        static const QRegularExpression sweeping("/(clear|purge|reset|revoke|end|prune)$");
+        return r.method != "DELETE" && !sweeping.match(r.pattern).hasMatch();
+    });
+    int sent = 0;
+    for (const LocalCloud::Router::Listed &route : std::as_const(routes)) {
+        // A stream stays open for as long as its client.
+        if (route.pattern.endsWith("/events/stream"))
+            continue;
+        QString path = route.pattern;
+        static const QRegularExpression capture("\\{([^}/]+)\\}");
+        for (QRegularExpressionMatch found = capture.match(path); found.hasMatch();
+             found = capture.match(path)) {
+            QString value = captures.value(found.captured(1), "x");
+            if (found.captured(1) == "id") {
+                for (const auto &[before, id] : ids) {
+                    if (path.left(found.capturedStart()).endsWith(before))
+                        value = id;
+                }
+            }
+            path.replace(found.capturedStart(), found.capturedLength(), value);
+        }
+        if (path.startsWith("/hooks/incoming/"))
+            path = webhookUrl.path();
+        if (path.startsWith("/api/inbox/"))
+            path = inboxUrl.path();
+        SCOPED_TRACE((route.method + " " + path).toStdString());
+        ++sent;
+        Reply reply;
+        if (path.startsWith("/v1/"))
+            reply = authCall(route.method, path, hostedSession.clientToken,
+                             {{"identifier", "dev@tallowin.local"}, {"strategy", "password"}});
+        else if (!route.body.json)
+            reply = send(route.method, path + "?filename=routed.txt", "routed bytes", "text/plain");
+        else
+            reply = call(route.method, path, route.method == "GET" ? QJsonObject() : body);
+        EXPECT_GT(reply.status, 0) << "answered";
+        EXPECT_LT(reply.status, 500) << reply.body.toStdString();
+        const LocalCloud::StateKeeping::Saved saved = cloud->state().lastSave();
+        EXPECT_EQ(cloud->state().unsavedAreas().join(", ").toStdString(), "")
+            << "its changes are in the file";
+        EXPECT_LE(saved.looked, saved.written + 4) << "its save listed what it changed alone";
+    }
+    EXPECT_GT(sent, 100) << "the router lists its routes";
+}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // line and serves the development user from then on, keeping its state in a file when given one.
 #include "local_cloud_server.h"
 #include "process_checks.h"
+#include "state_file.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -331,8 +332,12 @@ TEST(LocalCloudProgramState, refusesAFileANewerStandInWroteAndLeavesItAsItWas)
         database.setDatabaseName(path);
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
-        for (const char *statement : {"PRAGMA application_id=1414289219", "PRAGMA user_version=3",
-                                      "CREATE TABLE kept (area TEXT, rows BLOB)"})
+        // A version past this build's own.
+        for (const QString &statement :
+             {QStringLiteral("PRAGMA application_id=1414289219"),
+              QStringLiteral("PRAGMA user_version=%1")
+                  .arg(LocalCloud::StateFile::formatVersion + 1),
+              QStringLiteral("CREATE TABLE kept (area TEXT, rows BLOB)")})
             ASSERT_TRUE(query.exec(statement));
         database.close();
     }

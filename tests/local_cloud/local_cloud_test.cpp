@@ -1,5 +1,6 @@
 #include "board_objects.h"
 #include "community_personas.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
@@ -19,6 +20,8 @@
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace local_cloud_test {
@@ -741,6 +744,149 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A room's credentials of one kind: where they are made, how many may be live at once, and the
+// member their record comes under.
+struct RoomCredentialCase
+{
+    const char *name;
+    const char *kind; // the path under the room
+    int limit;
+    const char *member;
+};
+
+class RoomCredentials
+    : public LocalCloudTest
+    , public testing::WithParamInterface<RoomCredentialCase>
+{
+};
+
+// Each room lists its own credentials in the order they were made and counts only its own live
+// ones against its limit, however many the other rooms hold; a revoked one stays listed and
+// frees its place.
+TEST_P(RoomCredentials, eachRoomListsAndCountsItsOwn)
+{
+    const RoomCredentialCase &kind = GetParam();
+    const QString base = "/api/workspaces/"
+        + data(call("POST", "/api/workspaces", {{"name", "Hooks"}})).value("id").toString();
+    const auto room = [&](const char *objective) {
+        return base + "/work-packages/"
+            + data(call("POST", base + "/work-packages", {{"objective", objective}}))
+                  .value("id")
+                  .toString()
+            + "/" + kind.kind;
+    };
+    const QString first = room("First");
+    const QString second = room("Second");
+    const auto make = [&](const QString &path, const QString &name) {
+        const Reply made = call("POST", path, {{"name", name}});
+        return std::pair(made.status,
+                         data(made).value(kind.member).toObject().value("id").toString());
+    };
+    const auto listed = [&](const QString &path) {
+        QStringList lines;
+        for (const QJsonValue &record : call("GET", path).json.value("data").toArray())
+            lines.append(record.toObject().value("name").toString() + " "
+                         + record.toObject().value("state").toString());
+        return lines;
+    };
+    QStringList firstNames;
+    QStringList secondNames;
+    QString firstId;
+    for (int n = 0; n < kind.limit; ++n) {
+        const auto [status, id] = make(first, QStringLiteral("F%1").arg(n));
+        ASSERT_EQ(status, 201);
+        firstId = n == 0 ? id : firstId;
+        firstNames.append(QStringLiteral("F%1 active").arg(n));
+        ASSERT_EQ(make(second, QStringLiteral("S%1").arg(n)).first, 201);
+        secondNames.append(QStringLiteral("S%1 active").arg(n));
+    }
+    EXPECT_EQ(make(first, "One more").first, 409);
+    EXPECT_EQ(listed(first), firstNames);
+    EXPECT_EQ(listed(second), secondNames);
+
+    ASSERT_EQ(call("POST", first + "/" + firstId + "/revoke").status, 200);
+    EXPECT_EQ(make(first, "In its place").first, 201);
+    firstNames.first() = "F0 revoked";
+    firstNames.append("In its place active");
+    EXPECT_EQ(listed(first), firstNames);
+    EXPECT_EQ(make(first, "Past the limit again").first, 409);
+    EXPECT_EQ(listed(second), secondNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoomCredentials,
+                         testing::Values(RoomCredentialCase {"Webhooks", "webhooks", 10, "webhook"},
+                                         RoomCredentialCase {"RemoteAgents", "remote-agents", 5,
+                                                             "remote_agent"}),
+                         [](const testing::TestParamInfo<RoomCredentialCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Among many cards, the board's sweep takes back exactly the leases that ran out, in the board's
+// order, and announces each card blocked past the limit once, whatever moves came between.
+TEST_F(LocalCloudTest, theSweepTakesBackTheLeasesThatRanOutAndAnnouncesEachStaleBlockOnce)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Sweep"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    QStringList cards;
+    for (int n = 0; n < 30; ++n)
+        cards.append(
+            data(call("POST", base + "/tasks", {{"title", QStringLiteral("Card %1").arg(n)}}))
+                .value("id")
+                .toString());
+    const auto act = [&](int card, const char *verb, QJsonObject body = {}) {
+        body.insert("agent_id", "ana");
+        return call("POST", base + "/tasks/" + cards[card] + "/" + verb, body).status;
+    };
+    for (const auto &[card, seconds] : {std::pair {20, 600}, {3, 60}, {10, 120}})
+        ASSERT_EQ(act(card, "claim", {{"lease_seconds", seconds}}), 200);
+    for (const int card : {15, 5}) {
+        ASSERT_EQ(act(card, "claim"), 200);
+        ASSERT_EQ(act(card, "block", {{"reason", "waiting"}}), 200);
+    }
+    const qint64 seen = cloud->state().area<LocalCloud::EventLog>().head(ws);
+    // What the sweep logged since the moves above, as "type card" lines.
+    const auto swept = [&] {
+        QStringList lines;
+        const QJsonArray events
+            = data(call("GET", base + QStringLiteral("/events?after=%1&limit=50").arg(seen)))
+                  .value("events")
+                  .toArray();
+        for (const QJsonValue &event : events)
+            lines.append(
+                event.toObject().value("type").toString() + " "
+                + QString::number(cards.indexOf(
+                    event.toObject().value("payload").toObject().value("task_id").toString())));
+        return lines;
+    };
+
+    clock.advance(std::chrono::seconds(61));
+    EXPECT_EQ(swept(), QStringList({"task.reclaimed 3"}));
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(swept(), QStringList({"task.reclaimed 3", "task.reclaimed 10"}));
+    clock.advance(std::chrono::hours(24));
+    EXPECT_EQ(swept(),
+              QStringList({"task.reclaimed 3", "task.reclaimed 10", "task.reclaimed 20",
+                           "task.stale_blocked 5", "task.stale_blocked 15"}));
+    // Blocked again, a card already announced is not announced twice.
+    ASSERT_EQ(act(5, "unblock"), 200);
+    ASSERT_EQ(act(5, "block", {{"reason", "again"}}), 200);
+    clock.advance(std::chrono::hours(25));
+    const QStringList after = swept();
+    EXPECT_EQ(after.count("task.stale_blocked 5"), 1);
+    EXPECT_EQ(after.count("task.stale_blocked 15"), 1);
+    const QJsonArray board = call("GET", base + "/tasks?limit=100").json.value("data").toArray();
+    QStringList held;
+    for (const QJsonValue &card : board) {
+        const QJsonObject record = card.toObject();
+        const QString status = record.value("content").toObject().value("status").toString();
+        if (status != "ready")
+            held.append(QString::number(cards.indexOf(record.value("id").toString())) + " "
+                        + status);
+    }
+    EXPECT_EQ(held, QStringList({"5 blocked", "15 blocked"}));
+}
+
 struct LeaseCase
 {
     const char *name;
@@ -1038,6 +1184,52 @@ TEST_F(LocalCloudTest, aDeletedObjectIsNeitherListedNorFound)
     EXPECT_EQ(call("GET", base + "/" + id).status, 404);
     EXPECT_TRUE(call("GET", base).json.value("data").toArray().isEmpty());
     EXPECT_EQ(call("PATCH", base + "/" + id, {{"deleted", true}}).status, 404);
+}
+
+// The memory finds each object by its id, and nothing for an id it does not hold, through every
+// road that changes its lists: objects made, one removed, a list handed out and reordered.
+TEST_F(LocalCloudTest, theMemoryFindsEachObjectItHoldsAndNothingElseAsItsListsChange)
+{
+    auto &state = cloud->state();
+    auto &memory = state.area<LocalCloud::MemoryObjects>();
+    QHash<QString, QString> titles; // the objects held, by id
+    const auto make = [&](const QString &ws, const QString &title) {
+        const QString id
+            = memory.create(state, ws, "note", title, QJsonValue()).value("id").toString();
+        titles.insert(id, title);
+        return id;
+    };
+    QStringList gone {"", "obj_none"};
+    const auto expectFound = [&](const char *step) {
+        SCOPED_TRACE(step);
+        for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
+            const QString ws = it.value().startsWith("B") ? "ws-b" : "ws-a";
+            const QJsonObject *found = memory.find(ws, it.key());
+            ASSERT_NE(found, nullptr) << it.value().toStdString();
+            EXPECT_EQ(found->value("title").toString(), it.value());
+            EXPECT_EQ(memory.find(ws == "ws-a" ? "ws-b" : "ws-a", it.key()), nullptr);
+        }
+        for (const QString &id : std::as_const(gone))
+            EXPECT_EQ(memory.find("ws-a", id), nullptr) << id.toStdString();
+    };
+    QStringList made;
+    for (const char *title : {"A1", "A2", "A3", "A4"})
+        made.append(make("ws-a", title));
+    make("ws-b", "B1");
+    expectFound("made");
+    ASSERT_TRUE(memory.remove("ws-a", made[1]));
+    titles.remove(made[1]);
+    gone.append(made[1]);
+    expectFound("one removed");
+    make("ws-a", "A5");
+    expectFound("one made after");
+    QList<QJsonObject> &list = memory.objects("ws-a");
+    std::reverse(list.begin(), list.end());
+    expectFound("the list reordered as it is");
+    list.removeFirst();
+    gone.append(titles.key("A5"));
+    titles.remove(gone.last());
+    expectFound("the list cut as it is");
 }
 
 TEST_F(LocalCloudTest, communityPersonasKeepHandlesLikesPerUserReviewAndATrendingOrder)

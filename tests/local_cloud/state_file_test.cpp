@@ -1,6 +1,7 @@
 // The stand-in's state file and what a save writes to it: rows in their lists' order, only
 // what changed, and files it cannot read refused and left as they were.
 #include "cloud_state.h"
+#include "collections.h"
 #include "memory_objects.h"
 #include "state_file.h"
 #include "state_keeping.h"
@@ -399,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"PRAGMA application_id=1414289219", "PRAGMA user_version=7",
                                        "CREATE TABLE kept (area TEXT, later TEXT)"});
                      },
-                     "newer tallowin-local-cloud (state format 7; this one reads format 2)"},
+                     "newer tallowin-local-cloud (state format 7; this one reads format 3)"},
         RefusalCase {"another_programs_database",
                      [](const QString &path) {
                          makeDatabase(path,
@@ -507,7 +508,7 @@ TEST(StateFile, anOlderFileIsWrittenInTheNewLayoutOnceAndKeepsEveryRevision)
          "INSERT INTO kept VALUES ('memory', 'history/obj_2', 4, 0, "
          "'{\"revisions\":[{\"id\":\"rev_c\",\"revision_number\":1}]}')"});
     const std::string migrated
-        = QStringList {"version 2",
+        = QStringList {"version 3",
                        R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
                        R"(history/obj_1 {"provenance":[{"source":"t"}]})",
                        R"(object/ws_1/obj_2 {"id":"obj_2","workspace_id":"ws_1","type":"note"})",
@@ -534,6 +535,47 @@ TEST(StateFile, anOlderFileIsWrittenInTheNewLayoutOnceAndKeepsEveryRevision)
         EXPECT_FALSE(state.saveChanges());
     }
     EXPECT_EQ(fileRows(statePath(), "memory"), migrated) << "nothing was written again";
+}
+
+// A file of the layout before this one, as that build writes the sources' activity: a row per
+// provider holding all its writes, which a write wrote whole. Each write becomes a row of its
+// own, in the order they were written, and the activity answers as it did.
+TEST(StateFile, anOlderFilesSourceActivityBecomesARowPerWriteOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(statePath()).absolutePath()));
+    makeDatabase(
+        statePath(),
+        {"PRAGMA application_id=1414289219", "PRAGMA user_version=2",
+         "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, position INTEGER NOT NULL, "
+         "form INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+         "INSERT INTO kept VALUES ('source-activity', 'writes/ws_1/claude-mcp', 1, 0, "
+         "'{\"at\":[1798746307276,1798746307285],\"provider\":\"claude-mcp\"}')",
+         "INSERT INTO kept VALUES ('source-activity', 'writes/ws_1/import', 2, 0, "
+         "'{\"at\":[1798746307294],\"provider\":\"import\"}')"});
+    const std::string migrated
+        = QStringList {"version 3", R"(write/ws_1/claude-mcp/1 {"at":1798746307276})",
+                       R"(write/ws_1/claude-mcp/2 {"at":1798746307285})",
+                       R"(write/ws_1/import/1 {"at":1798746307294})"}
+              .join(u'\n')
+              .toStdString();
+    TallowinKit::SystemClock clock;
+    for (int run = 0; run < 2; ++run) {
+        LocalCloud::CloudState state(clock);
+        StateFile::Opened opened = StateFile::open(statePath());
+        ASSERT_TRUE(opened.file) << opened.refusal.toStdString();
+        EXPECT_EQ(fileRows(statePath(), "source-activity"), migrated)
+            << "before anything is written";
+        state.keepIn(std::move(opened.file));
+        const QJsonArray rows = state.area<LocalCloud::SourceActivity>().rows(state, "ws_1");
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0]["provider"].toString(), "claude-mcp");
+        EXPECT_EQ(rows[0]["items_count_total"].toInteger(), 2);
+        EXPECT_EQ(rows[0]["last_write_at"].toString(), "2026-12-31T19:45:07.285Z");
+        EXPECT_EQ(rows[1]["provider"].toString(), "import");
+        EXPECT_EQ(rows[1]["items_count_total"].toInteger(), 1);
+        EXPECT_FALSE(state.saveChanges());
+    }
+    EXPECT_EQ(fileRows(statePath(), "source-activity"), migrated) << "nothing was written again";
 }
 
 } // namespace

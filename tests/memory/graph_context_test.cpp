@@ -139,14 +139,14 @@ TEST(GraphBuilder, OutgoingComesBeforeIncomingInInputOrder)
     EXPECT_EQ(graph.edges.at(1).direction, Direction::Incoming);
 }
 
-TEST(GraphBuilder, AFarEndWithoutFactsIsItsIdAndAsserted)
+TEST(GraphBuilder, AFarEndWithoutFactsReadsAsDeletedAndAsserted)
 {
     const GraphContext graph
         = build({rel("e", "r", "a"), rel("f", "r", "b")}, 2, 24, {{"b", titled(" \n ")}});
-    EXPECT_EQ(graph.nodes.at(1).label, "a");
+    EXPECT_EQ(graph.nodes.at(1).label, "a deleted object") << "the server names what exists";
     EXPECT_FALSE(graph.nodes.at(1).typeSlug);
     EXPECT_FALSE(graph.nodes.at(1).isPlaceholder);
-    EXPECT_EQ(graph.nodes.at(2).label, "b") << "a blank title gives the id";
+    EXPECT_EQ(graph.nodes.at(2).label, "Untitled object") << "a blank title is never the id";
     EXPECT_EQ(graph.edges.at(0).confidence, GraphConfidence::Asserted);
 }
 
@@ -327,9 +327,10 @@ TEST(GraphTexts, HeaderAndCount)
     EXPECT_EQ(GraphTexts::headerTitle(graph, "r", std::nullopt), "Auth flow \u2014 Decision");
     info["r"].typeSlug = "team_note";
     EXPECT_EQ(GraphTexts::headerTitle(build({}, 2, 24, info), "r", {}),
-              "Auth flow \u2014 team note");
+              "Auth flow \u2014 Team note");
     EXPECT_EQ(GraphTexts::headerTitle(GraphContext::empty(), "r", QString("Known")), "Known");
-    EXPECT_EQ(GraphTexts::headerTitle(GraphContext::empty(), "r", std::nullopt), "r");
+    EXPECT_EQ(GraphTexts::headerTitle(GraphContext::empty(), "r", std::nullopt), "This object")
+        << "never the id";
 
     EXPECT_EQ(GraphTexts::connectionCountText(graph), "24 connections");
     graph.rootDegree = 40;
@@ -372,7 +373,7 @@ TEST(GraphTexts, SentencesNameTheSideTheWalkCameFrom)
     EXPECT_EQ(GraphTexts::detailsLabel(GraphNode {"d", "D", QString("research_note")}),
               "Details for D \u2014 Research");
     EXPECT_EQ(GraphTexts::listAccessibleName(GraphContext::empty(), "r"),
-              "Graph as a list, centered on r");
+              "Graph as a list, centered on a deleted object");
 }
 
 TEST(GraphTexts, SectionsByDepth)

@@ -105,23 +105,24 @@ TEST(RelatedEdges, BothDirectionsInTheListsOrder)
     ASSERT_EQ(edges.size(), 2);
     EXPECT_EQ(edges.at(0),
               (RelatedEdge {"r1", "B", "Bee", "refs_r1", RelatedEdge::Direction::Outgoing}));
-    EXPECT_EQ(edges.at(1),
-              (RelatedEdge {"r2", "C", "C", "refs_r2", RelatedEdge::Direction::Incoming}))
-        << "an incoming edge without a source title is titled by the source's id";
+    EXPECT_EQ(
+        edges.at(1),
+        (RelatedEdge {"r2", "C", "a deleted object", "refs_r2", RelatedEdge::Direction::Incoming}))
+        << "an end the server names no title for no longer exists: never its id";
     EXPECT_EQ(RelatedEdge::edges(QString("A"), threeRelationships, 1).size(), 1);
     EXPECT_TRUE(RelatedEdge::edges(QString("A"), threeRelationships, 0).isEmpty());
     EXPECT_TRUE(RelatedEdge::edges(QString("A"), threeRelationships, -3).isEmpty());
     EXPECT_TRUE(RelatedEdge::edges(std::nullopt, threeRelationships).isEmpty());
 }
 
-TEST(RelatedEdges, ASelfRelationshipIsOneOutgoingEdgeAndAnEmptyTitleStaysEmpty)
+TEST(RelatedEdges, ASelfRelationshipIsOneOutgoingEdgeAndAnEmptyTitleReadsUntitled)
 {
     const QList<RelatedEdge> edges
         = RelatedEdge::edges(QString("A"), {relationship("r", "A", "A", "", "")});
     ASSERT_EQ(edges.size(), 1);
     EXPECT_EQ(edges.at(0).direction, RelatedEdge::Direction::Outgoing);
     EXPECT_EQ(edges.at(0).objectId, "A");
-    EXPECT_EQ(edges.at(0).title, "");
+    EXPECT_EQ(edges.at(0).title, "Untitled object");
 }
 
 TEST(SelectedItemContext, CountsEveryEdgeAndKeepsTheFirstTen)

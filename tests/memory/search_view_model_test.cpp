@@ -77,7 +77,7 @@ TEST(SearchResultItem, ReadsOneObjectWithItsFallbacks)
     EXPECT_FALSE(SearchResultItem::fromJson(QJsonValue(3), "ws_1", now));
     const auto bare = item(R"({"id":"o1","title":""})");
     ASSERT_TRUE(bare);
-    EXPECT_EQ(*bare, (SearchResultItem {"o1", "ws_1", "Untitled", "note", "manual", ""}));
+    EXPECT_EQ(*bare, (SearchResultItem {"o1", "ws_1", "Untitled", "note", std::nullopt, ""}));
     EXPECT_EQ(bare->typeLine(), "Note");
     const auto full = item(R"({"id":"o2","title":"Auth","type":"architecture_decision",
         "workspace_id":"ws_9","updated_at":"2026-03-02T11:55:00Z",
@@ -87,9 +87,9 @@ TEST(SearchResultItem, ReadsOneObjectWithItsFallbacks)
     EXPECT_EQ(full->workspaceId, "ws_9");
     EXPECT_EQ(full->typeLine(), "Decision \u00B7 5 minutes ago");
     EXPECT_EQ(item(R"({"id":"o3","metadata_json":"not json","updated_at":"soon"})")->source,
-              "manual");
+              std::nullopt);
     EXPECT_EQ(item(R"({"id":"o3","updated_at":"soon"})")->updatedLabel, "\u2014");
-    EXPECT_EQ(item(R"({"id":"o4","type":"work_package"})")->typeLine(), "work package");
+    EXPECT_EQ(item(R"({"id":"o4","type":"work_package"})")->typeLine(), "Room");
 }
 
 class SearchModelTest

@@ -129,14 +129,19 @@ TEST_F(LiveConversation, PagesFourHundredEventsWithinItsWindow)
     EXPECT_TRUE(room->hasOlder());
     EXPECT_EQ(room->events().first().seq, 351);
 
+    // Older pages of 200 events: the second reaches the first event, and the window keeps its
+    // oldest 250, the newest let go.
     room->setFollowingTail(false);
-    for (int page = 0; page < 5; ++page)
-        ASSERT_TRUE(runTask(room->loadOlder()));
+    ASSERT_TRUE(runTask(room->loadOlder()));
     EXPECT_EQ(room->events().size(), 250);
-    EXPECT_EQ(room->events().first().seq, 101);
-    EXPECT_EQ(room->events().last().seq, 350);
+    EXPECT_EQ(room->events().first().seq, 151);
+    EXPECT_FALSE(room->hasNewer());
+    ASSERT_TRUE(runTask(room->loadOlder()));
+    EXPECT_EQ(room->events().size(), 250);
+    EXPECT_EQ(room->events().first().seq, 1);
+    EXPECT_EQ(room->events().last().seq, 250);
     EXPECT_TRUE(room->hasNewer());
-    EXPECT_TRUE(room->hasOlder());
+    EXPECT_FALSE(room->hasOlder());
 
     ASSERT_TRUE(runTask(room->jumpToLatest()));
     EXPECT_EQ(room->events().size(), 50);
@@ -144,9 +149,8 @@ TEST_F(LiveConversation, PagesFourHundredEventsWithinItsWindow)
     EXPECT_FALSE(room->hasNewer());
     EXPECT_EQ(room->pagedOlderCount(), 0);
 
-    for (int page = 0; page < 2; ++page)
-        ASSERT_TRUE(runTask(room->loadOlder()));
-    EXPECT_EQ(room->events().size(), 150);
+    ASSERT_TRUE(runTask(room->loadOlder()));
+    EXPECT_EQ(room->events().size(), 250);
     room->resetPagedOlderCount();
     room->trimWindow(true);
     EXPECT_EQ(room->events().size(), 50);

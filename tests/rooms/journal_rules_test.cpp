@@ -619,6 +619,11 @@ TEST(JournalPhrasesRules, ComparesWithThePreviousPeriod)
     EXPECT_EQ(JournalPhrases::periodComparison(2, 5, JournalWindow::Month),
               (Pair {"-3 produced", " vs previous 30 days"}));
     EXPECT_EQ(JournalPhrases::periodComparison(2, 5, JournalWindow::All), std::nullopt);
+    // Nothing produced in either period: nothing to compare.
+    EXPECT_EQ(JournalPhrases::periodComparison(0, 0, JournalWindow::Week), std::nullopt);
+    EXPECT_EQ(JournalPhrases::periodComparison(0, 0, JournalWindow::Month), std::nullopt);
+    EXPECT_EQ(JournalPhrases::periodComparison(0, 2, JournalWindow::Month),
+              (Pair {"-2 produced", " vs previous 30 days"}));
 }
 
 TEST(JournalPhrasesRules, QuietAndIdleLines)

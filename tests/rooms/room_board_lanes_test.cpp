@@ -1,5 +1,5 @@
 // A room's board from its links (lanes, cards with their files and defects, order), the lane
-// and status maps, paging, search, the drag payload, and the move table with its patch.
+// map, paging, search, the drag payload, and a move's patch.
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/board/room_board_verbs.h"
 
@@ -67,7 +67,7 @@ TEST(RoomBoardColumns, PlacesEachCardByItsStatusAndKeepsTheRawWord)
     EXPECT_EQ(columns.at(1).tasks.first().status(), "Running ");
 }
 
-// The board places a card where boardLaneKey says its status belongs, whatever its case, its
+// The board places a card where the lane table says its status belongs, whatever its case, its
 // spaces and tabs, or letters past ASCII.
 TEST(RoomBoardColumns, PlacesEveryCardInTheLaneOfItsStatus)
 {
@@ -85,7 +85,7 @@ TEST(RoomBoardColumns, PlacesEveryCardInTheLaneOfItsStatus)
     }
     for (qsizetype i = 0; i < statuses.size(); ++i)
         EXPECT_EQ(laneOf.value(QString::number(i)),
-                  boardLaneKey(statuses.at(i)).value_or(QString()))
+                  TallowinKit::BoardLane::laneKey(statuses.at(i)).value_or(QString()))
             << statuses.at(i).toStdString();
 }
 
@@ -214,34 +214,6 @@ TEST(RoomBoardColumns, ACardKeepsItsValuesAfterItsLinksAreChangedOrGone)
     EXPECT_NE(changed, kept);
 }
 
-struct LaneCase
-{
-    const char *name;
-    QString laneKey;
-    std::optional<QString> status;
-    QString caption;
-};
-
-class LaneTables : public testing::TestWithParam<LaneCase>
-{
-};
-
-TEST_P(LaneTables, GiveTheStatusAMoveWritesAndTheEmptyCaption)
-{
-    EXPECT_EQ(boardLaneTaskStatus(GetParam().laneKey), GetParam().status);
-    EXPECT_EQ(emptyLaneText(GetParam().laneKey), GetParam().caption);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, LaneTables,
-    testing::Values(LaneCase {"Ready", "ready", "ready", "Nothing to do"},
-                    LaneCase {"Progress", "progress", "running", "Nothing in progress"},
-                    LaneCase {"Blocked", "blocked", "blocked", "Nothing blocked"},
-                    LaneCase {"Done", "done", "completed", "Nothing done yet"},
-                    LaneCase {"Failed", "failed", "failed", "Nothing failed"},
-                    LaneCase {"Capitalised", "Ready", std::nullopt, "Empty"}),
-    [](const testing::TestParamInfo<LaneCase> &info) { return std::string(info.param.name); });
-
 QList<RoomBoardTask> cards(int count)
 {
     QList<RoomBoardTask> all;
@@ -310,52 +282,6 @@ TEST(RoomBoardCompletions, NewestFirstWithTheRostersNames)
                                           {"b", "B", "claude-code", "Claude"}}));
     EXPECT_TRUE(recentCompletions(done, {claude}, 0).isEmpty());
     EXPECT_TRUE(recentCompletions(done, {claude}, -3).isEmpty());
-}
-
-struct MoveCase
-{
-    const char *name;
-    QString from;
-    QString to;
-    std::optional<QList<RoomBoardVerb>> verbs;
-};
-
-class MoveTable : public testing::TestWithParam<MoveCase>
-{
-};
-
-TEST_P(MoveTable, AllowsSevenMovesAndNeedsAClaimOnlyIntoProgressFromReady)
-{
-    const MoveCase &c = GetParam();
-    EXPECT_EQ(RoomBoardVerbs::sequence(c.from, c.to), c.verbs);
-    EXPECT_EQ(RoomBoardVerbs::needsClaim(c.from, c.to), c.from == "ready" && c.to == "progress");
-}
-
-using V = RoomBoardVerb;
-INSTANTIATE_TEST_SUITE_P(
-    Table, MoveTable,
-    testing::Values(MoveCase {"ReadyToProgress", "ready", "progress", QList {V::Claim, V::Start}},
-                    MoveCase {"ProgressToReady", "progress", "ready", QList {V::Release}},
-                    MoveCase {"ProgressToBlocked", "progress", "blocked", QList {V::Block}},
-                    MoveCase {"ProgressToDone", "progress", "done", QList {V::Complete}},
-                    MoveCase {"BlockedToReady", "blocked", "ready", QList {V::Release}},
-                    MoveCase {"BlockedToProgress", "blocked", "progress", QList {V::Unblock}},
-                    MoveCase {"FailedToReady", "failed", "ready", QList {V::Reopen}},
-                    MoveCase {"SameLane", "progress", "progress", std::nullopt},
-                    MoveCase {"IntoFailed", "progress", "failed", std::nullopt},
-                    MoveCase {"OutOfDone", "done", "ready", std::nullopt},
-                    MoveCase {"ReadyToDone", "ready", "done", std::nullopt},
-                    MoveCase {"ReadyToBlocked", "ready", "blocked", std::nullopt},
-                    MoveCase {"BlockedToDone", "blocked", "done", std::nullopt},
-                    MoveCase {"CapitalisedKey", "Ready", "progress", std::nullopt},
-                    MoveCase {"EmptyKey", "", "ready", std::nullopt}),
-    [](const testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
-
-TEST(BoardVerbNames, AreTheirOwnLowerCaseNames)
-{
-    EXPECT_EQ(roomBoardVerbRawValue(RoomBoardVerb::Unblock), "unblock");
-    EXPECT_EQ(roomBoardVerbFromRawValue("reopen"), RoomBoardVerb::Reopen);
-    EXPECT_EQ(roomBoardVerbFromRawValue("Claim"), std::nullopt);
 }
 
 WorkPackageLinkDTO heldCard(const QString &id)

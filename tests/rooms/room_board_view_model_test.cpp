@@ -191,7 +191,7 @@ TEST_F(BoardModelTest, IntoInProgressTheAssignSheetPicksWhoTakesTheCard)
     EXPECT_EQ(tiles.at(0).help, "Assign to Claude");
     EXPECT_EQ(tiles.at(0).accessibleLabel, "Claude, coordinator, 2 running");
     EXPECT_FALSE(tiles.at(1).online);
-    EXPECT_EQ(tiles.at(1).roleLine, "claude");
+    EXPECT_EQ(tiles.at(1).roleLine, "Claude Code") << "the tool by its name, never its stored kind";
     EXPECT_EQ(tiles.at(1).runningLine, "1 running");
     EXPECT_EQ(tiles.at(1).help, "Codex is offline — assigning wakes them");
     model.chooseAssignee("codex");

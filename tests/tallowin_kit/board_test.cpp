@@ -128,44 +128,6 @@ TEST(BoardLanes, CardsRunNewestFirstAndTiesKeepInputOrder)
                           "2026-01-02T09:00:00.000Z", 2}));
 }
 
-struct TitleCase
-{
-    const char *name;
-    QString key;
-    QString title;
-    QString emptyCopy;
-    std::optional<QString> landing;
-};
-
-class LaneTexts : public ::testing::TestWithParam<TitleCase>
-{
-};
-
-TEST_P(LaneTexts, ComeFromTheLaneKey)
-{
-    EXPECT_EQ(BoardLane::title(GetParam().key), GetParam().title);
-    EXPECT_EQ(BoardLane::emptyCopy(GetParam().key), GetParam().emptyCopy);
-    EXPECT_EQ(BoardLane::landingStatus(GetParam().key), GetParam().landing);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Tables, LaneTexts,
-    ::testing::Values(TitleCase {"Ready", "ready", "To Do", "Nothing to do", "ready"},
-                      TitleCase {"Progress", "progress", "In Progress", "Nothing in progress",
-                                 "running"},
-                      TitleCase {"Blocked", "blocked", "Blocked", "Nothing blocked", "blocked"},
-                      TitleCase {"Done", "done", "Done", "Nothing done yet", "completed"},
-                      TitleCase {"Failed", "failed", "Failed", "Nothing failed", "failed"},
-                      TitleCase {"Unlisted", "archive", "archive", "Empty", std::nullopt},
-                      TitleCase {"CapitalProgress", "Progress", "Progress", "Empty", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-TEST(BoardLanes, ALandingStatusLandsInItsOwnLaneAgain)
-{
-    for (const QString &key : fixedLanes + QStringList {"failed"})
-        EXPECT_EQ(BoardLane::laneKey(*BoardLane::landingStatus(key)), key);
-}
-
 TEST(BoardLocalEdits, ApplyingReadyWithClearDropsHolderReasonAndStep)
 {
     auto blocked = taskLink("t1", "blocked", "2026-01-01T00:00:00.000Z", "codex");
@@ -207,57 +169,6 @@ TEST(BoardLocalEdits, UnknownIdsAndTasklessTargetsAreLeftAlone)
     EXPECT_EQ(BoardLane::dropping(links, "f1"), QList<WorkPackageLinkDTO> {links[0]});
     EXPECT_EQ(BoardLane::dropping({links[0], links[1], links[0]}, "t1"),
               QList<WorkPackageLinkDTO> {links[1]});
-}
-
-struct MoveCase
-{
-    const char *name;
-    QString from;
-    QString to;
-    std::optional<QList<BoardVerb>> verbs;
-};
-
-class LaneMoves : public ::testing::TestWithParam<MoveCase>
-{
-};
-
-TEST_P(LaneMoves, BecomeTheVerbsOfTheTable)
-{
-    const auto &c = GetParam();
-    EXPECT_EQ(BoardTransition::verbs(c.from, c.to), c.verbs);
-    EXPECT_EQ(BoardTransition::canDrop(c.from, c.to), c.verbs.has_value());
-    EXPECT_EQ(BoardTransition::needsAgent(c.from, c.to),
-              c.verbs && c.verbs->contains(BoardVerb::Claim));
-}
-
-using V = BoardVerb;
-INSTANTIATE_TEST_SUITE_P(
-    Tables, LaneMoves,
-    ::testing::Values(MoveCase {"ReadyToProgress", "ready", "progress", {{V::Claim, V::Start}}},
-                      MoveCase {"ProgressToBlocked", "progress", "blocked", {{V::Block}}},
-                      MoveCase {"ProgressToDone", "progress", "done", {{V::Complete}}},
-                      MoveCase {"ProgressToReady", "progress", "ready", {{V::Release}}},
-                      MoveCase {"BlockedToProgress", "blocked", "progress", {{V::Unblock}}},
-                      MoveCase {"BlockedToReady", "blocked", "ready", {{V::Release}}},
-                      MoveCase {"FailedToReady", "failed", "ready", {{V::Reopen}}},
-                      MoveCase {"SameLane", "ready", "ready", std::nullopt},
-                      MoveCase {"IntoFailed", "progress", "failed", std::nullopt},
-                      MoveCase {"OutOfDone", "done", "ready", std::nullopt},
-                      MoveCase {"ReadyToBlocked", "ready", "blocked", std::nullopt},
-                      MoveCase {"ReadyToDone", "ready", "done", std::nullopt},
-                      MoveCase {"BlockedToDone", "blocked", "done", std::nullopt},
-                      MoveCase {"FailedToProgress", "failed", "progress", std::nullopt},
-                      MoveCase {"CapitalReady", "Ready", "progress", std::nullopt},
-                      MoveCase {"UnknownLane", "archive", "ready", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-TEST(BoardVerbs, ReadFromTheirWordsAndNothingElse)
-{
-    for (V verb : {V::Claim, V::Start, V::Block, V::Unblock, V::Complete, V::Release, V::Reopen})
-        EXPECT_EQ(boardVerbFromRawValue(rawValue(verb)), verb);
-    EXPECT_EQ(rawValue(V::Release), "release");
-    EXPECT_EQ(boardVerbFromRawValue("heartbeat"), std::nullopt);
-    EXPECT_EQ(boardVerbFromRawValue("Claim"), std::nullopt);
 }
 
 } // namespace board_test

@@ -14,24 +14,31 @@ namespace LocalCloud {
 
 void AccountDeletions::keep(KeptRows &rows) const
 {
-    for (auto it = byUser.cbegin(); it != byUser.cend(); ++it)
-        rows.put({QStringLiteral("scheduled"), it.key()},
-                 {{QStringLiteral("requested_at"), it->requestedAt},
-                  {QStringLiteral("purge_at"), it->purgeAt}});
-    for (auto it = displayNames.cbegin(); it != displayNames.cend(); ++it)
-        rows.put({QStringLiteral("display-name"), it.key()}, {{QStringLiteral("name"), *it}});
+    keepUnder({QStringLiteral("scheduled")}, rows);
+    keepUnder({QStringLiteral("display-name")}, rows);
+}
+
+void AccountDeletions::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    byUser.keepUnder(prefix, rows, [](const Scheduled &scheduled) {
+        return QJsonObject {{QStringLiteral("requested_at"), scheduled.requestedAt},
+                            {QStringLiteral("purge_at"), scheduled.purgeAt}};
+    });
+    displayNames.keepUnder(prefix, rows, [](const QString &name) {
+        return QJsonObject {{QStringLiteral("name"), name}};
+    });
 }
 
 void AccountDeletions::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
         if (row.segment(0) == QLatin1String("scheduled"))
-            byUser.insert(row.segment(1),
-                          {row.object.value(QStringLiteral("requested_at")).toString(),
-                           row.object.value(QStringLiteral("purge_at")).toString()});
+            byUser.restored(row.segment(1),
+                            {row.object.value(QStringLiteral("requested_at")).toString(),
+                             row.object.value(QStringLiteral("purge_at")).toString()});
         else if (row.segment(0) == QLatin1String("display-name"))
-            displayNames.insert(row.segment(1),
-                                row.object.value(QStringLiteral("name")).toString());
+            displayNames.restored(row.segment(1),
+                                  row.object.value(QStringLiteral("name")).toString());
     }
 }
 
@@ -54,7 +61,7 @@ QJsonObject planFor(CloudState &state, const QString &userId)
     QJsonArray transfer;
     QJsonArray removed;
     QJsonArray leave;
-    for (const Workspace &workspace : state.workspaces()) {
+    for (const Workspace &workspace : state.workspaceList()) {
         if (workspace.roles.value(userId) != QStringLiteral("owner"))
             continue;
         QList<std::pair<QString, QString>> others; // user id, role
@@ -115,7 +122,7 @@ HttpResponse schedule(CloudState &state, const HttpRequest &request, const Calle
 
 HttpResponse cancel(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
-    const bool cancelled = state.area<AccountDeletions>().byUser.remove(caller.userId) > 0;
+    const bool cancelled = state.area<AccountDeletions>().byUser.remove(caller.userId);
     return ok(request, QJsonObject {{QStringLiteral("cancelled"), cancelled}});
 }
 

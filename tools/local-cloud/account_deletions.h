@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QHash>
 #include <QString>
@@ -12,7 +14,14 @@ struct AccountDeletions
 {
     static inline const QString keptAs = QStringLiteral("account-deletions");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        byUser.forget();
+        displayNames.forget();
+    }
 
     struct Scheduled
     {
@@ -20,12 +29,13 @@ struct AccountDeletions
         QString purgeAt;
     };
 
+    ChangedRows changes;
     // user id -> the pending deletion
-    QHash<QString, Scheduled> byUser;
+    KeptMap<Scheduled> byUser {changes, QStringLiteral("scheduled")};
     // Hook: a reply with nothing scheduled says "scheduled": null (true) or leaves the key out.
     bool writesNullWhenUnscheduled = true;
     // The names a transfer's new owner is shown by ("toName"); a member without one gets null.
-    QHash<QString, QString> displayNames;
+    KeptMap<QString> displayNames {changes, QStringLiteral("display-name")};
 };
 
 } // namespace LocalCloud

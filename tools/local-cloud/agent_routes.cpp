@@ -64,16 +64,6 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
     return json;
 }
 
-// Per-agent paths name the agent by its agent_id; a row id finds nothing.
-qsizetype findAgent(const Roster::Workspace &roster, const QString &agentId)
-{
-    for (qsizetype i = 0; i < roster.agents.size(); ++i) {
-        if (roster.agents.at(i).value(QStringLiteral("agent_id")).toString() == agentId)
-            return i;
-    }
-    return -1;
-}
-
 Host *findHost(Roster::Workspace &roster, const QString &hostId)
 {
     for (Host &host : roster.hosts) {
@@ -83,21 +73,26 @@ Host *findHost(Roster::Workspace &roster, const QString &hostId)
     return nullptr;
 }
 
-void expireCommands(Roster::Workspace &roster, const QDateTime &now)
+void expireCommands(Roster &kept, const QString &workspaceId, const QDateTime &now)
 {
-    for (Roster::Command &command : roster.commands) {
+    for (Roster::Command &command : kept.workspaces.held(workspaceId).commands) {
         if (command.status == QStringLiteral("requested")
-            && command.createdAt.secsTo(now) >= Roster::commandExpirySeconds)
+            && command.createdAt.secsTo(now) >= Roster::commandExpirySeconds) {
             command.status = QStringLiteral("expired");
+            kept.changed(Roster::commandRow, workspaceId, command.id);
+        }
     }
 }
 
-Roster::Command &queueCommand(CloudState &state, Roster::Workspace &roster, const QString &hostId,
+Roster::Command &queueCommand(CloudState &state, const QString &workspaceId, const QString &hostId,
                               const QString &agentId, const QString &action, const QDateTime &now)
 {
-    roster.commands.append({state.newId(QStringLiteral("cmd_")), hostId, agentId, action,
-                            QStringLiteral("requested"), QString(), now});
-    return roster.commands.last();
+    Roster &kept = state.area<Roster>();
+    QList<Roster::Command> &commands = kept.workspaces.held(workspaceId).commands;
+    commands.append({state.newId(QStringLiteral("cmd_")), hostId, agentId, action,
+                     QStringLiteral("requested"), QString(), now});
+    kept.changed(Roster::commandRow, workspaceId, commands.last().id, true);
+    return commands.last();
 }
 
 class AgentRoutes
@@ -109,9 +104,11 @@ public:
 
     QDateTime now() const { return m_state.now(); }
 
+    Roster &kept() { return m_state.area<Roster>(); }
+    // The workspace's roster; what a route changes in it, it records row by row.
     Roster::Workspace &rosterOf(const Workspace &workspace)
     {
-        return m_state.area<Roster>().workspaces[workspace.id];
+        return kept().workspaces.held(workspace.id);
     }
 
     HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
@@ -131,7 +128,7 @@ public:
         if (agentId.isEmpty())
             return badRequest(request, QStringLiteral("An agent needs an agent_id."));
         // Announcing an agent again updates its row: casting re-posts seated personas.
-        const qsizetype existing = findAgent(roster, agentId);
+        const qsizetype existing = kept().agentPlace(workspace.id, agentId);
         if (existing >= 0) {
             QJsonObject &row = roster.agents[existing];
             for (const char *key :
@@ -140,6 +137,7 @@ public:
                 if (!value.isEmpty())
                     row.insert(QLatin1String(key), value);
             }
+            kept().changed(Roster::agentRow, workspace.id, agentId);
             return ok(request, agentJson(roster, row, now()));
         }
         QJsonObject row {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
@@ -153,6 +151,7 @@ public:
                 row.insert(QLatin1String(key), value);
         }
         roster.agents.append(row);
+        kept().agentAdded(workspace.id);
         return ok(request, agentJson(roster, row, now()), {}, 201);
     }
 
@@ -160,7 +159,8 @@ public:
     HttpResponse update(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        const qsizetype index
+            = kept().agentPlace(workspace.id, request.param(QStringLiteral("agent")));
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         const std::optional<QJsonObject> body = request.jsonBody();
@@ -172,6 +172,7 @@ public:
                 continue;
             row.insert(it.key(), it.value());
         }
+        kept().changed(Roster::agentRow, workspace.id, request.param(QStringLiteral("agent")));
         return ok(request, agentJson(roster, row, now()));
     }
 
@@ -179,17 +180,20 @@ public:
     HttpResponse remove(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        const qsizetype index
+            = kept().agentPlace(workspace.id, request.param(QStringLiteral("agent")));
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         roster.agents.removeAt(index);
+        kept().changed(Roster::agentRow, workspace.id, request.param(QStringLiteral("agent")));
         return ok(request, QJsonObject {{QStringLiteral("deleted"), true}});
     }
 
     HttpResponse setRoles(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        const qsizetype index
+            = kept().agentPlace(workspace.id, request.param(QStringLiteral("agent")));
         if (index < 0)
             return notFound(request, QStringLiteral("No such agent."));
         const QJsonValue roles
@@ -201,6 +205,7 @@ public:
                 return badRequest(request, QStringLiteral("roles must be a list of text."));
         }
         roster.agents[index].insert(QStringLiteral("roles"), roles);
+        kept().changed(Roster::agentRow, workspace.id, request.param(QStringLiteral("agent")));
         return ok(request,
                   QJsonObject {{QStringLiteral("agent_id"),
                                 roster.agents[index].value(QStringLiteral("agent_id"))},
@@ -219,11 +224,13 @@ public:
         const QJsonObject hostInfo = body.value(QStringLiteral("host")).toObject();
         auto found = std::find_if(roster.hosts.begin(), roster.hosts.end(),
                                   [&](const Host &h) { return h.sessionId == session; });
-        if (found == roster.hosts.end()) {
+        const bool added = found == roster.hosts.end();
+        if (added) {
             roster.hosts.append(Host {m_state.newId(QStringLiteral("host_")), session});
             found = roster.hosts.end() - 1;
         }
         Host &host = *found;
+        kept().changed(Roster::hostRow, workspace.id, host.id, added);
         host.name = hostInfo.value(QStringLiteral("name")).toString();
         host.platform = hostInfo.value(QStringLiteral("platform")).toString();
         host.app = hostInfo.value(QStringLiteral("app")).toString();
@@ -280,7 +287,7 @@ public:
         const QString hostId = request.param(QStringLiteral("host"));
         if (!findHost(roster, hostId))
             return notFound(request, QStringLiteral("No such host."));
-        expireCommands(roster, now());
+        expireCommands(kept(), workspace.id, now());
         const bool pendingOnly
             = request.queryValue(QStringLiteral("pending")) == QStringLiteral("1");
         QJsonArray rows;
@@ -308,7 +315,7 @@ public:
                               QStringLiteral("A command needs an agent_id and an "
                                              "action: start, stop, pause or resume."));
         const Roster::Command &command
-            = queueCommand(m_state, roster, hostId, agentId, action, now());
+            = queueCommand(m_state, workspace.id, hostId, agentId, action, now());
         return ok(request, commandJson(roster, command), {}, 201);
     }
 
@@ -328,6 +335,7 @@ public:
             if (command.id == commandId && command.hostId == hostId) {
                 command.status = status;
                 command.error = body.value(QStringLiteral("error")).toString();
+                kept().changed(Roster::commandRow, workspace.id, command.id);
                 return ok(request, commandJson(roster, command));
             }
         }
@@ -367,7 +375,7 @@ public:
         }
         // A second ask while the first is still on its way gets that same command back.
         const QString commandAction = running ? QStringLiteral("stop") : QStringLiteral("start");
-        expireCommands(roster, now());
+        expireCommands(kept(), workspace.id, now());
         for (const Roster::Command &command : std::as_const(roster.commands)) {
             if (command.agentId == agentId && command.action == commandAction
                 && (command.status == QStringLiteral("requested")
@@ -381,7 +389,7 @@ public:
             return failure(request, 409, QStringLiteral("no_host_available"),
                            QStringLiteral("No online host can start this agent."));
         const Roster::Command &command
-            = queueCommand(m_state, roster, hostId, agentId, commandAction, now());
+            = queueCommand(m_state, workspace.id, hostId, agentId, commandAction, now());
         return ok(request, commandJson(roster, command), {}, 201);
     }
 
@@ -391,51 +399,132 @@ private:
 
 } // namespace
 
+namespace {
+
+QJsonObject keptHost(const Host &host)
+{
+    return {{QStringLiteral("id"), host.id},
+            {QStringLiteral("session_id"), host.sessionId},
+            {QStringLiteral("name"), host.name},
+            {QStringLiteral("platform"), host.platform},
+            {QStringLiteral("app"), host.app},
+            {QStringLiteral("launchable"), host.launchable},
+            {QStringLiteral("agent_ids"), QJsonArray::fromStringList(host.agentIds)},
+            {QStringLiteral("last_seen"), keptTime(host.lastSeen)}};
+}
+
+QJsonObject keptCommand(const Roster::Command &command)
+{
+    return {{QStringLiteral("id"), command.id},
+            {QStringLiteral("host_id"), command.hostId},
+            {QStringLiteral("agent_id"), command.agentId},
+            {QStringLiteral("action"), command.action},
+            {QStringLiteral("status"), command.status},
+            {QStringLiteral("error"), command.error},
+            {QStringLiteral("created_at"), keptTime(command.createdAt)}};
+}
+
+} // namespace
+
+const Roster::AgentIndex &Roster::agentIndex(const QString &workspaceId) const
+{
+    const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    AgentIndex &index = m_agentIndex[workspaceId];
+    if (index.revision != workspaces.revision(workspaceId) || index.size != agents.size()) {
+        index.places.clear();
+        for (qsizetype i = 0; i < agents.size(); ++i) {
+            const QString id = agents.at(i).value(QStringLiteral("agent_id")).toString();
+            if (!index.places.contains(id))
+                index.places.insert(id, i);
+        }
+        index.revision = workspaces.revision(workspaceId);
+        index.size = agents.size();
+    }
+    return index;
+}
+
+qsizetype Roster::agentPlace(const QString &workspaceId, const QString &agentId) const
+{
+    const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    const auto holds = [&](qsizetype at) {
+        return at >= 0 && at < agents.size()
+            && agents.at(at).value(QStringLiteral("agent_id")).toString() == agentId;
+    };
+    const qsizetype at = agentIndex(workspaceId).places.value(agentId, -1);
+    if (at < 0 || holds(at))
+        return at;
+    // A list changed in place under the index: it is made again.
+    m_agentIndex[workspaceId].size = -1;
+    const qsizetype again = agentIndex(workspaceId).places.value(agentId, -1);
+    return holds(again) ? again : -1;
+}
+
+void Roster::agentAdded(const QString &workspaceId)
+{
+    const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    AgentIndex &index = m_agentIndex[workspaceId];
+    // Known up to the one before: the new one is indexed alone.
+    if (index.revision == workspaces.revision(workspaceId) && index.size == agents.size() - 1) {
+        const QString id = agents.last().value(QStringLiteral("agent_id")).toString();
+        if (!index.places.contains(id))
+            index.places.insert(id, agents.size() - 1);
+        index.size = agents.size();
+    }
+    changed(agentRow, workspaceId, agents.last().value(QStringLiteral("agent_id")).toString(),
+            true);
+}
+
 void Roster::keep(KeptRows &rows) const
 {
-    for (auto it = workspaces.cbegin(); it != workspaces.cend(); ++it) {
-        for (const QJsonObject &agent : it->agents)
-            rows.append({QStringLiteral("agent"), it.key(),
-                         agent.value(QStringLiteral("agent_id")).toString()},
-                        agent);
-        for (const Host &host : it->hosts)
-            rows.append({QStringLiteral("host"), it.key(), host.id},
-                        {{QStringLiteral("id"), host.id},
-                         {QStringLiteral("session_id"), host.sessionId},
-                         {QStringLiteral("name"), host.name},
-                         {QStringLiteral("platform"), host.platform},
-                         {QStringLiteral("app"), host.app},
-                         {QStringLiteral("launchable"), host.launchable},
-                         {QStringLiteral("agent_ids"), QJsonArray::fromStringList(host.agentIds)},
-                         {QStringLiteral("last_seen"), keptTime(host.lastSeen)}});
-        for (const Command &command : it->commands)
-            rows.append({QStringLiteral("command"), it.key(), command.id},
-                        {{QStringLiteral("id"), command.id},
-                         {QStringLiteral("host_id"), command.hostId},
-                         {QStringLiteral("agent_id"), command.agentId},
-                         {QStringLiteral("action"), command.action},
-                         {QStringLiteral("status"), command.status},
-                         {QStringLiteral("error"), command.error},
-                         {QStringLiteral("created_at"), keptTime(command.createdAt)}});
+    for (const QString &kind : {agentRow, hostRow, commandRow})
+        keepUnder({kind}, rows);
+}
+
+void Roster::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    const QString kind = prefix.value(0);
+    // One id among a workspace's rows, or all of them.
+    const auto wanted = [&](const QString &id) { return prefix.size() < 3 || prefix[2] == id; };
+    for (auto it = workspaces.all().cbegin(); it != workspaces.all().cend(); ++it) {
+        if (prefix.size() > 1 && it.key() != prefix[1])
+            continue;
+        if (kind == agentRow && prefix.size() > 2) {
+            if (const qsizetype at = agentPlace(it.key(), prefix[2]); at >= 0)
+                rows.append({kind, it.key(), prefix[2]}, it->agents.at(at));
+        } else if (kind == agentRow) {
+            for (const QJsonObject &agent : it->agents)
+                rows.append({kind, it.key(), agent.value(QStringLiteral("agent_id")).toString()},
+                            agent);
+        } else if (kind == hostRow) {
+            for (const Host &host : it->hosts) {
+                if (wanted(host.id))
+                    rows.append({kind, it.key(), host.id}, keptHost(host));
+            }
+        } else if (kind == commandRow) {
+            for (const Command &command : it->commands) {
+                if (wanted(command.id))
+                    rows.append({kind, it.key(), command.id}, keptCommand(command));
+            }
+        }
     }
 }
 
 void Roster::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
-        Workspace &workspace = workspaces[row.segment(1)];
+        Workspace &workspace = workspaces.held(row.segment(1));
         const QJsonObject &value = row.object;
         const auto text
             = [&value](const char *key) { return value.value(QLatin1String(key)).toString(); };
-        if (row.segment(0) == QLatin1String("agent")) {
+        if (row.segment(0) == agentRow) {
             workspace.agents.append(value);
-        } else if (row.segment(0) == QLatin1String("host")) {
+        } else if (row.segment(0) == hostRow) {
             workspace.hosts.append(Host {text("id"), text("session_id"), text("name"),
                                          text("platform"), text("app"),
                                          value.value(QStringLiteral("launchable")).toArray(),
                                          restoredStrings(value.value(QStringLiteral("agent_ids"))),
                                          restoredTime(value.value(QStringLiteral("last_seen")))});
-        } else if (row.segment(0) == QLatin1String("command")) {
+        } else if (row.segment(0) == commandRow) {
             workspace.commands.append(Command {
                 text("id"), text("host_id"), text("agent_id"), text("action"), text("status"),
                 text("error"), restoredTime(value.value(QStringLiteral("created_at")))});

@@ -139,7 +139,7 @@ HttpResponse purge(CloudState &state, const HttpRequest &request, const Caller &
             total.tasks += removed.tasks;
             total.boards += removed.boards;
         } else {
-            board.removeEdgesTouching(workspace.id, id);
+            board.removeEdgesTouching(workspace.id, {id});
             memory.remove(workspace.id, id);
         }
         ++deleted;
@@ -180,7 +180,7 @@ HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
     QJsonArray rows;
     bool more = false;
     const QList<QJsonObject> *lists[] {&state.area<MemoryObjects>().listed(workspace.id),
-                                       &state.area<BoardObjects>().objects[workspace.id]};
+                                       &state.area<BoardObjects>().objects.list(workspace.id)};
     for (const QList<QJsonObject> *list : lists) {
         for (const QJsonObject &object : *list) {
             if (!isArchived(object))
@@ -207,12 +207,12 @@ void registerArchiveRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "POST", QStringLiteral("/objects/archive"),
                       [](CloudState &state, const HttpRequest &request, const Caller &caller,
-                         Workspace &workspace) {
+                         const Workspace &workspace) {
                           return archiveOrRestore(state, request, caller, workspace, true);
                       });
     addWorkspaceRoute(server, "POST", QStringLiteral("/objects/restore"),
                       [](CloudState &state, const HttpRequest &request, const Caller &caller,
-                         Workspace &workspace) {
+                         const Workspace &workspace) {
                           return archiveOrRestore(state, request, caller, workspace, false);
                       });
     addWorkspaceRoute(server, "POST", QStringLiteral("/objects/purge"), purge);

@@ -15,8 +15,16 @@ namespace {
 struct ArtifactBytes
 {
     static inline const QString keptAs = QStringLiteral("artifact-bytes");
-    void keep(KeptRows &rows) const
+    void keep(KeptRows &rows) const { keepUnder({QStringLiteral("bytes")}, rows); }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
     {
+        if (prefix.value(0) != QLatin1String("bytes"))
+            return;
+        if (prefix.size() > 1) {
+            if (const auto found = bytes.constFind(prefix[1]); found != bytes.cend())
+                rows.putBytes(prefix, *found);
+            return;
+        }
         for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
             rows.putBytes({QStringLiteral("bytes"), it.key()}, *it);
     }
@@ -25,7 +33,16 @@ struct ArtifactBytes
         for (const KeptRows::Row &row : rows.rows())
             bytes.insert(row.segment(1), row.bytes);
     }
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept() { bytes.clear(); }
+    void put(const QString &objectId, const QByteArray &stored)
+    {
+        bytes.insert(objectId, stored);
+        changes.touch({QStringLiteral("bytes"), objectId});
+    }
 
+    ChangedRows changes;
+    // Written through `put`.
     QHash<QString, QByteArray> bytes;
 };
 
@@ -77,7 +94,7 @@ QJsonObject addArtifact(CloudState &state, const QString &workspaceId, const QSt
                                {QStringLiteral("size_bytes"), qint64(bytes.size())}};
     const QJsonObject object = state.area<MemoryObjects>().create(
         state, workspaceId, QStringLiteral("artifact"), filename, content);
-    state.area<ArtifactBytes>().bytes.insert(object.value(QStringLiteral("id")).toString(), bytes);
+    state.area<ArtifactBytes>().put(object.value(QStringLiteral("id")).toString(), bytes);
     return object;
 }
 

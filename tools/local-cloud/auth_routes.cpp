@@ -607,11 +607,11 @@ private:
     Stand::SessionRecord *activeSessionOf(const HttpRequest &request,
                                           const Stand::ClientRecord &client)
     {
-        const auto it = m_auth.sessions.find(request.param(QStringLiteral("sid")));
-        if (it == m_auth.sessions.end() || it->clientId != client.id
-            || it->status != QLatin1String("active"))
+        Stand::SessionRecord *session = m_auth.sessions.edit(request.param(QStringLiteral("sid")));
+        if (!session || session->clientId != client.id
+            || session->status != QLatin1String("active"))
             return nullptr;
-        return &*it;
+        return session;
     }
 
     void startExternal(Stand::SignInRecord &signIn, const QString &strategy,

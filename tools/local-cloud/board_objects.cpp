@@ -32,16 +32,72 @@ void announceWorkPackage(CloudState &state, const QString &workspaceId, const QS
 
 void BoardObjects::keep(KeptRows &rows) const
 {
-    appendRecordLists(rows, QStringLiteral("object"), objects);
-    appendRecordLists(rows, QStringLiteral("edge"), edges);
+    objects.keep(rows);
+    edges.keep(rows);
+}
+
+void BoardObjects::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (!objects.keepUnder(prefix, rows))
+        edges.keepUnder(prefix, rows);
 }
 
 void BoardObjects::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
-        if (!restoreRecord(row, QStringLiteral("object"), objects))
-            restoreRecord(row, QStringLiteral("edge"), edges);
+        if (!objects.restore(row))
+            edges.restore(row);
     }
+}
+
+void BoardObjects::forgetKept()
+{
+    objects.forget();
+    edges.forget();
+}
+
+void BoardObjects::indexEdge(const QString &workspaceId, const QJsonObject &edge,
+                             qsizetype place) const
+{
+    EdgeIndex &index = m_edgeIndex[workspaceId];
+    index.from[edge.value(QLatin1String("source")).toString()].append(place);
+    index.to[edge.value(QLatin1String("target")).toString()].append(place);
+}
+
+const BoardObjects::EdgeIndex &BoardObjects::edgeIndex(const QString &workspaceId) const
+{
+    if (m_indexedRevision != edges.revision()) {
+        m_edgeIndex.clear();
+        for (const QString &scope : edges.scopes()) {
+            const QList<QJsonObject> &list = edges.list(scope);
+            for (qsizetype place = 0; place < list.size(); ++place)
+                indexEdge(scope, list.at(place), place);
+        }
+        m_indexedRevision = edges.revision();
+    }
+    static const EdgeIndex none;
+    const auto found = m_edgeIndex.constFind(workspaceId);
+    return found == m_edgeIndex.cend() ? none : *found;
+}
+
+QList<const QJsonObject *> BoardObjects::edgesFrom(const QString &workspaceId,
+                                                   const QString &id) const
+{
+    QList<const QJsonObject *> found;
+    const QList<QJsonObject> &list = edges.list(workspaceId);
+    for (const qsizetype place : edgeIndex(workspaceId).from.value(id))
+        found.append(&list.at(place));
+    return found;
+}
+
+QList<const QJsonObject *> BoardObjects::edgesTo(const QString &workspaceId,
+                                                 const QString &id) const
+{
+    QList<const QJsonObject *> found;
+    const QList<QJsonObject> &list = edges.list(workspaceId);
+    for (const qsizetype place : edgeIndex(workspaceId).to.value(id))
+        found.append(&list.at(place));
+    return found;
 }
 
 QJsonObject BoardObjects::createWorkPackage(CloudState &state, const QString &workspaceId,
@@ -70,7 +126,7 @@ QJsonObject BoardObjects::createWorkPackage(CloudState &state, const QString &wo
         {QStringLiteral("metadata"), QJsonObject()},
         {QStringLiteral("created_at"), now},
         {QStringLiteral("updated_at"), now}};
-    objects[workspaceId].append(package);
+    objects.append(workspaceId, package);
     return package;
 }
 
@@ -92,23 +148,12 @@ QJsonObject BoardObjects::addWorkPackage(CloudState &state, const QString &works
 
 const QJsonObject *BoardObjects::object(const QString &workspaceId, const QString &id) const
 {
-    const auto workspace = objects.constFind(workspaceId);
-    if (workspace == objects.constEnd())
-        return nullptr;
-    for (const QJsonObject &object : *workspace) {
-        if (objectIdOf(object) == id)
-            return &object;
-    }
-    return nullptr;
+    return objects.find(workspaceId, id);
 }
 
 QJsonObject *BoardObjects::mutableObject(const QString &workspaceId, const QString &id)
 {
-    for (QJsonObject &object : objects[workspaceId]) {
-        if (objectIdOf(object) == id)
-            return &object;
-    }
-    return nullptr;
+    return objects.edit(workspaceId, id);
 }
 
 const QJsonObject *BoardObjects::workPackage(const QString &workspaceId, const QString &id) const
@@ -121,7 +166,7 @@ const QJsonObject *BoardObjects::workPackage(const QString &workspaceId, const Q
 QStringList BoardObjects::childBoardIds(const QString &workspaceId, const QString &roomId) const
 {
     QStringList children;
-    for (const QJsonObject &object : objects.value(workspaceId)) {
+    for (const QJsonObject &object : objects.list(workspaceId)) {
         const QString parent = object.value(QLatin1String("content"))
                                    .toObject()
                                    .value(QLatin1String("parent_id"))
@@ -144,7 +189,13 @@ QJsonObject BoardObjects::attach(CloudState &state, const QString &workspaceId,
                       {QStringLiteral("created_at"), state.timestamp()}};
     if (metadata)
         edge.insert(QStringLiteral("metadata"), *metadata);
-    edges[workspaceId].append(edge);
+    // The index keeps up with an edge added (it is made again after any other change).
+    const bool indexed = m_indexedRevision == edges.revision();
+    edges.append(workspaceId, edge);
+    if (indexed) {
+        indexEdge(workspaceId, edge, edges.list(workspaceId).size() - 1);
+        m_indexedRevision = edges.revision();
+    }
     announceWorkPackage(
         state, workspaceId, QStringLiteral("work_package.attached"), roomId,
         {{QStringLiteral("edge_type"), edgeType}, {QStringLiteral("target_object_id"), targetId}});
@@ -163,11 +214,11 @@ QJsonObject BoardObjects::fileIngestedCard(CloudState &state, const QString &wor
     return task;
 }
 
-qint64 BoardObjects::removeEdgesTouching(const QString &workspaceId, const QString &id)
+qint64 BoardObjects::removeEdgesTouching(const QString &workspaceId, const QSet<QString> &ids)
 {
-    return edges[workspaceId].removeIf([&id](const QJsonObject &edge) {
-        return edge.value(QLatin1String("source")).toString() == id
-            || edge.value(QLatin1String("target")).toString() == id;
+    return edges.removeIf(workspaceId, [&ids](const QJsonObject &edge) {
+        return ids.contains(edge.value(QLatin1String("source")).toString())
+            || ids.contains(edge.value(QLatin1String("target")).toString());
     });
 }
 
@@ -176,17 +227,15 @@ void BoardObjects::removeCards(CloudState &state, const QString &workspaceId, co
 {
     TaskBoard &board = state.area<TaskBoard>();
     QStringList cards;
-    for (const QJsonObject &edge : std::as_const(edges[workspaceId])) {
-        const QString target = edge.value(QLatin1String("target")).toString();
-        if (edge.value(QLatin1String("source")).toString() == id
-            && edge.value(QLatin1String("type")).toString() == u"contains"
+    for (const QJsonObject *edge : edgesFrom(workspaceId, id)) {
+        const QString target = edge->value(QLatin1String("target")).toString();
+        if (edge->value(QLatin1String("type")).toString() == u"contains"
             && board.task(workspaceId, target) && !cards.contains(target))
             cards.append(target);
     }
-    for (const QString &card : std::as_const(cards)) {
-        removed.edges += removeEdgesTouching(workspaceId, card);
+    removed.edges += removeEdgesTouching(workspaceId, QSet<QString>(cards.cbegin(), cards.cend()));
+    for (const QString &card : std::as_const(cards))
         removed.tasks += board.remove(workspaceId, card) ? 1 : 0;
-    }
 }
 
 void BoardObjects::removeConversation(CloudState &state, const QString &workspaceId,
@@ -202,9 +251,8 @@ void BoardObjects::removeWorkPackage(CloudState &state, const QString &workspace
 {
     removeCards(state, workspaceId, id, removed);
     removeConversation(state, workspaceId, id, removed);
-    removed.edges += removeEdgesTouching(workspaceId, id);
-    objects[workspaceId].removeIf(
-        [&id](const QJsonObject &object) { return objectIdOf(object) == id; });
+    removed.edges += removeEdgesTouching(workspaceId, {id});
+    objects.remove(workspaceId, id);
 }
 
 } // namespace LocalCloud

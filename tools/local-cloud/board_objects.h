@@ -1,11 +1,14 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,13 +20,16 @@ class CloudState;
 
 // The workspace's work packages (rooms and their child boards) and the edges that link objects
 // to a room; task cards live on the TaskBoard alone, other objects in MemoryObjects. Reach it as
-// state.area<BoardObjects>().
+// state.area<BoardObjects>(). The edges are indexed by the objects at their ends.
 class BoardObjects
 {
 public:
     static inline const QString keptAs = QStringLiteral("board");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept();
 
     struct NewWorkPackage
     {
@@ -91,14 +97,33 @@ public:
     // Only the room's conversation (the events whose subject it is).
     void removeConversation(CloudState &state, const QString &workspaceId, const QString &id,
                             Removed &removed);
-    // Every edge from or to the object.
-    qint64 removeEdgesTouching(const QString &workspaceId, const QString &id);
+    // Every edge from or to the objects.
+    qint64 removeEdgesTouching(const QString &workspaceId, const QSet<QString> &ids);
+    // The edges from, or to, an object, in their order.
+    QList<const QJsonObject *> edgesFrom(const QString &workspaceId, const QString &id) const;
+    QList<const QJsonObject *> edgesTo(const QString &workspaceId, const QString &id) const;
 
+private:
+    ChangedRows m_changes;
+
+public:
     // Per workspace, in creation order (a fixed clock gives equal timestamps, so the order is
     // kept rather than sorted); rooms have "type" "work_package".
-    QHash<QString, QList<QJsonObject>> objects;
+    KeptRecords objects {m_changes, QStringLiteral("object")};
     // {"id", "source", "target", "type", "metadata"?, "created_at"}, per workspace.
-    QHash<QString, QList<QJsonObject>> edges;
+    KeptRecords edges {m_changes, QStringLiteral("edge")};
+
+private:
+    // Each object's edges by their places, per workspace, as of the edges' revision.
+    struct EdgeIndex
+    {
+        QHash<QString, QList<qsizetype>> from;
+        QHash<QString, QList<qsizetype>> to;
+    };
+    const EdgeIndex &edgeIndex(const QString &workspaceId) const;
+    void indexEdge(const QString &workspaceId, const QJsonObject &edge, qsizetype place) const;
+    mutable QHash<QString, EdgeIndex> m_edgeIndex;
+    mutable quint64 m_indexedRevision = ~quint64(0);
 };
 
 // Appends a work-package event (topic "work_package") naming the room in its payload as

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -12,12 +14,21 @@
 namespace LocalCloud {
 
 // Each device's stored client state (the last body put, kept verbatim) per user, and every
-// device report received. Reach it as state.area<ClientStateCopies>().
+// device report received. Reach it as state.area<ClientStateCopies>(). The routes record what
+// they put; a user's states handed out as they are (`stateByUser[id]`) are listed whole at the
+// next save.
 struct ClientStateCopies
 {
     static inline const QString keptAs = QStringLiteral("client-states");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        stateByUser.forget();
+        reports.clear();
+    }
 
     struct Report
     {
@@ -26,8 +37,10 @@ struct ClientStateCopies
         QJsonObject body;
     };
 
+    ChangedRows changes;
     // user id -> device id -> the last body put
-    QHash<QString, QHash<QString, QByteArray>> stateByUser;
+    KeptScopes<QHash<QString, QByteArray>> stateByUser {changes, {QStringLiteral("state")}};
+    // In order; what a route adds it records.
     QList<Report> reports;
     // Hook: runs on each client-state put, before its body is stored.
     std::function<void(const QString &userId, const QString &deviceId, const QByteArray &body)>

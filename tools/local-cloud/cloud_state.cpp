@@ -14,118 +14,127 @@ constexpr quint64 requestIdBlock = 1000;
 
 } // namespace
 
-// The state of this class itself: tokens, workspaces, keys, where it was reached and how far
-// request ids went.
-class CloudState::CoreKeeper : public AreaKeeper
+// The state of this class itself, as the saves see it: tokens, workspaces, keys, where it was
+// reached and how far request ids went.
+class CloudState::Core
 {
 public:
-    explicit CoreKeeper(CloudState &state)
+    static inline const QString keptAs = QStringLiteral("core");
+    explicit Core(CloudState &state)
         : m_state(state)
     { }
-    void restore(const KeptRows &rows) override
+    void keep(KeptRows &rows) const { m_state.keepCore(rows); }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
     {
-        m_state.restoreCore(rows);
-        m_rows.restored(rows);
-        keepSaved();
+        m_state.keepCoreUnder(prefix, rows);
     }
-    KeptChanges collect() override
-    {
-        KeptRows now;
-        m_state.keepCore(now);
-        return m_rows.compare(now);
-    }
-    void settle(bool written) override
-    {
-        m_rows.settle(written);
-        if (written)
-            keepSaved();
-    }
-    void forgetWritten() override { m_rows.forget(); }
-    void rollBack(StateFile &, const QString &) override
-    {
-        m_state.m_tokens = m_saved.tokens;
-        m_state.m_workspaces = m_saved.workspaces;
-        m_state.m_keys = m_saved.keys;
-        m_state.m_requestIdsKept = m_saved.requestIdsKept;
-        m_state.baseUrl = m_saved.baseUrl;
-    }
+    void restore(const KeptRows &rows) { m_state.restoreCore(rows); }
+    ChangedRows &changedRows() { return m_state.m_coreChanges; }
+    // The request counter is not: ids go on.
+    void forgetKept() { m_state.forgetCore(); }
 
 private:
-    void keepSaved()
-    {
-        m_saved = {m_state.m_tokens, m_state.m_workspaces, m_state.m_keys, m_state.m_requestIdsKept,
-                   m_state.baseUrl};
-    }
-
     CloudState &m_state;
-    WrittenRows m_rows;
-    // What was last saved (the request counter is not: ids go on).
-    struct Saved
-    {
-        QHash<QString, IssuedToken> tokens;
-        QList<Workspace> workspaces;
-        QList<WorkspaceKey> keys;
-        quint64 requestIdsKept = 0;
-        QUrl baseUrl;
-    };
-    Saved m_saved;
 };
 
 CloudState::CloudState(const TallowinKit::Clock &clock)
     : m_clock(clock)
 {
-    m_keeping.add(QStringLiteral("core"), std::make_unique<CoreKeeper>(*this));
+    m_keeping.add(QStringLiteral("core"),
+                  std::make_unique<RowKeeper<Core>>(std::make_shared<Core>(*this)));
 }
 
 CloudState::~CloudState() = default;
 
-void CloudState::keepCore(KeptRows &rows)
+QJsonObject CloudState::keptWorkspace(const Workspace &workspace) const
 {
-    if (m_requestCounter >= m_requestIdsKept)
-        m_requestIdsKept = m_requestCounter + requestIdBlock;
-    rows.put({QStringLiteral("request-ids")},
-             {{QStringLiteral("below"), qint64(m_requestIdsKept)}});
-    if (baseUrl.isValid())
-        rows.put({QStringLiteral("address")}, {{QStringLiteral("base_url"), baseUrl.toString()}});
-    const QDateTime moment = now();
-    for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it) {
-        // A token refused from now on is not worth keeping.
-        if (it->expiresAt && moment >= *it->expiresAt)
-            continue;
-        rows.put({QStringLiteral("token"), it.key()},
-                 {{QStringLiteral("user_id"), it->user.id},
-                  {QStringLiteral("email"), it->user.email},
-                  {QStringLiteral("expires_at"),
-                   it->expiresAt ? keptTime(*it->expiresAt) : QJsonValue(QJsonValue::Null)}});
+    QJsonObject roles;
+    for (auto role = workspace.roles.cbegin(); role != workspace.roles.cend(); ++role)
+        roles.insert(role.key(), *role);
+    return {{QStringLiteral("id"), workspace.id},
+            {QStringLiteral("name"), workspace.name},
+            {QStringLiteral("slug"), workspace.slug},
+            {QStringLiteral("created_at"), workspace.createdAt},
+            {QStringLiteral("updated_at"), workspace.updatedAt},
+            {QStringLiteral("coordinator_agent_id"), keptText(workspace.coordinatorAgentId)},
+            {QStringLiteral("pending_delete_at"), keptText(workspace.pendingDeleteAt)},
+            {QStringLiteral("roles"), roles}};
+}
+
+QJsonObject CloudState::keptKey(const WorkspaceKey &key) const
+{
+    return {{QStringLiteral("key_id"), key.keyId},
+            {QStringLiteral("secret_digest"),
+             key.secretDigest.isEmpty() ? secretDigest(key.secret) : key.secretDigest},
+            {QStringLiteral("workspace_id"), key.workspaceId},
+            {QStringLiteral("user_id"), key.userId},
+            {QStringLiteral("client"), key.client},
+            {QStringLiteral("agent_id"), keptText(key.agentId)},
+            {QStringLiteral("device_id"), key.deviceId},
+            {QStringLiteral("created_at"), key.createdAt},
+            {QStringLiteral("revoked"), key.revoked}};
+}
+
+void CloudState::keepCore(KeptRows &rows) const
+{
+    for (const QString &kind :
+         {QStringLiteral("request-ids"), QStringLiteral("address"), QStringLiteral("token"),
+          QStringLiteral("workspace"), QStringLiteral("key")})
+        keepCoreUnder({kind}, rows);
+}
+
+void CloudState::keepCoreUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    const QString kind = prefix.value(0);
+    if (kind == QLatin1String("request-ids")) {
+        rows.put({kind}, {{QStringLiteral("below"), qint64(m_requestIdsKept)}});
+    } else if (kind == QLatin1String("address")) {
+        if (baseUrl.isValid())
+            rows.put({kind}, {{QStringLiteral("base_url"), baseUrl.toString()}});
+    } else if (kind == QLatin1String("token")) {
+        const QDateTime moment = now();
+        const auto keepToken = [&](const QString &digest, const IssuedToken &token) {
+            // A token refused from now on is not worth keeping.
+            if (token.expiresAt && moment >= *token.expiresAt)
+                return;
+            rows.put(
+                {kind, digest},
+                {{QStringLiteral("user_id"), token.user.id},
+                 {QStringLiteral("email"), token.user.email},
+                 {QStringLiteral("expires_at"),
+                  token.expiresAt ? keptTime(*token.expiresAt) : QJsonValue(QJsonValue::Null)}});
+        };
+        if (prefix.size() > 1) {
+            if (const auto found = m_tokens.constFind(prefix[1]); found != m_tokens.cend())
+                keepToken(found.key(), *found);
+        } else {
+            for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it)
+                keepToken(it.key(), *it);
+        }
+    } else if (kind == QLatin1String("workspace")) {
+        for (const Workspace &workspace : m_workspaces) {
+            if (prefix.size() == 1 || workspace.id == prefix[1])
+                rows.append({kind, workspace.id}, keptWorkspace(workspace));
+        }
+    } else if (kind == QLatin1String("key")) {
+        if (prefix.size() > 1) {
+            keysByDigest();
+            if (const qsizetype at = m_keyById.value(prefix[1], -1); at >= 0)
+                rows.append({kind, prefix[1]}, keptKey(m_keys.at(at)));
+        } else {
+            for (const WorkspaceKey &key : m_keys)
+                rows.append({kind, key.keyId}, keptKey(key));
+        }
     }
-    for (const Workspace &workspace : std::as_const(m_workspaces)) {
-        QJsonObject roles;
-        for (auto role = workspace.roles.cbegin(); role != workspace.roles.cend(); ++role)
-            roles.insert(role.key(), *role);
-        rows.append(
-            {QStringLiteral("workspace"), workspace.id},
-            {{QStringLiteral("id"), workspace.id},
-             {QStringLiteral("name"), workspace.name},
-             {QStringLiteral("slug"), workspace.slug},
-             {QStringLiteral("created_at"), workspace.createdAt},
-             {QStringLiteral("updated_at"), workspace.updatedAt},
-             {QStringLiteral("coordinator_agent_id"), keptText(workspace.coordinatorAgentId)},
-             {QStringLiteral("pending_delete_at"), keptText(workspace.pendingDeleteAt)},
-             {QStringLiteral("roles"), roles}});
-    }
-    for (const WorkspaceKey &key : std::as_const(m_keys)) {
-        rows.append({QStringLiteral("key"), key.keyId},
-                    {{QStringLiteral("key_id"), key.keyId},
-                     {QStringLiteral("secret_digest"),
-                      key.secretDigest.isEmpty() ? secretDigest(key.secret) : key.secretDigest},
-                     {QStringLiteral("workspace_id"), key.workspaceId},
-                     {QStringLiteral("user_id"), key.userId},
-                     {QStringLiteral("client"), key.client},
-                     {QStringLiteral("agent_id"), keptText(key.agentId)},
-                     {QStringLiteral("device_id"), key.deviceId},
-                     {QStringLiteral("created_at"), key.createdAt},
-                     {QStringLiteral("revoked"), key.revoked}});
-    }
+}
+
+void CloudState::forgetCore()
+{
+    m_tokens.clear();
+    m_workspaces.clear();
+    m_keys.clear();
+    m_keysIndexed = false;
+    m_requestIdsKept = 0;
 }
 
 void CloudState::restoreCore(const KeptRows &rows)
@@ -174,6 +183,7 @@ void CloudState::restoreCore(const KeptRows &rows)
             m_keys.append(key);
         }
     }
+    m_keysIndexed = false;
 }
 
 QDateTime CloudState::now() const
@@ -198,13 +208,25 @@ QString CloudState::newId(const QString &prefix)
 
 QString CloudState::nextRequestId()
 {
-    return QStringLiteral("req_%1").arg(++m_requestCounter);
+    if (++m_requestCounter >= m_requestIdsKept) {
+        m_requestIdsKept = m_requestCounter + requestIdBlock;
+        m_coreChanges.touch({QStringLiteral("request-ids")});
+    }
+    return QStringLiteral("req_%1").arg(m_requestCounter);
+}
+
+void CloudState::setBaseUrl(const QUrl &url)
+{
+    baseUrl = url;
+    m_coreChanges.touch({QStringLiteral("address")});
 }
 
 void CloudState::addUserToken(const QString &token, const User &user,
                               std::optional<QDateTime> expiresAt)
 {
-    m_tokens.insert(secretDigest(token), IssuedToken {user, std::move(expiresAt)});
+    const QString digest = secretDigest(token);
+    m_tokens.insert(digest, IssuedToken {user, std::move(expiresAt)});
+    m_coreChanges.touch({QStringLiteral("token"), digest});
 }
 
 void CloudState::removeUserToken(const QString &token)
@@ -215,6 +237,7 @@ void CloudState::removeUserToken(const QString &token)
 void CloudState::removeUserTokenByDigest(const QString &digest)
 {
     m_tokens.remove(digest);
+    m_coreChanges.touch({QStringLiteral("token"), digest});
 }
 
 bool CloudState::acceptsTokenDigest(const QString &digest) const
@@ -226,8 +249,10 @@ bool CloudState::acceptsTokenDigest(const QString &digest) const
 void CloudState::expireUserToken(const QString &token)
 {
     const auto it = m_tokens.find(secretDigest(token));
-    if (it != m_tokens.end())
+    if (it != m_tokens.end()) {
         it->expiresAt = now();
+        m_coreChanges.touch({QStringLiteral("token"), it.key()});
+    }
 }
 
 std::optional<User> CloudState::userForToken(const QString &token) const
@@ -238,11 +263,28 @@ std::optional<User> CloudState::userForToken(const QString &token) const
     return m_tokens.value(digest).user;
 }
 
+const Workspace *CloudState::findWorkspace(const QString &id) const
+{
+    for (const Workspace &workspace : m_workspaces) {
+        if (workspace.id == id)
+            return &workspace;
+    }
+    return nullptr;
+}
+
+QList<Workspace> &CloudState::workspaces()
+{
+    m_coreChanges.touchUnder({QStringLiteral("workspace")});
+    return m_workspaces;
+}
+
 Workspace *CloudState::workspace(const QString &id)
 {
     for (Workspace &workspace : m_workspaces) {
-        if (workspace.id == id)
+        if (workspace.id == id) {
+            m_coreChanges.touch({QStringLiteral("workspace"), id});
             return &workspace;
+        }
     }
     return nullptr;
 }
@@ -258,12 +300,14 @@ Workspace &CloudState::createWorkspace(const QString &name, const QString &slug,
     workspace.updatedAt = workspace.createdAt;
     workspace.roles.insert(ownerUserId, QStringLiteral("owner"));
     m_workspaces.append(workspace);
+    m_coreChanges.appended({QStringLiteral("workspace"), workspace.id});
     return m_workspaces.last();
 }
 
 void CloudState::removeWorkspace(const QString &id)
 {
     m_workspaces.removeIf([&](const Workspace &workspace) { return workspace.id == id; });
+    m_coreChanges.touch({QStringLiteral("workspace"), id});
 }
 
 std::optional<QString> CloudState::roleOf(const Workspace &workspace, const QString &userId) const
@@ -307,30 +351,87 @@ WorkspaceKey &CloudState::mintKey(const QString &workspaceId, const QString &use
     key.agentId = agentId;
     key.deviceId = deviceId;
     key.createdAt = timestamp();
+    keysByDigest();
     m_keys.append(key);
+    m_keyByDigest.insert(key.secretDigest, m_keys.size() - 1);
+    m_keyById.insert(key.keyId, m_keys.size() - 1);
+    m_coreChanges.appended({QStringLiteral("key"), key.keyId});
     return m_keys.last();
 }
 
-WorkspaceKey *CloudState::keyForSecret(const QString &secret)
+const QHash<QString, qsizetype> &CloudState::keysByDigest() const
 {
-    const QString digest = secretDigest(secret);
-    for (WorkspaceKey &key : m_keys) {
-        // A key restored from the state file has only its digest.
-        if (key.secretDigest.isEmpty() ? key.secret == secret : key.secretDigest == digest)
-            return &key;
+    if (!m_keysIndexed) {
+        m_keyByDigest.clear();
+        m_keyById.clear();
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            const WorkspaceKey &key = m_keys.at(i);
+            // A key restored from the state file has only its digest; one a test put in place
+            // only its secret.
+            const QString digest
+                = key.secretDigest.isEmpty() ? secretDigest(key.secret) : key.secretDigest;
+            if (!m_keyByDigest.contains(digest))
+                m_keyByDigest.insert(digest, i);
+            if (!m_keyById.contains(key.keyId))
+                m_keyById.insert(key.keyId, i);
+        }
+        m_keysIndexed = true;
     }
-    return nullptr;
+    return m_keyByDigest;
 }
 
-Workspace *reachWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller,
-                          HttpResponse *refusal, const QString &param)
+const WorkspaceKey *CloudState::keyForSecret(const QString &secret) const
+{
+    const qsizetype at = keysByDigest().value(secretDigest(secret), -1);
+    return at < 0 ? nullptr : &m_keys.at(at);
+}
+
+const WorkspaceKey *CloudState::findKey(const QString &keyId) const
+{
+    keysByDigest();
+    const qsizetype at = m_keyById.value(keyId, -1);
+    return at < 0 ? nullptr : &m_keys.at(at);
+}
+
+WorkspaceKey *CloudState::key(const QString &keyId)
+{
+    keysByDigest();
+    const qsizetype at = m_keyById.value(keyId, -1);
+    if (at < 0)
+        return nullptr;
+    m_coreChanges.touch({QStringLiteral("key"), keyId});
+    return &m_keys[at];
+}
+
+QList<WorkspaceKey> &CloudState::keys()
+{
+    m_coreChanges.touchUnder({QStringLiteral("key")});
+    m_keysIndexed = false;
+    return m_keys;
+}
+
+qsizetype CloudState::removeKeys(const std::function<bool(const WorkspaceKey &key)> &matches)
+{
+    const qsizetype removed = m_keys.removeIf([&](const WorkspaceKey &key) {
+        if (!matches(key))
+            return false;
+        m_coreChanges.touch({QStringLiteral("key"), key.keyId});
+        return true;
+    });
+    if (removed > 0)
+        m_keysIndexed = false;
+    return removed;
+}
+
+const Workspace *reachWorkspace(const CloudState &state, const HttpRequest &request,
+                                const Caller &caller, HttpResponse *refusal, const QString &param)
 {
     const QString id = request.param(param);
     if (caller.keyWorkspaceId && *caller.keyWorkspaceId != id) {
         *refusal = forbidden(request);
         return nullptr;
     }
-    Workspace *workspace = state.workspace(id);
+    const Workspace *workspace = state.findWorkspace(id);
     if (!workspace || !state.roleOf(*workspace, caller.userId)) {
         *refusal = notFound(request, QStringLiteral("Workspace not found."));
         return nullptr;

@@ -79,8 +79,9 @@ public:
     // "<prefix><uuid>" ("ws_8c1e...").
     QString newId(const QString &prefix);
     QString nextRequestId();
-    // The base URL clients reach this server at (set once listening).
+    // The base URL clients reach this server at (set once listening, by setBaseUrl).
     QUrl baseUrl;
+    void setBaseUrl(const QUrl &url);
 
     // Session tokens; one with an expiry is refused from that moment on. Only their digests are
     // held (secretDigest).
@@ -94,8 +95,12 @@ public:
     void expireUserToken(const QString &token);
     std::optional<User> userForToken(const QString &token) const;
 
-    // Workspaces, in creation order (the order lists are served in).
-    QList<Workspace> &workspaces() { return m_workspaces; }
+    // Workspaces, in creation order (the order lists are served in), to read.
+    const QList<Workspace> &workspaceList() const { return m_workspaces; }
+    const Workspace *findWorkspace(const QString &id) const;
+    // The same to change (each compared at the next save), as tests and the start-up seed them.
+    QList<Workspace> &workspaces();
+    // The workspace to change (compared at the next save), or null.
     Workspace *workspace(const QString &id);
     Workspace &createWorkspace(const QString &name, const QString &slug,
                                const QString &ownerUserId);
@@ -106,8 +111,17 @@ public:
     // Workspace keys.
     WorkspaceKey &mintKey(const QString &workspaceId, const QString &userId, const QString &client,
                           const std::optional<QString> &agentId, const QString &deviceId);
-    WorkspaceKey *keyForSecret(const QString &secret);
-    QList<WorkspaceKey> &keys() { return m_keys; }
+    // The key a secret is, by the secret's digest.
+    const WorkspaceKey *keyForSecret(const QString &secret) const;
+    // Keys to read, and one by its id (or null).
+    const QList<WorkspaceKey> &keyList() const { return m_keys; }
+    const WorkspaceKey *findKey(const QString &keyId) const;
+    // The key to change (compared at the next save), or null.
+    WorkspaceKey *key(const QString &keyId);
+    // Every key to change as they are (tests seed them): each is compared at the next save.
+    QList<WorkspaceKey> &keys();
+    // Takes the keys that match out; how many went.
+    qsizetype removeKeys(const std::function<bool(const WorkspaceKey &key)> &matches);
 
     // Areas that keep discussions register here; "reset all discussions" runs each and sums
     // what they cleared.
@@ -121,8 +135,10 @@ public:
         if (!slot.has_value()) {
             auto made = std::make_shared<T>();
             slot = made;
-            if constexpr (KeptArea<T>)
+            if constexpr (requires { T::keptAs; }) {
+                static_assert(KeptArea<T>, "an area with a name in the state file keeps its rows");
                 m_keeping.adopt(made);
+            }
         }
         return *std::any_cast<std::shared_ptr<T> &>(slot);
     }
@@ -138,13 +154,22 @@ public:
     {
         return m_keeping.save(onFailure);
     }
-    // The areas whose changes are not saved yet.
+    // The areas holding anything the file does not, by all they hold (a check for the tests).
     QStringList unsavedAreas() { return m_keeping.unsavedAreas(); }
+    // What the last save listed and wrote.
+    StateKeeping::Saved lastSave() const { return m_keeping.lastSave(); }
+    // The names of the kept areas made so far (the core's own first).
+    QStringList keptAreas() const { return m_keeping.areas(); }
 
 private:
-    class CoreKeeper;
-    void keepCore(KeptRows &rows);
+    class Core;
+    void keepCore(KeptRows &rows) const;
+    void keepCoreUnder(const QStringList &prefix, KeptRows &rows) const;
     void restoreCore(const KeptRows &rows);
+    void forgetCore();
+    QJsonObject keptWorkspace(const Workspace &workspace) const;
+    QJsonObject keptKey(const WorkspaceKey &key) const;
+    const QHash<QString, qsizetype> &keysByDigest() const;
 
     const TallowinKit::Clock &m_clock;
     quint64 m_requestCounter = 0;
@@ -158,6 +183,11 @@ private:
     QHash<QString, IssuedToken> m_tokens; // by the token's digest
     QList<Workspace> m_workspaces;
     QList<WorkspaceKey> m_keys;
+    // Each key's place by its secret's digest and by its id, made again when the keys changed.
+    mutable QHash<QString, qsizetype> m_keyByDigest;
+    mutable QHash<QString, qsizetype> m_keyById;
+    mutable bool m_keysIndexed = false;
+    ChangedRows m_coreChanges;
     StateKeeping m_keeping;
     std::unordered_map<std::type_index, std::any> m_areas;
 };
@@ -165,7 +195,9 @@ private:
 // The workspace a route's "{ws}" names, when the caller may reach it; else `refusal` is set
 // (404 for an unknown workspace or one the caller is not a member of, 403 for another
 // workspace's key).
-Workspace *reachWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller,
-                          HttpResponse *refusal, const QString &param = QStringLiteral("ws"));
+// It is the workspace to read: a route that changes it asks state.workspace(id) for it.
+const Workspace *reachWorkspace(const CloudState &state, const HttpRequest &request,
+                                const Caller &caller, HttpResponse *refusal,
+                                const QString &param = QStringLiteral("ws"));
 
 } // namespace LocalCloud

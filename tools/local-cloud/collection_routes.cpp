@@ -70,7 +70,15 @@ HttpResponse noCollection(const HttpRequest &request)
     return notFound(request, QStringLiteral("No such collection."));
 }
 
-Collection *collectionOf(CloudState &state, const HttpRequest &request, const Workspace &workspace)
+// The collection the route names, to read; to change.
+const Collection *collectionOf(CloudState &state, const HttpRequest &request,
+                               const Workspace &workspace)
+{
+    return state.area<Collections>().get(workspace.id, request.param(QStringLiteral("id")));
+}
+
+Collection *changedCollection(CloudState &state, const HttpRequest &request,
+                              const Workspace &workspace)
 {
     return state.area<Collections>().find(workspace.id, request.param(QStringLiteral("id")));
 }
@@ -81,7 +89,7 @@ HttpResponse listCollections(CloudState &state, const HttpRequest &request, cons
     const QString needle
         = trimmedName(request.queryValue(QStringLiteral("q")).value_or(QString())).toLower();
     QList<const Collection *> kept;
-    for (const Collection &collection : state.area<Collections>().list(workspace.id)) {
+    for (const Collection &collection : state.area<Collections>().listed(workspace.id)) {
         if (needle.isEmpty() || collection.name.toLower().contains(needle))
             kept.append(&collection);
     }
@@ -129,14 +137,14 @@ HttpResponse renameCollection(CloudState &state, const HttpRequest &request, con
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
-    Collection *collection = collectionOf(state, request, workspace);
-    if (!collection)
+    if (!collectionOf(state, request, workspace))
         return noCollection(request);
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->value(QStringLiteral("name")).isString())
         return badRequest(request, QStringLiteral("A rename needs a name."));
-    collection->name = trimmedName(body->value(QStringLiteral("name")).toString());
-    collection->updatedAt = state.timestamp();
+    const Collection *collection = state.area<Collections>().rename(
+        workspace.id, request.param(QStringLiteral("id")),
+        trimmedName(body->value(QStringLiteral("name")).toString()), state.timestamp());
     return ok(request, detailJson(state, *collection, caller, workspace));
 }
 
@@ -182,7 +190,7 @@ HttpResponse related(CloudState &state, const HttpRequest &request, const Caller
     const QStringList mine = collections.memberIds(workspace.id, id);
     const QSet<QString> own(mine.cbegin(), mine.cend());
     QList<std::pair<qint64, const Collection *>> shared;
-    for (const Collection &other : collections.list(workspace.id)) {
+    for (const Collection &other : collections.listed(workspace.id)) {
         if (other.id == id)
             continue;
         QSet<QString> common;
@@ -210,7 +218,7 @@ HttpResponse addMembers(CloudState &state, const HttpRequest &request, const Cal
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
-    Collection *collection = collectionOf(state, request, workspace);
+    Collection *collection = changedCollection(state, request, workspace);
     if (!collection)
         return noCollection(request);
     const std::optional<QJsonObject> body = request.jsonBody();
@@ -247,7 +255,7 @@ HttpResponse removeMembers(CloudState &state, const HttpRequest &request, const 
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
-    Collection *collection = collectionOf(state, request, workspace);
+    Collection *collection = changedCollection(state, request, workspace);
     if (!collection)
         return noCollection(request);
     const std::optional<QJsonObject> body = request.jsonBody();
@@ -276,7 +284,7 @@ HttpResponse undo(CloudState &state, const HttpRequest &request, const Caller &c
 {
     if (!canWrite(state, caller, workspace))
         return refusedWrite(request);
-    Collection *collection = collectionOf(state, request, workspace);
+    Collection *collection = changedCollection(state, request, workspace);
     const std::optional<QJsonObject> body = request.jsonBody();
     const QString token = body ? body->value(QStringLiteral("undo_token")).toString() : QString();
     if (!collection || !collection->lastChange || collection->lastChange->token != token)
@@ -308,7 +316,7 @@ void addUnderBothRoots(LocalCloudServer &server, const QByteArray &method, const
         method, QStringLiteral("/workspaces/{ws}") + path,
         [&state, handler](const HttpRequest &request, const Caller &caller) {
             HttpResponse refusal;
-            Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+            const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
             if (!workspace)
                 return refusal;
             return handler(state, request, caller, *workspace);

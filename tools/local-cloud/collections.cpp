@@ -33,22 +33,39 @@ QList<Collections::Member> restoredMembers(const QJsonValue &value)
 
 void Collections::keep(KeptRows &rows) const
 {
+    keepUnder({QStringLiteral("collection")}, rows);
+}
+
+void Collections::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) != QLatin1String("collection"))
+        return;
+    const auto keepOne = [&](const QString &workspaceId, const Collection &collection) {
+        QJsonObject row {{QStringLiteral("id"), collection.id},
+                         {QStringLiteral("name"), collection.name},
+                         {QStringLiteral("description"), keptText(collection.description)},
+                         {QStringLiteral("created_at"), collection.createdAt},
+                         {QStringLiteral("updated_at"), collection.updatedAt},
+                         {QStringLiteral("members"), keptMembers(collection.members)},
+                         {QStringLiteral("activity"), keptObjects(collection.activity)}};
+        if (collection.lastChange)
+            row.insert(QStringLiteral("last_change"),
+                       QJsonObject {{QStringLiteral("token"), collection.lastChange->token},
+                                    {QStringLiteral("removed"),
+                                     keptMembers(collection.lastChange->removed)}});
+        rows.append(keyOf(workspaceId, collection.id), row);
+    };
+    // One collection's row is found by its place, not among the workspace's.
+    if (prefix.size() > 2) {
+        if (const Collection *collection = get(prefix[1], prefix[2]))
+            keepOne(prefix[1], *collection);
+        return;
+    }
     for (auto workspace = m_collections.cbegin(); workspace != m_collections.cend(); ++workspace) {
-        for (const Collection &collection : *workspace) {
-            QJsonObject row {{QStringLiteral("id"), collection.id},
-                             {QStringLiteral("name"), collection.name},
-                             {QStringLiteral("description"), keptText(collection.description)},
-                             {QStringLiteral("created_at"), collection.createdAt},
-                             {QStringLiteral("updated_at"), collection.updatedAt},
-                             {QStringLiteral("members"), keptMembers(collection.members)},
-                             {QStringLiteral("activity"), keptObjects(collection.activity)}};
-            if (collection.lastChange)
-                row.insert(QStringLiteral("last_change"),
-                           QJsonObject {{QStringLiteral("token"), collection.lastChange->token},
-                                        {QStringLiteral("removed"),
-                                         keptMembers(collection.lastChange->removed)}});
-            rows.append({QStringLiteral("collection"), workspace.key(), collection.id}, row);
-        }
+        if (prefix.size() > 1 && prefix[1] != workspace.key())
+            continue;
+        for (const Collection &collection : *workspace)
+            keepOne(workspace.key(), collection);
     }
 }
 
@@ -74,23 +91,85 @@ void Collections::restore(const KeptRows &rows)
         }
         m_collections[row.segment(1)].append(collection);
     }
+    m_namesKnown = false;
+}
+
+const QList<Collections::Collection> &Collections::listed(const QString &workspaceId) const
+{
+    static const QList<Collection> none;
+    const auto found = m_collections.constFind(workspaceId);
+    return found == m_collections.cend() ? none : *found;
+}
+
+qsizetype Collections::placeOf(const QString &workspaceId, const QString &id) const
+{
+    const QList<Collection> &collections = listed(workspaceId);
+    const qsizetype hint = m_places.value(workspaceId).value(id, -1);
+    if (hint >= 0 && hint < collections.size() && collections.at(hint).id == id)
+        return hint;
+    // The list changed under the hints: they are made again.
+    QHash<QString, qsizetype> &places = m_places[workspaceId];
+    places.clear();
+    for (qsizetype i = 0; i < collections.size(); ++i)
+        places.insert(collections.at(i).id, i);
+    return places.value(id, -1);
+}
+
+const Collections::Collection *Collections::get(const QString &workspaceId, const QString &id) const
+{
+    const qsizetype at = placeOf(workspaceId, id);
+    return at < 0 ? nullptr : &listed(workspaceId).at(at);
+}
+
+QList<Collections::Collection> &Collections::list(const QString &workspaceId)
+{
+    m_changes.touchUnder({QStringLiteral("collection"), workspaceId});
+    m_namesKnown = false;
+    return m_collections[workspaceId];
 }
 
 Collections::Collection *Collections::find(const QString &workspaceId, const QString &id)
 {
-    for (Collection &collection : m_collections[workspaceId]) {
-        if (collection.id == id)
-            return &collection;
+    const qsizetype at = placeOf(workspaceId, id);
+    if (at < 0)
+        return nullptr;
+    m_changes.touch(keyOf(workspaceId, id));
+    // Its name may change through it.
+    m_namesKnown = false;
+    return &m_collections[workspaceId][at];
+}
+
+Collections::Collection *Collections::rename(const QString &workspaceId, const QString &id,
+                                             const QString &name, const QString &at)
+{
+    const qsizetype place = placeOf(workspaceId, id);
+    if (place < 0)
+        return nullptr;
+    Collection &collection = m_collections[workspaceId][place];
+    if (m_namesKnown) {
+        QHash<QString, qsizetype> &names = m_names[workspaceId];
+        if (--names[collection.name.toCaseFolded()] <= 0)
+            names.remove(collection.name.toCaseFolded());
+        ++names[name.toCaseFolded()];
     }
-    return nullptr;
+    collection.name = name;
+    collection.updatedAt = at;
+    m_changes.touch(keyOf(workspaceId, id));
+    return &collection;
 }
 
 bool Collections::nameTaken(const QString &workspaceId, const QString &name) const
 {
-    const QList<Collection> collections = m_collections.value(workspaceId);
-    return std::any_of(collections.cbegin(), collections.cend(), [&name](const Collection &c) {
-        return c.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    if (!m_namesKnown) {
+        m_names.clear();
+        for (auto workspace = m_collections.cbegin(); workspace != m_collections.cend();
+             ++workspace) {
+            for (const Collection &collection : *workspace)
+                ++m_names[workspace.key()][collection.name.toCaseFolded()];
+        }
+        m_namesKnown = true;
+    }
+    return m_names.value(workspaceId).value(name.toCaseFolded()) > 0;
 }
 
 Collections::Collection &Collections::create(CloudState &state, const QString &workspaceId,
@@ -110,6 +189,10 @@ Collections::Collection &Collections::create(CloudState &state, const QString &w
                      {QStringLiteral("at"), collection.createdAt}});
     QList<Collection> &list = m_collections[workspaceId];
     list.append(collection);
+    m_places[workspaceId].insert(collection.id, list.size() - 1);
+    if (m_namesKnown)
+        ++m_names[workspaceId][collection.name.toCaseFolded()];
+    m_changes.appended(keyOf(workspaceId, collection.id));
     return list.last();
 }
 
@@ -127,7 +210,7 @@ bool Collections::addMember(CloudState &state, const QString &workspaceId,
 QStringList Collections::memberIds(const QString &workspaceId, const QString &collectionId)
 {
     QStringList ids;
-    if (const Collection *collection = find(workspaceId, collectionId)) {
+    if (const Collection *collection = get(workspaceId, collectionId)) {
         for (const Member &member : collection->members)
             ids.append(member.objectId);
     }
@@ -138,47 +221,69 @@ void SourceActivity::recordWrite(const QString &workspaceId, const QString &prov
                                  const QDateTime &at)
 {
     auto &providers = m_writes[workspaceId];
+    qsizetype written = 0;
     for (auto &[name, writes] : providers) {
         if (name == provider) {
             writes.append(at);
-            return;
+            written = writes.size();
+            break;
         }
     }
-    providers.append({provider, {at}});
+    if (written == 0) {
+        providers.append({provider, {at}});
+        written = 1;
+    }
+    m_changes.appended({QStringLiteral("write"), workspaceId, provider, QString::number(written)});
 }
 
 void SourceActivity::keep(KeptRows &rows) const
 {
-    decltype(m_writeRows) made;
+    keepUnder({QStringLiteral("write")}, rows);
+}
+
+void SourceActivity::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) != QLatin1String("write"))
+        return;
     for (auto workspace = m_writes.cbegin(); workspace != m_writes.cend(); ++workspace) {
+        if (prefix.size() > 1 && prefix[1] != workspace.key())
+            continue;
         for (const auto &[provider, writes] : *workspace) {
-            const std::pair<QString, QString> key {workspace.key(), provider};
-            auto row = m_writeRows.value(key);
-            if (row.second.isEmpty() || row.first != writes) {
-                QJsonArray times;
-                for (const QDateTime &at : writes)
-                    times.append(keptTime(at));
-                row = {writes,
-                       {{QStringLiteral("provider"), provider}, {QStringLiteral("at"), times}}};
+            if (prefix.size() > 2 && prefix[2] != provider)
+                continue;
+            const auto keepWrite = [&, &provider = provider, &writes = writes](qsizetype n) {
+                rows.append(
+                    {QStringLiteral("write"), workspace.key(), provider, QString::number(n)},
+                    {{QStringLiteral("at"), keptTime(writes.at(n - 1))}});
+            };
+            if (prefix.size() > 3) {
+                const qsizetype n = prefix[3].toLongLong();
+                if (n >= 1 && n <= writes.size())
+                    keepWrite(n);
+                continue;
             }
-            rows.append({QStringLiteral("writes"), workspace.key(), provider}, row.second);
-            made.insert(key, row);
+            for (qsizetype n = 1; n <= writes.size(); ++n)
+                keepWrite(n);
         }
     }
-    m_writeRows.swap(made);
 }
 
 void SourceActivity::restore(const KeptRows &rows)
 {
+    // One row a write, in the order they were written; a provider first written first.
     for (const KeptRows::Row &row : rows.rows()) {
-        if (row.segment(0) != QLatin1String("writes"))
+        if (row.segment(0) != QLatin1String("write"))
             continue;
-        QList<QDateTime> writes;
-        for (const QJsonValue &at : row.object.value(QStringLiteral("at")).toArray())
-            writes.append(restoredTime(at));
-        if (!writes.isEmpty())
-            m_writes[row.segment(1)].append(
-                {row.object.value(QStringLiteral("provider")).toString(), writes});
+        auto &providers = m_writes[row.segment(1)];
+        const QString provider = row.segment(2);
+        const QDateTime at = restoredTime(row.object.value(QStringLiteral("at")));
+        const auto found
+            = std::find_if(providers.begin(), providers.end(),
+                           [&](const auto &writes) { return writes.first == provider; });
+        if (found == providers.end())
+            providers.append({provider, {at}});
+        else
+            found->second.append(at);
     }
 }
 

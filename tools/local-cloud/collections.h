@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,13 +18,21 @@ namespace LocalCloud {
 class CloudState;
 
 // The workspace's collections: named, ordered groups of memory objects, each with its activity
-// and its one undoable change (the latest removal). Reach it as state.area<Collections>().
+// and its one undoable change (the latest removal), kept a row each. Reach it as
+// state.area<Collections>().
 class Collections
 {
 public:
     static inline const QString keptAs = QStringLiteral("collections");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept()
+    {
+        m_collections.clear();
+        m_namesKnown = false;
+    }
 
     struct Member
     {
@@ -48,10 +57,17 @@ public:
         std::optional<LastChange> lastChange;
     };
 
-    QList<Collection> &list(const QString &workspaceId) { return m_collections[workspaceId]; }
+    // A workspace's collections, and one of them, to read.
+    const QList<Collection> &listed(const QString &workspaceId) const;
+    const Collection *get(const QString &workspaceId, const QString &id) const;
+    // The same to change (compared at the next save): every collection, or one.
+    QList<Collection> &list(const QString &workspaceId);
     Collection *find(const QString &workspaceId, const QString &id);
-    // A name already used, compared without case.
+    // A name already used, compared without case (found at once).
     bool nameTaken(const QString &workspaceId, const QString &name) const;
+    // The collection renamed (recorded for the next save), or null.
+    Collection *rename(const QString &workspaceId, const QString &id, const QString &name,
+                       const QString &at);
     // A new collection with its "created" entry.
     Collection &create(CloudState &state, const QString &workspaceId, const QString &name,
                        const std::optional<QString> &description);
@@ -62,7 +78,21 @@ public:
     QStringList memberIds(const QString &workspaceId, const QString &collectionId);
 
 private:
+    QStringList keyOf(const QString &workspaceId, const QString &id) const
+    {
+        return {QStringLiteral("collection"), workspaceId, id};
+    }
+
+    qsizetype placeOf(const QString &workspaceId, const QString &id) const;
+
+    ChangedRows m_changes;
     QHash<QString, QList<Collection>> m_collections;
+    // Each collection's place by id as last seen, checked at each use; how many of each
+    // workspace's collections have each name (case folded), known until a collection is handed
+    // out to be changed as it is.
+    mutable QHash<QString, QHash<QString, qsizetype>> m_places;
+    mutable QHash<QString, QHash<QString, qsizetype>> m_names;
+    mutable bool m_namesKnown = false;
 };
 
 // What the workspace's sources wrote: per provider, the time of every write. A write signed
@@ -72,9 +102,13 @@ class SourceActivity
 {
 public:
     static inline const QString keptAs = QStringLiteral("source-activity");
-    // The writes; rows a test put in their place are of its run only.
+    // The writes, a row each ({"write", workspace, provider, n}); rows a test put in their
+    // place are of its run only.
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept() { m_writes.clear(); }
 
     void recordWrite(const QString &workspaceId, const QString &provider, const QDateTime &at);
     // One row per provider in first-write order; or the rows a test put in their place.
@@ -87,11 +121,9 @@ public:
     }
 
 private:
+    ChangedRows m_changes;
+    // Per workspace, each provider's writes in first-write order.
     QHash<QString, QList<std::pair<QString, QList<QDateTime>>>> m_writes;
-    // Each provider's row as last made and the writes it was made of (made again only when they
-    // changed), by workspace and provider.
-    mutable QHash<std::pair<QString, QString>, std::pair<QList<QDateTime>, QJsonObject>>
-        m_writeRows;
     QHash<QString, QJsonArray> m_replaced;
 };
 

@@ -10,25 +10,65 @@
 
 namespace LocalCloud {
 
+QJsonObject CommunityPersonas::rowOf(const Entry &entry)
+{
+    QStringList likers(entry.likedBy.cbegin(), entry.likedBy.cend());
+    likers.sort();
+    return {{QStringLiteral("id"), entry.id},
+            {QStringLiteral("author_user_id"), entry.authorUserId},
+            {QStringLiteral("recipe"), entry.recipe},
+            {QStringLiteral("status"), entry.status},
+            {QStringLiteral("review_notes"), keptText(entry.reviewNotes)},
+            {QStringLiteral("liked_by"), QJsonArray::fromStringList(likers)},
+            {QStringLiteral("install_count"), entry.installCount},
+            {QStringLiteral("created_at"), entry.createdAt},
+            {QStringLiteral("sequence"), entry.sequence}};
+}
+
 void CommunityPersonas::keep(KeptRows &rows) const
 {
-    rows.put({QStringLiteral("sequence")}, {{QStringLiteral("next"), nextSequence}});
-    for (auto it = handleByUser.cbegin(); it != handleByUser.cend(); ++it)
-        rows.put({QStringLiteral("handle"), it.key()}, {{QStringLiteral("handle"), *it}});
-    for (const Entry &entry : entries) {
-        QStringList likers(entry.likedBy.cbegin(), entry.likedBy.cend());
-        likers.sort();
-        rows.append({QStringLiteral("entry"), entry.id},
-                    {{QStringLiteral("id"), entry.id},
-                     {QStringLiteral("author_user_id"), entry.authorUserId},
-                     {QStringLiteral("recipe"), entry.recipe},
-                     {QStringLiteral("status"), entry.status},
-                     {QStringLiteral("review_notes"), keptText(entry.reviewNotes)},
-                     {QStringLiteral("liked_by"), QJsonArray::fromStringList(likers)},
-                     {QStringLiteral("install_count"), entry.installCount},
-                     {QStringLiteral("created_at"), entry.createdAt},
-                     {QStringLiteral("sequence"), entry.sequence}});
+    for (const char *kind : {"sequence", "handle", "entry"})
+        keepUnder({QLatin1String(kind)}, rows);
+}
+
+void CommunityPersonas::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    const QString kind = prefix.value(0);
+    if (kind == QLatin1String("sequence")) {
+        rows.put({kind}, {{QStringLiteral("next"), nextSequence}});
+    } else if (kind == QLatin1String("entry")) {
+        if (prefix.size() > 1) {
+            if (const qsizetype at = indexOf(prefix[1]); at >= 0)
+                rows.append({kind, prefix[1]}, rowOf(entries.at(at)));
+            return;
+        }
+        for (const Entry &entry : entries)
+            rows.append({kind, entry.id}, rowOf(entry));
+    } else {
+        handleByUser.keepUnder(prefix, rows, [](const QString &handle) {
+            return QJsonObject {{QStringLiteral("handle"), handle}};
+        });
     }
+}
+
+void CommunityPersonas::forgetKept()
+{
+    handleByUser.forget();
+    entries.clear();
+    m_index.clear();
+    nextSequence = 0;
+}
+
+qsizetype CommunityPersonas::indexOf(const QString &id) const
+{
+    const qsizetype hint = m_index.value(id, -1);
+    if (hint >= 0 && hint < entries.size() && entries.at(hint).id == id)
+        return hint;
+    // The entries moved under the hints: they are made again.
+    m_index.clear();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        m_index.insert(entries.at(i).id, i);
+    return m_index.value(id, -1);
 }
 
 void CommunityPersonas::restore(const KeptRows &rows)
@@ -38,7 +78,7 @@ void CommunityPersonas::restore(const KeptRows &rows)
         if (row.segment(0) == QLatin1String("sequence")) {
             nextSequence = std::max(nextSequence, value.value(QStringLiteral("next")).toInteger());
         } else if (row.segment(0) == QLatin1String("handle")) {
-            handleByUser.insert(row.segment(1), value.value(QStringLiteral("handle")).toString());
+            handleByUser.restored(row.segment(1), value.value(QStringLiteral("handle")).toString());
         } else if (row.segment(0) == QLatin1String("entry")) {
             Entry entry;
             entry.id = value.value(QStringLiteral("id")).toString();
@@ -67,17 +107,20 @@ CommunityPersonas::Entry &CommunityPersonas::add(CloudState &state, const QStrin
     entry.status = status;
     entry.createdAt = state.timestamp();
     entry.sequence = nextSequence++;
+    changes.touch({QStringLiteral("sequence")});
+    changes.appended({QStringLiteral("entry"), entry.id});
+    m_index.insert(entry.id, entries.size());
     entries.append(std::move(entry));
     return entries.last();
 }
 
 CommunityPersonas::Entry *CommunityPersonas::find(const QString &id)
 {
-    for (Entry &entry : entries) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        return nullptr;
+    changes.touch({QStringLiteral("entry"), id});
+    return &entries[at];
 }
 
 bool CommunityPersonas::publish(const QString &id)
@@ -243,7 +286,7 @@ HttpResponse writeHandle(CloudState &state, const HttpRequest &request, const Ca
     if (!value.isString() || !CommunityPersonas::isValidHandle(handle))
         return failure(request, 422, QStringLiteral("invalid_handle"),
                        QStringLiteral("A handle has 3 to 20 letters, digits or underscores."));
-    QHash<QString, QString> &handles = state.area<CommunityPersonas>().handleByUser;
+    KeptMap<QString> &handles = state.area<CommunityPersonas>().handleByUser;
     for (auto it = handles.cbegin(); it != handles.cend(); ++it) {
         if (it.key() != caller.userId && it.value().compare(handle, Qt::CaseInsensitive) == 0)
             return failure(request, 409, QStringLiteral("handle_taken"),

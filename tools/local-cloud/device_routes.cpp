@@ -10,22 +10,48 @@ namespace LocalCloud {
 
 void ClientStateCopies::keep(KeptRows &rows) const
 {
-    for (auto user = stateByUser.cbegin(); user != stateByUser.cend(); ++user) {
-        for (auto device = user->cbegin(); device != user->cend(); ++device)
-            rows.putBytes({QStringLiteral("state"), user.key(), device.key()}, *device);
+    keepUnder({QStringLiteral("state")}, rows);
+    keepUnder({QStringLiteral("report")}, rows);
+}
+
+void ClientStateCopies::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) == QLatin1String("state")) {
+        for (auto user = stateByUser.cbegin(); user != stateByUser.cend(); ++user) {
+            if (prefix.size() > 1 && prefix[1] != user.key())
+                continue;
+            if (prefix.size() > 2) {
+                if (const auto device = user->constFind(prefix[2]); device != user->cend())
+                    rows.putBytes({QStringLiteral("state"), user.key(), device.key()}, *device);
+                continue;
+            }
+            for (auto device = user->cbegin(); device != user->cend(); ++device)
+                rows.putBytes({QStringLiteral("state"), user.key(), device.key()}, *device);
+        }
+    } else if (prefix.value(0) == QLatin1String("report")) {
+        const auto keepReport = [&](qsizetype i) {
+            rows.append({QStringLiteral("report"), QString::number(i)},
+                        {{QStringLiteral("user_id"), reports[i].userId},
+                         {QStringLiteral("device_id"), reports[i].deviceId},
+                         {QStringLiteral("body"), reports[i].body}});
+        };
+        if (prefix.size() > 1) {
+            bool number = false;
+            const qsizetype i = prefix[1].toLongLong(&number);
+            if (number && i >= 0 && i < reports.size())
+                keepReport(i);
+            return;
+        }
+        for (qsizetype i = 0; i < reports.size(); ++i)
+            keepReport(i);
     }
-    for (qsizetype i = 0; i < reports.size(); ++i)
-        rows.append({QStringLiteral("report"), QString::number(i)},
-                    {{QStringLiteral("user_id"), reports[i].userId},
-                     {QStringLiteral("device_id"), reports[i].deviceId},
-                     {QStringLiteral("body"), reports[i].body}});
 }
 
 void ClientStateCopies::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
         if (row.segment(0) == QLatin1String("state"))
-            stateByUser[row.segment(1)].insert(row.segment(2), row.bytes);
+            stateByUser.held(row.segment(1)).insert(row.segment(2), row.bytes);
         else if (row.segment(0) == QLatin1String("report"))
             reports.append({row.object.value(QStringLiteral("user_id")).toString(),
                             row.object.value(QStringLiteral("device_id")).toString(),
@@ -39,27 +65,22 @@ namespace {
 struct Devices
 {
     static inline const QString keptAs = QStringLiteral("devices");
-    void keep(KeptRows &rows) const
+    void keep(KeptRows &rows) const { byUser.keep(rows); }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
     {
-        appendRecordLists(rows, QStringLiteral("device"), byUser, QStringLiteral("token"));
+        byUser.keepUnder(prefix, rows);
     }
     void restore(const KeptRows &rows)
     {
         for (const KeptRows::Row &row : rows.rows())
-            restoreRecord(row, QStringLiteral("device"), byUser);
+            byUser.restore(row);
     }
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept() { byUser.forget(); }
 
-    QHash<QString, QList<QJsonObject>> byUser;
+    ChangedRows changes;
+    KeptRecords byUser {changes, QStringLiteral("device"), QStringLiteral("token")};
 };
-
-qsizetype indexOf(const QList<QJsonObject> &rows, const QString &token)
-{
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i].value(QStringLiteral("token")).toString() == token)
-            return i;
-    }
-    return -1;
-}
 
 HttpResponse registerDevice(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
@@ -74,19 +95,18 @@ HttpResponse registerDevice(CloudState &state, const HttpRequest &request, const
                      {QStringLiteral("registered_at"), state.timestamp()}};
     if (body.value(QStringLiteral("app_version")).isString())
         row.insert(QStringLiteral("app_version"), body.value(QStringLiteral("app_version")));
-    QList<QJsonObject> &rows = state.area<Devices>().byUser[caller.userId];
-    const qsizetype existing = indexOf(rows, token);
-    if (existing >= 0)
-        rows[existing] = row;
+    KeptRecords &devices = state.area<Devices>().byUser;
+    if (QJsonObject *existing = devices.edit(caller.userId, token))
+        *existing = row;
     else
-        rows.append(row);
+        devices.append(caller.userId, row);
     return ok(request, QJsonObject {{QStringLiteral("registered"), true}});
 }
 
 HttpResponse testNotification(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     // Nothing is really pushed from here: every registered device counts as sent to.
-    const qint64 devices = state.area<Devices>().byUser.value(caller.userId).size();
+    const qint64 devices = state.area<Devices>().byUser.list(caller.userId).size();
     return ok(request,
               QJsonObject {{QStringLiteral("configured"), true},
                            {QStringLiteral("devices"), devices},
@@ -96,16 +116,14 @@ HttpResponse testNotification(CloudState &state, const HttpRequest &request, con
 
 HttpResponse unregisterDevice(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
-    QList<QJsonObject> &rows = state.area<Devices>().byUser[caller.userId];
-    const qsizetype existing = indexOf(rows, request.param(QStringLiteral("token")));
-    if (existing >= 0)
-        rows.removeAt(existing);
-    return ok(request, QJsonObject {{QStringLiteral("deleted"), existing >= 0}});
+    const bool deleted = state.area<Devices>().byUser.remove(
+        caller.userId, request.param(QStringLiteral("token")));
+    return ok(request, QJsonObject {{QStringLiteral("deleted"), deleted}});
 }
 
 HttpResponse readClientState(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
-    const auto &copies = state.area<ClientStateCopies>().stateByUser.value(caller.userId);
+    const auto &copies = state.area<ClientStateCopies>().stateByUser.of(caller.userId);
     const auto stored = copies.find(request.param(QStringLiteral("device")));
     if (stored == copies.end())
         return notFound(request, QStringLiteral("No client state is stored for this device."));
@@ -121,7 +139,8 @@ HttpResponse writeClientState(CloudState &state, const HttpRequest &request, con
     ClientStateCopies &copies = state.area<ClientStateCopies>();
     const QString device = request.param(QStringLiteral("device"));
     copies.onPut(caller.userId, device, request.body);
-    copies.stateByUser[caller.userId].insert(device, request.body);
+    copies.stateByUser.held(caller.userId).insert(device, request.body);
+    copies.changes.touch({QStringLiteral("state"), caller.userId, device});
     return ok(request, QJsonObject {{QStringLiteral("updated_at"), state.timestamp()}});
 }
 
@@ -130,8 +149,9 @@ HttpResponse reportDevice(CloudState &state, const HttpRequest &request, const C
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body)
         return badRequest(request, QStringLiteral("A device report is a JSON object."));
-    state.area<ClientStateCopies>().reports.append(
-        {caller.userId, request.param(QStringLiteral("device")), *body});
+    ClientStateCopies &copies = state.area<ClientStateCopies>();
+    copies.reports.append({caller.userId, request.param(QStringLiteral("device")), *body});
+    copies.changes.appended({QStringLiteral("report"), QString::number(copies.reports.size() - 1)});
     return ok(request, QJsonObject {{QStringLiteral("reported_at"), state.timestamp()}});
 }
 

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <limits>
+
 namespace LocalCloud {
 
 namespace {
@@ -22,21 +24,31 @@ struct Channel
     qint64 readThrough = 0;
 };
 
-// Workspace id -> discussions and channels in creation order. Reach it as
-// state.area<Discussions>().
+// Workspace id -> discussions and channels in creation order, the discussions found by name at
+// once. Reach it as state.area<Discussions>().
 struct Discussions
 {
     static inline const QString keptAs = QStringLiteral("discussions");
     void keep(KeptRows &kept) const
     {
-        appendRecordLists(kept, QStringLiteral("discussion"), rows);
+        rows.keep(kept);
+        keepUnder({QStringLiteral("channel")}, kept);
+    }
+    void keepUnder(const QStringList &prefix, KeptRows &kept) const
+    {
+        if (rows.keepUnder(prefix, kept) || prefix.value(0) != QLatin1String("channel"))
+            return;
         for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
-            for (const Channel &channel : *it)
-                kept.append({QStringLiteral("channel"), it.key(),
-                             channel.row.value(QStringLiteral("id")).toString()},
-                            {{QStringLiteral("row"), channel.row},
-                             {QStringLiteral("partner_agent_id"), channel.partnerAgentId},
-                             {QStringLiteral("read_through"), channel.readThrough}});
+            if (prefix.size() > 1 && prefix[1] != it.key())
+                continue;
+            for (const Channel &channel : *it) {
+                const QString id = channel.row.value(QStringLiteral("id")).toString();
+                if (prefix.size() < 3 || prefix[2] == id)
+                    kept.append({QStringLiteral("channel"), it.key(), id},
+                                {{QStringLiteral("row"), channel.row},
+                                 {QStringLiteral("partner_agent_id"), channel.partnerAgentId},
+                                 {QStringLiteral("read_through"), channel.readThrough}});
+            }
         }
     }
     void restore(const KeptRows &kept)
@@ -48,12 +60,96 @@ struct Discussions
                      row.object.value(QStringLiteral("partner_agent_id")).toString(),
                      row.object.value(QStringLiteral("read_through")).toInteger()});
             else
-                restoreRecord(row, QStringLiteral("discussion"), rows);
+                rows.restore(row);
         }
     }
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        rows.forget();
+        channels.clear();
+    }
+    // The channel's row changed (or was added at the end of its list).
+    void channelChanged(const QString &workspaceId, const Channel &channel, bool added = false)
+    {
+        const QStringList key {QStringLiteral("channel"), workspaceId,
+                               channel.row.value(QStringLiteral("id")).toString()};
+        if (added)
+            changes.appended(key);
+        else
+            changes.touch(key);
+    }
+    // The ids of a workspace's discussions of that name: an index the changes below keep, made
+    // again after any other change (a list changed as it is).
+    QStringList named(const QString &workspaceId, const QString &name) const
+    {
+        if (m_namedAt != rows.revision()) {
+            m_named.clear();
+            for (const QString &scope : rows.scopes()) {
+                for (const QJsonObject &row : rows.list(scope))
+                    m_named[scope][nameOf(row)].append(rowIdOf(row));
+            }
+            m_namedAt = rows.revision();
+        }
+        return m_named.value(workspaceId).value(name);
+    }
+    void add(const QString &workspaceId, const QJsonObject &row)
+    {
+        const bool indexed = m_namedAt == rows.revision();
+        rows.append(workspaceId, row);
+        if (indexed) {
+            m_named[workspaceId][nameOf(row)].append(rowIdOf(row));
+            m_namedAt = rows.revision();
+        }
+    }
+    // The discussion renamed, or null.
+    const QJsonObject *rename(const QString &workspaceId, const QString &id, const QString &name,
+                              const QString &at)
+    {
+        const bool indexed = m_namedAt == rows.revision();
+        QJsonObject *row = rows.edit(workspaceId, id);
+        if (!row)
+            return nullptr;
+        if (indexed)
+            m_named[workspaceId][nameOf(*row)].removeOne(id);
+        row->insert(QStringLiteral("name"), name);
+        row->insert(QStringLiteral("updated_at"), at);
+        if (indexed) {
+            m_named[workspaceId][name].append(id);
+            m_namedAt = rows.revision();
+        }
+        return row;
+    }
+    bool remove(const QString &workspaceId, const QString &id)
+    {
+        const bool indexed = m_namedAt == rows.revision();
+        const QJsonObject *row = rows.find(workspaceId, id);
+        const QString name = row ? nameOf(*row) : QString();
+        if (!rows.remove(workspaceId, id))
+            return false;
+        if (indexed) {
+            m_named[workspaceId][name].removeOne(id);
+            m_namedAt = rows.revision();
+        }
+        return true;
+    }
 
-    QHash<QString, QList<QJsonObject>> rows;
+    ChangedRows changes;
+    KeptRecords rows {changes, QStringLiteral("discussion")};
+    // What a route changes in a channel it records (channelChanged).
     QHash<QString, QList<Channel>> channels;
+
+private:
+    static QString nameOf(const QJsonObject &row)
+    {
+        return row.value(QStringLiteral("name")).toString();
+    }
+    static QString rowIdOf(const QJsonObject &row)
+    {
+        return row.value(QStringLiteral("id")).toString();
+    }
+    mutable QHash<QString, QHash<QString, QStringList>> m_named;
+    mutable quint64 m_namedAt = ~quint64(0);
 };
 
 QString rowIdOf(const QJsonObject &row)
@@ -65,8 +161,8 @@ QString rowIdOf(const QJsonObject &row)
 bool nameTaken(CloudState &state, const QString &workspaceId, const QString &name,
                const QString &exceptId = {})
 {
-    for (const QJsonObject &row : state.area<Discussions>().rows.value(workspaceId)) {
-        if (rowIdOf(row) != exceptId && row.value(QStringLiteral("name")).toString() == name)
+    for (const QString &id : state.area<Discussions>().named(workspaceId, name)) {
+        if (id != exceptId)
             return true;
     }
     return false;
@@ -82,7 +178,7 @@ HttpResponse listDiscussions(CloudState &state, const HttpRequest &request, cons
                              const Workspace &workspace)
 {
     QJsonArray rows;
-    for (const QJsonObject &row : state.area<Discussions>().rows.value(workspace.id))
+    for (const QJsonObject &row : state.area<Discussions>().rows.list(workspace.id))
         rows.append(row);
     return ok(request, rows);
 }
@@ -107,7 +203,7 @@ HttpResponse createDiscussion(CloudState &state, const HttpRequest &request, con
         if (!value.isEmpty())
             row.insert(QLatin1String(key), value);
     }
-    state.area<Discussions>().rows[workspace.id].append(row);
+    state.area<Discussions>().add(workspace.id, row);
     return ok(request, row, {}, 201);
 }
 
@@ -123,13 +219,9 @@ HttpResponse renameDiscussion(CloudState &state, const HttpRequest &request, con
         return badRequest(request, QStringLiteral("A discussion needs a name."));
     if (nameTaken(state, workspace.id, name, request.param(QStringLiteral("id"))))
         return duplicateName(request);
-    for (QJsonObject &row : state.area<Discussions>().rows[workspace.id]) {
-        if (rowIdOf(row) != request.param(QStringLiteral("id")))
-            continue;
-        row.insert(QStringLiteral("name"), name);
-        row.insert(QStringLiteral("updated_at"), state.timestamp());
-        return ok(request, row);
-    }
+    if (const QJsonObject *row = state.area<Discussions>().rename(
+            workspace.id, request.param(QStringLiteral("id")), name, state.timestamp()))
+        return ok(request, *row);
     return notFound(request, QStringLiteral("No such discussion."));
 }
 
@@ -137,8 +229,7 @@ HttpResponse removeDiscussion(CloudState &state, const HttpRequest &request, con
                               const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
-    if (!state.area<Discussions>().rows[workspace.id].removeIf(
-            [&id](const QJsonObject &row) { return rowIdOf(row) == id; }))
+    if (!state.area<Discussions>().remove(workspace.id, id))
         return notFound(request, QStringLiteral("No such discussion."));
     // Its messages go with it.
     state.area<EventLog>().removeIf(workspace.id, [&id](const QJsonObject &event) {
@@ -151,13 +242,18 @@ HttpResponse removeDiscussion(CloudState &state, const HttpRequest &request, con
 qint64 unreadCount(CloudState &state, const QString &workspaceId, const Channel &channel)
 {
     qint64 unread = 0;
-    const QString id = rowIdOf(channel.row);
-    for (const QJsonObject &event : state.area<EventLog>().events(workspaceId)) {
-        if (event.value(QStringLiteral("subject_object_id")).toString() == id
-            && event.value(QStringLiteral("seq")).toInteger() > channel.readThrough
-            && event.value(QStringLiteral("source")).toString() != QStringLiteral("manual"))
-            ++unread;
-    }
+    EventLog::Filter filter;
+    filter.subject = rowIdOf(channel.row);
+    // From the newest back to what was read: it costs what is unread.
+    state.area<EventLog>().walk(
+        workspaceId, filter, std::numeric_limits<qint64>::max(), false,
+        [&](const QJsonObject &event) {
+            if (event.value(QStringLiteral("seq")).toInteger() <= channel.readThrough)
+                return false;
+            if (event.value(QStringLiteral("source")).toString() != QStringLiteral("manual"))
+                ++unread;
+            return true;
+        });
     return unread;
 }
 
@@ -170,7 +266,7 @@ QJsonObject channelJson(CloudState &state, const QString &workspaceId, const Cha
 
 QString partnerName(CloudState &state, const QString &workspaceId, const QString &agentId)
 {
-    for (const QJsonObject &agent : state.area<Roster>().workspaces.value(workspaceId).agents) {
+    for (const QJsonObject &agent : state.area<Roster>().workspaces.of(workspaceId).agents) {
         if (agent.value(QStringLiteral("agent_id")).toString() == agentId)
             return agent.value(QStringLiteral("display_name")).toString();
     }
@@ -204,6 +300,7 @@ HttpResponse openChannel(CloudState &state, const HttpRequest &request, const Ca
         {QStringLiteral("created_at"), now},
         {QStringLiteral("updated_at"), now}};
     channels.append(channel);
+    state.area<Discussions>().channelChanged(workspace.id, channel, true);
     return ok(request, channelJson(state, workspace.id, channel), {}, 201);
 }
 
@@ -223,6 +320,7 @@ HttpResponse markRead(CloudState &state, const HttpRequest &request, const Calle
         if (rowIdOf(channel.row) != request.param(QStringLiteral("id")))
             continue;
         channel.readThrough = state.area<EventLog>().head(workspace.id);
+        state.area<Discussions>().channelChanged(workspace.id, channel);
         return ok(request, QJsonObject {{QStringLiteral("read"), true}});
     }
     return notFound(request, QStringLiteral("No such direct message."));
@@ -233,7 +331,7 @@ int clearMessages(CloudState &state, const QString &workspaceId)
 {
     QSet<QString> subjects;
     const Discussions &discussions = state.area<Discussions>();
-    for (const QJsonObject &row : discussions.rows.value(workspaceId))
+    for (const QJsonObject &row : discussions.rows.list(workspaceId))
         subjects.insert(rowIdOf(row));
     for (const Channel &channel : discussions.channels.value(workspaceId))
         subjects.insert(rowIdOf(channel.row));

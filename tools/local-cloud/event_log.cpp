@@ -3,10 +3,192 @@
 #include "cloud_state.h"
 #include "response_stream.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace LocalCloud {
+
+namespace {
+
+qint64 seqOf(const QJsonObject &event)
+{
+    return event.value(QLatin1String("seq")).toInteger();
+}
+
+QString textOf(const QJsonObject &event, QLatin1String key)
+{
+    return event.value(key).toString();
+}
+
+} // namespace
+
+bool EventLog::Filter::matches(const QJsonObject &event) const
+{
+    const QString subjectOf = textOf(event, QLatin1String("subject_object_id"));
+    const QString parentOf = textOf(event, QLatin1String("parent_id"));
+    if (subject && subjectOf != *subject)
+        return false;
+    if (unscoped && !subjectOf.isEmpty())
+        return false;
+    if (topic && textOf(event, QLatin1String("topic")) != *topic)
+        return false;
+    if (parent) {
+        const bool isRoot = withParent && textOf(event, QLatin1String("id")) == *parent;
+        if (parentOf != *parent && !isRoot)
+            return false;
+    }
+    if (roots && !parentOf.isEmpty())
+        return false;
+    if (mentioned) {
+        const QJsonArray mentions = event.value(QLatin1String("payload"))
+                                        .toObject()
+                                        .value(QLatin1String("mentions"))
+                                        .toArray();
+        if (!mentions.contains(QJsonValue(*mentioned)))
+            return false;
+    }
+    return true;
+}
+
+void EventLog::index(Workspace &workspace, const QJsonObject &event)
+{
+    const qint64 seq = seqOf(event);
+    workspace.byId.insert(textOf(event, QLatin1String("id")), seq);
+    workspace.bySubject[textOf(event, QLatin1String("subject_object_id"))].append(seq);
+    workspace.byParent[textOf(event, QLatin1String("parent_id"))].append(seq);
+    workspace.byTopic[textOf(event, QLatin1String("topic"))].append(seq);
+    QSet<QString> mentioned;
+    for (const QJsonValue &agent : event.value(QLatin1String("payload"))
+                                       .toObject()
+                                       .value(QLatin1String("mentions"))
+                                       .toArray()) {
+        if (agent.isString() && !mentioned.contains(agent.toString())) {
+            mentioned.insert(agent.toString());
+            workspace.byMention[agent.toString()].append(seq);
+        }
+    }
+}
+
+void EventLog::reindex(Workspace &workspace)
+{
+    workspace.byId.clear();
+    workspace.bySubject.clear();
+    workspace.byParent.clear();
+    workspace.byTopic.clear();
+    workspace.byMention.clear();
+    for (const QJsonObject &event : std::as_const(workspace.events))
+        index(workspace, event);
+}
+
+qsizetype EventLog::placeOf(const Workspace &workspace, qint64 seq)
+{
+    const auto found = std::lower_bound(
+        workspace.events.cbegin(), workspace.events.cend(), seq,
+        [](const QJsonObject &event, qint64 wanted) { return seqOf(event) < wanted; });
+    if (found == workspace.events.cend() || seqOf(*found) != seq)
+        return -1;
+    return found - workspace.events.cbegin();
+}
+
+const QJsonObject *EventLog::event(const QString &workspaceId, qint64 seq) const
+{
+    const auto workspace = m_workspaces.constFind(workspaceId);
+    if (workspace == m_workspaces.cend())
+        return nullptr;
+    const qsizetype at = placeOf(*workspace, seq);
+    return at < 0 ? nullptr : &workspace->events.at(at);
+}
+
+void EventLog::walk(const QString &workspaceId, const Filter &filter, qint64 from, bool forward,
+                    const std::function<bool(const QJsonObject &event)> &visit) const
+{
+    const auto found = m_workspaces.constFind(workspaceId);
+    if (found == m_workspaces.cend())
+        return;
+    const Workspace &workspace = *found;
+    // The shortest of the indexes the filter names; with none, the log itself.
+    static const QList<qint64> none;
+    const QList<qint64> *shortest = nullptr;
+    QList<qint64> thread;
+    const auto consider = [&](const QHash<QString, QList<qint64>> &index, const QString &key) {
+        const auto seqs = index.constFind(key);
+        const QList<qint64> *candidates = seqs == index.cend() ? &none : &*seqs;
+        if (!shortest || candidates->size() < shortest->size())
+            shortest = candidates;
+    };
+    if (filter.subject)
+        consider(workspace.bySubject, *filter.subject);
+    if (filter.unscoped)
+        consider(workspace.bySubject, QString());
+    if (filter.topic)
+        consider(workspace.byTopic, *filter.topic);
+    if (filter.roots)
+        consider(workspace.byParent, QString());
+    if (filter.mentioned)
+        consider(workspace.byMention, *filter.mentioned);
+    if (filter.parent) {
+        // The replies, and the parent itself before them when asked for.
+        thread = workspace.byParent.value(*filter.parent);
+        if (filter.withParent) {
+            if (const auto root = workspace.byId.constFind(*filter.parent);
+                root != workspace.byId.cend())
+                thread.insert(
+                    std::lower_bound(thread.begin(), thread.end(), *root) - thread.begin(), *root);
+        }
+        if (!shortest || thread.size() < shortest->size())
+            shortest = &thread;
+    }
+    if (!shortest) {
+        if (forward) {
+            for (qsizetype at
+                 = std::lower_bound(workspace.events.cbegin(), workspace.events.cend(), from,
+                                    [](const QJsonObject &event, qint64 wanted) {
+                                        return seqOf(event) < wanted;
+                                    })
+                     - workspace.events.cbegin();
+                 at < workspace.events.size(); ++at) {
+                if (filter.matches(workspace.events.at(at)) && !visit(workspace.events.at(at)))
+                    return;
+            }
+        } else {
+            for (qsizetype at
+                 = std::upper_bound(workspace.events.cbegin(), workspace.events.cend(), from,
+                                    [](qint64 wanted, const QJsonObject &event) {
+                                        return wanted < seqOf(event);
+                                    })
+                     - workspace.events.cbegin() - 1;
+                 at >= 0; --at) {
+                if (filter.matches(workspace.events.at(at)) && !visit(workspace.events.at(at)))
+                    return;
+            }
+        }
+        return;
+    }
+    const QList<qint64> &seqs = *shortest;
+    const auto visitSeq = [&](qint64 seq) {
+        const qsizetype at = placeOf(workspace, seq);
+        if (at < 0)
+            return true;
+        const QJsonObject &event = workspace.events.at(at);
+        return !filter.matches(event) || visit(event);
+    };
+    if (forward) {
+        for (auto it = std::lower_bound(seqs.cbegin(), seqs.cend(), from); it != seqs.cend();
+             ++it) {
+            if (!visitSeq(*it))
+                return;
+        }
+    } else {
+        for (auto it = std::upper_bound(seqs.cbegin(), seqs.cend(), from); it != seqs.cbegin();) {
+            if (!visitSeq(*--it))
+                return;
+        }
+    }
+}
 
 QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewEvent event)
 {
@@ -30,16 +212,19 @@ QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewE
         json.insert(QStringLiteral("host_session_id"), *event.hostSessionId);
     if (event.parentId) {
         json.insert(QStringLiteral("parent_id"), *event.parentId);
-        for (QJsonObject &parent : workspace.events) {
-            if (parent.value(QStringLiteral("id")).toString() == *event.parentId) {
-                parent.insert(QStringLiteral("reply_count"),
-                              parent.value(QStringLiteral("reply_count")).toInteger() + 1);
-                changed(workspaceId, parent.value(QStringLiteral("seq")).toInteger());
-                break;
+        if (const auto parent = workspace.byId.constFind(*event.parentId);
+            parent != workspace.byId.cend()) {
+            const qint64 parentSeq = *parent;
+            if (const qsizetype at = placeOf(workspace, parentSeq); at >= 0) {
+                QJsonObject &stored = workspace.events[at];
+                stored.insert(QStringLiteral("reply_count"),
+                              stored.value(QStringLiteral("reply_count")).toInteger() + 1);
+                changed(workspaceId, parentSeq);
             }
         }
     }
     workspace.events.append(json);
+    index(workspace, json);
     changed(workspaceId, workspace.head);
     wake(workspace, event.topic);
     return json;
@@ -79,6 +264,7 @@ int EventLog::clear(const QString &workspaceId)
     for (const QJsonObject &event : std::as_const(found->events))
         changed(workspaceId, event.value(QStringLiteral("seq")).toInteger());
     found->events.clear();
+    reindex(*found);
     return cleared;
 }
 
@@ -88,12 +274,15 @@ int EventLog::removeIf(const QString &workspaceId,
     const auto found = m_workspaces.find(workspaceId);
     if (found == m_workspaces.end())
         return 0;
-    return int(found->events.removeIf([&](const QJsonObject &event) {
+    const int removed = int(found->events.removeIf([&](const QJsonObject &event) {
         if (!matches(event))
             return false;
         changed(workspaceId, event.value(QStringLiteral("seq")).toInteger());
         return true;
     }));
+    if (removed > 0)
+        reindex(*found);
+    return removed;
 }
 
 void EventLog::addWakeSocket(const QString &workspaceId, QWebSocket *socket)
@@ -229,6 +418,7 @@ void EventLog::restore(const KeptRows &rows)
         if (!workspace.events.isEmpty())
             workspace.head = std::max(
                 workspace.head, workspace.events.last().value(QStringLiteral("seq")).toInteger());
+        reindex(workspace);
     }
 }
 
@@ -271,8 +461,10 @@ void EventLog::changesSaved()
 
 void EventLog::forgetKept()
 {
-    for (Workspace &workspace : m_workspaces)
+    for (Workspace &workspace : m_workspaces) {
         workspace.events.clear();
+        reindex(workspace);
+    }
     changesSaved();
 }
 

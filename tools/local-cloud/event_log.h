@@ -25,7 +25,9 @@ class ResponseStream;
 // wake frame to each wake socket of the workspace, and one "data:" line with the same JSON to
 // each of its open event streams. Reach it as state.area<EventLog>(). Kept in the state file
 // event by event: it records what each change touched, so a save costs what changed, however
-// long the log is; the sockets and streams are of this run only.
+// long the log is; the sockets and streams are of this run only. Each workspace's events are
+// indexed by seq and id, and by what readers filter on (subject, parent, topic, mentioned
+// agent), so a page costs what it reads, not the log.
 class EventLog
 {
 public:
@@ -61,6 +63,26 @@ public:
                               const QJsonObject &payload = {});
 
     const QList<QJsonObject> &events(const QString &workspaceId) const;
+    // The event of that seq, or null.
+    const QJsonObject *event(const QString &workspaceId, qint64 seq) const;
+
+    // Which events a reader wants: every member set must hold.
+    struct Filter
+    {
+        std::optional<QString> subject; // "subject_object_id"
+        bool unscoped = false; // no subject
+        std::optional<QString> topic;
+        std::optional<QString> parent; // "parent_id"
+        bool withParent = false; // with `parent`: that event itself too
+        bool roots = false; // no parent
+        std::optional<QString> mentioned; // an agent among the payload's "mentions"
+        bool matches(const QJsonObject &event) const;
+    };
+    // Hands the events `filter` wants to `visit` in seq order, from `from` on (that seq
+    // included) forward or back, until `visit` returns false. It walks the shortest index the
+    // filter names.
+    void walk(const QString &workspaceId, const Filter &filter, qint64 from, bool forward,
+              const std::function<bool(const QJsonObject &event)> &visit) const;
     // Areas whose state changes with time alone (expired task leases) log those changes here;
     // every read of the log through events and subscriptions runs them first.
     QList<std::function<void(CloudState &state, const QString &workspaceId)>> catchUps;
@@ -94,11 +116,20 @@ private:
     struct Workspace
     {
         qint64 head = 0;
-        QList<QJsonObject> events;
+        QList<QJsonObject> events; // in seq order
+        // The seqs of the events by id, and by what readers filter on ("" for none), in order.
+        QHash<QString, qint64> byId;
+        QHash<QString, QList<qint64>> bySubject;
+        QHash<QString, QList<qint64>> byParent;
+        QHash<QString, QList<qint64>> byTopic;
+        QHash<QString, QList<qint64>> byMention;
         QList<QPointer<QWebSocket>> sockets;
         QList<QPointer<ResponseStream>> streams;
     };
     static QList<ResponseStream *> openStreams(Workspace &workspace);
+    static void index(Workspace &workspace, const QJsonObject &event);
+    static void reindex(Workspace &workspace);
+    static qsizetype placeOf(const Workspace &workspace, qint64 seq);
     void wake(Workspace &workspace, const QString &topic);
     void changed(const QString &workspaceId, qint64 seq);
 

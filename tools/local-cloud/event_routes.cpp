@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <limits>
+
 namespace LocalCloud {
 
 namespace {
@@ -65,36 +68,18 @@ HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &c
     return ok(request, stored, {{"workspace_id", workspace.id}}, 201);
 }
 
-bool matches(const QJsonObject &event, const HttpRequest &request)
+// What the page's query asks of the events.
+EventLog::Filter filterOf(const HttpRequest &request)
 {
-    const QString subject = event.value(QStringLiteral("subject_object_id")).toString();
-    const QString parent = event.value(QStringLiteral("parent_id")).toString();
-    if (const auto wanted = request.queryValue(QStringLiteral("subject_object_id"));
-        wanted && subject != *wanted)
-        return false;
-    if (request.queryValue(QStringLiteral("unscoped")) == QStringLiteral("1") && !subject.isEmpty())
-        return false;
-    if (const auto topic = request.queryValue(QStringLiteral("topic"));
-        topic && event.value(QStringLiteral("topic")).toString() != *topic)
-        return false;
-    if (const auto wantedParent = request.queryValue(QStringLiteral("parent_id"))) {
-        const bool isRoot
-            = request.queryValue(QStringLiteral("include_root")) == QStringLiteral("1")
-            && event.value(QStringLiteral("id")).toString() == *wantedParent;
-        if (parent != *wantedParent && !isRoot)
-            return false;
-    }
-    if (request.queryValue(QStringLiteral("roots")) == QStringLiteral("1") && !parent.isEmpty())
-        return false;
-    if (const auto mentioned = request.queryValue(QStringLiteral("mentioned_agent"))) {
-        const QJsonArray mentions = event.value(QStringLiteral("payload"))
-                                        .toObject()
-                                        .value(QStringLiteral("mentions"))
-                                        .toArray();
-        if (!mentions.contains(QJsonValue(*mentioned)))
-            return false;
-    }
-    return true;
+    EventLog::Filter filter;
+    filter.subject = request.queryValue(QStringLiteral("subject_object_id"));
+    filter.unscoped = request.queryValue(QStringLiteral("unscoped")) == QStringLiteral("1");
+    filter.topic = request.queryValue(QStringLiteral("topic"));
+    filter.parent = request.queryValue(QStringLiteral("parent_id"));
+    filter.withParent = request.queryValue(QStringLiteral("include_root")) == QStringLiteral("1");
+    filter.roots = request.queryValue(QStringLiteral("roots")) == QStringLiteral("1");
+    filter.mentioned = request.queryValue(QStringLiteral("mentioned_agent"));
+    return filter;
 }
 
 std::optional<qint64> integerQuery(const HttpRequest &request, const QString &key, bool *bad)
@@ -120,36 +105,43 @@ HttpResponse listEvents(CloudState &state, const HttpRequest &request, const Cal
     if (bad || limit < 1)
         return badRequest(request, QStringLiteral("after, before and limit take whole numbers."));
     const qsizetype take = qsizetype(std::min<qint64>(limit, maxEventLimit));
-    state.area<EventLog>().catchUp(state, workspace.id);
+    EventLog &log = state.area<EventLog>();
+    log.catchUp(state, workspace.id);
 
-    QList<QJsonObject> filtered;
-    for (const QJsonObject &event : state.area<EventLog>().events(workspace.id)) {
-        if (matches(event, request))
-            filtered.append(event);
-    }
+    // The page is read from the log's indexes: it costs what it reads, not the log.
+    const EventLog::Filter filter = filterOf(request);
     const auto seqOf
         = [](const QJsonObject &event) { return event.value(QStringLiteral("seq")).toInteger(); };
-    const qint64 filteredHead = filtered.isEmpty() ? 0 : seqOf(filtered.last());
-
+    constexpr qint64 last = std::numeric_limits<qint64>::max();
+    // The seq of the newest event the filter takes at `from` or before (0: none).
+    const auto newest = [&](qint64 from) {
+        qint64 found = 0;
+        log.walk(workspace.id, filter, from, false, [&](const QJsonObject &event) {
+            found = seqOf(event);
+            return false;
+        });
+        return found;
+    };
     QList<QJsonObject> page;
     qint64 nextCursor = 0;
     // "latest=1" asks for the newest page whatever cursor rides along.
     const bool latest = request.queryValue(QStringLiteral("latest")) == QStringLiteral("1");
+    const auto collect = [&](const QJsonObject &event) {
+        page.append(event);
+        return page.size() < take;
+    };
     if (after && !latest) {
         // The oldest matches past the cursor, so a full page is followed by the next one.
-        for (const QJsonObject &event : std::as_const(filtered)) {
-            if (seqOf(event) > *after && page.size() < take)
-                page.append(event);
-        }
+        if (*after < last)
+            log.walk(workspace.id, filter, std::max<qint64>(*after, 0) + 1, true, collect);
         nextCursor = page.isEmpty() ? *after : std::max(*after, seqOf(page.last()));
     } else {
-        QList<QJsonObject> window;
-        for (const QJsonObject &event : std::as_const(filtered)) {
-            if (latest || !before || seqOf(event) < *before)
-                window.append(event);
-        }
-        page = window.mid(std::max<qsizetype>(0, window.size() - take));
-        nextCursor = filteredHead;
+        // Seqs start at 1: nothing lies before a cursor of 1 or less.
+        const qint64 upTo = latest || !before ? last : std::max<qint64>(*before, 1) - 1;
+        if (upTo > 0)
+            log.walk(workspace.id, filter, upTo, false, collect);
+        std::reverse(page.begin(), page.end());
+        nextCursor = upTo == last && !page.isEmpty() ? seqOf(page.last()) : newest(last);
     }
 
     QJsonArray events;
@@ -161,7 +153,7 @@ HttpResponse listEvents(CloudState &state, const HttpRequest &request, const Cal
     if (!page.isEmpty()) {
         const qint64 oldest = seqOf(page.first());
         data.insert(QStringLiteral("oldest_cursor"), oldest);
-        hasOlder = !filtered.isEmpty() && seqOf(filtered.first()) < oldest;
+        hasOlder = oldest > 0 && newest(oldest - 1) > 0;
     }
     data.insert(QStringLiteral("has_older"), hasOlder);
     return ok(request, data, {{"workspace_id", workspace.id}});

@@ -13,7 +13,22 @@ namespace LocalCloud {
 
 void Facts::keep(KeptRows &rows) const
 {
-    for (auto workspace = this->rows.cbegin(); workspace != this->rows.cend(); ++workspace) {
+    keepUnder({QStringLiteral("fact")}, rows);
+}
+
+void Facts::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) != QLatin1String("fact"))
+        return;
+    const auto &all = this->rows.all();
+    for (auto workspace = all.cbegin(); workspace != all.cend(); ++workspace) {
+        if (prefix.size() > 1 && prefix[1] != workspace.key())
+            continue;
+        if (prefix.size() > 2) {
+            if (const auto fact = workspace->constFind(prefix[2]); fact != workspace->cend())
+                rows.put({QStringLiteral("fact"), workspace.key(), fact.key()}, *fact);
+            continue;
+        }
         for (auto fact = workspace->cbegin(); fact != workspace->cend(); ++fact)
             rows.put({QStringLiteral("fact"), workspace.key(), fact.key()}, *fact);
     }
@@ -23,7 +38,7 @@ void Facts::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
         if (row.segment(0) == QLatin1String("fact"))
-            this->rows[row.segment(1)].insert(row.segment(2), row.object);
+            this->rows.held(row.segment(1)).insert(row.segment(2), row.object);
     }
 }
 
@@ -34,7 +49,7 @@ constexpr int maxFactPage = 250;
 HttpResponse readFact(CloudState &state, const HttpRequest &request, const Caller &,
                       const Workspace &workspace)
 {
-    const auto &rows = state.area<Facts>().rows[workspace.id];
+    const auto &rows = state.area<Facts>().rows.of(workspace.id);
     const auto found = rows.constFind(request.param(QStringLiteral("key")));
     if (found == rows.cend())
         return notFound(request, QStringLiteral("No such fact."));
@@ -50,8 +65,8 @@ HttpResponse writeFact(CloudState &state, const HttpRequest &request, const Call
     const QString key = request.param(QStringLiteral("key"));
     if (key.isEmpty())
         return badRequest(request, QStringLiteral("A fact needs a key."));
-    auto &rows = state.area<Facts>().rows[workspace.id];
-    QJsonObject row = rows.value(key);
+    Facts &facts = state.area<Facts>();
+    QJsonObject row = facts.rows.of(workspace.id).value(key);
     row.insert(QStringLiteral("key"), key);
     row.insert(QStringLiteral("value"), body->value(QStringLiteral("value")));
     if (body->value(QStringLiteral("description")).isString())
@@ -72,7 +87,7 @@ HttpResponse writeFact(CloudState &state, const HttpRequest &request, const Call
         object = &objects.create(state, workspace.id, QStringLiteral("fact"), key, content);
         row.insert(QStringLiteral("object_id"), object->value(QStringLiteral("id")));
     }
-    rows.insert(key, row);
+    facts.put(workspace.id, key, row);
     return ok(request, row);
 }
 
@@ -90,7 +105,7 @@ HttpResponse listFacts(CloudState &state, const HttpRequest &request, const Call
         return badRequest(request, QStringLiteral("limit takes a positive whole number."));
     limit = std::min(limit, maxFactPage);
 
-    const auto &rows = state.area<Facts>().rows[workspace.id];
+    const auto &rows = state.area<Facts>().rows.of(workspace.id);
     QJsonArray page;
     bool more = false;
     for (auto row = rows.lowerBound(cursor.isEmpty() ? prefix : cursor); row != rows.cend();
@@ -119,7 +134,7 @@ HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Calle
     if (!request.jsonBody())
         return badRequest(request, QStringLiteral("The body must be an object."));
     const QJsonArray findings = state.area<Facts>()
-                                    .rows[workspace.id]
+                                    .rows.of(workspace.id)
                                     .value(QStringLiteral("diagnose:findings"))
                                     .value(QStringLiteral("value"))
                                     .toArray();

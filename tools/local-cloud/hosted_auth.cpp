@@ -62,54 +62,83 @@ bool HostedAuthStandIn::passwordMatches(const AuthAccount &account, const QStrin
         == parts[3].toLatin1();
 }
 
+QJsonObject HostedAuthStandIn::userRow(const UserRecord &user) const
+{
+    const AuthAccount &account = user.account;
+    std::optional<QString> digest = account.passwordDigest;
+    if (account.password) {
+        auto &made = m_passwordDigests[account.id];
+        if (made.first != *account.password || made.second.isEmpty())
+            made = {*account.password, newPasswordDigest(*account.password)};
+        digest = made.second;
+    }
+    QJsonObject row {
+        {QStringLiteral("id"), account.id},
+        {QStringLiteral("email"), account.email},
+        {QStringLiteral("password_digest"), keptText(digest)},
+        {QStringLiteral("first_factors"), QJsonArray::fromStringList(account.firstFactors)},
+        {QStringLiteral("second_factors"), QJsonArray::fromStringList(account.secondFactors)},
+        {QStringLiteral("phone"), keptText(account.phone)},
+        {QStringLiteral("needs_new_password"), account.needsNewPassword},
+        {QStringLiteral("needs_device_verification"), account.needsDeviceVerification},
+        {QStringLiteral("device_verification_factors"),
+         QJsonArray::fromStringList(account.deviceVerificationFactors)},
+        {QStringLiteral("email_address"), keptIdentification(user.emailAddress)}};
+    if (user.phoneNumber)
+        row.insert(QStringLiteral("phone_number"), keptIdentification(*user.phoneNumber));
+    return row;
+}
+
 void HostedAuthStandIn::keep(KeptRows &rows) const
 {
-    rows.put({QStringLiteral("identifications")}, {{QStringLiteral("next"), nextIdentification}});
-    for (const UserRecord &user : users) {
-        const AuthAccount &account = user.account;
-        std::optional<QString> digest = account.passwordDigest;
-        if (account.password) {
-            auto &made = m_passwordDigests[account.id];
-            if (made.first != *account.password || made.second.isEmpty())
-                made = {*account.password, newPasswordDigest(*account.password)};
-            digest = made.second;
+    for (const char *kind :
+         {"identifications", "user", "client", "client-token", "session", "provider-account"})
+        keepUnder({QLatin1String(kind)}, rows);
+}
+
+void HostedAuthStandIn::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    const QString kind = prefix.value(0);
+    if (kind == QLatin1String("identifications")) {
+        rows.put({kind}, {{QStringLiteral("next"), nextIdentification}});
+    } else if (kind == QLatin1String("user")) {
+        for (const UserRecord &user : users) {
+            if (prefix.size() < 2 || prefix[1] == user.account.id)
+                rows.append({kind, user.account.id}, userRow(user));
         }
-        QJsonObject row {
-            {QStringLiteral("id"), account.id},
-            {QStringLiteral("email"), account.email},
-            {QStringLiteral("password_digest"), keptText(digest)},
-            {QStringLiteral("first_factors"), QJsonArray::fromStringList(account.firstFactors)},
-            {QStringLiteral("second_factors"), QJsonArray::fromStringList(account.secondFactors)},
-            {QStringLiteral("phone"), keptText(account.phone)},
-            {QStringLiteral("needs_new_password"), account.needsNewPassword},
-            {QStringLiteral("needs_device_verification"), account.needsDeviceVerification},
-            {QStringLiteral("device_verification_factors"),
-             QJsonArray::fromStringList(account.deviceVerificationFactors)},
-            {QStringLiteral("email_address"), keptIdentification(user.emailAddress)}};
-        if (user.phoneNumber)
-            row.insert(QStringLiteral("phone_number"), keptIdentification(*user.phoneNumber));
-        rows.append({QStringLiteral("user"), account.id}, row);
     }
-    for (const ClientRecord &client : clients)
-        rows.put(
-            {QStringLiteral("client"), client.id},
-            {{QStringLiteral("id"), client.id},
-             {QStringLiteral("last_active_session_id"), client.lastActiveSessionId},
-             {QStringLiteral("trusted"), client.trusted},
-             {QStringLiteral("transferable_email"), keptText(client.transferableEmail)},
-             {QStringLiteral("transferable_provider"), keptText(client.transferableProvider)}});
-    for (auto it = clientTokens.cbegin(); it != clientTokens.cend(); ++it)
-        rows.put({QStringLiteral("client-token"), it.key()}, {{QStringLiteral("client_id"), *it}});
-    for (const SessionRecord &session : sessions)
-        rows.put(
-            {QStringLiteral("session"), session.id},
-            {{QStringLiteral("id"), session.id},
-             {QStringLiteral("client_id"), session.clientId},
-             {QStringLiteral("user_id"), session.userId},
-             {QStringLiteral("status"), session.status},
-             {QStringLiteral("token_digests"), QJsonArray::fromStringList(session.tokenDigests)}});
-    for (auto it = providerAccounts.cbegin(); it != providerAccounts.cend(); ++it)
-        rows.put({QStringLiteral("provider-account"), it.key()}, {{QStringLiteral("email"), *it}});
+    clients.keepUnder(prefix, rows, [](const ClientRecord &client) {
+        return QJsonObject {
+            {QStringLiteral("id"), client.id},
+            {QStringLiteral("last_active_session_id"), client.lastActiveSessionId},
+            {QStringLiteral("trusted"), client.trusted},
+            {QStringLiteral("transferable_email"), keptText(client.transferableEmail)},
+            {QStringLiteral("transferable_provider"), keptText(client.transferableProvider)}};
+    });
+    clientTokens.keepUnder(prefix, rows, [](const QString &clientId) {
+        return QJsonObject {{QStringLiteral("client_id"), clientId}};
+    });
+    sessions.keepUnder(prefix, rows, [](const SessionRecord &session) {
+        return QJsonObject {
+            {QStringLiteral("id"), session.id},
+            {QStringLiteral("client_id"), session.clientId},
+            {QStringLiteral("user_id"), session.userId},
+            {QStringLiteral("status"), session.status},
+            {QStringLiteral("token_digests"), QJsonArray::fromStringList(session.tokenDigests)}};
+    });
+    providerAccounts.keepUnder(prefix, rows, [](const QString &email) {
+        return QJsonObject {{QStringLiteral("email"), email}};
+    });
+}
+
+void HostedAuthStandIn::forgetKept()
+{
+    users.clear();
+    clients.forget();
+    clientTokens.forget();
+    sessions.forget();
+    providerAccounts.forget();
+    nextIdentification = 1;
 }
 
 void HostedAuthStandIn::restore(const KeptRows &rows)
@@ -154,16 +183,16 @@ void HostedAuthStandIn::restore(const KeptRows &rows)
                 = restoredText(value.value(QStringLiteral("transferable_email")));
             client.transferableProvider
                 = restoredText(value.value(QStringLiteral("transferable_provider")));
-            clients.insert(client.id, client);
+            clients.restored(client.id, client);
         } else if (kind == QLatin1String("client-token")) {
-            clientTokens.insert(row.segment(1), text("client_id"));
+            clientTokens.restored(row.segment(1), text("client_id"));
         } else if (kind == QLatin1String("session")) {
-            sessions.insert(
+            sessions.restored(
                 text("id"),
                 SessionRecord {text("id"), text("client_id"), text("user_id"), text("status"),
                                restoredStrings(value.value(QStringLiteral("token_digests")))});
         } else if (kind == QLatin1String("provider-account")) {
-            providerAccounts.insert(row.segment(1), text("email"));
+            providerAccounts.restored(row.segment(1), text("email"));
         }
     }
 }
@@ -191,6 +220,8 @@ const AuthAccount &HostedAuthStandIn::addAccount(AuthAccount account)
         record.phoneNumber
             = Identification {QStringLiteral("idn_%1").arg(nextIdentification++), *account.phone};
     record.account = std::move(account);
+    changes.touch({QStringLiteral("identifications")});
+    changes.appended({QStringLiteral("user"), record.account.id});
     users.append(std::move(record));
     return users.last().account;
 }
@@ -235,11 +266,17 @@ void HostedAuthStandIn::expireSessionTokens()
         cloud->expireUserToken(token);
 }
 
+HostedAuthStandIn::UserRecord *HostedAuthStandIn::changedUser(UserRecord &user)
+{
+    changes.touch({QStringLiteral("user"), user.account.id});
+    return &user;
+}
+
 HostedAuthStandIn::UserRecord *HostedAuthStandIn::userById(const QString &id)
 {
     for (UserRecord &user : users) {
         if (user.account.id == id)
-            return &user;
+            return changedUser(user);
     }
     return nullptr;
 }
@@ -248,7 +285,7 @@ HostedAuthStandIn::UserRecord *HostedAuthStandIn::userByEmail(const QString &ema
 {
     for (UserRecord &user : users) {
         if (user.emailAddress.value.compare(email, Qt::CaseInsensitive) == 0)
-            return &user;
+            return changedUser(user);
     }
     return nullptr;
 }
@@ -260,8 +297,7 @@ HostedAuthStandIn::ClientRecord *HostedAuthStandIn::clientOfToken(const QString 
     const auto id = clientTokens.constFind(secretDigest(token));
     if (id == clientTokens.constEnd())
         return nullptr;
-    const auto client = clients.find(*id);
-    return client == clients.end() ? nullptr : &*client;
+    return clients.edit(*id);
 }
 
 QString HostedAuthStandIn::issueClientToken(const QString &clientId)

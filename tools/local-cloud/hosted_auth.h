@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -72,7 +74,10 @@ class HostedAuthStandIn
 public:
     static inline const QString keptAs = QStringLiteral("hosted-auth");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept();
     // Whether `password` is the account's (its own, or the one its digest was made of).
     static bool passwordMatches(const AuthAccount &account, const QString &password);
 
@@ -173,17 +178,23 @@ public:
         QStringList tokenDigests; // of the session tokens still accepted
     };
 
+    // A record changed is reached through these, which record it for the next save (a user
+    // through userById or userByEmail).
+    ChangedRows changes;
     QList<UserRecord> users;
-    QHash<QString, ClientRecord> clients;
-    QHash<QString, QString> clientTokens; // the token's digest -> client id
+    KeptMap<ClientRecord> clients {changes, QStringLiteral("client")};
+    // the token's digest -> client id
+    KeptMap<QString> clientTokens {changes, QStringLiteral("client-token")};
     QHash<QString, SignInRecord> signIns;
     QHash<QString, SignUpRecord> signUps;
-    QHash<QString, SessionRecord> sessions;
-    QHash<QString, QString> providerAccounts; // provider key -> e-mail address
+    KeptMap<SessionRecord> sessions {changes, QStringLiteral("session")};
+    // provider key -> e-mail address
+    KeptMap<QString> providerAccounts {changes, QStringLiteral("provider-account")};
     QHash<QString, QString> sentCodes; // address -> code
     QHash<QString, QUrl> sentLinks; // e-mail address -> link
     int nextIdentification = 1;
 
+    // The user to change (recorded for the next save), or null.
     UserRecord *userById(const QString &id);
     UserRecord *userByEmail(const QString &email);
     // The client a client token names, or null.
@@ -195,6 +206,9 @@ public:
     CloudState *cloud = nullptr;
 
 private:
+    QJsonObject userRow(const UserRecord &user) const;
+    UserRecord *changedUser(UserRecord &user);
+
     QString m_lastClientToken;
     QStringList m_issuedTokens;
     // The digest last made of each account's password, by account id (made once, not per save).

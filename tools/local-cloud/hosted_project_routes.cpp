@@ -57,7 +57,7 @@ QString labelFor(HostedProjects &hosted, const QString &name)
     if (label.isEmpty())
         label = QStringLiteral("site");
     QString unique = label;
-    for (int n = 2; hosted.byLabel(unique); ++n)
+    for (int n = 2; hosted.withLabel(unique); ++n)
         unique = label + u'-' + QString::number(n);
     return unique;
 }
@@ -152,6 +152,7 @@ struct Routes
             project.originWorkspaceId
                 = body->value(QLatin1String("origin_workspace_id")).toString();
         hosted().projects.append(project);
+        hosted().added(hosted().projects.last());
         return ok(request, hosted().projectJson(hosted().projects.last()), {}, 201);
     }
 
@@ -355,6 +356,7 @@ struct Routes
             || digest != entry->value(QLatin1String("sha256")).toString())
             return invalidManifest(request, QStringLiteral("does_not_match"));
         deployment->files.insert(path, request.body);
+        hosted().uploaded(*found, *deployment, path);
         return ok(request,
                   QJsonObject {{QStringLiteral("remaining"),
                                 qint64(deployment->manifest.size() - deployment->files.size())}});
@@ -396,47 +398,149 @@ struct Routes
 
 } // namespace
 
-void HostedProjects::keep(KeptRows &rows) const
+namespace {
+
+QJsonObject keptProject(const HostedProject &project)
 {
-    for (const HostedProject &project : projects) {
-        QJsonArray deployments;
-        for (const HostedDeployment &deployment : project.deployments) {
-            QJsonObject kept {{QStringLiteral("id"), deployment.id},
-                              {QStringLiteral("state"), deployment.state},
-                              {QStringLiteral("manifest"), keptObjects(deployment.manifest)},
-                              {QStringLiteral("total_bytes"), deployment.totalBytes},
-                              {QStringLiteral("created_at"), deployment.createdAt},
-                              {QStringLiteral("expires_at"), deployment.expiresAt},
-                              {QStringLiteral("page"), deployment.page}};
-            if (deployment.activatedAt)
-                kept.insert(QStringLiteral("activated_at"), *deployment.activatedAt);
-            deployments.append(kept);
-            for (auto file = deployment.files.cbegin(); file != deployment.files.cend(); ++file)
+    QJsonArray deployments;
+    for (const HostedDeployment &deployment : project.deployments) {
+        QJsonObject kept {{QStringLiteral("id"), deployment.id},
+                          {QStringLiteral("state"), deployment.state},
+                          {QStringLiteral("manifest"), keptObjects(deployment.manifest)},
+                          {QStringLiteral("total_bytes"), deployment.totalBytes},
+                          {QStringLiteral("created_at"), deployment.createdAt},
+                          {QStringLiteral("expires_at"), deployment.expiresAt},
+                          {QStringLiteral("page"), deployment.page}};
+        if (deployment.activatedAt)
+            kept.insert(QStringLiteral("activated_at"), *deployment.activatedAt);
+        deployments.append(kept);
+    }
+    QJsonObject kept {
+        {QStringLiteral("id"), project.id},
+        {QStringLiteral("owner_user_id"), project.ownerUserId},
+        {QStringLiteral("name"), project.name},
+        {QStringLiteral("label"), project.label},
+        {QStringLiteral("visibility"), project.visibility},
+        {QStringLiteral("state"), project.state},
+        {QStringLiteral("state_before_delete"), project.stateBeforeDelete},
+        {QStringLiteral("origin_workspace_id"), keptText(project.originWorkspaceId)},
+        {QStringLiteral("active_deployment_id"), keptText(project.activeDeploymentId)},
+        {QStringLiteral("previous_deployment_id"), keptText(project.previousDeploymentId)},
+        {QStringLiteral("purge_at"), keptText(project.purgeAt)},
+        {QStringLiteral("created_at"), project.createdAt},
+        {QStringLiteral("deployments"), deployments},
+        {QStringLiteral("visitor_writes"), project.visitorWrites},
+        {QStringLiteral("export_data"), project.exportData}};
+    if (project.dataUsage)
+        kept.insert(QStringLiteral("data_usage"), *project.dataUsage);
+    if (project.inboxCount)
+        kept.insert(QStringLiteral("inbox_count"), *project.inboxCount);
+    return kept;
+}
+
+// A project's file rows ({"file", project, deployment, path}), those under `prefix`.
+void keepFiles(const HostedProject &project, const QStringList &prefix, KeptRows &rows)
+{
+    for (const HostedDeployment &deployment : project.deployments) {
+        if (prefix.size() > 2 && prefix[2] != deployment.id)
+            continue;
+        for (auto file = deployment.files.cbegin(); file != deployment.files.cend(); ++file) {
+            if (prefix.size() < 4 || prefix[3] == file.key())
                 rows.putBytes({QStringLiteral("file"), project.id, deployment.id, file.key()},
                               *file);
         }
-        QJsonObject kept {
-            {QStringLiteral("id"), project.id},
-            {QStringLiteral("owner_user_id"), project.ownerUserId},
-            {QStringLiteral("name"), project.name},
-            {QStringLiteral("label"), project.label},
-            {QStringLiteral("visibility"), project.visibility},
-            {QStringLiteral("state"), project.state},
-            {QStringLiteral("state_before_delete"), project.stateBeforeDelete},
-            {QStringLiteral("origin_workspace_id"), keptText(project.originWorkspaceId)},
-            {QStringLiteral("active_deployment_id"), keptText(project.activeDeploymentId)},
-            {QStringLiteral("previous_deployment_id"), keptText(project.previousDeploymentId)},
-            {QStringLiteral("purge_at"), keptText(project.purgeAt)},
-            {QStringLiteral("created_at"), project.createdAt},
-            {QStringLiteral("deployments"), deployments},
-            {QStringLiteral("visitor_writes"), project.visitorWrites},
-            {QStringLiteral("export_data"), project.exportData}};
-        if (project.dataUsage)
-            kept.insert(QStringLiteral("data_usage"), *project.dataUsage);
-        if (project.inboxCount)
-            kept.insert(QStringLiteral("inbox_count"), *project.inboxCount);
-        rows.append({QStringLiteral("project"), project.id}, kept);
     }
+}
+
+} // namespace
+
+void HostedProjects::keep(KeptRows &rows) const
+{
+    for (const HostedProject &project : projects) {
+        keepFiles(project, {QStringLiteral("file")}, rows);
+        rows.append({QStringLiteral("project"), project.id}, keptProject(project));
+    }
+}
+
+void HostedProjects::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    const QString kind = prefix.value(0);
+    if (kind != QLatin1String("project") && kind != QLatin1String("file"))
+        return;
+    if (prefix.size() == 1) {
+        for (const HostedProject &project : projects) {
+            if (kind == QLatin1String("file"))
+                keepFiles(project, prefix, rows);
+            else
+                rows.append({kind, project.id}, keptProject(project));
+        }
+        return;
+    }
+    const qsizetype at = placeOf(prefix[1]);
+    if (at < 0)
+        return;
+    if (kind == QLatin1String("file"))
+        keepFiles(projects.at(at), prefix, rows);
+    else
+        rows.append({kind, prefix[1]}, keptProject(projects.at(at)));
+}
+
+void HostedProjects::added(const HostedProject &project)
+{
+    // The project last in the list joins an index made before it, so making one costs the same
+    // however many there are.
+    if (m_indexed == projects.size() - 1 && &projects.constLast() == &project) {
+        m_byId.insert(project.id, m_indexed);
+        m_byLabel.insert(project.label, m_indexed);
+        ++m_indexed;
+    }
+    changes.appended({QStringLiteral("project"), project.id});
+    for (const HostedDeployment &deployment : project.deployments) {
+        for (auto file = deployment.files.cbegin(); file != deployment.files.cend(); ++file)
+            uploaded(project, deployment, file.key());
+    }
+}
+
+void HostedProjects::uploaded(const HostedProject &project, const HostedDeployment &deployment,
+                              const QString &path)
+{
+    changes.touch({QStringLiteral("file"), project.id, deployment.id, path});
+}
+
+void HostedProjects::index() const
+{
+    if (m_indexed == projects.size())
+        return;
+    m_byId.clear();
+    m_byLabel.clear();
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        m_byId.insert(projects.at(i).id, i);
+        m_byLabel.insert(projects.at(i).label, i);
+    }
+    m_indexed = projects.size();
+}
+
+qsizetype HostedProjects::placeOf(const QString &id) const
+{
+    index();
+    const qsizetype at = m_byId.value(id, -1);
+    if (at >= 0 && projects.at(at).id == id)
+        return at;
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        if (projects.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype HostedProjects::placeOfLabel(const QString &label) const
+{
+    index();
+    const qsizetype at = m_byLabel.value(label, -1);
+    if (at >= 0 && projects.at(at).label == label)
+        return at;
+    // Labels are given once: one the index does not know is no project's.
+    return -1;
 }
 
 void HostedProjects::restore(const KeptRows &rows)
@@ -498,6 +602,15 @@ void HostedProjects::restore(const KeptRows &rows)
     }
 }
 
+const HostedDeployment *HostedProject::deployment(const QString &deploymentId) const
+{
+    for (const HostedDeployment &d : deployments) {
+        if (d.id == deploymentId)
+            return &d;
+    }
+    return nullptr;
+}
+
 HostedDeployment *HostedProject::deployment(const QString &deploymentId)
 {
     for (HostedDeployment &d : deployments) {
@@ -509,11 +622,11 @@ HostedDeployment *HostedProject::deployment(const QString &deploymentId)
 
 HostedProject *HostedProjects::find(const QString &id, const QString &ownerUserId)
 {
-    for (HostedProject &project : projects) {
-        if (project.id == id && project.ownerUserId == ownerUserId)
-            return &project;
-    }
-    return nullptr;
+    const qsizetype at = placeOf(id);
+    if (at < 0 || projects.at(at).ownerUserId != ownerUserId)
+        return nullptr;
+    changes.touch({QStringLiteral("project"), id});
+    return &projects[at];
 }
 
 HostedProject &HostedProjects::seed(CloudState &state, const QString &ownerUserId, const Seed &seed)
@@ -562,16 +675,23 @@ HostedProject &HostedProjects::seed(CloudState &state, const QString &ownerUserI
     }
     project.state = seed.state;
     projects.append(project);
+    added(projects.last());
     return projects.last();
 }
 
 HostedProject *HostedProjects::byLabel(const QString &label)
 {
-    for (HostedProject &project : projects) {
-        if (project.label == label)
-            return &project;
-    }
-    return nullptr;
+    const qsizetype at = placeOfLabel(label);
+    if (at < 0)
+        return nullptr;
+    changes.touch({QStringLiteral("project"), projects.at(at).id});
+    return &projects[at];
+}
+
+const HostedProject *HostedProjects::withLabel(const QString &label) const
+{
+    const qsizetype at = placeOfLabel(label);
+    return at < 0 ? nullptr : &projects.at(at);
 }
 
 QString HostedProjects::siteUrl(const HostedProject &project) const
@@ -636,8 +756,8 @@ std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest
     } else {
         return std::nullopt;
     }
-    HostedProject *project = hosted.byLabel(label);
-    HostedDeployment *live
+    const HostedProject *project = hosted.withLabel(label);
+    const HostedDeployment *live
         = project && project->state == QLatin1String("active") && project->activeDeploymentId
         ? project->deployment(*project->activeDeploymentId)
         : nullptr;

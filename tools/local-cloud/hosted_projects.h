@@ -3,6 +3,7 @@
 #include "http_message.h"
 #include "kept_rows.h"
 #include "router.h"
+#include "state_keeping.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -57,16 +58,30 @@ struct HostedProject
     QJsonValue exportData = QJsonObject {};
 
     HostedDeployment *deployment(const QString &deploymentId);
+    const HostedDeployment *deployment(const QString &deploymentId) const;
 };
 
 // The hosted-projects resource ("/api/hosted-projects", per user) and the sites it serves.
 // Per-area state: state.area<HostedProjects>(). Kept in the state file: the projects, their
-// deployments and files; the settings and the tests' hooks start afresh in every run.
+// deployments and files; the settings and the tests' hooks start afresh in every run. A project
+// changed is reached through `find` or `byLabel`, which record it for the next save; a project
+// added and a file uploaded are recorded by whoever adds them.
 struct HostedProjects
 {
     static inline const QString keptAs = QStringLiteral("hosted-projects");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        projects.clear();
+        m_indexed = -1;
+    }
+    // A project was added last, a file uploaded.
+    void added(const HostedProject &project);
+    void uploaded(const HostedProject &project, const HostedDeployment &deployment,
+                  const QString &path);
 
     struct Limits
     {
@@ -88,6 +103,7 @@ struct HostedProjects
     bool publicEnabled = true;
     // How long a deployment takes uploads.
     qint64 uploadWindowMs = 15 * 60 * 1000;
+    ChangedRows changes;
     QList<HostedProject> projects;
 
     // A project as the hosting screens' tests and galleries want it: `versions` deployments a
@@ -106,10 +122,23 @@ struct HostedProjects
     };
     HostedProject &seed(CloudState &state, const QString &ownerUserId, const Seed &seed);
 
+    // The project to change, or null.
     HostedProject *find(const QString &id, const QString &ownerUserId);
     HostedProject *byLabel(const QString &label);
+    // The project of that label to read, or null.
+    const HostedProject *withLabel(const QString &label) const;
     QString siteUrl(const HostedProject &project) const;
     QJsonObject projectJson(HostedProject &project);
+
+private:
+    // Each project's place by id and by label, made again when the list's length changed
+    // under them (tests change it as it is).
+    qsizetype placeOf(const QString &id) const;
+    qsizetype placeOfLabel(const QString &label) const;
+    void index() const;
+    mutable QHash<QString, qsizetype> m_byId;
+    mutable QHash<QString, qsizetype> m_byLabel;
+    mutable qsizetype m_indexed = -1;
 };
 
 // The active site a request addresses (its Host header's first label, or "/__sites/<label>/"),

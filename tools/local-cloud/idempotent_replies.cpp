@@ -16,26 +16,49 @@ QString digest(const QByteArray &request)
 
 } // namespace
 
+QJsonObject IdempotentReplies::rowOf(const Kept &kept)
+{
+    return {{QStringLiteral("request"), kept.request},
+            {QStringLiteral("status"), kept.answer.status},
+            {QStringLiteral("body"), QString::fromUtf8(kept.answer.body)},
+            {QStringLiteral("content_type"), QString::fromUtf8(kept.answer.contentType)},
+            {QStringLiteral("at"), keptTime(kept.at)}};
+}
+
 void IdempotentReplies::keep(KeptRows &rows) const
 {
+    keepUnder({QStringLiteral("reply")}, rows);
+}
+
+void IdempotentReplies::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (prefix.value(0) != QLatin1String("reply"))
+        return;
     for (auto list = m_kept.cbegin(); list != m_kept.cend(); ++list) {
+        if (prefix.size() > 1 && prefix[1] != list.key())
+            continue;
         for (const Kept &kept : *list) {
-            if (!kept.acrossRuns)
+            if (!kept.acrossRuns || (prefix.size() > 2 && prefix[2] != kept.caller)
+                || (prefix.size() > 3 && prefix[3] != kept.key))
                 continue;
-            rows.append(
-                {QStringLiteral("reply"), list.key(), kept.caller, kept.key},
-                {{QStringLiteral("request"), kept.request},
-                 {QStringLiteral("status"), kept.answer.status},
-                 {QStringLiteral("body"), QString::fromUtf8(kept.answer.body)},
-                 {QStringLiteral("content_type"), QString::fromUtf8(kept.answer.contentType)},
-                 {QStringLiteral("at"), keptTime(kept.at)}});
+            rows.append(keyOf(list.key(), kept), rowOf(kept));
         }
+    }
+}
+
+void IdempotentReplies::forgetKept()
+{
+    const QHash<QStringList, ChangedRows::Change> &unsaved = m_changes.changes();
+    for (auto list = m_kept.begin(); list != m_kept.end();) {
+        list->removeIf([&](const Kept &kept) {
+            return kept.acrossRuns || unsaved.contains(keyOf(list.key(), kept));
+        });
+        list = list->isEmpty() ? m_kept.erase(list) : std::next(list);
     }
 }
 
 void IdempotentReplies::restore(const KeptRows &rows)
 {
-    m_kept.clear();
     for (const KeptRows::Row &row : rows.rows()) {
         if (row.segment(0) != QLatin1String("reply"))
             continue;
@@ -63,13 +86,18 @@ void IdempotentReplies::forgetExpired(const QString &workspaceId, const QDateTim
     list->erase(std::remove_if(list->begin(), list->end(),
                                [&](const Kept &kept) {
                                    // One of an earlier run is kept only while it is recent.
-                                   return !kept.at.isValid() || kept.at < oldest
+                                   const bool gone = !kept.at.isValid() || kept.at < oldest
                                        || (kept.restored && kept.at < recent);
+                                   if (gone && kept.acrossRuns)
+                                       m_changes.touch(keyOf(workspaceId, kept));
+                                   return gone;
                                }),
                 list->end());
     for (Kept &kept : *list) {
-        if (kept.at < recent)
+        if (kept.at < recent && kept.acrossRuns) {
             kept.acrossRuns = false;
+            m_changes.touch(keyOf(workspaceId, kept));
+        }
     }
     if (list->isEmpty())
         m_kept.erase(list);
@@ -93,8 +121,11 @@ void IdempotentReplies::record(const QString &workspaceId, const QString &caller
 {
     QList<Kept> &list = m_kept[workspaceId];
     list.append({caller, key, digest(request), answer, now, acrossRuns, false});
-    while (list.size() > keptPerWorkspace)
+    m_changes.appended(keyOf(workspaceId, list.last()));
+    while (list.size() > keptPerWorkspace) {
+        m_changes.touch(keyOf(workspaceId, list.first()));
         list.removeFirst();
+    }
 }
 
 } // namespace LocalCloud

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,7 +28,12 @@ class IdempotentReplies
 public:
     static inline const QString keptAs = QStringLiteral("idempotent-replies");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return m_changes; }
+    // What the file holds goes, and what was recorded since the last save: the answer of a
+    // write whose save failed is not an answer.
+    void forgetKept();
 
     static constexpr qsizetype keptPerWorkspace = 1000;
     static constexpr qint64 keptSeconds = 24 * 3600;
@@ -69,7 +75,14 @@ private:
         bool restored = false; // read back from the state file
     };
     void forgetExpired(const QString &workspaceId, const QDateTime &now);
+    static QStringList keyOf(const QString &workspaceId, const Kept &kept)
+    {
+        return {QStringLiteral("reply"), workspaceId, kept.caller, kept.key};
+    }
+    static QJsonObject rowOf(const Kept &kept);
 
+    // Every answer recorded or forgotten is noted, those of one run too.
+    ChangedRows m_changes;
     // Oldest first, per workspace.
     QHash<QString, QList<Kept>> m_kept;
 };

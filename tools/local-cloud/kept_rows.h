@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +62,32 @@ void appendRecordLists(KeptRows &rows, const QString &kind,
                        const QString &idKey = QStringLiteral("id"));
 bool restoreRecord(const KeptRows::Row &row, const QString &kind,
                    QHash<QString, QList<QJsonObject>> &lists);
+
+// The rows {kind, key} of a hash's entries (each value's row made by `row`), or of the one
+// `prefix` names ({kind, key}); and those of a set's members, with no value.
+template<typename Value, typename Row>
+void keepEntries(KeptRows &rows, const QString &kind, const QHash<QString, Value> &entries,
+                 const QStringList &prefix, Row row)
+{
+    if (prefix.size() > 1) {
+        if (const auto found = entries.constFind(prefix[1]); found != entries.cend())
+            rows.put({kind, found.key()}, row(*found));
+        return;
+    }
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        rows.put({kind, it.key()}, row(*it));
+}
+inline void keepMembers(KeptRows &rows, const QString &kind, const QSet<QString> &members,
+                        const QStringList &prefix)
+{
+    if (prefix.size() > 1) {
+        if (members.contains(prefix[1]))
+            rows.put({kind, prefix[1]}, {});
+        return;
+    }
+    for (const QString &member : members)
+        rows.put({kind, member}, {});
+}
 
 // A key as the file stores it: the segments joined by "/", each with "%" and "/" escaped.
 QString encodedKey(const QStringList &segments);

@@ -16,7 +16,7 @@ bool canProvision(const CloudState &state, const Workspace &workspace, const Cal
 HttpResponse provisionClientKey(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     if (!canProvision(state, *workspace, caller))
@@ -40,7 +40,7 @@ HttpResponse provisionClientKey(CloudState &state, const HttpRequest &request, c
 HttpResponse provisionAgentKey(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     if (!canProvision(state, *workspace, caller))
@@ -61,10 +61,8 @@ HttpResponse revokeOwnKey(CloudState &state, const HttpRequest &request, const C
     if (!caller.keyId)
         return failure(request, 400, QStringLiteral("not_an_api_key"),
                        QStringLiteral("Only a workspace key can revoke itself."));
-    for (WorkspaceKey &key : state.keys()) {
-        if (key.keyId == *caller.keyId)
-            key.revoked = true;
-    }
+    if (WorkspaceKey *key = state.key(*caller.keyId))
+        key->revoked = true;
     return ok(request, QJsonObject {{"revoked", true}, {"key_id", *caller.keyId}});
 }
 
@@ -76,10 +74,10 @@ HttpResponse pruneRevokedKeys(CloudState &state, const HttpRequest &request, con
         = body ? body->value(QStringLiteral("workspace_id")).toString() : QString();
     if (workspaceId.isEmpty())
         return badRequest(request, QStringLiteral("workspace_id is required."));
-    const Workspace *workspace = state.workspace(workspaceId);
+    const Workspace *workspace = state.findWorkspace(workspaceId);
     if (!workspace || !state.roleOf(*workspace, caller.userId))
         return notFound(request, QStringLiteral("No such workspace."));
-    const qsizetype revoked = state.keys().removeIf([&workspaceId](const WorkspaceKey &key) {
+    const qsizetype revoked = state.removeKeys([&workspaceId](const WorkspaceKey &key) {
         return key.workspaceId == workspaceId && key.revoked;
     });
     return ok(request, QJsonObject {{"revoked", qint64(revoked)}}, {{"workspace_id", workspaceId}});

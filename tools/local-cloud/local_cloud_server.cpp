@@ -83,7 +83,7 @@ bool LocalCloudServer::listen(quint16 port, const QHostAddress &address)
     url.setScheme(QStringLiteral("http"));
     url.setHost(address.toString());
     url.setPort(m_http->port());
-    m_state->baseUrl = url;
+    m_state->setBaseUrl(url);
     return true;
 }
 

@@ -40,6 +40,7 @@ QList<QJsonObject> &MemoryObjects::objects(const QString &workspaceId)
 {
     if (m_keeping)
         m_changedLists.insert(workspaceId);
+    m_handedOut.insert(workspaceId);
     return m_objects[workspaceId];
 }
 
@@ -77,7 +78,12 @@ qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) 
     if (hint != m_index.cend() && *hint < list.size()
         && list.at(*hint).value(QStringLiteral("id")).toString() == id)
         return *hint;
-    // The list changed under the hints (an object removed): they are made again.
+    // Every object made has its hint, so an id without a right one is in the list only when the
+    // list changed under the hints: an object removed since they were made, or a list handed out
+    // as it is (which may change while it is held). They are made again then, and only then.
+    if (!m_unindexed.contains(workspaceId) && !m_handedOut.contains(workspaceId))
+        return -1;
+    m_unindexed.remove(workspaceId);
     qsizetype found = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString listedId = list.at(i).value(QStringLiteral("id")).toString();
@@ -85,8 +91,7 @@ qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) 
         if (listedId == id)
             found = i;
     }
-    if (found < 0)
-        m_index.remove(id);
+    // A hint of an id not found here stays: it may be another workspace's.
     return found;
 }
 
@@ -112,6 +117,9 @@ bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
     const auto removed = m_objects[workspaceId].removeIf(
         [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
     m_history.remove(id);
+    m_index.remove(id);
+    if (removed > 0)
+        m_unindexed.insert(workspaceId);
     mayHaveChanged(workspaceId, id);
     if (m_keeping)
         m_changedHistories.insert(id);
@@ -287,6 +295,8 @@ void MemoryObjects::forgetKept()
     m_objects.clear();
     m_history.clear();
     m_index.clear();
+    m_unindexed.clear();
+    m_handedOut.clear();
     m_written = {};
     m_pending = {};
     m_pendingGone.clear();

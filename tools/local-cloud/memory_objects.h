@@ -87,8 +87,12 @@ private:
 
     QHash<QString, QList<QJsonObject>> m_objects;
     QHash<QString, History> m_history;
-    // Each object's place in its list as last seen, checked at each use.
+    // Each object's place in its list as last seen, checked at each use; the workspaces that
+    // lost an object since, and those whose lists were handed out as they are (a test's seed,
+    // which may change them while it holds them), where an id without its hint is looked for.
     mutable QHash<QString, qsizetype> m_index;
+    mutable QSet<QString> m_unindexed;
+    QSet<QString> m_handedOut;
 
     // What a save compares: objects by id (with their workspace), whole workspaces, histories.
     bool m_keeping = false;

@@ -87,10 +87,8 @@ void recordSourceWrite(CloudState &state, const Caller &caller, const Workspace 
 {
     QString provider = metadata.value(QStringLiteral("source")).toString();
     if (caller.keyId) {
-        for (const WorkspaceKey &key : state.keys()) {
-            if (key.keyId == *caller.keyId)
-                provider = key.client + QStringLiteral("-mcp");
-        }
+        if (const WorkspaceKey *key = state.findKey(*caller.keyId))
+            provider = key->client + QStringLiteral("-mcp");
     }
     if (!provider.isEmpty())
         state.area<SourceActivity>().recordWrite(workspace.id, provider, state.now());
@@ -149,7 +147,7 @@ HttpResponse markDeleted(CloudState &state, const HttpRequest &request, const Ca
     }
     if (!gone)
         return notFound(request, QStringLiteral("No such object."));
-    state.area<BoardObjects>().removeEdgesTouching(workspace.id, id);
+    state.area<BoardObjects>().removeEdgesTouching(workspace.id, {id});
     EventLog::NewEvent event;
     event.topic = card ? QStringLiteral("tasks") : QStringLiteral("objects");
     event.type = card ? QStringLiteral("task.deleted") : QStringLiteral("object.deleted");

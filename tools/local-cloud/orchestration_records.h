@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -16,7 +18,15 @@ struct OrchestrationRecords
 {
     static inline const QString keptAs = QStringLiteral("orchestration");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        decisions.forget();
+        templates.forget();
+        applied.clear();
+    }
 
     struct Application
     {
@@ -25,9 +35,11 @@ struct OrchestrationRecords
         QJsonObject body;
     };
 
+    ChangedRows changes;
     // Per workspace, in the server's order. A decision's "room" member names its room.
-    QHash<QString, QList<QJsonObject>> decisions;
-    QHash<QString, QList<QJsonObject>> templates;
+    KeptRecords decisions {changes, QStringLiteral("decision")};
+    KeptRecords templates {changes, QStringLiteral("template")};
+    // In order; what the route adds it records.
     QList<Application> applied;
 };
 

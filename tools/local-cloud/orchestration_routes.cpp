@@ -11,13 +11,31 @@ namespace LocalCloud {
 
 void OrchestrationRecords::keep(KeptRows &rows) const
 {
-    appendRecordLists(rows, QStringLiteral("decision"), decisions);
-    appendRecordLists(rows, QStringLiteral("template"), templates);
-    for (qsizetype i = 0; i < applied.size(); ++i)
+    decisions.keep(rows);
+    templates.keep(rows);
+    keepUnder({QStringLiteral("applied")}, rows);
+}
+
+void OrchestrationRecords::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (decisions.keepUnder(prefix, rows) || templates.keepUnder(prefix, rows)
+        || prefix.value(0) != QLatin1String("applied"))
+        return;
+    const auto keepApplied = [&](qsizetype i) {
         rows.append({QStringLiteral("applied"), QString::number(i)},
                     {{QStringLiteral("workspace_id"), applied[i].workspaceId},
                      {QStringLiteral("template_id"), applied[i].templateId},
                      {QStringLiteral("body"), applied[i].body}});
+    };
+    if (prefix.size() > 1) {
+        bool number = false;
+        const qsizetype i = prefix[1].toLongLong(&number);
+        if (number && i >= 0 && i < applied.size())
+            keepApplied(i);
+        return;
+    }
+    for (qsizetype i = 0; i < applied.size(); ++i)
+        keepApplied(i);
 }
 
 void OrchestrationRecords::restore(const KeptRows &rows)
@@ -27,8 +45,8 @@ void OrchestrationRecords::restore(const KeptRows &rows)
             applied.append({row.object.value(QStringLiteral("workspace_id")).toString(),
                             row.object.value(QStringLiteral("template_id")).toString(),
                             row.object.value(QStringLiteral("body")).toObject()});
-        else if (!restoreRecord(row, QStringLiteral("decision"), decisions))
-            restoreRecord(row, QStringLiteral("template"), templates);
+        else if (!decisions.restore(row))
+            templates.restore(row);
     }
 }
 
@@ -41,7 +59,7 @@ HttpResponse listDecisions(CloudState &state, const HttpRequest &request, const 
     const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
     QJsonArray rows;
     for (const QJsonObject &decision :
-         state.area<OrchestrationRecords>().decisions.value(workspace.id)) {
+         state.area<OrchestrationRecords>().decisions.list(workspace.id)) {
         if (discussion && decision.value(QStringLiteral("discussion_id")).toString() != *discussion)
             continue;
         if (room && decision.value(QStringLiteral("room")).toString() != *room)
@@ -55,8 +73,7 @@ HttpResponse listTemplates(CloudState &state, const HttpRequest &request, const 
                            const Workspace &workspace)
 {
     QJsonArray rows;
-    for (const QJsonObject &entry :
-         state.area<OrchestrationRecords>().templates.value(workspace.id))
+    for (const QJsonObject &entry : state.area<OrchestrationRecords>().templates.list(workspace.id))
         rows.append(entry);
     return ok(request, rows);
 }
@@ -66,16 +83,14 @@ HttpResponse applyTemplate(CloudState &state, const HttpRequest &request, const 
 {
     OrchestrationRecords &records = state.area<OrchestrationRecords>();
     const QString id = request.param(QStringLiteral("id"));
-    const QList<QJsonObject> &templates = records.templates.value(workspace.id);
-    const bool known = std::any_of(templates.cbegin(), templates.cend(), [&id](const auto &t) {
-        return t.value(QStringLiteral("id")).toString() == id;
-    });
-    if (!known)
+    if (!records.templates.find(workspace.id, id))
         return notFound(request, QStringLiteral("No such dispatch template."));
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->value(QStringLiteral("discussion_id")).isString())
         return badRequest(request, QStringLiteral("discussion_id is required."));
     records.applied.append({workspace.id, id, *body});
+    records.changes.appended(
+        {QStringLiteral("applied"), QString::number(records.applied.size() - 1)});
     return ok(request, QJsonObject());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -20,9 +22,16 @@ public:
     static inline const QString keptAs = QStringLiteral("permissions");
     void keep(KeptRows &rows) const
     {
-        appendRecordLists(rows, QStringLiteral("request"), requests);
-        for (auto it = subjects.cbegin(); it != subjects.cend(); ++it)
-            rows.put({QStringLiteral("subject"), it.key()}, {{QStringLiteral("subject"), *it}});
+        requests.keep(rows);
+        keepUnder({QStringLiteral("subject")}, rows);
+    }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
+    {
+        if (requests.keepUnder(prefix, rows) || prefix.value(0) != QLatin1String("subject"))
+            return;
+        keepEntries(rows, QStringLiteral("subject"), subjects, prefix, [](const QString &subject) {
+            return QJsonObject {{"subject", subject}};
+        });
     }
     void restore(const KeptRows &rows)
     {
@@ -31,8 +40,14 @@ public:
                 subjects.insert(row.segment(1),
                                 row.object.value(QStringLiteral("subject")).toString());
             else
-                restoreRecord(row, QStringLiteral("request"), requests);
+                requests.restore(row);
         }
+    }
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept()
+    {
+        requests.forget();
+        subjects.clear();
     }
 
     // An agent asks (the test hook for what the agents' runtime does); announces it in the log,
@@ -41,8 +56,12 @@ public:
                        const QString &action, const QString &detail, qint64 ttlSeconds = 300,
                        const std::optional<QString> &subjectObjectId = std::nullopt);
 
-    QHash<QString, QList<QJsonObject>> requests;
-    // Request id -> the subject its events carry.
+private:
+    ChangedRows m_changes;
+
+public:
+    KeptRecords requests {m_changes, QStringLiteral("request")};
+    // Request id -> the subject its events carry (written only by `create`).
     QHash<QString, QString> subjects;
 };
 

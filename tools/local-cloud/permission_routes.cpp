@@ -40,7 +40,7 @@ HttpResponse listRequests(CloudState &state, const HttpRequest &request, const C
     const QString now = state.timestamp();
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
     QJsonArray rows;
-    for (const QJsonObject &row : state.area<PermissionRequests>().requests.value(workspace.id)) {
+    for (const QJsonObject &row : state.area<PermissionRequests>().requests.list(workspace.id)) {
         const QJsonObject shown = withEffectiveStatus(row, now);
         if (!status || shown.value(QStringLiteral("effective_status")).toString() == *status)
             rows.append(shown);
@@ -58,9 +58,9 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
     if (!decisions.contains(decision))
         return badRequest(request, QStringLiteral("decision is approve, allow_always or deny."));
     const QString now = state.timestamp();
-    for (QJsonObject &row : state.area<PermissionRequests>().requests[workspace.id]) {
-        if (requestIdOf(row) != request.param(QStringLiteral("id")))
-            continue;
+    if (QJsonObject *found = state.area<PermissionRequests>().requests.edit(
+            workspace.id, request.param(QStringLiteral("id")))) {
+        QJsonObject &row = *found;
         const QString current = effectiveStatus(row, now);
         if (current == QStringLiteral("expired"))
             return failure(request, 409, QStringLiteral("expired"),
@@ -150,7 +150,7 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
                            {QStringLiteral("status"), QStringLiteral("pending")},
                            {QStringLiteral("expires_at"), expires},
                            {QStringLiteral("created_at"), created}};
-    requests[workspaceId].append(row);
+    requests.append(workspaceId, row);
     // The ask as the conversation shows it, among its messages.
     EventLog::NewEvent event;
     event.topic = QStringLiteral("agent.message");
@@ -165,8 +165,10 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
     event.subjectObjectId = subjectObjectId;
     event.source = agentId;
     event.actorId = agentId;
-    if (subjectObjectId)
+    if (subjectObjectId) {
         subjects.insert(id, *subjectObjectId);
+        m_changes.touch({QStringLiteral("subject"), id});
+    }
     state.area<EventLog>().append(state, workspaceId, std::move(event));
     QJsonObject reply = row;
     reply.insert(QStringLiteral("effective_status"), QStringLiteral("pending"));

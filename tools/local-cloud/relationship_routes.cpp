@@ -44,7 +44,7 @@ QJsonObject Relationships::add(CloudState &state, const QString &workspaceId,
                      {QStringLiteral("created_at"), state.timestamp()}};
     if (metadataJson)
         row.insert(QStringLiteral("metadata_json"), *metadataJson);
-    m_rows[workspaceId].append(row);
+    m_rows.append(workspaceId, row);
     return row;
 }
 
@@ -59,7 +59,7 @@ QList<QJsonObject> workspaceRelationships(CloudState &state, const QString &work
         listed.insert(key(row.value(QStringLiteral("source_object_id")).toString(),
                           row.value(QStringLiteral("target_object_id")).toString(),
                           row.value(QStringLiteral("type")).toString()));
-    for (const QJsonObject &edge : state.area<BoardObjects>().edges.value(workspaceId)) {
+    for (const QJsonObject &edge : state.area<BoardObjects>().edges.list(workspaceId)) {
         const QString source = edge.value(QStringLiteral("source")).toString();
         const QString target = edge.value(QStringLiteral("target")).toString();
         const QString type = edge.value(QStringLiteral("type")).toString();

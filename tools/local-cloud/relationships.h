@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -19,24 +21,31 @@ class Relationships
 {
 public:
     static inline const QString keptAs = QStringLiteral("relationships");
-    void keep(KeptRows &rows) const
+    void keep(KeptRows &rows) const { m_rows.keep(rows); }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
     {
-        appendRecordLists(rows, QStringLiteral("relationship"), m_rows);
+        m_rows.keepUnder(prefix, rows);
     }
     void restore(const KeptRows &rows)
     {
         for (const KeptRows::Row &row : rows.rows())
-            restoreRecord(row, QStringLiteral("relationship"), m_rows);
+            m_rows.restore(row);
     }
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept() { m_rows.forget(); }
 
     // A new relationship, unchecked, as POST ".../relationships" makes it (also the tests' hook).
     QJsonObject add(CloudState &state, const QString &workspaceId, const QString &sourceObjectId,
                     const QString &targetObjectId, const QString &type,
                     const std::optional<QString> &metadataJson = std::nullopt);
-    const QList<QJsonObject> &list(const QString &workspaceId) { return m_rows[workspaceId]; }
+    const QList<QJsonObject> &list(const QString &workspaceId) const
+    {
+        return m_rows.list(workspaceId);
+    }
 
 private:
-    QHash<QString, QList<QJsonObject>> m_rows;
+    ChangedRows m_changes;
+    KeptRecords m_rows {m_changes, QStringLiteral("relationship")};
 };
 
 // Every relationship of a workspace as the server lists it: those made as relationships, then

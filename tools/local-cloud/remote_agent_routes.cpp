@@ -33,15 +33,42 @@ struct RoomRemoteAgents
     static inline const QString keptAs = QStringLiteral("remote-agents");
     void keep(KeptRows &rows) const
     {
-        for (const QString &id : order)
-            rows.append({QStringLiteral("agent"), id},
-                        {{QStringLiteral("record"), byId.value(id).record},
-                         {QStringLiteral("workspace_id"), byId.value(id).workspaceId},
-                         {QStringLiteral("token_digest"), byId.value(id).tokenDigest}});
-        for (auto it = agentOfToken.cbegin(); it != agentOfToken.cend(); ++it)
-            rows.put({QStringLiteral("token"), it.key()}, {{QStringLiteral("agent_id"), *it}});
-        for (const QString &digest : retiredTokens)
-            rows.put({QStringLiteral("retired"), digest}, {});
+        for (const char *kind : {"agent", "token", "retired"})
+            keepUnder({QLatin1String(kind)}, rows);
+    }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
+    {
+        const QString kind = prefix.value(0);
+        if (kind == QLatin1String("agent")) {
+            const auto keepAgent = [&](const QString &id) {
+                const auto found = byId.constFind(id);
+                if (found != byId.cend())
+                    rows.append({kind, id},
+                                {{QStringLiteral("record"), found->record},
+                                 {QStringLiteral("workspace_id"), found->workspaceId},
+                                 {QStringLiteral("token_digest"), found->tokenDigest}});
+            };
+            if (prefix.size() > 1)
+                keepAgent(prefix[1]);
+            else
+                for (const QString &id : order)
+                    keepAgent(id);
+        } else if (kind == QLatin1String("token")) {
+            keepEntries(rows, kind, agentOfToken, prefix, [](const QString &id) {
+                return QJsonObject {{"agent_id", id}};
+            });
+        } else if (kind == QLatin1String("retired")) {
+            keepMembers(rows, kind, retiredTokens, prefix);
+        }
+    }
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        byId.clear();
+        order.clear();
+        inRoom.clear();
+        agentOfToken.clear();
+        retiredTokens.clear();
     }
     void restore(const KeptRows &rows)
     {
@@ -50,9 +77,7 @@ struct RoomRemoteAgents
                 RemoteAgent agent {row.object.value(QStringLiteral("record")).toObject(),
                                    row.object.value(QStringLiteral("workspace_id")).toString(),
                                    row.object.value(QStringLiteral("token_digest")).toString()};
-                const QString id = agent.record.value(QStringLiteral("id")).toString();
-                byId.insert(id, agent);
-                order.append(id);
+                add(agent);
             } else if (row.segment(0) == QLatin1String("token")) {
                 agentOfToken.insert(row.segment(1),
                                     row.object.value(QStringLiteral("agent_id")).toString());
@@ -62,8 +87,28 @@ struct RoomRemoteAgents
         }
     }
 
+    // The routes record each row they change.
+    ChangedRows changes;
     QHash<QString, RemoteAgent> byId;
     QStringList order;
+    // Each room's ids in order, so a room's list and count cost what the room holds.
+    QHash<QString, QStringList> inRoom;
+
+    void add(const RemoteAgent &agent)
+    {
+        const QString id = agent.record.value(QStringLiteral("id")).toString();
+        byId.insert(id, agent);
+        order.append(id);
+        inRoom[agent.record.value(QStringLiteral("room_id")).toString()].append(id);
+    }
+    // A room's live ones (not revoked).
+    int liveIn(const QString &room) const
+    {
+        int live = 0;
+        for (const QString &id : inRoom.value(room))
+            live += !byId.value(id).tokenDigest.isEmpty();
+        return live;
+    }
     QHash<QString, QString> agentOfToken;
     QSet<QString> retiredTokens;
     // Each created reply alternates between carrying "guide_url" and leaving it out, as servers
@@ -91,21 +136,19 @@ public:
         : m_state(state)
     { }
 
-    HttpResponse list(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse list(const HttpRequest &request, const Caller &caller, const Workspace &workspace)
     {
         if (auto refusal = refuse(request, caller, workspace, false))
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
         QJsonArray agents;
-        for (const QString &id : std::as_const(remoteAgents().order)) {
-            const RemoteAgent &agent = remoteAgents().byId[id];
-            if (agent.record.value(QLatin1String("room_id")).toString() == room)
-                agents.append(agent.record);
-        }
+        for (const QString &id : remoteAgents().inRoom.value(room))
+            agents.append(remoteAgents().byId.value(id).record);
         return ok(request, agents);
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse create(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         if (auto refusal = refuse(request, caller, workspace, true))
             return *refusal;
@@ -114,11 +157,7 @@ public:
             request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 60 characters is needed."));
-        int live = 0;
-        for (const RemoteAgent &agent : std::as_const(remoteAgents().byId))
-            live += agent.record.value(QLatin1String("room_id")).toString() == room
-                && !agent.tokenDigest.isEmpty();
-        if (live >= remoteAgentLimit)
+        if (remoteAgents().liveIn(room) >= remoteAgentLimit)
             return failure(request, 409, QStringLiteral("remote_agent_limit"),
                            QStringLiteral("This room already has %1 remote agents. Revoke one "
                                           "to add another.")
@@ -138,38 +177,44 @@ public:
         const QString token = newAgentToken();
         agent.tokenDigest = secretDigest(token);
         remoteAgents().agentOfToken.insert(agent.tokenDigest, id);
-        remoteAgents().byId.insert(id, agent);
-        remoteAgents().order.append(id);
-        m_state.area<Roster>().workspaces[workspace.id].agents.append(
-            {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
-             {QStringLiteral("agent_id"), agentId},
-             {QStringLiteral("display_name"), *name},
-             {QStringLiteral("kind"), QStringLiteral("remote")},
-             {QStringLiteral("created_at"), m_state.timestamp()},
-             {QStringLiteral("remote"), rosterRemote(agent)}});
+        remoteAgents().add(agent);
+        remoteAgents().changes.touch({QStringLiteral("token"), agent.tokenDigest});
+        remoteAgents().changes.appended({QStringLiteral("agent"), id});
+        Roster &roster = m_state.area<Roster>();
+        roster.workspaces.held(workspace.id)
+            .agents.append({{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
+                            {QStringLiteral("agent_id"), agentId},
+                            {QStringLiteral("display_name"), *name},
+                            {QStringLiteral("kind"), QStringLiteral("remote")},
+                            {QStringLiteral("created_at"), m_state.timestamp()},
+                            {QStringLiteral("remote"), rosterRemote(agent)}});
+        roster.agentAdded(workspace.id);
         return ok(request, created(agent, token), {}, 201);
     }
 
-    HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse rotate(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         RemoteAgent *agent = nullptr;
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
-        remoteAgents().retiredTokens.insert(agent->tokenDigest);
+        retire(*agent);
         const QString token = newAgentToken();
         agent->tokenDigest = secretDigest(token);
         remoteAgents().agentOfToken.insert(agent->tokenDigest,
                                            agent->record.value(QLatin1String("id")).toString());
+        remoteAgents().changes.touch({QStringLiteral("token"), agent->tokenDigest});
         agent->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
         return ok(request, created(*agent, token));
     }
 
-    HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse revoke(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         RemoteAgent *agent = nullptr;
         if (auto refusal = reachAgent(request, caller, workspace, &agent))
             return *refusal;
-        remoteAgents().retiredTokens.insert(agent->tokenDigest);
+        retire(*agent);
         agent->tokenDigest.clear();
         agent->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         agent->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
@@ -191,6 +236,7 @@ public:
             return failure(request, 410, QStringLiteral("remote_agent_revoked"),
                            QStringLiteral("This remote agent URL no longer works."));
         agent.record.insert(QStringLiteral("last_checked_in_at"), m_state.timestamp());
+        remoteAgents().changes.touch({QStringLiteral("agent"), found.key()});
         syncRoster(agent);
         return ok(request,
                   QJsonObject {{QStringLiteral("room_id"), agent.record.value("room_id")},
@@ -199,6 +245,15 @@ public:
 
 private:
     RoomRemoteAgents &remoteAgents() { return m_state.area<RoomRemoteAgents>(); }
+
+    // The agent's URL stops working (its row is written by the change that follows).
+    void retire(RemoteAgent &agent)
+    {
+        remoteAgents().retiredTokens.insert(agent.tokenDigest);
+        remoteAgents().changes.touch({QStringLiteral("retired"), agent.tokenDigest});
+        remoteAgents().changes.touch(
+            {QStringLiteral("agent"), agent.record.value(QLatin1String("id")).toString()});
+    }
 
     QJsonObject rosterRemote(const RemoteAgent &agent) const
     {
@@ -213,9 +268,12 @@ private:
     void syncRoster(const RemoteAgent &agent)
     {
         const QString agentId = agent.record.value(QLatin1String("agent_id")).toString();
-        for (QJsonObject &row : m_state.area<Roster>().workspaces[agent.workspaceId].agents) {
-            if (row.value(QLatin1String("agent_id")).toString() == agentId)
+        Roster &roster = m_state.area<Roster>();
+        for (QJsonObject &row : roster.workspaces.held(agent.workspaceId).agents) {
+            if (row.value(QLatin1String("agent_id")).toString() == agentId) {
                 row.insert(QStringLiteral("remote"), rosterRemote(agent));
+                roster.changed(Roster::agentRow, agent.workspaceId, agentId);
+            }
         }
     }
 

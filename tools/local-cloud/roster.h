@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,12 +14,16 @@
 namespace LocalCloud {
 
 // Per-workspace agents, hosts with their last presence, and the host command queue. Reach it
-// as state.area<Roster>().
+// as state.area<Roster>(). The routes record each row they change (`changed`); a workspace
+// handed out as it is (`workspaces[id]`, as tests seed it) is listed whole at the next save.
 struct Roster
 {
     static inline const QString keptAs = QStringLiteral("roster");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept() { workspaces.forget(); }
 
     struct Host
     {
@@ -52,7 +58,38 @@ struct Roster
     // How long a requested command waits for its host.
     static constexpr qint64 commandExpirySeconds = 60;
 
-    QHash<QString, Workspace> workspaces;
+    // The kinds of row: an agent's by its agent id, a host's and a command's by their ids.
+    static inline const QString agentRow = QStringLiteral("agent");
+    static inline const QString hostRow = QStringLiteral("host");
+    static inline const QString commandRow = QStringLiteral("command");
+    // The place of the agent with that agent id in the workspace's list, or -1: found at once
+    // (an agent added last is indexed as it is added, `agentAdded`).
+    qsizetype agentPlace(const QString &workspaceId, const QString &agentId) const;
+    void agentAdded(const QString &workspaceId);
+    // The row of that kind and id in a workspace changed (or went); `added`: at the end of its
+    // list.
+    void changed(const QString &kind, const QString &workspaceId, const QString &id,
+                 bool added = false)
+    {
+        if (added)
+            m_changes.appended({kind, workspaceId, id});
+        else
+            m_changes.touch({kind, workspaceId, id});
+    }
+
+private:
+    ChangedRows m_changes;
+    struct AgentIndex
+    {
+        quint64 revision = 0;
+        qsizetype size = -1;
+        QHash<QString, qsizetype> places;
+    };
+    const AgentIndex &agentIndex(const QString &workspaceId) const;
+    mutable QHash<QString, AgentIndex> m_agentIndex;
+
+public:
+    KeptScopes<Workspace> workspaces {m_changes, {agentRow, hostRow, commandRow}};
 
     // The rows a real workspace holds beside its agents: "human", "all" and a row left without
     // a kind. Agent lists skip them.

@@ -44,23 +44,27 @@ std::optional<QHash<QString, QString>> Router::capture(const QStringList &patter
     const bool tail = !pattern.isEmpty() && pattern.last().endsWith(QLatin1String("...}"));
     if (tail ? segments.size() < pattern.size() : pattern.size() != segments.size())
         return std::nullopt;
+    const auto isCapture = [](const QString &part) {
+        return part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'));
+    };
+    // Every route is tried in turn: the path is matched before anything is captured.
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (tail && i == pattern.size() - 1) {
+            for (qsizetype rest = i; rest < segments.size(); ++rest) {
+                if (segments[rest].isEmpty())
+                    return std::nullopt;
+            }
+        } else if (isCapture(pattern[i]) ? segments[i].isEmpty() : pattern[i] != segments[i]) {
+            return std::nullopt;
+        }
+    }
     QHash<QString, QString> params;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QString &part = pattern[i];
-        if (tail && i == pattern.size() - 1) {
-            const QStringList rest = segments.mid(i);
-            if (rest.contains(QString()))
-                return std::nullopt;
-            params.insert(part.mid(1, part.size() - 5), rest.join(QLatin1Char('/')));
-            break;
-        }
-        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
-            if (segments[i].isEmpty())
-                return std::nullopt;
+        if (tail && i == pattern.size() - 1)
+            params.insert(part.mid(1, part.size() - 5), segments.mid(i).join(QLatin1Char('/')));
+        else if (isCapture(part))
             params.insert(part.mid(1, part.size() - 2), segments[i]);
-        } else if (part != segments[i]) {
-            return std::nullopt;
-        }
     }
     return params;
 }

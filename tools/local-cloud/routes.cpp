@@ -41,7 +41,8 @@ namespace {
 // A write under an "Idempotency-Key" is done once: the same write sent again under it is
 // answered what the first was.
 HttpResponse answeredOnce(CloudState &state, const HttpRequest &request, const Caller &caller,
-                          Workspace &workspace, const WorkspaceHandler &handler, Replays replays)
+                          const Workspace &workspace, const WorkspaceHandler &handler,
+                          Replays replays)
 {
     const QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
     if (request.method == "GET" || key.isEmpty())
@@ -86,7 +87,7 @@ void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const
         [&state, handler = std::move(handler), replays](const HttpRequest &request,
                                                         const Caller &caller) {
             HttpResponse refusal;
-            Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+            const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
             if (!workspace)
                 return refusal;
             return answeredOnce(state, request, caller, *workspace, handler, replays);

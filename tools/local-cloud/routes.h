@@ -54,8 +54,9 @@ void registerAuthRoutes(LocalCloudServer &server);
 void registerAllRoutes(LocalCloudServer &server);
 
 // A route's work once the caller has reached the workspace its "{ws}" names.
-using WorkspaceHandler = std::function<HttpResponse(CloudState &state, const HttpRequest &request,
-                                                    const Caller &caller, Workspace &workspace)>;
+using WorkspaceHandler
+    = std::function<HttpResponse(CloudState &state, const HttpRequest &request,
+                                 const Caller &caller, const Workspace &workspace)>;
 
 // How long a write's answer under an "Idempotency-Key" is kept (IdempotentReplies).
 enum class Replays {
@@ -76,7 +77,7 @@ void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const
 {
     addWorkspaceRoute(server, method, path,
                       [routes, member](CloudState &, const HttpRequest &request,
-                                       const Caller &caller, Workspace &workspace) {
+                                       const Caller &caller, const Workspace &workspace) {
                           return std::invoke(member, *routes, request, caller, workspace);
                       });
 }

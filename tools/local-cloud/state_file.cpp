@@ -284,54 +284,96 @@ std::optional<QString> StateFile::prepareWrites()
     // checkpoint rather than at every commit costs at most the last writes on a power loss.
     // What is sorted while reading an area back after a failed save needs no file of its own on
     // a full disk.
+    // A write finds its place in the file's tree without reading it back from the disk: its
+    // pages stay in memory as the file grows (up to 64 MiB of them).
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
-        || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error))
+        || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
+        || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     return std::nullopt;
+}
+
+KeptChanges StateFile::splitRows(const QString &area, const Split &split)
+{
+    KeptChanges changes;
+    KeptRows migrated;
+    qint64 &next = m_nextPosition[area];
+    const KeptRows held = m_read.value(area);
+    for (KeptRows::Row row : held.rows()) {
+        std::optional<QList<KeptRows::Row>> parts = split(row);
+        if (!parts) {
+            migrated.addRead(std::move(row));
+            continue;
+        }
+        for (KeptRows::Row &part : *parts) {
+            part.position = next++;
+            changes.write(part, part.position);
+            migrated.addRead(std::move(part));
+        }
+        if (row.object.isEmpty()) {
+            changes.remove(row.key);
+        } else {
+            changes.write(row, row.position);
+            migrated.addRead(std::move(row));
+        }
+    }
+    if (!migrated.isEmpty())
+        m_read.insert(area, std::move(migrated));
+    return changes;
 }
 
 std::optional<QString> StateFile::migrate()
 {
     if (m_version >= formatVersion)
         return std::nullopt;
+    QList<std::pair<QString, KeptChanges>> changes;
     // Format 1 kept each memory object's revisions in its history row, which was written whole
     // at every write of the object: they become rows of their own, in their order.
-    const QString area = QStringLiteral("memory");
-    KeptChanges memory;
-    KeptRows migrated;
-    qint64 &next = m_nextPosition[area];
-    const KeptRows held = m_read.value(area);
-    for (KeptRows::Row row : held.rows()) {
-        if (row.segment(0) != QLatin1String("history")
-            || !row.object.contains(QStringLiteral("revisions"))) {
-            migrated.addRead(std::move(row));
-            continue;
-        }
-        const QString id = row.segment(1);
-        const QJsonArray revisions = row.object.take(QStringLiteral("revisions")).toArray();
-        for (qsizetype n = 0; n < revisions.size(); ++n) {
-            KeptRows::Row revision {{QStringLiteral("revision"), id, QString::number(n + 1)},
-                                    revisions.at(n).toObject(),
-                                    {},
-                                    false,
-                                    true,
-                                    next++};
-            memory.write(revision, revision.position);
-            migrated.addRead(std::move(revision));
-        }
-        if (row.object.isEmpty()) {
-            memory.remove(row.key);
-        } else {
-            memory.write(row, row.position);
-            migrated.addRead(std::move(row));
-        }
-    }
+    if (m_version < 2)
+        changes.append(
+            {QStringLiteral("memory"), splitRows(QStringLiteral("memory"), [](KeptRows::Row &row) {
+                 std::optional<QList<KeptRows::Row>> revisions;
+                 if (row.segment(0) != QLatin1String("history")
+                     || !row.object.contains(QStringLiteral("revisions")))
+                     return revisions;
+                 revisions.emplace();
+                 const QJsonArray held = row.object.take(QStringLiteral("revisions")).toArray();
+                 for (qsizetype n = 0; n < held.size(); ++n)
+                     revisions->append(
+                         {{QStringLiteral("revision"), row.segment(1), QString::number(n + 1)},
+                          held.at(n).toObject(),
+                          {},
+                          false,
+                          true});
+                 return revisions;
+             })});
+    // Format 2 kept every write of a source in one row, written whole at each write: each
+    // becomes a row of its own, in the order they were written.
+    if (m_version < 3)
+        changes.append({QStringLiteral("source-activity"),
+                        splitRows(QStringLiteral("source-activity"), [](KeptRows::Row &row) {
+                            std::optional<QList<KeptRows::Row>> writes;
+                            if (row.segment(0) != QLatin1String("writes"))
+                                return writes;
+                            writes.emplace();
+                            const QJsonArray held
+                                = row.object.value(QStringLiteral("at")).toArray();
+                            for (qsizetype n = 0; n < held.size(); ++n)
+                                writes->append({{QStringLiteral("write"), row.segment(1),
+                                                 row.segment(2), QString::number(n + 1)},
+                                                QJsonObject {{QStringLiteral("at"), held.at(n)}},
+                                                {},
+                                                false,
+                                                true});
+                            row.object = {};
+                            return writes;
+                        })});
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     if (!database.transaction())
         return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
     QString error;
-    std::optional<QString> failed = writeRows({{area, memory}});
+    std::optional<QString> failed = writeRows(changes);
     if (!failed
         && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
         failed = error;
@@ -341,8 +383,6 @@ std::optional<QString> StateFile::migrate()
         database.rollback();
         return QStringLiteral("it cannot be written in this version's form: %1.").arg(*failed);
     }
-    if (!migrated.isEmpty())
-        m_read.insert(area, std::move(migrated));
     m_version = formatVersion;
     return std::nullopt;
 }

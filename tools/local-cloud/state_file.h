@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,8 +23,9 @@ class StateFile
 {
 public:
     // The version of the rows' layout this build writes; it reads every older one too, and
-    // marks a file it opens as its own (2: the memory's revisions are rows of their own).
-    static constexpr int formatVersion = 2;
+    // marks a file it opens as its own (2: the memory's revisions are rows of their own; 3: so
+    // is each write of the sources' activity).
+    static constexpr int formatVersion = 3;
 
     struct Opened
     {
@@ -66,6 +68,12 @@ private:
     std::optional<QString> prepareWrites();
     // Writes an older file's rows in this build's layout, in one transaction with its version.
     std::optional<QString> migrate();
+    // Some rows of an area made into rows of their own: `split` takes them out of a row it
+    // splits (none: it leaves the row as it is), each new row is given the area's next place,
+    // and what is left of the row stays (or goes, when nothing is). What that writes and
+    // removes.
+    using Split = std::function<std::optional<QList<KeptRows::Row>>(KeptRows::Row &row)>;
+    KeptChanges splitRows(const QString &area, const Split &split);
     // The changes' statements, inside a transaction the caller holds.
     std::optional<QString> writeRows(const QList<std::pair<QString, KeptChanges>> &changes);
 

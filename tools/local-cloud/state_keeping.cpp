@@ -16,6 +16,18 @@ bool inList(const QStringList &key, const QStringList &list)
     return true;
 }
 
+// Whether `key` starts with the segments of `prefix`.
+bool isUnder(const QStringList &key, const QStringList &prefix)
+{
+    if (key.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (key[i] != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void WrittenRows::restored(const KeptRows &rows)
@@ -26,74 +38,113 @@ void WrittenRows::restored(const KeptRows &rows)
     }
 }
 
-KeptChanges WrittenRows::compare(const KeptRows &now)
+WrittenRows::Comparison WrittenRows::begin()
 {
-    KeptChanges changes;
     m_pending.clear();
-    const quint64 comparison = ++m_comparison;
-    QSet<QStringList> added;
-    // Per list, the place of the row listed before: a row found before it is moved after it.
-    // Lists mostly come one after the other, so the current one is held aside.
-    QHash<QStringList, qint64> lastInList;
-    QStringList list;
-    qint64 last = 0;
-    bool inAList = false;
-    for (const KeptRows::Row &listed : now.rows()) {
-        const KeptRows::Row *row = &listed;
-        auto written = m_written.find(listed.key);
-        // Two rows under one key would be one row in the file: the later one is told apart.
-        KeptRows::Row twin;
-        if ((written != m_written.end() && written->seen == comparison)
-            || added.contains(listed.key)) {
-            twin = listed;
-            if (twin.key.isEmpty())
-                twin.key.append(QString());
-            const QString own = twin.key.last();
-            for (int n = 2;; ++n) {
-                twin.key.last() = own + QStringLiteral("~%1").arg(n);
-                written = m_written.find(twin.key);
-                if ((written == m_written.end() || written->seen != comparison)
-                    && !added.contains(twin.key))
-                    break;
-            }
-            row = &twin;
+    Comparison comparison;
+    comparison.id = ++m_comparison;
+    return comparison;
+}
+
+void WrittenRows::compareRow(Comparison &comparison, const KeptRows::Row &listed, bool ordered,
+                             bool movedLast)
+{
+    const KeptRows::Row *row = &listed;
+    auto written = m_written.find(listed.key);
+    // Two rows under one key would be one row in the file: the later one is told apart.
+    KeptRows::Row twin;
+    if ((written != m_written.end() && written->seen == comparison.id)
+        || comparison.added.contains(listed.key)) {
+        twin = listed;
+        if (twin.key.isEmpty())
+            twin.key.append(QString());
+        const QString own = twin.key.last();
+        for (int n = 2;; ++n) {
+            twin.key.last() = own + QStringLiteral("~%1").arg(n);
+            written = m_written.find(twin.key);
+            if ((written == m_written.end() || written->seen != comparison.id)
+                && !comparison.added.contains(twin.key))
+                break;
         }
-        qint64 position = 0;
-        bool write = true;
-        if (written == m_written.end()) {
+        row = &twin;
+    }
+    qint64 position = 0;
+    bool write = true;
+    if (written == m_written.end()) {
+        position = m_next++;
+        comparison.added.insert(row->key);
+    } else {
+        written->seen = comparison.id;
+        position = written->position;
+        write = !written->row.sameValue(*row);
+    }
+    if (row->inOrder && movedLast && written != m_written.end()) {
+        position = m_next++;
+        write = true;
+    }
+    if (row->inOrder && ordered) {
+        if (!comparison.inAList || !inList(row->key, comparison.list)) {
+            if (comparison.inAList)
+                comparison.lastInList.insert(comparison.list, comparison.last);
+            comparison.list = row->key.mid(0, row->key.size() - 1);
+            comparison.last = comparison.lastInList.value(comparison.list, 0);
+            comparison.inAList = true;
+        }
+        if (position <= comparison.last) {
             position = m_next++;
-            added.insert(row->key);
-        } else {
-            written->seen = comparison;
-            position = written->position;
-            write = !written->row.sameValue(*row);
+            write = true;
         }
-        if (row->inOrder) {
-            if (!inAList || !inList(row->key, list)) {
-                if (inAList)
-                    lastInList.insert(list, last);
-                list = row->key.mid(0, row->key.size() - 1);
-                last = lastInList.value(list, 0);
-                inAList = true;
-            }
-            if (position <= last) {
-                position = m_next++;
-                write = true;
-            }
-            last = position;
+        comparison.last = position;
+    }
+    if (write) {
+        comparison.changes.write(*row, position);
+        m_pending.append({row->key, Written {*row, position, comparison.id}});
+    }
+}
+
+void WrittenRows::forgetUnseen(Comparison &comparison, const QStringList &prefix, bool under)
+{
+    const auto forget = [&](const QStringList &key, const Written &written) {
+        if (written.seen != comparison.id) {
+            comparison.changes.remove(key);
+            m_pending.append({key, std::nullopt});
         }
-        if (write) {
-            changes.write(*row, position);
-            m_pending.append({row->key, Written {*row, position, comparison}});
-        }
+    };
+    if (!under) {
+        if (const auto found = m_written.constFind(prefix); found != m_written.cend())
+            forget(found.key(), *found);
+        return;
     }
     for (auto it = m_written.cbegin(); it != m_written.cend(); ++it) {
-        if (it->seen != comparison) {
-            changes.remove(it.key());
-            m_pending.append({it.key(), std::nullopt});
-        }
+        if (isUnder(it.key(), prefix))
+            forget(it.key(), *it);
     }
-    return changes;
+}
+
+KeptChanges WrittenRows::compare(const KeptRows &now)
+{
+    Comparison comparison = begin();
+    for (const KeptRows::Row &listed : now.rows())
+        compareRow(comparison, listed, true, false);
+    forgetUnseen(comparison, {}, true);
+    return std::move(comparison.changes);
+}
+
+KeptChanges WrittenRows::compare(const QList<Listed> &listed)
+{
+    Comparison comparison = begin();
+    for (const Listed &under : listed) {
+        // Rows listed under a list keep its order; a row listed alone keeps its place, or goes
+        // last when it was added again.
+        comparison.lastInList.clear();
+        comparison.inAList = false;
+        for (const KeptRows::Row &row : under.rows.rows())
+            compareRow(comparison, row, row.key.size() > under.prefix.size(),
+                       under.movedLast && row.key == under.prefix);
+    }
+    for (const Listed &under : listed)
+        forgetUnseen(comparison, under.prefix, under.under);
+    return std::move(comparison.changes);
 }
 
 void WrittenRows::settle(bool written)
@@ -126,6 +177,7 @@ void StateKeeping::keepIn(std::unique_ptr<StateFile> file)
 
 std::optional<QString> StateKeeping::save(OnFailure onFailure)
 {
+    m_lastSave = {};
     if (m_path.isEmpty())
         return std::nullopt;
     if (!m_file || m_file->isGone()) {
@@ -140,9 +192,11 @@ std::optional<QString> StateKeeping::save(OnFailure onFailure)
     }
     QList<std::pair<QString, KeptChanges>> changes;
     for (const auto &[name, keeper] : m_keepers) {
-        KeptChanges areaChanges = keeper->collect();
-        if (!areaChanges.isEmpty())
+        KeptChanges areaChanges = keeper->collect(&m_lastSave.looked);
+        if (!areaChanges.isEmpty()) {
+            m_lastSave.written += areaChanges.changes().size();
             changes.append({name, std::move(areaChanges)});
+        }
     }
     std::optional<QString> error;
     if (!changes.isEmpty())
@@ -152,6 +206,8 @@ std::optional<QString> StateKeeping::save(OnFailure onFailure)
         if (error && onFailure == OnFailure::RollBack)
             keeper->rollBack(*m_file, name);
     }
+    if (error)
+        m_lastSave.written = 0;
     return error;
 }
 
@@ -159,10 +215,17 @@ QStringList StateKeeping::unsavedAreas()
 {
     QStringList names;
     for (const auto &[name, keeper] : m_keepers) {
-        if (!keeper->collect().isEmpty())
+        if (keeper->differsFromFile())
             names.append(name);
-        keeper->settle(false);
     }
+    return names;
+}
+
+QStringList StateKeeping::areas() const
+{
+    QStringList names;
+    for (const auto &[name, keeper] : m_keepers)
+        names.append(name);
     return names;
 }
 

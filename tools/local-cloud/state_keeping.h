@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <concepts>
 #include <memory>
@@ -16,25 +17,69 @@
 
 namespace LocalCloud {
 
-// An area kept whole: it lists all its rows at every save (`keep`), and what changed since the
-// last save is found by comparing them with the rows last written. Its name in the file is
-// `keptAs`. What it leaves out (live sockets, the tests' hooks) starts afresh in every run. A
-// copy of the area as last saved (cheap: its containers share their data until one changes) is
-// what it goes back to when a save fails.
+// The rows an area changed since its last save, by their keys (kept_rows.h), recorded as the
+// area changes them once its state is kept in a file: a save lists those rows alone, so it costs
+// what changed, however much the area holds. A prefix stands for every row under it: a list
+// handed out to be changed as it is, whose rows are all listed again.
+class ChangedRows
+{
+public:
+    enum class Change {
+        Changed, // the row may have changed, or gone
+        Appended, // the row was added at the end of its list (maybe again, after it went)
+        Under, // every row under the key may have changed, gone or moved
+    };
+
+    // From now on changes are recorded (the keeping says so once the area is restored).
+    void startKeeping() { m_keeping = true; }
+    bool isKeeping() const { return m_keeping; }
+    void touch(const QStringList &key) { note(key, Change::Changed); }
+    void appended(const QStringList &key) { note(key, Change::Appended); }
+    void touchUnder(const QStringList &prefix) { note(prefix, Change::Under); }
+
+    const QHash<QStringList, Change> &changes() const { return m_changes; }
+    bool isEmpty() const { return m_changes.isEmpty(); }
+    void clear() { m_changes.clear(); }
+
+private:
+    void note(const QStringList &key, Change change)
+    {
+        if (!m_keeping)
+            return;
+        Change &held = m_changes[key];
+        held = std::max(held, change);
+    }
+
+    bool m_keeping = false;
+    QHash<QStringList, Change> m_changes;
+};
+
+// An area that records what it changes (ChangedRows) and lists the rows under a key on demand,
+// so that a save lists only what changed: every area of the stand-in but the two that record
+// whole changes themselves (below). It lists all its rows for the first save of a run (or of a
+// file made anew), and restores itself from rows read back. When a save fails it forgets what it
+// keeps (`forgetKept`, not its sockets, hooks or settings) and is restored from the file.
 template<typename T>
-concept KeptWhole
-    = std::copyable<T> && requires(const T &held, T &restored, KeptRows &rows, const KeptRows &read)
+concept KeptByRows = requires(const T &held, T &area, KeptRows &rows, const KeptRows &read,
+                              const QStringList &prefix)
 {
     {
         T::keptAs
         } -> std::convertible_to<QString>;
     held.keep(rows);
-    restored.restore(read);
+    // Every row whose key starts with `prefix` (a whole key: that row, when there is one).
+    held.keepUnder(prefix, rows);
+    area.restore(read);
+    {
+        area.changedRows()
+        } -> std::same_as<ChangedRows &>;
+    area.forgetKept();
 };
 
-// An area that grows without bound (the event log, the memory) and so records its own changes once
-// told to keep them, rather than listing everything at every save. When a save fails it forgets
-// what it keeps (`forgetKept`, not its sockets or hooks) and is restored from the file.
+// An area that keeps track of its changes itself (the event log, the memory): once told to keep
+// them, it says what changed since its last save as rows to write and keys to forget. When a
+// save fails it forgets what it keeps (`forgetKept`, not its sockets or hooks) and is restored
+// from the file.
 template<typename T>
 concept KeptByChanges = requires(const T &held, T &area, const KeptRows &read)
 {
@@ -51,7 +96,7 @@ concept KeptByChanges = requires(const T &held, T &area, const KeptRows &read)
 };
 
 template<typename T>
-concept KeptArea = KeptWhole<T> || KeptByChanges<T>;
+concept KeptArea = KeptByRows<T> || KeptByChanges<T>;
 
 // One area as the saves see it.
 class AreaKeeper
@@ -60,8 +105,9 @@ public:
     virtual ~AreaKeeper() = default;
     // Restores the area from what the file held for it.
     virtual void restore(const KeptRows &rows) = 0;
-    // The area's changes since its last save that was written.
-    virtual KeptChanges collect() = 0;
+    // The area's changes since its last save that was written; `looked` counts the rows listed
+    // to find them.
+    virtual KeptChanges collect(qsizetype *looked) = 0;
     // Whether the changes last collected were written.
     virtual void settle(bool written) = 0;
     // The file holds none of the area: everything counts as changed.
@@ -69,15 +115,32 @@ public:
     // A save failed: the area goes back to what was last saved of it (`file` holds that, under
     // `name`), so a change answered as not made is not made.
     virtual void rollBack(StateFile &file, const QString &name) = 0;
+    // Whether the area holds anything the file does not, by everything it holds (a check, which
+    // costs what the area holds).
+    virtual bool differsFromFile() = 0;
 };
 
-// The rows of a whole-kept area last written, and what differs from them now. A comparison
-// costs a lookup per row listed; only rows that changed are copied.
+// The rows of an area last written, and what differs from them now: compared with every row
+// the area lists, or with the rows under some keys only. A comparison costs a lookup per row
+// listed; only rows that changed are copied.
 class WrittenRows
 {
 public:
     void restored(const KeptRows &rows);
+    // Every row the area holds: what is not listed is forgotten.
     KeptChanges compare(const KeptRows &now);
+    // The rows under some keys only: what is not listed under its key is forgotten.
+    struct Listed
+    {
+        QStringList prefix;
+        KeptRows rows;
+        // The row under the key went to the end of its list.
+        bool movedLast = false;
+        // Every row under the key, not the row of that key alone (which costs a look at every
+        // row written: lists handed out as they are, rarely).
+        bool under = false;
+    };
+    KeptChanges compare(const QList<Listed> &listed);
     void settle(bool written);
     void forget() { m_written.clear(); }
 
@@ -94,49 +157,118 @@ private:
         QStringList key;
         std::optional<Written> written;
     };
+    // What one comparison has found so far.
+    struct Comparison
+    {
+        quint64 id = 0;
+        KeptChanges changes;
+        QSet<QStringList> added;
+        // Per list, the place of the row listed before: a row found before it is moved after
+        // it. Lists mostly come one after the other, so the current one is held aside.
+        QHash<QStringList, qint64> lastInList;
+        QStringList list;
+        qint64 last = 0;
+        bool inAList = false;
+    };
+    Comparison begin();
+    // `ordered`: the row is listed among the rest of its list, in its order.
+    void compareRow(Comparison &comparison, const KeptRows::Row &listed, bool ordered,
+                    bool movedLast);
+    void forgetUnseen(Comparison &comparison, const QStringList &prefix, bool under);
+
     QHash<QStringList, Written> m_written;
     QList<Pending> m_pending;
     quint64 m_comparison = 0;
     qint64 m_next = 1;
 };
 
-template<KeptWhole T> class WholeKeeper : public AreaKeeper
+template<KeptByRows T> class RowKeeper : public AreaKeeper
 {
 public:
-    explicit WholeKeeper(std::shared_ptr<T> area)
+    explicit RowKeeper(std::shared_ptr<T> area)
         : m_area(std::move(area))
     { }
     void restore(const KeptRows &rows) override
     {
         m_area->restore(rows);
         m_rows.restored(rows);
-        m_saved = *m_area;
+        m_area->changedRows().startKeeping();
+        // The first save compares everything once, what the area held before it was kept too.
+        m_whole = true;
     }
-    KeptChanges collect() override
+    KeptChanges collect(qsizetype *looked) override
     {
-        KeptRows now;
-        m_area->keep(now);
-        return m_rows.compare(now);
+        if (m_whole) {
+            KeptRows now;
+            m_area->keep(now);
+            *looked += now.rows().size();
+            return m_rows.compare(now);
+        }
+        QList<WrittenRows::Listed> listed;
+        const QHash<QStringList, ChangedRows::Change> &changes = m_area->changedRows().changes();
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            // A row under a list listed whole is compared with that list.
+            if (underAnother(it.key(), changes))
+                continue;
+            WrittenRows::Listed rows {it.key(),
+                                      {},
+                                      *it == ChangedRows::Change::Appended,
+                                      *it == ChangedRows::Change::Under};
+            m_area->keepUnder(it.key(), rows.rows);
+            *looked += rows.rows.rows().size();
+            listed.append(std::move(rows));
+        }
+        return m_rows.compare(listed);
     }
     void settle(bool written) override
     {
         m_rows.settle(written);
-        // What it holds of this run only (hooks, what was "sent") goes back with the rest.
-        if (written)
-            m_saved = *m_area;
+        if (written) {
+            m_area->changedRows().clear();
+            m_whole = false;
+        }
     }
-    void forgetWritten() override { m_rows.forget(); }
-    void rollBack(StateFile &, const QString &) override
+    void forgetWritten() override
     {
-        if (m_saved)
-            *m_area = *m_saved;
+        m_rows.forget();
+        m_whole = true;
+    }
+    void rollBack(StateFile &file, const QString &name) override
+    {
+        std::optional<KeptRows> saved = file.readArea(name);
+        if (!saved)
+            return; // its changes stay, to be written by the next save
+        m_area->forgetKept();
+        m_area->restore(*saved);
+        m_area->changedRows().clear();
+        m_rows = WrittenRows();
+        m_rows.restored(*saved);
+        m_whole = true;
+    }
+    bool differsFromFile() override
+    {
+        KeptRows now;
+        m_area->keep(now);
+        const bool differs = !m_rows.compare(now).isEmpty();
+        m_rows.settle(false);
+        return differs;
     }
 
 private:
+    static bool underAnother(const QStringList &key,
+                             const QHash<QStringList, ChangedRows::Change> &changes)
+    {
+        for (qsizetype length = key.size() - 1; length > 0; --length) {
+            const auto prefix = changes.constFind(key.mid(0, length));
+            if (prefix != changes.cend() && *prefix == ChangedRows::Change::Under)
+                return true;
+        }
+        return false;
+    }
+
     std::shared_ptr<T> m_area;
     WrittenRows m_rows;
-    // The area as last saved.
-    std::optional<T> m_saved;
+    bool m_whole = true;
 };
 
 template<KeptByChanges T> class ChangesKeeper : public AreaKeeper
@@ -150,7 +282,12 @@ public:
         m_area->startKeeping();
         m_area->restore(rows);
     }
-    KeptChanges collect() override { return m_area->unsavedChanges(); }
+    KeptChanges collect(qsizetype *looked) override
+    {
+        KeptChanges changes = m_area->unsavedChanges();
+        *looked += changes.changes().size();
+        return changes;
+    }
     void settle(bool written) override
     {
         if (written)
@@ -167,6 +304,7 @@ public:
         m_area->restore(*saved);
         m_area->changesSaved();
     }
+    bool differsFromFile() override { return !m_area->unsavedChanges().isEmpty(); }
 
 private:
     std::shared_ptr<T> m_area;
@@ -183,7 +321,7 @@ public:
         if constexpr (KeptByChanges<T>)
             add(T::keptAs, std::make_unique<ChangesKeeper<T>>(std::move(area)));
         else
-            add(T::keptAs, std::make_unique<WholeKeeper<T>>(std::move(area)));
+            add(T::keptAs, std::make_unique<RowKeeper<T>>(std::move(area)));
     }
     void add(const QString &name, std::unique_ptr<AreaKeeper> keeper);
 
@@ -199,14 +337,25 @@ public:
     // removed under the running stand-in (by a sign-out's or a reset's clean-up, say) is made
     // anew with everything in it.
     std::optional<QString> save(OnFailure onFailure = OnFailure::Keep);
-    // The names of the areas with changes not yet saved (the file holds them as they are when
-    // there is none).
+    // What the last save did: the rows it listed to find what changed, and the changes it
+    // wrote (a save that found none writes nothing).
+    struct Saved
+    {
+        qsizetype looked = 0;
+        qsizetype written = 0;
+    };
+    Saved lastSave() const { return m_lastSave; }
+    // The names of the areas holding anything the file does not, by everything they hold (a
+    // check, which costs what they hold).
     QStringList unsavedAreas();
+    // Every kept area's name, in the order they were made.
+    QStringList areas() const;
 
 private:
     std::unique_ptr<StateFile> m_file;
     QString m_path;
     std::vector<std::pair<QString, std::unique_ptr<AreaKeeper>>> m_keepers;
+    Saved m_lastSave;
 };
 
 } // namespace LocalCloud

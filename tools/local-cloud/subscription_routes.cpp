@@ -4,7 +4,9 @@
 #include "local_cloud_server.h"
 #include "replies.h"
 #include "routes.h"
+
 #include "subscriptions.h"
+#include <limits>
 
 #include <QJsonArray>
 
@@ -52,17 +54,16 @@ HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &,
 
     QJsonArray events;
     qint64 next = *committed;
-    for (const QJsonObject &event : state.area<EventLog>().events(workspace.id)) {
-        if (events.size() >= std::min(limit, maxPollLimit))
-            break;
-        const qint64 seq = event.value(QStringLiteral("seq")).toInteger();
-        if (seq <= *committed)
-            continue;
-        if (topic && event.value(QStringLiteral("topic")).toString() != *topic)
-            continue;
-        events.append(event);
-        next = seq;
-    }
+    const qsizetype take = std::min(limit, maxPollLimit);
+    EventLog::Filter filter;
+    filter.topic = topic;
+    if (take > 0 && *committed < std::numeric_limits<qint64>::max())
+        state.area<EventLog>().walk(workspace.id, filter, std::max<qint64>(*committed, 0) + 1, true,
+                                    [&](const QJsonObject &event) {
+                                        events.append(event);
+                                        next = event.value(QStringLiteral("seq")).toInteger();
+                                        return events.size() < take;
+                                    });
     return ok(request,
               QJsonObject {{QStringLiteral("subscriber"), subscriber},
                            {QStringLiteral("topic"), topic.value_or(QString())},
@@ -100,8 +101,10 @@ qint64 Subscriptions::registerSubscriber(const QString &workspaceId, const QStri
                                          qint64 startCursor)
 {
     const auto key = std::make_pair(workspaceId, subscriber);
-    if (!m_cursors.contains(key))
+    if (!m_cursors.contains(key)) {
         m_cursors.insert(key, startCursor);
+        m_changes.touch({QStringLiteral("cursor"), workspaceId, subscriber});
+    }
     return m_cursors.value(key);
 }
 
@@ -111,7 +114,10 @@ std::optional<qint64> Subscriptions::commit(const QString &workspaceId, const QS
     const auto found = m_cursors.find({workspaceId, subscriber});
     if (found == m_cursors.end())
         return std::nullopt;
-    *found = std::max(*found, cursor);
+    if (cursor > *found) {
+        *found = cursor;
+        m_changes.touch({QStringLiteral("cursor"), workspaceId, subscriber});
+    }
     return *found;
 }
 

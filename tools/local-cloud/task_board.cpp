@@ -122,10 +122,8 @@ std::optional<QString> roomOfCard(CloudState &state, const QString &workspaceId,
                                   const QString &cardId)
 {
     BoardObjects &board = state.area<BoardObjects>();
-    for (const QJsonObject &edge : board.edges.value(workspaceId)) {
-        if (edge.value(QLatin1String("target")).toString() != cardId)
-            continue;
-        const QString source = edge.value(QLatin1String("source")).toString();
+    for (const QJsonObject *edge : board.edgesTo(workspaceId, cardId)) {
+        const QString source = edge->value(QLatin1String("source")).toString();
         const QJsonObject *room = board.object(workspaceId, source);
         if (room && room->value(QLatin1String("type")).toString() == u"work_package")
             return source;
@@ -137,9 +135,15 @@ std::optional<QString> roomOfCard(CloudState &state, const QString &workspaceId,
 
 void TaskBoard::keep(KeptRows &rows) const
 {
-    appendRecordLists(rows, QStringLiteral("task"), m_tasks);
-    for (const QString &cardId : m_staleAnnounced)
-        rows.put({QStringLiteral("stale-announced"), cardId}, {});
+    m_tasks.keep(rows);
+    keepMembers(rows, QStringLiteral("stale-announced"), m_staleAnnounced, {});
+}
+
+void TaskBoard::keepUnder(const QStringList &prefix, KeptRows &rows) const
+{
+    if (m_tasks.keepUnder(prefix, rows) || prefix.value(0) != QLatin1String("stale-announced"))
+        return;
+    keepMembers(rows, QStringLiteral("stale-announced"), m_staleAnnounced, prefix);
 }
 
 void TaskBoard::restore(const KeptRows &rows)
@@ -148,8 +152,64 @@ void TaskBoard::restore(const KeptRows &rows)
         if (row.segment(0) == QLatin1String("stale-announced"))
             m_staleAnnounced.insert(row.segment(1));
         else
-            restoreRecord(row, QStringLiteral("task"), m_tasks);
+            m_tasks.restore(row);
     }
+    m_held.clear();
+    m_blocked.clear();
+    m_blockedSince.clear();
+    for (const QString &workspaceId : m_tasks.scopes()) {
+        for (const QJsonObject &card : m_tasks.list(workspaceId))
+            indexCard(workspaceId, card);
+    }
+}
+
+void TaskBoard::forgetKept()
+{
+    m_tasks.forget();
+    m_staleAnnounced.clear();
+    // What the file holds of a held card's lease is what it has left once restored.
+    m_leaseEnds.clear();
+    m_held.clear();
+    m_blocked.clear();
+    m_blockedSince.clear();
+}
+
+void TaskBoard::unindexCard(const QString &workspaceId, const QString &cardId)
+{
+    if (const auto held = m_held.find(workspaceId); held != m_held.end())
+        held->remove(cardId);
+    if (const auto since = m_blockedSince.constFind(cardId); since != m_blockedSince.cend()) {
+        std::multimap<QDateTime, QString> &blocked = m_blocked[workspaceId];
+        for (auto [it, end] = blocked.equal_range(*since); it != end; ++it) {
+            if (it->second == cardId) {
+                blocked.erase(it);
+                break;
+            }
+        }
+        m_blockedSince.erase(since);
+    }
+}
+
+void TaskBoard::indexCard(const QString &workspaceId, const QJsonObject &card)
+{
+    const QString cardId = card.value(QLatin1String("id")).toString();
+    unindexCard(workspaceId, cardId);
+    const QString status = statusOf(card);
+    if (status == QLatin1String("claimed") || status == QLatin1String("running")) {
+        m_held[workspaceId].insert(cardId);
+    } else if (status == QLatin1String("blocked") && !m_staleAnnounced.contains(cardId)) {
+        // A card whose time cannot be read is never announced.
+        if (const auto touched = instant(card.value(QLatin1String("updated_at")).toString())) {
+            m_blocked[workspaceId].emplace(*touched, cardId);
+            m_blockedSince.insert(cardId, *touched);
+        }
+    }
+}
+
+void TaskBoard::announceStale(const QString &cardId)
+{
+    m_staleAnnounced.insert(cardId);
+    m_changes.touch({QStringLiteral("stale-announced"), cardId});
 }
 
 QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const NewCard &card)
@@ -179,7 +239,7 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
                       {QStringLiteral("metadata"), metadata},
                       {QStringLiteral("created_at"), now},
                       {QStringLiteral("updated_at"), now}};
-    m_tasks[workspaceId].append(task);
+    m_tasks.append(workspaceId, task);
     logMove(state, workspaceId, task, QStringLiteral("task.created"), card.actorId, {},
             card.source);
     return task;
@@ -187,42 +247,38 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
 
 bool TaskBoard::remove(const QString &workspaceId, const QString &taskId)
 {
-    return m_tasks[workspaceId].removeIf([&taskId](const QJsonObject &card) {
-        return card.value(QLatin1String("id")).toString() == taskId;
-    }) > 0;
+    unindexCard(workspaceId, taskId);
+    return m_tasks.remove(workspaceId, taskId);
 }
 
 const QJsonObject *TaskBoard::task(const QString &workspaceId, const QString &taskId) const
 {
-    const auto workspace = m_tasks.constFind(workspaceId);
-    if (workspace == m_tasks.constEnd())
-        return nullptr;
-    for (const QJsonObject &card : *workspace) {
-        if (card.value(QLatin1String("id")).toString() == taskId)
-            return &card;
-    }
-    return nullptr;
+    return m_tasks.find(workspaceId, taskId);
 }
 
-QList<QJsonObject> TaskBoard::tasks(CloudState &state, const QString &workspaceId)
+const QList<QJsonObject> &TaskBoard::tasks(CloudState &state, const QString &workspaceId)
 {
     sweepExpiredLeases(state, workspaceId);
-    return m_tasks.value(workspaceId);
+    return m_tasks.list(workspaceId);
 }
 
 void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId)
 {
     const QDateTime now = state.now();
-    for (QJsonObject &stored : m_tasks[workspaceId]) {
-        const QString status = statusOf(stored);
-        if (status != QLatin1String("claimed") && status != QLatin1String("running"))
-            continue;
-        if (leaseEnd(state, stored) > state.steadyNow())
-            continue;
+    // The held cards whose lease ran out, in the board's order.
+    QList<std::pair<qsizetype, QString>> expired;
+    for (const QString &cardId : m_held.value(workspaceId)) {
+        const QJsonObject *card = m_tasks.find(workspaceId, cardId);
+        if (card && leaseEnd(state, *card) <= state.steadyNow())
+            expired.append({m_tasks.indexOf(workspaceId, cardId), cardId});
+    }
+    std::sort(expired.begin(), expired.end());
+    for (const auto &[place, cardId] : std::as_const(expired)) {
+        QJsonObject &stored = *m_tasks.edit(workspaceId, cardId);
         const QString previousOwner = holderOf(stored).value_or(QString());
         Card card(stored);
         const qint64 reclaims = card.content.value(QLatin1String("reclaim_count")).toInteger() + 1;
-        m_leaseEnds.remove(stored.value(QLatin1String("id")).toString());
+        m_leaseEnds.remove(cardId);
         // The last allowed reclaim fails the card instead of returning it to the queue.
         const bool exhausted = reclaims >= reclaimLimit;
         card.setStatus(exhausted ? QStringLiteral("failed") : QStringLiteral("ready"));
@@ -237,29 +293,36 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
                 QJsonObject {{QStringLiteral("error"),
                               QStringLiteral("The lease expired %1 times.").arg(reclaims)}});
         stored = card.written(state);
+        const QJsonObject written = stored;
+        indexCard(workspaceId, written);
         QJsonObject payload {{QStringLiteral("prev_owner"), previousOwner},
-                             {QStringLiteral("title"), stored.value(QLatin1String("title"))},
+                             {QStringLiteral("title"), written.value(QLatin1String("title"))},
                              {QStringLiteral("reclaim_count"), reclaims}};
-        const QString cardId = stored.value(QLatin1String("id")).toString();
         if (const std::optional<QString> room = roomOfCard(state, workspaceId, cardId))
             payload.insert(QStringLiteral("work_package_id"), *room);
-        logMove(state, workspaceId, stored,
+        logMove(state, workspaceId, written,
                 exhausted ? QStringLiteral("task.reclaim_exhausted")
                           : QStringLiteral("task.reclaimed"),
                 QStringLiteral("server"), payload);
     }
-    // A card blocked and untouched past the limit is announced once.
-    for (const QJsonObject &stored : std::as_const(m_tasks[workspaceId])) {
-        const QString cardId = stored.value(QLatin1String("id")).toString();
-        const auto touched = instant(stored.value(QLatin1String("updated_at")).toString());
-        if (statusOf(stored) != QLatin1String("blocked") || !touched
-            || touched->secsTo(now) < staleBlockedSeconds || m_staleAnnounced.contains(cardId))
+    // A card blocked and untouched past the limit is announced once, in the board's order.
+    QList<std::pair<qsizetype, QString>> stale;
+    const std::multimap<QDateTime, QString> &blocked = m_blocked.value(workspaceId);
+    for (auto it = blocked.cbegin();
+         it != blocked.cend() && it->first.secsTo(now) >= staleBlockedSeconds; ++it)
+        stale.append({m_tasks.indexOf(workspaceId, it->second), it->second});
+    std::sort(stale.begin(), stale.end());
+    for (const auto &[place, cardId] : std::as_const(stale)) {
+        const QJsonObject *stored = m_tasks.find(workspaceId, cardId);
+        if (!stored)
             continue;
-        m_staleAnnounced.insert(cardId);
-        QJsonObject payload {{QStringLiteral("title"), stored.value(QLatin1String("title"))}};
+        const QJsonObject card = *stored;
+        announceStale(cardId);
+        unindexCard(workspaceId, cardId);
+        QJsonObject payload {{QStringLiteral("title"), card.value(QLatin1String("title"))}};
         if (const std::optional<QString> room = roomOfCard(state, workspaceId, cardId))
             payload.insert(QStringLiteral("work_package_id"), *room);
-        logMove(state, workspaceId, stored, QStringLiteral("task.stale_blocked"),
+        logMove(state, workspaceId, card, QStringLiteral("task.stale_blocked"),
                 QStringLiteral("server"), payload);
     }
 }
@@ -299,11 +362,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
                                   const QString &agentId, const QJsonObject &body)
 {
     sweepExpiredLeases(state, workspaceId);
-    QJsonObject *stored = nullptr;
-    for (QJsonObject &card : m_tasks[workspaceId]) {
-        if (card.value(QLatin1String("id")).toString() == taskId)
-            stored = &card;
-    }
+    const QJsonObject *stored = m_tasks.find(workspaceId, taskId);
     if (!stored)
         return {std::nullopt,
                 Refusal {404, QStringLiteral("not_found"),
@@ -417,7 +476,8 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
                 Refusal {413, QStringLiteral("item_too_large"),
                          QStringLiteral("The card would weigh more than %1 MiB.")
                              .arg(BodyRule::maxJsonBytes / (1024 * 1024))}};
-    *stored = written;
+    *m_tasks.edit(workspaceId, taskId) = written;
+    indexCard(workspaceId, written);
     // Every move into a held card grants it its lease anew.
     const QString now = statusOf(written);
     if (now == QLatin1String("claimed") || now == QLatin1String("running"))
@@ -427,8 +487,8 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
                                    std::chrono::seconds(card.leaseSeconds())));
     else
         m_leaseEnds.remove(taskId);
-    logMove(state, workspaceId, *stored, eventType, agentId, payload);
-    return {*stored, std::nullopt};
+    logMove(state, workspaceId, written, eventType, agentId, payload);
+    return {written, std::nullopt};
 }
 
 } // namespace LocalCloud

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "kept_records.h"
 #include "kept_rows.h"
+#include "state_keeping.h"
 
 #include "tallowin_kit/duration.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -11,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace LocalCloud {
@@ -24,13 +28,17 @@ class CloudState;
 // A card held when the stand-in started has what its shown expiry leaves of it, at most its
 // whole lease. A card blocked, done or failed keeps the agent that had it
 // ("worked_by" in its metadata) until it goes back to the queue. Reach it as
-// state.area<TaskBoard>().
+// state.area<TaskBoard>(). The cards held and those blocked are indexed by workspace, so that
+// sweep costs what it finds, however many cards the board has.
 class TaskBoard
 {
 public:
     static inline const QString keptAs = QStringLiteral("tasks");
     void keep(KeptRows &rows) const;
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
+    ChangedRows &changedRows() { return m_changes; }
+    void forgetKept();
 
     static constexpr qint64 defaultLeaseSeconds = 300;
     // The longest lease a claim may ask for: a day.
@@ -90,7 +98,7 @@ public:
     // The card with that id as it stands, or null.
     const QJsonObject *task(const QString &workspaceId, const QString &taskId) const;
     // Cards of a workspace in creation order, after returning expired leases to the board.
-    QList<QJsonObject> tasks(CloudState &state, const QString &workspaceId);
+    const QList<QJsonObject> &tasks(CloudState &state, const QString &workspaceId);
     // One verb ("claim", "start", ...) by `agentId` with the request body.
     Outcome act(CloudState &state, const QString &workspaceId, const QString &taskId,
                 const QString &verb, const QString &agentId, const QJsonObject &body);
@@ -102,10 +110,20 @@ public:
 private:
     // When the lease of a held card ends on the steady clock (of this run), by card id.
     TallowinKit::Milliseconds leaseEnd(CloudState &state, const QJsonObject &card);
+    // The card as written is held, blocked or neither from now on.
+    void indexCard(const QString &workspaceId, const QJsonObject &card);
+    void unindexCard(const QString &workspaceId, const QString &cardId);
+    void announceStale(const QString &cardId);
 
-    QHash<QString, QList<QJsonObject>> m_tasks;
+    ChangedRows m_changes;
+    KeptRecords m_tasks {m_changes, QStringLiteral("task")};
     QSet<QString> m_staleAnnounced;
     QHash<QString, TallowinKit::Milliseconds> m_leaseEnds;
+    // Per workspace, the cards claimed or running, and the cards blocked and not announced yet
+    // by when they were last written (with that time by card, to find them again).
+    QHash<QString, QSet<QString>> m_held;
+    QHash<QString, std::multimap<QDateTime, QString>> m_blocked;
+    QHash<QString, QDateTime> m_blockedSince;
 };
 
 } // namespace LocalCloud

@@ -37,10 +37,8 @@ HttpResponse listTasks(CloudState &state, const HttpRequest &request, const Call
     const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
     QSet<QString> inRoom;
     if (room && !room->isEmpty()) {
-        for (const QJsonObject &edge : state.area<BoardObjects>().edges.value(workspace.id)) {
-            if (edge.value(QLatin1String("source")).toString() == *room)
-                inRoom.insert(edge.value(QLatin1String("target")).toString());
-        }
+        for (const QJsonObject *edge : state.area<BoardObjects>().edgesFrom(workspace.id, *room))
+            inRoom.insert(edge->value(QLatin1String("target")).toString());
     }
     QList<QJsonObject> matching;
     for (const QJsonObject &task : state.area<TaskBoard>().tasks(state, workspace.id)) {

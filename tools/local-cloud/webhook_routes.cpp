@@ -32,14 +32,41 @@ struct RoomWebhooks
     static inline const QString keptAs = QStringLiteral("webhooks");
     void keep(KeptRows &rows) const
     {
-        for (const QString &id : order)
-            rows.append({QStringLiteral("webhook"), id},
-                        {{QStringLiteral("record"), byId.value(id).record},
-                         {QStringLiteral("token_digest"), byId.value(id).tokenDigest}});
-        for (auto it = webhookOfToken.cbegin(); it != webhookOfToken.cend(); ++it)
-            rows.put({QStringLiteral("token"), it.key()}, {{QStringLiteral("webhook_id"), *it}});
-        for (const QString &digest : retiredTokens)
-            rows.put({QStringLiteral("retired"), digest}, {});
+        for (const char *kind : {"webhook", "token", "retired"})
+            keepUnder({QLatin1String(kind)}, rows);
+    }
+    void keepUnder(const QStringList &prefix, KeptRows &rows) const
+    {
+        const QString kind = prefix.value(0);
+        if (kind == QLatin1String("webhook")) {
+            const auto keepHook = [&](const QString &id) {
+                const auto found = byId.constFind(id);
+                if (found != byId.cend())
+                    rows.append({kind, id},
+                                {{QStringLiteral("record"), found->record},
+                                 {QStringLiteral("token_digest"), found->tokenDigest}});
+            };
+            if (prefix.size() > 1)
+                keepHook(prefix[1]);
+            else
+                for (const QString &id : order)
+                    keepHook(id);
+        } else if (kind == QLatin1String("token")) {
+            keepEntries(rows, kind, webhookOfToken, prefix, [](const QString &id) {
+                return QJsonObject {{"webhook_id", id}};
+            });
+        } else if (kind == QLatin1String("retired")) {
+            keepMembers(rows, kind, retiredTokens, prefix);
+        }
+    }
+    ChangedRows &changedRows() { return changes; }
+    void forgetKept()
+    {
+        byId.clear();
+        order.clear();
+        inRoom.clear();
+        webhookOfToken.clear();
+        retiredTokens.clear();
     }
     void restore(const KeptRows &rows)
     {
@@ -47,9 +74,7 @@ struct RoomWebhooks
             if (row.segment(0) == QLatin1String("webhook")) {
                 Webhook hook {row.object.value(QStringLiteral("record")).toObject(),
                               row.object.value(QStringLiteral("token_digest")).toString()};
-                const QString id = hook.record.value(QStringLiteral("id")).toString();
-                byId.insert(id, hook);
-                order.append(id);
+                add(hook);
             } else if (row.segment(0) == QLatin1String("token")) {
                 webhookOfToken.insert(row.segment(1),
                                       row.object.value(QStringLiteral("webhook_id")).toString());
@@ -59,8 +84,28 @@ struct RoomWebhooks
         }
     }
 
+    // The routes record each row they change.
+    ChangedRows changes;
     QHash<QString, Webhook> byId;
     QStringList order;
+    // Each room's ids in order, so a room's list and count cost what the room holds.
+    QHash<QString, QStringList> inRoom;
+
+    void add(const Webhook &hook)
+    {
+        const QString id = hook.record.value(QStringLiteral("id")).toString();
+        byId.insert(id, hook);
+        order.append(id);
+        inRoom[hook.record.value(QStringLiteral("room_id")).toString()].append(id);
+    }
+    // A room's live ones (not revoked).
+    int liveIn(const QString &room) const
+    {
+        int live = 0;
+        for (const QString &id : inRoom.value(room))
+            live += !byId.value(id).tokenDigest.isEmpty();
+        return live;
+    }
     QHash<QString, QString> webhookOfToken;
     QSet<QString> retiredTokens;
 };
@@ -93,21 +138,19 @@ public:
         : m_state(state)
     { }
 
-    HttpResponse list(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse list(const HttpRequest &request, const Caller &caller, const Workspace &workspace)
     {
         if (auto refusal = refuse(request, caller, workspace, false))
             return *refusal;
         const QString room = request.param(QStringLiteral("room"));
         QJsonArray hooks;
-        for (const QString &id : std::as_const(webhooks().order)) {
-            const Webhook &hook = webhooks().byId[id];
-            if (hook.record.value(QLatin1String("room_id")).toString() == room)
-                hooks.append(hook.record);
-        }
+        for (const QString &id : webhooks().inRoom.value(room))
+            hooks.append(webhooks().byId.value(id).record);
         return ok(request, hooks);
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse create(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         if (auto refusal = refuse(request, caller, workspace, true))
             return *refusal;
@@ -116,11 +159,7 @@ public:
             request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
         if (!name)
             return badRequest(request, QStringLiteral("A name of 1 to 80 characters is needed."));
-        int live = 0;
-        for (const Webhook &hook : std::as_const(webhooks().byId))
-            live += hook.record.value(QLatin1String("room_id")).toString() == room
-                && !hook.tokenDigest.isEmpty();
-        if (live >= webhookLimit)
+        if (webhooks().liveIn(room) >= webhookLimit)
             return failure(request, 409, QStringLiteral("webhook_limit"),
                            QStringLiteral("This room already has %1 incoming webhooks. Revoke one "
                                           "to add another.")
@@ -137,31 +176,35 @@ public:
         const QString token = newWebhookToken();
         hook.tokenDigest = secretDigest(token);
         webhooks().webhookOfToken.insert(hook.tokenDigest, id);
-        webhooks().byId.insert(id, hook);
-        webhooks().order.append(id);
+        webhooks().add(hook);
+        webhooks().changes.touch({QStringLiteral("token"), hook.tokenDigest});
+        webhooks().changes.appended({QStringLiteral("webhook"), id});
         return ok(request, created(hook, token), {}, 201);
     }
 
-    HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse rotate(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        webhooks().retiredTokens.insert(hook->tokenDigest);
+        retire(*hook);
         const QString token = newWebhookToken();
         hook->tokenDigest = secretDigest(token);
         webhooks().webhookOfToken.insert(hook->tokenDigest,
                                          hook->record.value(QLatin1String("id")).toString());
+        webhooks().changes.touch({QStringLiteral("token"), hook->tokenDigest});
         hook->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
         return ok(request, created(*hook, token));
     }
 
-    HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    HttpResponse revoke(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
     {
         Webhook *hook = nullptr;
         if (auto refusal = reachHook(request, caller, workspace, &hook))
             return *refusal;
-        webhooks().retiredTokens.insert(hook->tokenDigest);
+        retire(*hook);
         hook->tokenDigest.clear();
         hook->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
         hook->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
@@ -210,6 +253,15 @@ public:
 private:
     RoomWebhooks &webhooks() { return m_state.area<RoomWebhooks>(); }
 
+    // The webhook's URL stops working (its row is written by the change that follows).
+    void retire(Webhook &hook)
+    {
+        webhooks().retiredTokens.insert(hook.tokenDigest);
+        webhooks().changes.touch({QStringLiteral("retired"), hook.tokenDigest});
+        webhooks().changes.touch(
+            {QStringLiteral("webhook"), hook.record.value(QLatin1String("id")).toString()});
+    }
+
     // The reply that carries the URL, the only one that ever does.
     QJsonObject created(const Webhook &hook, const QString &token) const
     {
@@ -219,13 +271,15 @@ private:
 
     void count(Webhook &hook, const char *key)
     {
+        webhooks().changes.touch(
+            {QStringLiteral("webhook"), hook.record.value(QLatin1String("id")).toString()});
         hook.record.insert(QLatin1String(key),
                            hook.record.value(QLatin1String(key)).toInteger() + 1);
     }
 
     QString workspaceOfRoom(const QString &room)
     {
-        for (const Workspace &workspace : std::as_const(m_state.workspaces())) {
+        for (const Workspace &workspace : m_state.workspaceList()) {
             if (m_state.area<BoardObjects>().workPackage(workspace.id, room))
                 return workspace.id;
         }

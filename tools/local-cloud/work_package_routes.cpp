@@ -64,7 +64,10 @@ public:
     { }
 
     BoardObjects &board() { return m_state.area<BoardObjects>(); }
-    QList<QJsonObject> &edges(const QString &ws) { return board().edges[ws]; }
+    QList<const QJsonObject *> edgesFrom(const QString &ws, const QString &id)
+    {
+        return board().edgesFrom(ws, id);
+    }
 
     // A linked object as it stands now: cards from the task board, rooms from the board
     // objects, the rest from the memory. The caller sweeps expired leases once per request.
@@ -72,10 +75,9 @@ public:
     bool listed(const QString &ws, const QString &room, const QString &targetId,
                 const QString &type)
     {
-        for (const QJsonObject &edge : edges(ws)) {
-            if (edge.value("source").toString() == room
-                && edge.value("target").toString() == targetId
-                && edge.value("type").toString() == type)
+        for (const QJsonObject *edge : edgesFrom(ws, room)) {
+            if (edge->value("target").toString() == targetId
+                && edge->value("type").toString() == type)
                 return true;
         }
         return false;
@@ -121,10 +123,8 @@ public:
         qint64 total = 0, done = 0, active = 0, blocked = 0, failed = 0, unassigned = 0;
         QJsonArray agentIds;
         QJsonObject byStatus;
-        for (const QJsonObject &edge : edges(ws)) {
-            const std::optional<QJsonObject> task = edge.value("source").toString() == packageId
-                ? target(ws, edge.value("target").toString())
-                : std::nullopt;
+        for (const QJsonObject *edge : edgesFrom(ws, packageId)) {
+            const std::optional<QJsonObject> task = target(ws, edge->value("target").toString());
             if (!task || task->value(QStringLiteral("type")).toString() != taskType)
                 continue;
             const QString status
@@ -178,7 +178,7 @@ public:
         m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
         // Oldest first, as they were created.
         QJsonArray rows;
-        for (const QJsonObject &object : std::as_const(board().objects[ws])) {
+        for (const QJsonObject &object : board().objects.list(ws)) {
             if (!board().workPackage(ws, object.value(QStringLiteral("id")).toString()))
                 continue;
             if (!withArchived && object.contains(QStringLiteral("archived_at")))
@@ -195,10 +195,10 @@ public:
         const QString id = room.value(QStringLiteral("id")).toString();
         m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
         QJsonArray links;
-        for (const QJsonObject &edge : edges(ws)) {
+        for (const QJsonObject *edgeFound : edgesFrom(ws, id)) {
+            const QJsonObject edge = *edgeFound;
             const QString targetId = edge.value("target").toString();
-            const std::optional<QJsonObject> linked
-                = edge.value("source").toString() == id ? target(ws, targetId) : std::nullopt;
+            const std::optional<QJsonObject> linked = target(ws, targetId);
             if (!linked)
                 continue;
             const QString type = linked->value(QStringLiteral("type")).toString();

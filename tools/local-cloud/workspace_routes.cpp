@@ -37,7 +37,7 @@ QString slugFrom(const QString &name)
 QString uniqueSlug(CloudState &state, const QString &wanted)
 {
     auto taken = [&](const QString &slug) {
-        return std::any_of(state.workspaces().cbegin(), state.workspaces().cend(),
+        return std::any_of(state.workspaceList().cbegin(), state.workspaceList().cend(),
                            [&](const Workspace &w) { return w.slug == slug; });
     };
     QString slug = wanted;
@@ -46,10 +46,18 @@ QString uniqueSlug(CloudState &state, const QString &wanted)
     return slug;
 }
 
+// The workspace the route changes, when the caller may reach it (else `refusal` is set).
+Workspace *changedWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller,
+                            HttpResponse *refusal)
+{
+    const Workspace *reached = reachWorkspace(state, request, caller, refusal);
+    return reached ? state.workspace(reached->id) : nullptr;
+}
+
 HttpResponse listWorkspaces(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     QJsonArray rows;
-    for (const Workspace &workspace : state.workspaces()) {
+    for (const Workspace &workspace : state.workspaceList()) {
         if (caller.keyWorkspaceId && *caller.keyWorkspaceId != workspace.id)
             continue;
         if (state.roleOf(workspace, caller.userId))
@@ -78,7 +86,7 @@ HttpResponse createNewWorkspace(CloudState &state, const HttpRequest &request, c
 HttpResponse readWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     return ok(request, state.workspaceJson(*workspace, caller.userId),
@@ -88,7 +96,7 @@ HttpResponse readWorkspace(CloudState &state, const HttpRequest &request, const 
 HttpResponse updateWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    Workspace *workspace = changedWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     const std::optional<QJsonObject> body = request.jsonBody();
@@ -122,7 +130,7 @@ HttpResponse updateWorkspace(CloudState &state, const HttpRequest &request, cons
 HttpResponse scheduleDeletion(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    Workspace *workspace = changedWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     if (!isOwner(state, *workspace, caller))
@@ -145,7 +153,7 @@ HttpResponse scheduleDeletion(CloudState &state, const HttpRequest &request, con
 HttpResponse restore(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    Workspace *workspace = changedWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     if (!isOwner(state, *workspace, caller))
@@ -161,7 +169,7 @@ HttpResponse restore(CloudState &state, const HttpRequest &request, const Caller
 HttpResponse resetDiscussions(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
     if (!workspace)
         return refusal;
     if (!isOwner(state, *workspace, caller))

@@ -1,6 +1,7 @@
 #include "agents/adapters/agent_client_texts.h"
 
 #include "agents/adapters/coding_tools.h"
+#include "agents/providers/provider_registry.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QLocale>
@@ -11,6 +12,8 @@ QString clientDisplayName(const QString &kind)
         if (tool.kind == kind)
             return tool.displayName;
     }
+    if (const std::optional<ProviderDescriptor> provider = ProviderDescriptor::find(kind))
+        return provider->displayName;
     return kind;
 }
 

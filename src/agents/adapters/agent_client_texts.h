@@ -7,7 +7,8 @@
 
 // Agent-client facts as the person reads them. Stateless; any thread.
 
-// "Claude Code" for "claude", ... "Ollama"; any other kind (compared exactly) as it is.
+// "Claude Code" for "claude", ... "Ollama"; a model provider's id by the provider's name ("OpenAI"
+// for "openai"); any other kind (compared exactly) as it is.
 QString clientDisplayName(const QString &kind);
 
 // Dates as the tools and the server write them, and how long ago they were. These ages read

@@ -122,7 +122,7 @@ QStringList downloadAndRunLines(const QString &url, const QString &shell, const 
     };
     if (reportResult)
         lines << QStringLiteral("  echo") << QStringLiteral(R"~(  if [ "$status" -eq 0 ]; then)~")
-              << QStringLiteral(R"~(    echo "Done. Return to Tallowin and choose Check again.")~")
+              << QStringLiteral(R"~(    echo "Done. Return to Dizuri and choose Check again.")~")
               << QStringLiteral("  else")
               << QStringLiteral("    echo \"Install failed (exit $status). Scroll up for the "
                                 "installer\u2019s own message, then try again or run the command "
@@ -143,7 +143,7 @@ QString installScript(const QString &url, const QString &shell, const QString &d
 {
     QStringList lines {
         QStringLiteral("#!/bin/sh"),
-        QStringLiteral("# Tallowin \u2014 install ") + displayName
+        QStringLiteral("# Dizuri \u2014 install ") + displayName
             + QStringLiteral(" using its own installer"),
         QStringLiteral("# (the same as: ") + installCommand + QStringLiteral(")."),
     };
@@ -159,7 +159,7 @@ QString claudeUpdateScript()
     const QString version = loginShellCommand(QStringLiteral("claude --version"));
     const QStringList lines {
         QStringLiteral("#!/bin/sh"),
-        QStringLiteral("# Tallowin \u2014 update ") + clientDisplayName(QStringLiteral("claude"))
+        QStringLiteral("# Dizuri \u2014 update ") + clientDisplayName(QStringLiteral("claude"))
             + QStringLiteral(" using its own updater"),
         QStringLiteral("# (the same as: claude update)."),
         QStringLiteral(R"~(log="$(mktemp)" || exit 1)~"),
@@ -191,7 +191,7 @@ QString claudeUpdateScript()
         QStringLiteral(R"~(  status=1)~"),
         QStringLiteral("else"),
         QStringLiteral("  echo \"Done \u2014 the tool is up to date. Wake the agent again in "
-                       "Tallowin. (${after:-version unknown})\""),
+                       "Dizuri. (${after:-version unknown})\""),
         QStringLiteral("fi"),
         QStringLiteral(R"~(exit "$status")~"),
     };
@@ -207,7 +207,7 @@ QString managerAwareUpdateScript(const QString &kind, const QString &executable,
     const QString version = loginShellCommand(executable + QStringLiteral(" --version"));
     QStringList lines {
         QStringLiteral("#!/bin/sh"),
-        QStringLiteral("# Tallowin \u2014 update ") + name
+        QStringLiteral("# Dizuri \u2014 update ") + name
             + QStringLiteral(" the way it was installed"),
         QStringLiteral("# (Homebrew, npm, or its own installer: ") + installCommand
             + QStringLiteral(")."),
@@ -239,7 +239,7 @@ QString managerAwareUpdateScript(const QString &kind, const QString &executable,
         << sub(QStringLiteral(R"~(after="$(<v> 2>/dev/null | head -n 1)")~"), "v", version)
         << QStringLiteral("echo") << QStringLiteral(R"~(if [ "$status" -eq 0 ]; then)~")
         << QStringLiteral("  echo \"Done \u2014 the tool is up to date. Wake the agent again in "
-                          "Tallowin. (${after:-version unknown}; was: ${before:-not "
+                          "Dizuri. (${after:-version unknown}; was: ${before:-not "
                           "installed})\"")
         << QStringLiteral("else")
         << QStringLiteral(

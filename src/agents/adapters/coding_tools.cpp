@@ -7,16 +7,44 @@ namespace CodingTools {
 const QList<CodingTool> &all()
 {
     static const QList<CodingTool> tools {
-        {QStringLiteral("claude"), QStringLiteral("Claude Code"), QStringLiteral("Claude"), true,
-         true, true, false, QStringLiteral("claude update")},
-        {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("Codex"), true, false,
-         true, false, std::nullopt},
+        {QStringLiteral("claude"),
+         QStringLiteral("Claude Code"),
+         QStringLiteral("Claude"),
+         true,
+         true,
+         true,
+         false,
+         QStringLiteral("claude update"),
+         QStringLiteral("claude auth login"),
+         {},
+         {QStringLiteral("claude")}},
+        {QStringLiteral("codex"),
+         QStringLiteral("Codex"),
+         QStringLiteral("Codex"),
+         true,
+         false,
+         true,
+         false,
+         std::nullopt,
+         QStringLiteral("codex login"),
+         {},
+         {QStringLiteral("gpt"), QStringLiteral("o1"), QStringLiteral("o3"),
+          QStringLiteral("codex")}},
         {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("Cursor"), true, false,
-         false, false, std::nullopt},
-        {QStringLiteral("antigravity"), QStringLiteral("Antigravity"),
-         QStringLiteral("Antigravity"), true, false, false, false, std::nullopt},
+         false, false, std::nullopt, QStringLiteral("cursor-agent login")},
+        {QStringLiteral("antigravity"),
+         QStringLiteral("Antigravity"),
+         QStringLiteral("Antigravity"),
+         true,
+         false,
+         false,
+         false,
+         std::nullopt,
+         QStringLiteral("agy"),
+         {QStringLiteral("gemini")},
+         {QStringLiteral("gemini")}},
         {QStringLiteral("ollama"), QStringLiteral("Ollama"), QStringLiteral("Ollama"), false, false,
-         false, true, std::nullopt},
+         false, true, std::nullopt, std::nullopt},
     };
     return tools;
 }
@@ -31,9 +59,42 @@ const CodingTool *find(const QString &kind)
     return nullptr;
 }
 
+const CodingTool *withKind(const QString &kind)
+{
+    for (const CodingTool &tool : all()) {
+        if (tool.kind == kind)
+            return &tool;
+    }
+    return nullptr;
+}
+
+const CodingTool *named(const QString &name)
+{
+    const QString lowered = name.toLower();
+    if (const CodingTool *tool = find(lowered))
+        return tool;
+    for (const CodingTool &tool : all()) {
+        if (tool.otherNames.contains(lowered))
+            return &tool;
+    }
+    return nullptr;
+}
+
 const QString &defaultKind()
 {
     return all().constFirst().kind;
+}
+
+const QString &kindForModel(const QString &modelId)
+{
+    const QString id = modelId.toLower();
+    for (const CodingTool &tool : all()) {
+        for (const QString &prefix : tool.modelPrefixes) {
+            if (id.startsWith(prefix))
+                return tool.kind;
+        }
+    }
+    return defaultKind();
 }
 
 QStringList firstRunKinds()
@@ -41,6 +102,16 @@ QStringList firstRunKinds()
     QStringList kinds;
     for (const CodingTool &tool : all()) {
         if (tool.setUpOnFirstRun)
+            kinds.append(tool.kind);
+    }
+    return kinds;
+}
+
+QStringList cliKinds()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all()) {
+        if (!tool.runsLocalModels)
             kinds.append(tool.kind);
     }
     return kinds;

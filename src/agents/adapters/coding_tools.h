@@ -24,6 +24,12 @@ struct CodingTool
     bool runsLocalModels = false;
     // The tool's own update command, else the manual update is its install command.
     std::optional<QString> updateCommand;
+    // What signs a person in, run in the login shell; none for a tool without a sign-in.
+    std::optional<QString> signInCommand;
+    // Other names a persona's role may tag it with, lower case: its models' family ("gemini").
+    QStringList otherNames;
+    // How the ids of the models it runs begin, lower case ("gpt", "o3", ...).
+    QStringList modelPrefixes;
 };
 
 namespace CodingTools {
@@ -33,10 +39,20 @@ const QList<CodingTool> &all();
 // The row of a kind, trimmed and lowercased (aliases such as "claude-mcp" folded); none for a
 // kind that is no coding tool.
 const CodingTool *find(const QString &kind);
+// The row of exactly this kind; none for any other text.
+const CodingTool *withKind(const QString &kind);
+// The tool a name given in a persona's role stands for: its kind, an alias of it or one of its
+// other names, in any letter case; none for any other name.
+const CodingTool *named(const QString &name);
 // The tool an agent starts on when nothing says which.
 const QString &defaultKind();
+// The tool whose models' ids begin as the lower-cased id does; the default tool for any other.
+const QString &kindForModel(const QString &modelId);
 // The kinds the setup page offers, in order.
 QStringList firstRunKinds();
+// The kinds of the agent CLIs of their own, every tool but those that run a local model
+// server's models, in order: their versions are probed and a persona may move between them.
+QStringList cliKinds();
 // Whether a kind names a tool that runs local models; false for a kind that is no coding tool.
 bool runsLocalModels(const QString &kind);
 

@@ -107,9 +107,16 @@ ContextRecycler::Trigger ContextRecycler::Trigger::usageSnapshot(bool turnEndObs
     return trigger;
 }
 
-ContextRecycler::ContextRecycler(Services services, QObject *parent)
+ContextRecycler::Listeners ContextRecycler::Listeners::none()
+{
+    return {[](const RosterRow &, const QString &) {}, [](const QString &) {},
+            [](const QString &) {}};
+}
+
+ContextRecycler::ContextRecycler(Services services, Listeners listeners, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_listeners(std::move(listeners))
 { }
 
 void ContextRecycler::diag(const QString &line)
@@ -366,7 +373,7 @@ void ContextRecycler::consider(const QString &agentId, const Trigger &trigger,
         const bool firstTime = !m_capNoted.contains(a);
         m_capNoted.insert(a);
         if (firstTime)
-            onCapReached(a);
+            m_listeners.onCapReached(a);
         refusal = Refusal::TooManyRecycles;
     }
     if (!refusal && lastRecycle != m_lastRecycleAt.cend() && now - *lastRecycle < minimumSpacing)
@@ -436,7 +443,7 @@ void ContextRecycler::startRecycle(const QString &agentId, const QString &cause)
     if (cause != manualCause)
         m_recycleTimes[agentId].append(now);
     Q_EMIT changed();
-    onRecycleStarted(agentId);
+    m_listeners.onRecycleStarted(agentId);
     writeHandoff(agentId, *row, cause, m_generation);
 }
 
@@ -452,7 +459,7 @@ QCoro::Task<> ContextRecycler::writeHandoff(QString agentId, RosterRow row, QStr
         agentId, inputs.prompt(ContextHandoffInputs::recycleLead, ContextHandoff::budget));
     self->diag(QStringLiteral("[recycle] starting ") + agentId + QStringLiteral(": ") + cause);
     Q_EMIT self->changed();
-    self->onRecycle(row, cause);
+    self->m_listeners.onRecycle(row, cause);
 }
 
 QString ContextRecycler::refreshingNotice(const QString &name)

@@ -110,14 +110,21 @@ public:
     static constexpr Milliseconds capWindow {3600000};
     static constexpr int cap = 3;
 
-    explicit ContextRecycler(Services services, QObject *parent = nullptr);
+    // Who hears of its restarts.
+    struct Listeners
+    {
+        // A recycle started and its hand-off is stored: the lifecycle restarts the agent (the
+        // composition root posts "twContextRecycle").
+        Required<void(const RosterRow &row, const QString &cause)> onRecycle;
+        // Coordinator observation forgets the agent's repeat-loop state; posts its cap note.
+        Required<void(const QString &agentId)> onRecycleStarted;
+        Required<void(const QString &agentId)> onCapReached;
 
-    // A recycle started and its hand-off is stored: the lifecycle restarts the agent (the
-    // composition root posts "twContextRecycle").
-    Hook<void(const RosterRow &row, const QString &cause)> onRecycle;
-    // Coordinator observation forgets the agent's repeat-loop state; posts its cap note.
-    Hook<void(const QString &agentId)> onRecycleStarted;
-    Hook<void(const QString &agentId)> onCapReached;
+        // For a recycler whose restarts nobody hears of.
+        static Listeners none();
+    };
+
+    ContextRecycler(Services services, Listeners listeners, QObject *parent = nullptr);
 
     // A workspace's services start: reset and follow the usage meter.
     void bind();
@@ -188,6 +195,7 @@ private:
     void diag(const QString &line);
 
     Services m_services;
+    Listeners m_listeners;
     QSet<QString> m_armed;
     QSet<QString> m_recycling;
     QSet<QString> m_forceArmed;

@@ -129,7 +129,7 @@ QJsonObject content(const QStringList &texts, const UserDecisionProfile &profile
             {QStringLiteral("updated_at"), internetDateTime(profile.updatedAt.value_or(now))}};
 }
 
-QCoro::Task<> publish(APIClient *api, QString workspaceId, QString userId, QStringList texts,
+QCoro::Task<> publish(APIClient &api, QString workspaceId, QString userId, QStringList texts,
                       UserDecisionProfile profile, std::optional<QString> existingId, QDateTime now)
 {
     ProfileObjectsMember member([profile] { return profile; }, [now] { return now; });
@@ -138,7 +138,7 @@ QCoro::Task<> publish(APIClient *api, QString workspaceId, QString userId, QStri
                                              existingId, member);
 }
 
-QCoro::Task<> retire(APIClient *api, QString workspaceId, QString objectId)
+QCoro::Task<> retire(APIClient &api, QString workspaceId, QString objectId)
 {
     ProfileObjectsMember member([] { return UserDecisionProfile {}; }, [] { return QDateTime(); });
     co_await WorkspaceObjectReconcile::retire(api, workspaceId, objectId, profileKey, member);

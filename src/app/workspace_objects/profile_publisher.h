@@ -70,11 +70,11 @@ QJsonObject content(const QStringList &texts, const UserDecisionProfile &profile
 QString internetDateTime(const QDateTime &at);
 
 // Creates the copy, or replaces `existingId` whole, stamped for `userId`; a failure is logged.
-QCoro::Task<> publish(APIClient *api, QString workspaceId, QString userId, QStringList texts,
+QCoro::Task<> publish(APIClient &api, QString workspaceId, QString userId, QStringList texts,
                       UserDecisionProfile profile, std::optional<QString> existingId,
                       QDateTime now);
 // Marks the copy deleted; a failure is logged.
-QCoro::Task<> retire(APIClient *api, QString workspaceId, QString objectId);
+QCoro::Task<> retire(APIClient &api, QString workspaceId, QString objectId);
 
 } // namespace ProfilePublisher
 

@@ -44,7 +44,7 @@ QString objectPath(const QString &workspaceId, const QString &objectId)
 
 // The whole listing of the member's type; none when a page failed, did not decode, could not be
 // followed, or the cap was reached with pages still full.
-QCoro::Task<std::optional<QJsonArray>> listAll(APIClient *api, QString workspaceId, QString type)
+QCoro::Task<std::optional<QJsonArray>> listAll(APIClient &api, QString workspaceId, QString type)
 {
     QJsonArray all;
     std::optional<QString> cursor;
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QJsonArray>> listAll(APIClient *api, QString workspace
         if (cursor)
             path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
         const APIRequest request = APIRequest::get(path);
-        APIResult<ListedPage> listed = co_await api->requestData<ListedPage>(request);
+        APIResult<ListedPage> listed = co_await api.requestData<ListedPage>(request);
         if (!listed)
             co_return std::nullopt;
         const QJsonArray records = std::move(listed).value().records;
@@ -118,19 +118,19 @@ std::optional<QString> WorkspaceObjectMember::reportLine(const WorkspaceObjectCo
         .arg(counts.published);
 }
 
-QCoro::Task<> WorkspaceObjectReconcile::retire(APIClient *api, QString workspaceId,
+QCoro::Task<> WorkspaceObjectReconcile::retire(APIClient &api, QString workspaceId,
                                                QString objectId, QString key,
                                                WorkspaceObjectMember &memberRef)
 {
     WorkspaceObjectMember *member = &memberRef;
     const APIRequest request = APIRequest::withJson(
         HTTPMethod::Patch, objectPath(workspaceId, objectId), {{"deleted", true}});
-    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
+    const APIResult<WriteReply> reply = co_await api.requestData<WriteReply>(request);
     if (!reply)
         logError(*member, member->retireFailedLine(key, reply.error().errorDescription()));
 }
 
-QCoro::Task<> WorkspaceObjectReconcile::write(APIClient *api, QString workspaceId, QString key,
+QCoro::Task<> WorkspaceObjectReconcile::write(APIClient &api, QString workspaceId, QString key,
                                               WorkspaceObjectMember::Written written,
                                               QString userId, std::optional<QString> existingId,
                                               WorkspaceObjectMember &memberRef)
@@ -143,7 +143,7 @@ QCoro::Task<> WorkspaceObjectReconcile::write(APIClient *api, QString workspaceI
     const APIRequest request = existingId
         ? APIRequest::withJson(HTTPMethod::Patch, objectPath(workspaceId, *existingId), body)
         : APIRequest::withJson(HTTPMethod::Post, objectsPath(workspaceId), body);
-    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
+    const APIResult<WriteReply> reply = co_await api.requestData<WriteReply>(request);
     if (!reply)
         logError(*member, member->publishFailedLine(key, reply.error().errorDescription()));
 }
@@ -182,7 +182,7 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
 {
     WorkspaceObjectMember *member = &memberRef;
     const auto gone = [&run] { return run.owner && run.owner->isNull(); };
-    if (!run.api || run.workspaceId.isEmpty() || run.userId.isEmpty() || gone())
+    if (run.workspaceId.isEmpty() || run.userId.isEmpty() || gone())
         co_return std::nullopt;
     const QString type = member->objectType();
 

@@ -32,7 +32,7 @@ public:
 
     struct Run
     {
-        APIClient *api = nullptr;
+        APIClient &api;
         QString workspaceId;
         // Whose copies the run may touch; empty: none, so the run does nothing.
         QString userId;
@@ -51,11 +51,11 @@ public:
 
     // One write of a member's copy as a run sends it: stamped for `userId`, an update of
     // `existingId` or a create; a failure is logged with the member's line.
-    static QCoro::Task<> write(APIClient *api, QString workspaceId, QString key,
+    static QCoro::Task<> write(APIClient &api, QString workspaceId, QString key,
                                WorkspaceObjectMember::Written written, QString userId,
                                std::optional<QString> existingId, WorkspaceObjectMember &member);
     // Marks one copy deleted; a failure is logged with the member's line.
-    static QCoro::Task<> retire(APIClient *api, QString workspaceId, QString objectId, QString key,
+    static QCoro::Task<> retire(APIClient &api, QString workspaceId, QString objectId, QString key,
                                 WorkspaceObjectMember &member);
 
     // The copies of one page that take part: the member's type, this user's stamp, a non-empty

@@ -27,13 +27,13 @@ WorkspaceObjectReconcile::Run signedInObjectRun(SignInServices &signIn,
                                                 const QString &workspaceId, const QObject *owner)
 {
     const AuthState &auth = signIn.session.state();
-    WorkspaceObjectReconcile::Run run;
-    run.api = &signIn.api;
-    run.workspaceId = workspaceId;
-    run.userId = auth.kind == AuthState::Kind::SignedIn && auth.user ? auth.user->id : QString();
-    run.retireOrphans = clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::Failed;
-    run.owner = QPointer<const QObject>(owner);
-    return run;
+    return {.api = signIn.api,
+            .workspaceId = workspaceId,
+            .userId
+            = auth.kind == AuthState::Kind::SignedIn && auth.user ? auth.user->id : QString(),
+            .retireOrphans
+            = clientState.hydrationOutcome() != ClientStateSync::HydrationOutcome::Failed,
+            .owner = QPointer<const QObject>(owner)};
 }
 
 QCoro::Task<> AppContext::syncWorkspaceObjects(QString workspaceId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/admin/agent_ids.h"
 
 #include <QList>
@@ -91,19 +92,11 @@ struct AgentRecipe
     static AgentRecipe newPersona(const QList<AgentRecipe> &existing);
 };
 
-// Which agent CLI a model id belongs to: "claude", "antigravity" (gemini) or "codex" (gpt, o1,
-// o3, codex), by prefix of the lower-cased id; anything else is "claude".
+// Which agent CLI a model id belongs to, by the coding tools' table's model prefixes ("gemini"
+// is Antigravity's, "gpt" Codex's, ...); the default tool for anything else.
 inline QString cliKindForModel(const QString &modelId)
 {
-    const QString id = modelId.toLower();
-    if (id.startsWith(QLatin1String("claude")))
-        return QStringLiteral("claude");
-    if (id.startsWith(QLatin1String("gemini")))
-        return QStringLiteral("antigravity");
-    if (id.startsWith(QLatin1String("gpt")) || id.startsWith(QLatin1String("o1"))
-        || id.startsWith(QLatin1String("o3")) || id.startsWith(QLatin1String("codex")))
-        return QStringLiteral("codex");
-    return QStringLiteral("claude");
+    return CodingTools::kindForModel(modelId);
 }
 
 inline QString AgentRecipe::effectiveKind() const
@@ -126,6 +119,6 @@ inline AgentRecipe AgentRecipe::newPersona(const QList<AgentRecipe> &existing)
     recipe.reasoningEffort = QStringLiteral("high");
     recipe.stats = {50, 85, 60, 85, 60};
     recipe.origin = Origin::User;
-    recipe.kind = QStringLiteral("claude");
+    recipe.kind = CodingTools::defaultKind();
     return recipe;
 }

@@ -582,12 +582,11 @@ std::optional<QString> WorkspaceDebugInjector::selectTeam(const std::optional<QS
 QHash<QString, int>
 WorkspaceDebugInjector::taskCountsByColumn(const QHash<QString, qint64> &byStatus)
 {
-    static const QStringList counted {QStringLiteral("ready"), QStringLiteral("progress"),
-                                      QStringLiteral("blocked"), QStringLiteral("done")};
     QHash<QString, int> columns;
     for (auto it = byStatus.cbegin(); it != byStatus.cend(); ++it) {
-        const std::optional<QString> key = boardLaneKey(it.key().trimmed().toLower());
-        if (key && counted.contains(*key))
+        const std::optional<QString> key
+            = TallowinKit::BoardLane::laneKey(it.key().trimmed().toLower());
+        if (key && *key != TallowinKit::BoardLane::failedKey)
             columns[*key] += int(it.value());
     }
     return columns;

@@ -1,7 +1,6 @@
 #include "activity_feed.h"
 
 #include "agents/adapters/agent_client_texts.h"
-#include "memory/object_detail_records.h"
 
 #include <QTimeZone>
 
@@ -23,20 +22,6 @@ QString timeLabelOf(const QString &timestamp, const QDateTime &now)
     return date ? AgentClientText::relativeAgeText(*date, now) : QStringLiteral("\u2014");
 }
 
-QString withBlanks(QString type)
-{
-    return type.replace(u'_', u' ');
-}
-
-// Who wrote it as the person knows them, at the head of a sentence: "You", "Claude", "Codex".
-QString writerOf(const std::optional<QString> &source)
-{
-    QString name = sourceDisplayName(source.value_or(QStringLiteral("manual")));
-    if (!name.isEmpty())
-        name[0] = name[0].toUpper();
-    return name;
-}
-
 } // namespace
 
 QDateTime distantPast()
@@ -54,39 +39,40 @@ QList<ActivityEntry> buildEntries(const QList<MemoryObjectDTO> &objects,
         // Equal texts, not equal instants: the same moment written two ways is an update.
         const bool created = object.createdAt == object.updatedAt;
         const QString &at = created ? object.createdAt : object.updatedAt;
-        const QString lead = writerOf(object.source())
-            + (created ? QStringLiteral(" created ") : QStringLiteral(" updated "));
         entries.append(
             ActivityEntry {QStringLiteral("object-") + object.id + u'-' + at,
                            created ? ActivityKind::ObjectCreated : ActivityKind::ObjectUpdated,
-                           lead + object.displayTitle(), MemoryObjectDTO::typeLabel(object.type),
-                           timeLabelOf(at, now), ActivityTarget::object(object.id), sortKeyOf(at),
-                           MemoryFactDTO::ofObject(object), lead});
+                           timeLabelOf(at, now),
+                           ActivityTarget::object(object.id),
+                           sortKeyOf(at),
+                           object,
+                           {},
+                           {}});
     }
     for (const RelationshipDTO &relationship : relationships) {
         entries.append(ActivityEntry {
-            QStringLiteral("rel-") + relationship.id, ActivityKind::RelationshipLinked,
-            QStringLiteral("Linked ")
-                + relationship.sourceTitle.value_or(relationship.sourceObjectId)
-                + QStringLiteral(" \u2192 ")
-                + relationship.targetTitle.value_or(relationship.targetObjectId),
-            withBlanks(relationship.type), timeLabelOf(relationship.createdAt, now),
+            QStringLiteral("rel-") + relationship.id,
+            ActivityKind::RelationshipLinked,
+            timeLabelOf(relationship.createdAt, now),
             ActivityTarget::relationship(relationship.id, relationship.targetObjectId),
-            sortKeyOf(relationship.createdAt)});
+            sortKeyOf(relationship.createdAt),
+            {},
+            relationship,
+            {}});
     }
     for (const WorkspaceSourceActivityDTO &source : sources) {
         if (!source.lastWriteAt)
             continue;
         const QString &at = *source.lastWriteAt;
-        entries.append(ActivityEntry {
-            QStringLiteral("source-") + source.provider + u'-' + at, ActivityKind::SourceImport,
-            writerOf(source.provider)
-                + QStringLiteral(" imported %1 item").arg(source.itemsCount24h)
-                + (source.itemsCount24h == 1 ? QString() : QStringLiteral("s")),
-            source.status,
-            AgentClientText::relativeAgeText(source.lastWriteAt, QStringLiteral("No writes yet"),
-                                             now),
-            ActivityTarget::source(source.provider), sortKeyOf(at)});
+        entries.append(ActivityEntry {QStringLiteral("source-") + source.provider + u'-' + at,
+                                      ActivityKind::SourceImport,
+                                      AgentClientText::relativeAgeText(
+                                          source.lastWriteAt, QStringLiteral("No writes yet"), now),
+                                      ActivityTarget::source(source.provider),
+                                      sortKeyOf(at),
+                                      {},
+                                      {},
+                                      source});
     }
     std::sort(entries.begin(), entries.end(), [](const ActivityEntry &a, const ActivityEntry &b) {
         if (a.sortKey != b.sortKey)

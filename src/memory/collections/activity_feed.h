@@ -1,6 +1,5 @@
 #pragma once
 
-#include "memory/memory_home.h"
 #include "memory/memory_records.h"
 #include "memory/workspace_source_activity.h"
 
@@ -34,19 +33,19 @@ struct ActivityTarget
     bool operator==(const ActivityTarget &) const = default;
 };
 
+// One row of the feed. Its words are the screen's (it names objects, writers and links the
+// way every memory screen does); the entry carries the record it tells of, one of the three by
+// its kind.
 struct ActivityEntry
 {
     QString id; // unique within one load
     ActivityKind kind = ActivityKind::ObjectCreated;
-    QString title;
-    std::optional<QString> detail;
     QString timeLabel; // the write's age, "—" or "No writes yet"
     ActivityTarget target;
     QDateTime sortKey; // the write's time; distantPast() when it does not read
-    // A fact object's fact, and the title before the object's own ("You created "): a reader
-    // that has names puts the fact's sentence in place of its stored key.
-    std::optional<MemoryFactDTO> fact;
-    QString lead;
+    std::optional<MemoryObjectDTO> object; // ObjectCreated, ObjectUpdated
+    std::optional<RelationshipDTO> relationship; // RelationshipLinked
+    std::optional<WorkspaceSourceActivityDTO> source; // SourceImport
     bool operator==(const ActivityEntry &) const = default;
 };
 

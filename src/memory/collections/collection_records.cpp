@@ -2,6 +2,7 @@
 
 #include "foundation/json_decoding.h"
 #include "memory/memory_records.h"
+#include "memory/memory_words.h"
 
 #include <QJsonArray>
 
@@ -127,7 +128,7 @@ QString CollectionMemberDTO::displayTitle() const
     if (!trimmed.isEmpty())
         return trimmed;
     if (!type.isEmpty()) {
-        const QString label = MemoryObjectDTO::typeLabel(type);
+        const QString label = MemoryWords::kind(type);
         if (!label.isEmpty())
             return QStringLiteral("Untitled ") + label.toLower();
     }

@@ -2,6 +2,7 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "memory/memory_records.h"
+#include "memory/memory_words.h"
 
 namespace CollectionTexts {
 
@@ -69,7 +70,7 @@ QString memberSubtitle(const CollectionMemberDTO &member, const QDateTime &now)
 
 QString typeLabel(const QString &type)
 {
-    return MemoryObjectDTO::typeLabel(type);
+    return type.isEmpty() ? QString() : MemoryWords::kind(type);
 }
 
 QString noMatchMessage(const QString &query)

@@ -102,8 +102,8 @@ GraphNode makeNode(const QString &id, const NodeInfo *info, int depth)
 {
     GraphNode node;
     node.id = id;
-    const QString title = info && info->title ? info->title->trimmed() : QString();
-    node.label = title.isEmpty() ? id : title;
+    // Never the id: an end nothing names any more reads as deleted.
+    node.label = RelationshipDTO::endTitle(info ? info->title : std::nullopt);
     if (info) {
         node.typeSlug = info->typeSlug;
         node.kind = info->kind;

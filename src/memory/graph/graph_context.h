@@ -27,7 +27,7 @@ enum class GraphConfidence { Asserted, Inferred, LowConfidence, MissingTarget };
 struct GraphNode
 {
     QString id;
-    QString label; // the trimmed title, else the id
+    QString label; // the title (RelationshipDTO::endTitle): never the id
     std::optional<QString> typeSlug;
     std::optional<QString> kind;
     int depth = 0; // the level at which the walk first reached it

@@ -29,10 +29,8 @@ QList<MemoryObjectDTO> GraphObjectPickerModel::filteredObjects() const
         if (m_excluding.contains(object.id))
             continue;
         // An empty type has an empty label, which holds no needle.
-        const QString label
-            = object.type.isEmpty() ? QString() : MemoryObjectDTO::typeLabel(object.type);
-        if (needle.isEmpty() || object.displayTitle().toLower().contains(needle)
-            || label.toLower().contains(needle))
+        if (needle.isEmpty() || titleOf(object).toLower().contains(needle)
+            || kindOf(object).toLower().contains(needle))
             kept.append(object);
     }
     return kept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/memory_records.h"
 
 #include <QCoroTask>
@@ -41,8 +42,16 @@ public:
     void setQuery(const QString &query);
 
     // The objects to list: not excluded, and, for a query that is not blank, whose lower-cased
-    // display title or type label holds it trimmed and lower-cased; in the server's order.
+    // title or kind (as the picker shows them) holds it trimmed and lower-cased; in the server's
+    // order.
     QList<MemoryObjectDTO> filteredObjects() const;
+
+    // How the picker names an object and its kind; by default its display title and type label.
+    Hook<QString(const MemoryObjectDTO &)> titleOf {
+        [](const MemoryObjectDTO &object) { return object.displayTitle(); }};
+    Hook<QString(const MemoryObjectDTO &)> kindOf {[](const MemoryObjectDTO &object) {
+        return object.type.isEmpty() ? QString() : MemoryObjectDTO::typeLabel(object.type);
+    }};
 
     // Every failure, whatever its kind, is Failed; the objects of an earlier load stay.
     QCoro::Task<> load();

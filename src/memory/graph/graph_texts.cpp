@@ -1,5 +1,7 @@
 #include "graph_texts.h"
 
+#include "memory/memory_words.h"
+
 #include <QMap>
 
 namespace GraphTexts {
@@ -12,13 +14,13 @@ const QString emDash = QStringLiteral(" \u2014 ");
 QString labelWithType(const GraphNode &node)
 {
     const QString type = node.typeSlug.value_or(QString());
-    return type.isEmpty() ? node.label : node.label + emDash + MemoryObjectDTO::typeLabel(type);
+    return type.isEmpty() ? node.label : node.label + emDash + MemoryWords::kind(type, node.kind);
 }
 
 QString nameOf(const GraphContext &graph, const QString &id)
 {
     const GraphNode *node = graph.node(id);
-    return node ? node->label : id;
+    return node ? node->label : RelationshipDTO::deletedEnd;
 }
 
 } // namespace
@@ -28,7 +30,8 @@ QString headerTitle(const GraphContext &graph, const QString &rootId,
 {
     if (const GraphNode *root = graph.node(rootId))
         return labelWithType(*root);
-    return rootTitle.value_or(rootId);
+    const QString known = rootTitle.value_or(QString()).simplified();
+    return known.isEmpty() ? QStringLiteral("This object") : known;
 }
 
 QString connectionCountText(const GraphContext &graph)
@@ -83,7 +86,7 @@ QString edgeSentence(const GraphContext &graph, const GraphEdge &edge)
 {
     const QString source = nameOf(graph, edge.sourceId);
     const QString target = nameOf(graph, edge.targetId);
-    const QString words = QString(edge.relationType).replace(u'_', u' ');
+    const QString words = MemoryWords::linkVerb(edge.relationType);
     if (edge.direction == GraphEdge::Direction::Incoming)
         return target + u' ' + words + u' ' + source;
     return source + u' ' + words + u' ' + target;

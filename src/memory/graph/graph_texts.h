@@ -12,7 +12,7 @@
 namespace GraphTexts {
 
 // The header's title: the root node's label, with " — " and its type label when it has a type;
-// without a root node, the title known for the root, else its id.
+// without a root node, the title known for the root, else "This object" (never an id).
 QString headerTitle(const GraphContext &graph, const QString &rootId,
                     const std::optional<QString> &rootTitle);
 // "Showing 23 of 30 connections", "1 connection" or "30 connections" (shown = nodes - 1).
@@ -46,7 +46,7 @@ QList<DepthSection> sections(const GraphContext &graph);
 std::optional<QString> connectionSummary(const GraphContext &graph, const GraphNode &node);
 // The row's accessible text: the label (with " — " and the type label), then the summary.
 QString accessibilityText(const GraphContext &graph, const GraphNode &node);
-// "Graph as a list, centered on " and the root's label, else the root id.
+// "Graph as a list, centered on " and the root's label, else "a deleted object".
 QString listAccessibleName(const GraphContext &graph, const QString &rootId);
 
 } // namespace GraphTexts

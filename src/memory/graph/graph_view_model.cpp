@@ -56,11 +56,17 @@ QCoro::Task<> GraphViewModel::load()
     if (!self || token != m_loadToken)
         co_return;
     // A failed objects request is never reported: the relationships' titles are enough.
-    m_cachedInfo
-        = buildNodeInfo(m_cachedRelationships, objects ? objects.value() : QList<MemoryObjectDTO>(),
-                        m_rootId, m_rootTitle, m_rootTypeSlug);
-    rebuild();
+    m_cachedObjects = objects ? objects.value() : QList<MemoryObjectDTO>();
+    renamed();
     settlePhase();
+}
+
+void GraphViewModel::renamed()
+{
+    m_cachedInfo = buildNodeInfo(m_cachedRelationships, m_cachedObjects, m_rootId, m_rootTitle,
+                                 m_rootTypeSlug,
+                                 [this](const MemoryObjectDTO &object) { return titleOf(object); });
+    rebuild();
 }
 
 void GraphViewModel::showMore()
@@ -81,7 +87,7 @@ QHash<QString, GraphContextBuilder::NodeInfo>
 GraphViewModel::buildNodeInfo(const QList<RelationshipDTO> &relationships,
                               const QList<MemoryObjectDTO> &objects, const QString &rootId,
                               const std::optional<QString> &rootTitle,
-                              const std::optional<QString> &rootTypeSlug)
+                              const std::optional<QString> &rootTypeSlug, const TitleOf &titleOf)
 {
     using NodeInfo = GraphContextBuilder::NodeInfo;
     QHash<QString, NodeInfo> info;
@@ -95,8 +101,8 @@ GraphViewModel::buildNodeInfo(const QList<RelationshipDTO> &relationships,
     }
     for (const MemoryObjectDTO &object : objects) {
         std::optional<QString> title;
-        if (!object.title.isEmpty())
-            title = object.title;
+        if (const QString named = titleOf(object); !named.isEmpty())
+            title = named;
         else if (const auto known = info.constFind(object.id); known != info.cend())
             title = known->title;
         info.insert(object.id, NodeInfo {title, object.type, object.kind, std::nullopt, false});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include "memory/graph/graph_context.h"
 #include "memory/graph/graph_model.h"
 #include "memory/memory_records.h"
@@ -58,15 +60,25 @@ public:
     QCoro::Task<> load() override;
     // 3/40, 3/56, then 3/64 from the starting 2/24; nothing while failed.
     void showMore();
+    // The graph again from what was loaded, after `titleOf` learned a name.
+    void renamed();
+    // The objects the last load read (the rooms their facts name are the screen's to ask for).
+    const QList<MemoryObjectDTO> &loadedObjects() const { return m_cachedObjects; }
+
+    // How a node names its object; by default the object's stored title (a screen gives a
+    // fact the sentence it reads as).
+    using TitleOf = std::function<QString(const MemoryObjectDTO &)>;
+    static QString storedTitle(const MemoryObjectDTO &object) { return object.title; }
+    Hook<QString(const MemoryObjectDTO &)> titleOf {storedTitle};
 
     // The node facts: relationship titles first (the first title seen for an id), then each
-    // object's title (or the title a relationship gave it), type and kind, then the root's
-    // known title and type over those. Nothing is trimmed here.
+    // object's title as `titleOf` gives it (or the title a relationship gave it), type and
+    // kind, then the root's known title and type over those. Nothing is trimmed here.
     static QHash<QString, GraphContextBuilder::NodeInfo>
     buildNodeInfo(const QList<RelationshipDTO> &relationships,
                   const QList<MemoryObjectDTO> &objects, const QString &rootId,
                   const std::optional<QString> &rootTitle,
-                  const std::optional<QString> &rootTypeSlug);
+                  const std::optional<QString> &rootTypeSlug, const TitleOf &titleOf = storedTitle);
     // The failed phase's text of a relationships request's failure; none for a cancelled one.
     static std::optional<QString> failureText(const APIError &error);
 
@@ -92,5 +104,6 @@ private:
     const std::optional<QString> m_rootTypeSlug;
     int m_loadToken = 0;
     QList<RelationshipDTO> m_cachedRelationships;
+    QList<MemoryObjectDTO> m_cachedObjects;
     QHash<QString, GraphContextBuilder::NodeInfo> m_cachedInfo;
 };

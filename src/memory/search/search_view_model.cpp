@@ -3,6 +3,7 @@
 #include "agents/adapters/agent_client_texts.h"
 #include "api/api_client.h"
 #include "memory/memory_records.h"
+#include "memory/memory_words.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
@@ -16,7 +17,7 @@
 
 QString SearchResultItem::typeLine() const
 {
-    const QString label = MemoryObjectDTO::typeLabel(type);
+    const QString label = MemoryWords::kind(type);
     return updatedLabel.isEmpty() ? label : label + QStringLiteral(" \u00B7 ") + updatedLabel;
 }
 
@@ -36,7 +37,6 @@ std::optional<SearchResultItem> SearchResultItem::fromJson(const QJsonValue &val
     item.type = type.isString() ? type.toString() : QStringLiteral("note");
     const QJsonValue updated = object.value(QStringLiteral("updated_at"));
     const QString updatedText = updated.isString() ? updated.toString() : QString();
-    item.source = QStringLiteral("manual");
     const QJsonValue metadata = object.value(QStringLiteral("metadata_json"));
     if (metadata.isString()) {
         const QJsonDocument parsed = QJsonDocument::fromJson(metadata.toString().toUtf8());
@@ -86,7 +86,7 @@ const QList<SearchFilterOption> &SearchFilterOption::typeOptions()
              {"architecture_decision", "implementation_plan", "semantic_summary", "research_note",
               "debugging_trace", "code_investigation", "note"}) {
             const QString type = QString::fromLatin1(slug);
-            built.append({type, MemoryObjectDTO::typeLabel(type)});
+            built.append({type, MemoryWords::kind(type)});
         }
         return built;
     }();

@@ -30,9 +30,9 @@ struct SearchResultItem
     QString workspaceId;
     QString title; // "Untitled" without one
     QString type; // "note" without one
-    // From the "metadata_json" text; "manual" without one, the person's own as Objects and
-    // Activity read an object that names no source (an upload).
-    QString source;
+    // From the "metadata_json" text; none without one (the person's own, as every memory
+    // screen reads an object that names no source, unless the program keeps its kind).
+    std::optional<QString> source;
     QString updatedLabel; // "5 minutes ago", "—" for a date that does not read, empty without
 
     // The type's label, with " · " and the update label when there is one.

@@ -4,6 +4,7 @@
 #include "foundation/text_trimming.h"
 #include "rooms/board/room_board_rule_evaluation.h"
 #include "rooms/supervision/room_hot_potato.h"
+#include "tallowin_kit/board_lanes.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ QList<BlockedCard> cards(const QList<RoomBoardColumn> &columns)
     QList<BlockedCard> blocked;
     const auto column
         = std::find_if(columns.cbegin(), columns.cend(), [](const RoomBoardColumn &candidate) {
-              return candidate.key == QLatin1String("blocked");
+              return candidate.key == TallowinKit::BoardLane::blockedKey;
           });
     if (column == columns.cend())
         return blocked;

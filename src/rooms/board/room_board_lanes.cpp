@@ -3,13 +3,12 @@
 #include "discussion/discussion_agent.h"
 #include "foundation/text_trimming.h"
 #include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
-
-const QString failedKey = QStringLiteral("failed");
 
 // A "produced" or "has_defect" link as its card shows it.
 RoomBoardFile fileOf(const WorkPackageLinkDTO &link)
@@ -24,41 +23,11 @@ RoomBoardDefect defectOf(const WorkPackageLinkDTO &link)
             link.metadataDefectClass().value_or(QString())};
 }
 
-} // namespace
-
-const QList<RoomBoardLane> &roomBoardLanes()
-{
-    static const QList<RoomBoardLane> lanes {
-        {QStringLiteral("ready"), QStringLiteral("To Do"), {QStringLiteral("ready")}},
-        {QStringLiteral("progress"),
-         QStringLiteral("In Progress"),
-         {QStringLiteral("claimed"), QStringLiteral("running")}},
-        {QStringLiteral("blocked"), QStringLiteral("Blocked"), {QStringLiteral("blocked")}},
-        {QStringLiteral("done"), QStringLiteral("Done"), {QStringLiteral("completed")}}};
-    return lanes;
-}
-
-std::optional<QString> boardLaneKey(const QString &status)
-{
-    const QString word = trimSpacesAndTabs(status.toLower());
-    if (word.isEmpty())
-        return std::nullopt;
-    for (const RoomBoardLane &lane : roomBoardLanes()) {
-        if (lane.statuses.contains(word))
-            return lane.key;
-    }
-    if (word == failedKey)
-        return failedKey;
-    return std::nullopt;
-}
-
-namespace {
-
-// The place in the lane table of a status's lane (the table's size for "failed"), or -1: what
-// boardLaneKey answers, without making a lower-cased copy of each card's status.
+// The place in the lane table of a status's lane (the core lanes' count for "failed"), or -1:
+// what the table's laneKey answers, without making a lower-cased copy of each card's status.
 qsizetype laneIndex(const QString &status)
 {
-    const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    const QList<TallowinKit::BoardLane::Lane> &lanes = TallowinKit::BoardLane::all();
     // A status nearly always comes as the table writes it.
     for (qsizetype index = 0; index < lanes.size(); ++index) {
         for (const QString &listed : lanes.at(index).statuses) {
@@ -66,20 +35,19 @@ qsizetype laneIndex(const QString &status)
                 return index;
         }
     }
-    if (status == failedKey)
-        return lanes.size();
     QStringView word(status);
     while (!word.isEmpty() && (word.front() == u' ' || word.front() == u'\t'))
         word = word.sliced(1);
     while (!word.isEmpty() && (word.back() == u' ' || word.back() == u'\t'))
         word.chop(1);
     if (!std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        // Lower-casing beyond ASCII is boardLaneKey's.
-        const std::optional<QString> key = boardLaneKey(status);
+        // Lower-casing beyond ASCII is the table's.
+        const std::optional<QString> key = TallowinKit::BoardLane::laneKey(status);
         if (!key)
             return -1;
-        const auto lane = std::find_if(lanes.cbegin(), lanes.cend(),
-                                       [&key](const RoomBoardLane &l) { return l.key == *key; });
+        const auto lane
+            = std::find_if(lanes.cbegin(), lanes.cend(),
+                           [&key](const TallowinKit::BoardLane::Lane &l) { return l.key == *key; });
         return lane - lanes.cbegin();
     }
     for (qsizetype index = 0; index < lanes.size(); ++index) {
@@ -88,33 +56,10 @@ qsizetype laneIndex(const QString &status)
                 return index;
         }
     }
-    return word.compare(failedKey, Qt::CaseInsensitive) == 0 ? lanes.size() : -1;
+    return -1;
 }
 
 } // namespace
-
-std::optional<QString> boardLaneTaskStatus(const QString &laneKey)
-{
-    static const QHash<QString, QString> statuses {
-        {QStringLiteral("ready"), QStringLiteral("ready")},
-        {QStringLiteral("progress"), QStringLiteral("running")},
-        {QStringLiteral("blocked"), QStringLiteral("blocked")},
-        {QStringLiteral("done"), QStringLiteral("completed")},
-        {failedKey, failedKey}};
-    const auto found = statuses.constFind(laneKey);
-    return found == statuses.cend() ? std::nullopt : std::optional(*found);
-}
-
-QString emptyLaneText(const QString &laneKey)
-{
-    static const QHash<QString, QString> captions {
-        {QStringLiteral("ready"), QStringLiteral("Nothing to do")},
-        {QStringLiteral("progress"), QStringLiteral("Nothing in progress")},
-        {QStringLiteral("blocked"), QStringLiteral("Nothing blocked")},
-        {QStringLiteral("done"), QStringLiteral("Nothing done yet")},
-        {failedKey, QStringLiteral("Nothing failed")}};
-    return captions.value(laneKey, QStringLiteral("Empty"));
-}
 
 QHash<QString, QList<RoomBoardDefect>>
 roomBoardDefectsByTask(const QList<WorkPackageLinkDTO> &links)
@@ -251,11 +196,11 @@ struct Placed
 template<typename Make>
 QList<RoomBoardColumn> columnsOf(const QList<Placed> &placed, qint32 ranks, const Make &make)
 {
-    const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    const QList<TallowinKit::BoardLane::Lane> &lanes = TallowinKit::BoardLane::all();
     // Newest first, in the links' order within a time: counted out by rank, which keeps the
     // links' order and takes time in step with the room, then each lane takes its cards in turn.
     QList<qint32> first(ranks + 1, 0);
-    QList<qsizetype> inLane(lanes.size() + 1, 0);
+    QList<qsizetype> inLane(lanes.size(), 0);
     for (const Placed &card : placed) {
         ++first[card.rank + 1];
         ++inLane[card.lane];
@@ -264,7 +209,7 @@ QList<RoomBoardColumn> columnsOf(const QList<Placed> &placed, qint32 ranks, cons
     QList<qint32> byRank(placed.size());
     for (qint32 at = 0; at < placed.size(); ++at)
         byRank[first[placed.at(at).rank]++] = at;
-    QList<QList<RoomBoardTask>> made(lanes.size() + 1); // the table's lanes, then "failed"
+    QList<QList<RoomBoardTask>> made(lanes.size()); // the core lanes, then "failed"
     for (qsizetype lane = 0; lane < made.size(); ++lane)
         made[lane].reserve(inLane.at(lane));
     for (const qint32 at : std::as_const(byRank)) {
@@ -273,10 +218,11 @@ QList<RoomBoardColumn> columnsOf(const QList<Placed> &placed, qint32 ranks, cons
     }
     QList<RoomBoardColumn> columns;
     columns.reserve(made.size());
-    for (qsizetype index = 0; index < lanes.size(); ++index)
-        columns.append({lanes.at(index).key, lanes.at(index).title, std::move(made[index])});
-    if (!made.last().isEmpty())
-        columns.append({failedKey, QStringLiteral("Failed"), std::move(made.last())});
+    // "failed" follows only while it has cards.
+    for (qsizetype index = 0; index < lanes.size(); ++index) {
+        if (index < lanes.size() - 1 || !made.at(index).isEmpty())
+            columns.append({lanes.at(index).key, lanes.at(index).title, std::move(made[index])});
+    }
     return columns;
 }
 
@@ -426,8 +372,9 @@ QSet<QString> doneTaskIDs(const QList<RoomBoardColumn> &columns)
 {
     QSet<QString> done;
     const auto column
-        = std::find_if(columns.cbegin(), columns.cend(),
-                       [](const RoomBoardColumn &c) { return c.key == QLatin1String("done"); });
+        = std::find_if(columns.cbegin(), columns.cend(), [](const RoomBoardColumn &c) {
+              return c.key == TallowinKit::BoardLane::doneKey;
+          });
     if (column == columns.cend())
         return done;
     for (const RoomBoardTask &task : column->tasks)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/board/work_package_records.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <QHash>
 #include <QList>
@@ -106,7 +107,7 @@ private:
 // One lane (identity: `key`).
 struct RoomBoardColumn
 {
-    QString key; // "ready", "progress", "blocked", "done" or "failed"
+    QString key; // a lane key of the kit's lane table
     QString title;
     QList<RoomBoardTask> tasks; // in display order
     bool operator==(const RoomBoardColumn &) const = default;
@@ -130,30 +131,9 @@ struct RoomBoardDragRef
     bool operator==(const RoomBoardDragRef &) const = default;
 };
 
-// One row of the lane table.
-struct RoomBoardLane
-{
-    QString key;
-    QString title;
-    QStringList statuses; // the task statuses whose cards the lane shows
-};
-
-// The lane table, built once: "ready" "To Do", "progress" "In Progress", "blocked" "Blocked",
-// "done" "Done". The "failed" lane ("Failed") is not in it: it follows only while it has cards.
-const QList<RoomBoardLane> &roomBoardLanes();
-
-// The lane of a task status, lower-cased and trimmed of spaces and tabs only; none for any
-// other status ("cancelled", "unknown", ...).
-std::optional<QString> boardLaneKey(const QString &status);
-// The status a card moved into the lane gets: "ready", "running", "blocked", "completed",
-// "failed"; none for any other key.
-std::optional<QString> boardLaneTaskStatus(const QString &laneKey);
-// The caption of an empty lane.
-QString emptyLaneText(const QString &laneKey);
-
-// The board of a detail's links: the four lanes of the table, each newest card first (ties in
-// link order), then "failed" when it has cards; files from "produced" and defects from
-// "has_defect" links, by their metadata's trimmed "task_id".
+// The board of a detail's links: the four core lanes of the kit's lane table, each newest card
+// first (ties in link order), then "failed" when it has cards; files from "produced" and defects
+// from "has_defect" links, by their metadata's trimmed "task_id".
 QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links);
 // The same board of a detail's links, read through its index when it has one for them.
 QList<RoomBoardColumn> roomBoardTasks(const WorkPackageDetailDTO &detail);

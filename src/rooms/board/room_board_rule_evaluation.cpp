@@ -20,9 +20,9 @@ using M = RuleMoment;
 using K = RuleFilter::Kind;
 using V = RuleAction::Verb;
 
-const QString ready = QStringLiteral("ready");
-const QString done = QStringLiteral("done");
-const QString failed = QStringLiteral("failed");
+const QString &ready = TallowinKit::BoardLane::readyKey;
+const QString &done = TallowinKit::BoardLane::doneKey;
+const QString &failed = TallowinKit::BoardLane::failedKey;
 
 // A decimal integer with an optional sign and nothing else, fitting 64 bits.
 std::optional<qint64> wholeNumber(const QString &text)
@@ -131,10 +131,11 @@ QList<RuleMoment> moments(const QString &lane)
 
 bool isReachable(const QString &lane)
 {
-    const QList<RoomBoardLane> &table = roomBoardLanes();
-    return std::any_of(table.cbegin(), table.cend(), [&lane](const RoomBoardLane &from) {
-        return RoomBoardVerbs::sequence(from.key, lane).has_value();
-    });
+    const QList<TallowinKit::BoardLane::Lane> &table = TallowinKit::BoardLane::coreLanes();
+    return std::any_of(table.cbegin(), table.cend(),
+                       [&lane](const TallowinKit::BoardLane::Lane &from) {
+                           return TallowinKit::BoardTransition::verbs(from.key, lane).has_value();
+                       });
 }
 
 QList<CardLite> cards(const QList<RoomBoardColumn> &columns)

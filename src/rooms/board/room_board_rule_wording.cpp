@@ -2,6 +2,7 @@
 
 #include "foundation/text_trimming.h"
 #include "rooms/board/room_board_rule_evaluation.h"
+#include "tallowin_kit/board_lanes.h"
 
 namespace RoomBoardRules {
 
@@ -79,11 +80,7 @@ QString agentPhrase(const std::optional<RuleAgentRef> &agent,
 
 QString laneTitle(const QString &lane)
 {
-    for (const RoomBoardLane &entry : roomBoardLanes()) {
-        if (entry.key == lane)
-            return entry.title;
-    }
-    return lane == QLatin1String("failed") ? QStringLiteral("Failed") : lane;
+    return TallowinKit::BoardLane::title(lane);
 }
 
 QString momentTitle(RuleMoment moment, const QString &lane)

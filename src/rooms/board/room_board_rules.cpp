@@ -356,9 +356,9 @@ bool isRunnable(const RoomRule &rule)
 QStringList moveTargets(const QString &lane)
 {
     QStringList targets;
-    for (const RoomBoardLane &candidate : roomBoardLanes()) {
-        const auto verbs = RoomBoardVerbs::sequence(lane, candidate.key);
-        if (verbs && !verbs->contains(RoomBoardVerb::Claim))
+    for (const TallowinKit::BoardLane::Lane &candidate : TallowinKit::BoardLane::coreLanes()) {
+        const auto verbs = TallowinKit::BoardTransition::verbs(lane, candidate.key);
+        if (verbs && !verbs->contains(TallowinKit::BoardVerb::Claim))
             targets.append(candidate.key);
     }
     return targets;

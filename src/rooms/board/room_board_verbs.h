@@ -1,29 +1,12 @@
 #pragma once
 
 #include "coordination/board/work_package_records.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <QList>
 #include <QString>
 
-#include <optional>
-
-// The task verbs that carry a card between lanes, in this order.
-enum class RoomBoardVerb { Claim, Start, Block, Unblock, Release, Complete, Reopen };
-
-// "claim", "start", ...: the verb's own name, lower case.
-QString roomBoardVerbRawValue(RoomBoardVerb verb);
-std::optional<RoomBoardVerb> roomBoardVerbFromRawValue(const QString &raw);
-
-namespace RoomBoardVerbs {
-
-// The verbs moving a card from one lane key to another, or none when the move is refused: the
-// same lane, anything into "failed", anything out of "done", and every pair outside the seven
-// legal moves. Keys are compared exactly. Returns one of seven shared lists.
-std::optional<QList<RoomBoardVerb>> sequence(const QString &from, const QString &to);
-// Whether the move needs somebody to claim the card (ready to progress only).
-bool needsClaim(const QString &from, const QString &to);
-
-} // namespace RoomBoardVerbs
+// The move table is the kit's (`TallowinKit::BoardTransition`), keyed by its lane table.
 
 // How a move's patch treats the card's agent.
 struct BoardAgentChange

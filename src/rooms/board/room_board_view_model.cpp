@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString progressLane = QStringLiteral("progress");
+const QString &progressLane = TallowinKit::BoardLane::progressKey;
 
 std::optional<QString> presentText(const QString &text)
 {
@@ -66,7 +66,7 @@ void RoomBoardViewModel::setColumns(const QList<RoomBoardColumn> &columns)
     // that opens a new page takes the lane there too, so the field stays on screen.
     const auto toDoPage = [this]() -> std::optional<LanePage> {
         for (const RoomBoardColumn &column : filteredColumns()) {
-            if (column.key == QLatin1String("ready"))
+            if (column.key == TallowinKit::BoardLane::readyKey)
                 return lanePage(column);
         }
         return std::nullopt;
@@ -76,7 +76,7 @@ void RoomBoardViewModel::setColumns(const QList<RoomBoardColumn> &columns)
     if (before && before->page >= before->pageCount - 1) {
         if (const std::optional<LanePage> after = toDoPage();
             after && after->pageCount > before->pageCount)
-            m_pageByColumn.insert(QStringLiteral("ready"), after->pageCount - 1);
+            m_pageByColumn.insert(TallowinKit::BoardLane::readyKey, after->pageCount - 1);
     }
     noteArrivals();
     Q_EMIT boardChanged();
@@ -367,7 +367,7 @@ bool RoomBoardViewModel::attemptMove(const QString &taskID, const QString &from,
     endDrag();
     const QString refusedTitle
         = QStringLiteral("Can't move to ") + RoomBoardRules::laneTitle(to) + u'.';
-    if (!RoomBoardVerbs::sequence(from, to)) {
+    if (!TallowinKit::BoardTransition::verbs(from, to)) {
         recordClaim(from, to, QStringLiteral("illegal transition"), taskID);
         showRefusal(refusedTitle,
                     QStringLiteral("Work moves To Do to In Progress to Done. Move it into In "
@@ -379,7 +379,7 @@ bool RoomBoardViewModel::attemptMove(const QString &taskID, const QString &from,
         showRefusal(refusedTitle, stop->words, std::nullopt);
         return false;
     }
-    if (RoomBoardVerbs::needsClaim(from, to)) {
+    if (TallowinKit::BoardTransition::needsAgent(from, to)) {
         if (m_cast.isEmpty()) {
             recordClaim(from, to, QStringLiteral("no cast"), taskID);
             return false;
@@ -396,7 +396,7 @@ QList<std::pair<QString, QString>> RoomBoardViewModel::moveTargets(const QString
 {
     QList<std::pair<QString, QString>> targets;
     for (const RoomBoardColumn &column : m_columns) {
-        if (RoomBoardVerbs::sequence(from, column.key))
+        if (TallowinKit::BoardTransition::verbs(from, column.key))
             targets.append({column.key, column.title});
     }
     return targets;
@@ -426,7 +426,7 @@ void RoomBoardViewModel::setDropTargeted(bool targeted, const QString &lane)
 bool RoomBoardViewModel::isDropTarget(const QString &lane) const
 {
     return m_hoveredColumn == lane && m_dragging
-        && RoomBoardVerbs::sequence(m_dragging->from, lane).has_value();
+        && TallowinKit::BoardTransition::verbs(m_dragging->from, lane).has_value();
 }
 
 // --- Deleting ---
@@ -502,8 +502,14 @@ QList<RoomBoardViewModel::AssigneeTile> RoomBoardViewModel::assigneeTiles() cons
             tile.roleLine = QStringLiteral("coordinator");
         else if (agent.roles && !agent.roles->isEmpty() && !agent.roles->front().isEmpty())
             tile.roleLine = QString(agent.roles->front()).replace(u'-', u' ');
-        else
-            tile.roleLine = agent.kind.value_or(QStringLiteral("agent"));
+        else if (agent.kind && !agent.kind->trimmed().isEmpty()) {
+            // The tool by its name ("Codex"), never its stored kind.
+            const QString kind = agent.kind->trimmed().toLower();
+            tile.roleLine = clientDisplayName(kind);
+            if (tile.roleLine == kind)
+                tile.roleLine[0] = tile.roleLine.at(0).toUpper();
+        } else
+            tile.roleLine = QStringLiteral("agent");
         qsizetype running = 0;
         if (progress != m_columns.cend()) {
             running = std::count_if(progress->tasks.cbegin(), progress->tasks.cend(),

@@ -74,7 +74,7 @@ public:
         DiscussionAgent agent;
         bool coordinator = false;
         bool online = false;
-        QString roleLine; // "coordinator", the first role, the kind or "agent"
+        QString roleLine; // "coordinator", the first role, the tool's name or "agent"
         QString runningLine; // "1 running", "<n> running", "free" or "offline"
         QString help; // "Assign to <name>" or "<name> is offline — assigning wakes them"
         QString accessibleLabel; // name, role line and running line

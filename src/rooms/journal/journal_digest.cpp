@@ -1,6 +1,7 @@
 #include "rooms/journal/journal_digest.h"
 
 #include "foundation/text_trimming.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <QTextBoundaryFinder>
 
@@ -355,8 +356,9 @@ QList<JournalBoardSummary::Lane> boardSummaryLanes(const QList<RoomBoardColumn> 
 {
     QList<JournalBoardSummary::Lane> lanes;
     for (const RoomBoardColumn &column : columns) {
-        const bool main = column.key == QLatin1String("ready")
-            || column.key == QLatin1String("progress") || column.key == QLatin1String("done");
+        const bool main = column.key == TallowinKit::BoardLane::readyKey
+            || column.key == TallowinKit::BoardLane::progressKey
+            || column.key == TallowinKit::BoardLane::doneKey;
         if (!main && column.tasks.isEmpty())
             continue;
         lanes.append({column.key, column.title, int(column.tasks.size()), column.tasks.mid(0, 3)});

@@ -86,7 +86,7 @@ namespace JournalPhrases {
 std::optional<std::pair<QString, QString>> periodComparison(int total, int previousTotal,
                                                             JournalWindow window)
 {
-    if (window == JournalWindow::All)
+    if (window == JournalWindow::All || (total == 0 && previousTotal == 0))
         return std::nullopt;
     const int d = total - previousTotal;
     const QString period = window == JournalWindow::Week ? QStringLiteral("previous 7 days")

@@ -1,6 +1,7 @@
 #include "rooms/setup/task_token_attribution.h"
 
 #include "foundation/agent_id.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <cmath>
 
@@ -9,8 +10,8 @@ void TaskTokenAttribution::update(const QList<RoomBoardColumn> &columns,
 {
     const QHash<QString, qint64> before = m_estimate;
     for (const RoomBoardColumn &column : columns) {
-        const bool progress = column.key == QLatin1String("progress");
-        const bool done = column.key == QLatin1String("done");
+        const bool progress = column.key == TallowinKit::BoardLane::progressKey;
+        const bool done = column.key == TallowinKit::BoardLane::doneKey;
         if (!progress && !done)
             continue;
         for (const RoomBoardTask &task : column.tasks) {

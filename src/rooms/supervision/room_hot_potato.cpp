@@ -4,6 +4,7 @@
 #include "foundation/agent_id.h"
 #include "foundation/text_trimming.h"
 #include "rooms/board/room_board_rule_evaluation.h"
+#include "tallowin_kit/board_lanes.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "tallowin_kit/text_rules.h"
 
@@ -13,7 +14,7 @@ namespace RoomHotPotato {
 
 namespace {
 
-const RoomBoardColumn *firstColumn(const QList<RoomBoardColumn> &columns, QLatin1String key)
+const RoomBoardColumn *firstColumn(const QList<RoomBoardColumn> &columns, const QString &key)
 {
     const auto found
         = std::find_if(columns.cbegin(), columns.cend(),
@@ -21,7 +22,7 @@ const RoomBoardColumn *firstColumn(const QList<RoomBoardColumn> &columns, QLatin
     return found == columns.cend() ? nullptr : &*found;
 }
 
-bool hasCardIn(const QList<RoomBoardColumn> &columns, QLatin1String key)
+bool hasCardIn(const QList<RoomBoardColumn> &columns, const QString &key)
 {
     const RoomBoardColumn *column = firstColumn(columns, key);
     return column && !column->tasks.isEmpty();
@@ -43,15 +44,16 @@ bool createdBefore(const RoomBoardTask &a, const RoomBoardTask &b)
 
 const QSet<QString> &openLanes()
 {
-    static const QSet<QString> lanes {QStringLiteral("ready"), QStringLiteral("progress"),
-                                      QStringLiteral("blocked")};
+    static const QSet<QString> lanes {TallowinKit::BoardLane::readyKey,
+                                      TallowinKit::BoardLane::progressKey,
+                                      TallowinKit::BoardLane::blockedKey};
     return lanes;
 }
 
 QList<Card> unstartedCards(const QList<RoomBoardColumn> &columns)
 {
     QList<RoomBoardTask> tasks;
-    if (const RoomBoardColumn *ready = firstColumn(columns, QLatin1String("ready"))) {
+    if (const RoomBoardColumn *ready = firstColumn(columns, TallowinKit::BoardLane::readyKey)) {
         for (const RoomBoardTask &task : ready->tasks) {
             if (!task.held())
                 tasks.append(task);
@@ -81,7 +83,7 @@ QList<Card> openCards(const QList<RoomBoardColumn> &columns)
     for (const auto &[task, lane] : open) {
         Card card = cardOf(task);
         card.lane = lane;
-        if (lane == QLatin1String("blocked"))
+        if (lane == TallowinKit::BoardLane::blockedKey)
             card.blockerReason = task.blockerReason();
         cards.append(card);
     }
@@ -91,7 +93,7 @@ QList<Card> openCards(const QList<RoomBoardColumn> &columns)
 QList<Card> staleBlockedCards(const QList<RoomBoardColumn> &columns, const QDateTime &now)
 {
     QList<std::pair<QDateTime, Card>> stale;
-    if (const RoomBoardColumn *blocked = firstColumn(columns, QLatin1String("blocked"))) {
+    if (const RoomBoardColumn *blocked = firstColumn(columns, TallowinKit::BoardLane::blockedKey)) {
         for (const RoomBoardTask &task : blocked->tasks) {
             if (task.held() || !task.updatedAt())
                 continue;
@@ -123,17 +125,17 @@ bool isServerHosted(const QString &coordinatorID, const QList<DiscussionAgent> &
 
 bool hasInProgress(const QList<RoomBoardColumn> &columns)
 {
-    return hasCardIn(columns, QLatin1String("progress"));
+    return hasCardIn(columns, TallowinKit::BoardLane::progressKey);
 }
 
 bool hasBlocked(const QList<RoomBoardColumn> &columns)
 {
-    return hasCardIn(columns, QLatin1String("blocked"));
+    return hasCardIn(columns, TallowinKit::BoardLane::blockedKey);
 }
 
 bool hasToDo(const QList<RoomBoardColumn> &columns)
 {
-    return hasCardIn(columns, QLatin1String("ready"));
+    return hasCardIn(columns, TallowinKit::BoardLane::readyKey);
 }
 
 bool hasOpenWork(const QList<RoomBoardColumn> &columns)
@@ -158,7 +160,8 @@ QList<Free> freeAgents(const QList<RoomBoardColumn> &columns, const QList<Discus
                        const QSet<QString> &workingAgentIDs, const QSet<QString> &restingAgentIDs)
 {
     QSet<QString> busy;
-    if (const RoomBoardColumn *progress = firstColumn(columns, QLatin1String("progress"))) {
+    if (const RoomBoardColumn *progress
+        = firstColumn(columns, TallowinKit::BoardLane::progressKey)) {
         for (const RoomBoardTask &task : progress->tasks) {
             if (task.agentID())
                 busy.insert(canonicalAgentID(*task.agentID()));

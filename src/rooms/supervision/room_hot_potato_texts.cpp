@@ -1,6 +1,7 @@
 #include "rooms/supervision/room_hot_potato_texts.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <QStringList>
 
@@ -41,7 +42,7 @@ QString cards(qsizetype n)
     return plural(n, " card", " cards");
 }
 
-qsizetype inLane(const QList<Card> &cards, QLatin1String lane)
+qsizetype inLane(const QList<Card> &cards, const QString &lane)
 {
     return std::count_if(cards.cbegin(), cards.cend(),
                          [lane](const Card &card) { return card.lane == lane; });
@@ -79,15 +80,15 @@ const QString &poseClause()
 
 bool mostlyBlocked(const QList<Card> &cards)
 {
-    const qsizetype blocked = inLane(cards, QLatin1String("blocked"));
-    return blocked >= 2 && blocked >= inLane(cards, QLatin1String("ready"));
+    const qsizetype blocked = inLane(cards, TallowinKit::BoardLane::blockedKey);
+    return blocked >= 2 && blocked >= inLane(cards, TallowinKit::BoardLane::readyKey);
 }
 
 QList<Card> blockedOldestFirst(const QList<Card> &cards)
 {
     QList<std::pair<std::optional<QDateTime>, Card>> blocked;
     for (const Card &card : cards) {
-        if (card.lane != QLatin1String("blocked"))
+        if (card.lane != TallowinKit::BoardLane::blockedKey)
             continue;
         blocked.append(
             {card.updatedAt ? AgentClientText::parseFlexibleDate(*card.updatedAt) : std::nullopt,
@@ -199,7 +200,8 @@ QString stallNote(const QString &boardLabel, const QList<Card> &open,
         + quoted(flat(boardLabel)) + QStringLiteral(" and nobody is working \u2014 ")
         + count(open.size()) + cards(open.size()) + QStringLiteral(" still open");
     if (mostlyBlocked(open))
-        return opening + QStringLiteral(", ") + count(inLane(open, QLatin1String("blocked")))
+        return opening + QStringLiteral(", ")
+            + count(inLane(open, TallowinKit::BoardLane::blockedKey))
             + QStringLiteral(" of them Blocked. Asked ") + flat(coordinatorName)
             + QStringLiteral(" to unblock them.");
     return opening + QStringLiteral(". Asked ") + flat(coordinatorName)
@@ -234,8 +236,8 @@ QString unblockNudge(const QString &boardLabel, const QList<Card> &open)
     const QList<Card> blocked = blockedOldestFirst(open);
     QList<Card> ready;
     std::copy_if(open.cbegin(), open.cend(), std::back_inserter(ready),
-                 [](const Card &card) { return card.lane == QLatin1String("ready"); });
-    const bool inProgress = inLane(open, QLatin1String("progress")) > 0;
+                 [](const Card &card) { return card.lane == TallowinKit::BoardLane::readyKey; });
+    const bool inProgress = inLane(open, TallowinKit::BoardLane::progressKey) > 0;
     QString text
         = QStringLiteral("Unblock check on ") + quoted(flat(boardLabel))
         + QStringLiteral(" \u2014 nothing is moving and nobody is working right now, and ")
@@ -269,7 +271,7 @@ QString exhaustedNote(const QString &boardLabel, const QList<Card> &open,
     const QString opening = QStringLiteral("\U0001F6D1 Asked ") + flat(coordinatorName)
         + QStringLiteral(" 3 times to ");
     if (mostlyBlocked(open)) {
-        const qsizetype blocked = inLane(open, QLatin1String("blocked"));
+        const qsizetype blocked = inLane(open, TallowinKit::BoardLane::blockedKey);
         return opening + QStringLiteral("unblock ") + quoted(flat(boardLabel))
             + QStringLiteral(" and ") + count(blocked) + cards(blocked) + QStringLiteral(" ")
             + plural(blocked, "is", "are") + QStringLiteral(" still Blocked. Needs a human.");

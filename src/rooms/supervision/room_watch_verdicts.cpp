@@ -3,6 +3,7 @@
 #include "agents/agent_working_state.h"
 #include "foundation/agent_id.h"
 #include "rooms/supervision/room_hot_potato.h"
+#include "tallowin_kit/board_lanes.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr qint64 quietSeconds = 30;
 
-int firstLaneCount(const QList<RoomBoardColumn> &columns, QLatin1String key)
+int firstLaneCount(const QList<RoomBoardColumn> &columns, const QString &key)
 {
     const auto found
         = std::find_if(columns.cbegin(), columns.cend(),
@@ -42,8 +43,8 @@ QuietRoom quietRoom(const QList<RoomBoardColumn> &columns, QStringList workingNa
 {
     return {.workingNames = std::move(workingNames),
             .unstarted = int(RoomHotPotato::unstartedCards(columns).size()),
-            .blocked = firstLaneCount(columns, QLatin1String("blocked")),
-            .inProgress = firstLaneCount(columns, QLatin1String("progress"))};
+            .blocked = firstLaneCount(columns, TallowinKit::BoardLane::blockedKey),
+            .inProgress = firstLaneCount(columns, TallowinKit::BoardLane::progressKey)};
 }
 
 Verdict watchVerdictText(int count, Kind kind, const QuietRoom &quiet)
@@ -116,7 +117,7 @@ int openCardCount(const QList<RoomBoardColumn> &columns)
 {
     int open = 0;
     for (const RoomBoardColumn &column : columns) {
-        if (column.key != QLatin1String("done"))
+        if (column.key != TallowinKit::BoardLane::doneKey)
             open += int(column.tasks.size());
     }
     return open;

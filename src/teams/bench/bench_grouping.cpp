@@ -1,6 +1,7 @@
 #include "teams/bench/bench_grouping.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "agents/adapters/coding_tools.h"
 #include "teams/persona_readiness.h"
 
 #include <QHash>
@@ -58,11 +59,15 @@ const QList<std::pair<Function, QStringList>> &keywordRules()
     return rules;
 }
 
+// The coding tools' kinds, in the catalogue's order.
 const QStringList &fixedToolOrder()
 {
-    static const QStringList order {QStringLiteral("claude"), QStringLiteral("codex"),
-                                    QStringLiteral("cursor"), QStringLiteral("antigravity"),
-                                    QStringLiteral("ollama")};
+    static const QStringList order = [] {
+        QStringList kinds;
+        for (const CodingTool &tool : CodingTools::all())
+            kinds.append(tool.kind);
+        return kinds;
+    }();
     return order;
 }
 
@@ -267,10 +272,8 @@ QString canonicalRole(const QString &role)
     QString text = role;
     const qsizetype open = text.lastIndexOf(QLatin1String(" ("));
     if (open >= 0 && text.endsWith(QLatin1Char(')'))) {
-        const QString inner = text.mid(open + 2, text.size() - open - 3).toLower();
-        static const QStringList tools {QStringLiteral("claude"), QStringLiteral("codex"),
-                                        QStringLiteral("cursor"), QStringLiteral("gemini")};
-        if (tools.contains(inner))
+        const QString inner = text.mid(open + 2, text.size() - open - 3);
+        if (CodingTools::named(inner))
             text = text.left(open);
     }
     // Horizontal space only: a line break stays part of the role.
@@ -303,15 +306,11 @@ QList<AgentRecipe> alternatives(const AgentRecipe &persona, const QList<AgentRec
 
 QString toolLabel(const QString &kind)
 {
-    static const QHash<QString, QString> labels {
-        {QStringLiteral("claude"), QStringLiteral("Claude")},
-        {QStringLiteral("codex"), QStringLiteral("Codex")},
-        {QStringLiteral("cursor"), QStringLiteral("Cursor")},
-        {QStringLiteral("antigravity"), QStringLiteral("Antigravity")},
-        {QStringLiteral("ollama"), QStringLiteral("Local")},
-    };
-    const auto found = labels.constFind(kind);
-    return found != labels.constEnd() ? *found : clientDisplayName(kind);
+    for (const CodingTool &tool : CodingTools::all()) {
+        if (tool.kind == kind)
+            return tool.runsLocalModels ? QStringLiteral("Local") : tool.providerName;
+    }
+    return clientDisplayName(kind);
 }
 
 } // namespace BenchGrouping

@@ -61,13 +61,14 @@ int teamUseCount(const QString &personaId, const QList<SavedTeam> &teams);
 // "all" or a key no bucket has: every persona; else the first bucket of that key.
 QList<AgentRecipe> members(const QString &tab, const QList<AgentRecipe> &all,
                            const QList<Bucket> &buckets);
-// The role matched to find alternatives: a trailing tool name in brackets dropped, blanks
+// The role matched to find alternatives: a trailing coding tool's name in brackets dropped
+// (its kind, an alias or another name of the coding tools' table), blanks
 // trimmed, two old names mapped to their new ones.
 QString canonicalRole(const QString &role);
 // The library's other personas of the same canonical role, in library order.
 QList<AgentRecipe> alternatives(const AgentRecipe &persona, const QList<AgentRecipe> &library);
-// "Claude", "Codex", "Cursor", "Antigravity", "Local" for ollama; other kinds by their client
-// display name.
+// A coding tool's provider name ("Claude", "Codex", ...), "Local" for the tool that runs local
+// models; other kinds by their client display name.
 QString toolLabel(const QString &kind);
 
 } // namespace BenchGrouping

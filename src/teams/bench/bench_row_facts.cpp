@@ -1,6 +1,7 @@
 #include "teams/bench/bench_row_facts.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "teams/personas/model_ladder.h"
 
 #include <algorithm>
 
@@ -27,6 +28,11 @@ BenchRowFacts::Line BenchRowFacts::readinessLine() const
     if (fallback)
         return {QStringLiteral("Runs on %1 here").arg(*fallback), Tone::Warning};
     return {QStringLiteral("Ready on this computer"), Tone::Success};
+}
+
+AgentRecipe BenchRowFacts::runsHere() const
+{
+    return portable ? switchedToKind(recipe, *portable) : recipe;
 }
 
 BenchRowFacts BenchRowFacts::of(const AgentRecipe &persona, const CLIReadinessMap &readiness,

@@ -31,6 +31,10 @@ struct BenchRowFacts
     };
     // "Runs on Codex here", "Sign in to Cursor", "Ready on this computer" …
     Line readinessLine() const;
+    // The persona as it would run here: re-cast to the one other tool it runs on when its own is
+    // blocked (that tool's model of the same tier), else as it is. What the row says of its
+    // model is this persona's.
+    AgentRecipe runsHere() const;
 
     // The facts of one persona against the readiness, the live model lists and the saved teams.
     static BenchRowFacts of(const AgentRecipe &persona, const CLIReadinessMap &readiness,

@@ -1,5 +1,6 @@
 #include "cli_catalog_store.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/launch_flag_screening.h"
 #include "public_fetch.h"
 
@@ -8,9 +9,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-const QStringList probedKinds {QStringLiteral("claude"), QStringLiteral("codex"),
-                               QStringLiteral("cursor"), QStringLiteral("antigravity")};
 
 QString quoted(const QString &word)
 {
@@ -76,7 +74,7 @@ QCoro::Task<> CLICatalogStore::doFetch()
     QPointer<CLICatalogStore> self = this;
     QHash<QString, QString> installed;
     QList<std::pair<QString, QString>> versions;
-    for (const QString &kind : probedKinds) {
+    for (const QString &kind : CodingTools::cliKinds()) {
         const std::optional<QString> executable = cliExecutableName(kind);
         if (!executable)
             continue;

@@ -47,7 +47,7 @@ CollectionsDestination::~CollectionsDestination()
 
 CollectionPage::CollectionPage(const QString &collectionId, CollectionsService &service,
                                DashboardRouter &router, const TallowinKit::Clock &clock,
-                               ShimmerClock &shimmer, QWidget *parent)
+                               ShimmerClock &shimmer, const MemoryNames &names, QWidget *parent)
     : QWidget(parent)
     , m_model(new CollectionDetailViewModel(collectionId, service, this))
 {
@@ -59,7 +59,7 @@ CollectionPage::CollectionPage(const QString &collectionId, CollectionsService &
             if (routes)
                 routes->push(DashboardRoute::objectDetail(objectId));
         },
-        [](const QString &) {}, PrivacySignal::cloudWorkspace(), clock, shimmer, this);
+        [](const QString &) {}, PrivacySignal::cloudWorkspace(), clock, shimmer, names, this);
     fillWith(this, m_view);
 }
 
@@ -71,7 +71,7 @@ CollectionPage::~CollectionPage()
 ActivityDestination::ActivityDestination(APIClient &api, QString workspaceId,
                                          DashboardRouter &router, DetailCoordinator &coordinator,
                                          const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                                         const MemoryHomeNames &names, QWidget *parent)
+                                         const MemoryNames &names, QWidget *parent)
     : QWidget(parent)
     , m_model(new ActivityViewModel(api, std::move(workspaceId), maxEntries, clock, this))
 {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-struct MemoryHomeNames;
+struct MemoryNames;
 class ActivityView;
 class ActivityViewModel;
 class APIClient;
@@ -44,7 +44,7 @@ class CollectionPage final : public QWidget
 public:
     CollectionPage(const QString &collectionId, CollectionsService &service,
                    DashboardRouter &router, const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                   QWidget *parent = nullptr);
+                   const MemoryNames &names, QWidget *parent = nullptr);
     ~CollectionPage() override;
 
     CollectionDetailViewModel &model() const { return *m_model; }
@@ -66,8 +66,7 @@ public:
 
     ActivityDestination(APIClient &api, QString workspaceId, DashboardRouter &router,
                         DetailCoordinator &coordinator, const TallowinKit::Clock &clock,
-                        ShimmerClock &shimmer, const MemoryHomeNames &names,
-                        QWidget *parent = nullptr);
+                        ShimmerClock &shimmer, const MemoryNames &names, QWidget *parent = nullptr);
     ~ActivityDestination() override;
 
     ActivityViewModel &model() const { return *m_model; }

@@ -54,7 +54,7 @@ QLabel *plainLabel(const QString &text, const TypeToken &type, QWidget *parent)
 SidebarRowButton *destinationRow(SidebarModel &model, AppDestination destination, QWidget *parent)
 {
     const bool teams = destination == AppDestination::Team;
-    const QString label = teams ? QStringLiteral("Teams") : title(destination);
+    const QString label = placeName(destination);
     const QString symbol = teams ? QStringLiteral("person.3.fill") : symbolName(destination);
     SidebarModel *shown = &model;
     auto *row = new SidebarRowButton(

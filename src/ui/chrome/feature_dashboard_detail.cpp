@@ -74,18 +74,20 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
                                 [router, recipes] { router->manageActiveTeam(*recipes); }},
             parent);
     });
-    screens.add(AppDestination::Graph,
-                [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
-                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
-                    return new GraphContent(
-                        context.ui.graphRoot(), context.app.signIn().api, context.workspaceId,
-                        graphScreen,
-                        [coordinator](const QString &id) {
-                            if (coordinator)
-                                coordinator->openObject(id);
-                        },
-                        parent);
-                });
+    screens.add(
+        AppDestination::Graph,
+        [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+            QPointer<DetailCoordinator> coordinator = &context.coordinator;
+            return new GraphContent(
+                context.ui.graphRoot(), context.app.signIn().api, context.workspaceId,
+                MemoryNames {context.app.conversations().namings, context.app.realtime().roster()},
+                graphScreen,
+                [coordinator](const QString &id) {
+                    if (coordinator)
+                        coordinator->openObject(id);
+                },
+                parent);
+        });
     // The memory home over the program's client; its wide layout shows the object pane.
     screens.add(AppDestination::Memory, [](DestinationContext &context, QWidget *parent) {
         AppContext *app = &context.app;
@@ -103,7 +105,7 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
                     return new ObjectDetailPane(id, workspaceId, *router, *app, *graphRoot,
                                                 app->rooms().nav, *pages, parent);
                 }},
-            MemoryHomeNames {app->conversations().namings, app->realtime().roster()}, parent);
+            MemoryNames {app->conversations().namings, app->realtime().roster()}, parent);
     });
     screens.add(AppDestination::Coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;

@@ -11,13 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId,
+GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, MemoryNames names,
                            ScreenFactory makeScreen,
                            std::function<void(const QString &)> onOpenObject, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
     , m_api(api)
     , m_workspaceId(std::move(workspaceId))
+    , m_names(names)
     , m_makeScreen(std::move(makeScreen))
     , m_onOpenObject(std::move(onOpenObject))
 {
@@ -52,6 +53,7 @@ void GraphContent::render()
     if (!root) {
         m_shown = new GraphRootPicker(
             m_api, m_workspaceId, {}, QStringLiteral("Choose an object to center the graph"),
+            m_names,
             [centre](const PickedObject &picked) {
                 centre->setSelection(GraphRootSelection {picked.id, picked.title, picked.typeSlug});
             },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/memory/memory_names.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -32,8 +34,9 @@ public:
         const QString &workspaceId, const QString &id, const QString &title,
         const QString &typeSlug, std::function<void(const QString &)> onOpenObject)>;
 
-    GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, ScreenFactory makeScreen,
-                 std::function<void(const QString &)> onOpenObject, QWidget *parent = nullptr);
+    GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, MemoryNames names,
+                 ScreenFactory makeScreen, std::function<void(const QString &)> onOpenObject,
+                 QWidget *parent = nullptr);
     ~GraphContent() override;
 
     // "Centered on " and the title, or "object" without one.
@@ -46,6 +49,7 @@ private:
     GraphRoot &m_root;
     APIClient &m_api;
     const QString m_workspaceId;
+    MemoryNames m_names;
     ScreenFactory m_makeScreen;
     std::function<void(const QString &)> m_onOpenObject;
     QWidget *m_shown = nullptr;

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 MemoryHomeDestination::MemoryHomeDestination(APIClient &api, QString workspaceId,
-                                             MemoryHomeActions actions, MemoryHomeNames names,
+                                             MemoryHomeActions actions, MemoryNames names,
                                              QWidget *parent)
     : QWidget(parent)
     , m_model(new MemoryHomeViewModel(api, std::move(workspaceId), this))

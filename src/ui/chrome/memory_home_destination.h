@@ -16,7 +16,7 @@ class MemoryHomeDestination final : public QWidget
     Q_OBJECT
 public:
     MemoryHomeDestination(APIClient &api, QString workspaceId, MemoryHomeActions actions,
-                          MemoryHomeNames names, QWidget *parent = nullptr);
+                          MemoryNames names, QWidget *parent = nullptr);
     ~MemoryHomeDestination() override;
 
     MemoryHomeViewModel &model() const { return *m_model; }

@@ -19,6 +19,7 @@
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
+#include "ui/memory/memory_names.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/teams/team_deployment.h"
 #include "usage/agent_usage_registry.h"
@@ -93,6 +94,7 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
     if (route.kind == DashboardRoute::Kind::ObjectDetail)
         return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
                                     m_app.rooms().nav, m_objectPages, parent);
-    return new CollectionPage(route.id, m_app.memory().collections, router, m_app.clock(),
-                              m_ui.shimmer(), parent);
+    return new CollectionPage(
+        route.id, m_app.memory().collections, router, m_app.clock(), m_ui.shimmer(),
+        MemoryNames {m_app.conversations().namings, m_app.realtime().roster()}, parent);
 }

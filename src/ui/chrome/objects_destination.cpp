@@ -8,8 +8,7 @@
 
 ObjectsDestination::ObjectsDestination(APIClient &api, QString workspaceId,
                                        const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                                       CollectionsService &collections,
-                                       const MemoryHomeNames &names,
+                                       CollectionsService &collections, const MemoryNames &names,
                                        std::function<void(const QString &)> onOpen, QWidget *parent)
     : QWidget(parent)
     , m_model(new ObjectsViewModel(api, std::move(workspaceId), pageSize, clock, this))

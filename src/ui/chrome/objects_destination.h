@@ -12,7 +12,7 @@ class CollectionsService;
 class ObjectsView;
 class ObjectsViewModel;
 class ShimmerClock;
-struct MemoryHomeNames;
+struct MemoryNames;
 
 // The Objects destination: one objects browser model (pages of 50) for the workspace, kept as
 // long as the destination lives, and its page; opening an object goes to `onOpen`. A fact's row
@@ -25,7 +25,7 @@ public:
 
     ObjectsDestination(APIClient &api, QString workspaceId, const TallowinKit::Clock &clock,
                        ShimmerClock &shimmer, CollectionsService &collections,
-                       const MemoryHomeNames &names,
+                       const MemoryNames &names,
                        std::function<void(const QString &objectId)> onOpen,
                        QWidget *parent = nullptr);
     ~ObjectsDestination() override;

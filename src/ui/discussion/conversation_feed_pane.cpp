@@ -18,7 +18,9 @@
 #include "tallowin_kit/coordination_contract.h"
 #include "ui/kit/help_link.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &service,
@@ -228,6 +230,7 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
     connect(m_toolbar, &DiscussionToolbar::filtersChanged, this,
             [this](const DiscussionFilterState &filters) {
                 m_filters = filters;
+                m_model->stopSearchingOlder();
                 onFilters(filters);
                 refresh();
             });
@@ -236,6 +239,10 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
                           [owner] { return owner->jumpToLatest(); });
     connect(m_model, &DiscussionViewModel::eventsChanged, this, &ConversationFeedPane::refresh);
     connect(m_model, &DiscussionViewModel::agentsChanged, this, &ConversationFeedPane::refresh);
+    // Whether the filter has run over every message shows in the empty feed.
+    connect(m_model, &DiscussionViewModel::hasOlderChanged, this, &ConversationFeedPane::refresh);
+    connect(m_model, &DiscussionViewModel::searchingOlderChanged, this,
+            &ConversationFeedPane::refresh);
     connect(&services.thinking, &AgentThinkingRegistry::changed, this,
             &ConversationFeedPane::refreshSoon);
     connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
@@ -256,8 +263,26 @@ void ConversationFeedPane::setFilters(const DiscussionFilterState &filters)
     if (filters == m_filters)
         return;
     m_filters = filters;
+    m_model->stopSearchingOlder();
     m_toolbar->setFilters(filters);
     refresh();
+}
+
+void ConversationFeedPane::searchOlder()
+{
+    const DiscussionFilterState filters = m_filters;
+    const AgentsByClientID agents = agentsByClientID(m_model->agents());
+    const std::optional<QString> user = m_model->currentUserId();
+    QPointer<DiscussionFeedView> feed(m_feed);
+    QCoro::connect(m_model->searchOlder(
+                       [filters, agents, user](const QList<TallowinKit::CoordinationEvent> &page) {
+                           return filters.filter(page, agents, user).size();
+                       }),
+                   this, [feed](bool found) {
+                       // The older matches stand at the top of the feed.
+                       if (found && feed)
+                           feed->scrollToTop();
+                   });
 }
 
 const DiscussionTimelineSnapshot &ConversationFeedPane::noTimeline()
@@ -339,15 +364,31 @@ void ConversationFeedPane::refresh()
             item.row.resolution = resolution(item.row.message.id);
     }
     const int rowsBuilt = m_feed->setItems(items);
-    const FeedPlaceholder placeholder = FeedPlaceholder::of(
-        snapshot.drawnRows, snapshot.unknownSenderDrops, m_model->events().size(), m_filters);
-    if (placeholder.description() != m_placeholder) {
-        m_placeholder = placeholder.description();
+    // A filter run over the loaded messages only says so, and offers the older ones.
+    const FeedPlaceholder placeholder
+        = FeedPlaceholder::of(snapshot.drawnRows, snapshot.unknownSenderDrops,
+                              m_model->events().size(), m_filters)
+              .searchedLoadedOnly((m_model->hasOlder() || m_model->hasNewer())
+                                  && !m_model->searchedEverything());
+    const bool searching = m_model->searchingOlder();
+    const QString key = placeholder.description()
+        + (placeholder.loadedOnly ? QStringLiteral(" loadedOnly") : QString())
+        + (searching ? QStringLiteral(" searching") : QString());
+    if (key != m_placeholder) {
+        m_placeholder = key;
         const FeedPlaceholderView shown = feedPlaceholderView(placeholder, objectScope);
-        QWidget *help = shown.helpLink ? m_services.typing.help.makeLink(
-                            HelpSurface::ChatPlaceholderHidden, std::nullopt, nullptr)
-                                       : nullptr;
-        m_feed->setPlaceholder(shown.text, help);
+        QWidget *extra = nullptr;
+        if (placeholder.loadedOnly) {
+            auto *search = new QPushButton(searching ? searchingOlderTitle : searchOlderTitle);
+            search->setObjectName(QStringLiteral("chat.searchOlder"));
+            search->setEnabled(!searching);
+            connect(search, &QPushButton::clicked, this, &ConversationFeedPane::searchOlder);
+            extra = search;
+        } else if (shown.helpLink) {
+            extra = m_services.typing.help.makeLink(HelpSurface::ChatPlaceholderHidden,
+                                                    std::nullopt, nullptr);
+        }
+        m_feed->setPlaceholder(shown.text, extra);
     }
     built(snapshot, m_filters, rowsBuilt);
 

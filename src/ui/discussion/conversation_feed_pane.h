@@ -91,6 +91,9 @@ inline const QString objectFeedEmptyText
     = QStringLiteral("Messages and agent activity about this object will appear here.");
 inline const QString conversationFeedEmptyText
     = QStringLiteral("Start the conversation, or run /twx handoff from an agent.");
+// The way past the loaded messages when a filter matched none of them, and while it goes.
+inline const QString searchOlderTitle = QStringLiteral("Search older messages");
+inline const QString searchingOlderTitle = QStringLiteral("Searching older messages…");
 
 // What a feed shows in place of rows: the placeholder's own text, the scope's short text while
 // it holds no event, and a help link when messages from unrecognised senders were left out.
@@ -132,6 +135,9 @@ public:
     AgentLiveStateSources liveStates() const;
     // The filters the toolbar shows and the feed is drawn with (a scope's reset clears them).
     void setFilters(const DiscussionFilterState &filters);
+    // Runs the filters over the conversation further back than the loaded messages, page by
+    // page, until older ones match; they then stand at the top of the feed.
+    void searchOlder();
 
     std::optional<std::function<void(const QString &objectId)>> onOpenObject;
     // A row's "Reply in thread"; rows offer no thread without it.

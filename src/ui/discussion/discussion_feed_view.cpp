@@ -263,7 +263,11 @@ void DiscussionFeedView::addLeadRow(QWidget *row)
 
 void DiscussionFeedView::setPlaceholder(const std::optional<QString> &text, QWidget *helpLink)
 {
-    delete m_placeholder;
+    // Its button may be the one whose click brought this change: it goes once the click is done.
+    if (m_placeholder) {
+        m_placeholder->hide();
+        m_placeholder->deleteLater();
+    }
     m_placeholder = nullptr;
     if (!text) {
         delete helpLink;
@@ -280,6 +284,15 @@ void DiscussionFeedView::setPlaceholder(const std::optional<QString> &text, QWid
     if (helpLink)
         column->addWidget(helpLink, 0, Qt::AlignLeft);
     m_placeholderSlot->addWidget(m_placeholder);
+}
+
+void DiscussionFeedView::scrollToTop()
+{
+    follow().holdPlace();
+    m_content->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+    verticalScrollBar()->setValue(0);
 }
 
 void DiscussionFeedView::scrollRowToTop(const QString &messageId)

@@ -141,6 +141,8 @@ public:
     QWidget *placeholder() const { return m_placeholder; }
     // Scrolls the message's row to the top edge (the reader's row once an older page came in).
     void scrollRowToTop(const QString &messageId);
+    // To the oldest row, leaving the tail.
+    void scrollToTop();
 
 Q_SIGNALS:
     // After every geometry sample: the sentinel, the content and the viewport heights.

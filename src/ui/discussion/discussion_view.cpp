@@ -30,6 +30,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
@@ -97,7 +98,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     , m_error(new QWidget)
     , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
     , m_dmHeader(new DirectMessageHeader(&services.composer.recipeStore))
-    , m_loadOlder(new LoadOlderRow([this] { loadOlder(); }))
+    , m_loadOlder(new LoadOlderRow([this] { loadOrSearchOlder(); }))
     , m_emptyObject(screenEmptyState(QStringLiteral("doc.text.below.ecg"),
                                      QStringLiteral("No discussion yet"), objectFeedEmptyText))
     , m_emptyConversation(screenEmptyState(QStringLiteral("bubble.left.and.bubble.right"),
@@ -176,6 +177,17 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_pane->objectScope = screen->inputs().mode.kind() == DiscussionMode::Kind::Object;
     m_pane->feed()->addLeadRow(m_dmHeader);
     m_pane->feed()->addLeadRow(m_loadOlder);
+    // Older messages come in as the reader scrolls up to them, a page at a time.
+    connect(m_pane->feed()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) {
+                DiscussionFeedView *feed = m_pane->feed();
+                DiscussionViewModel &shown = m_controller->model();
+                const int nearTop = feed->viewport()->height() / 2;
+                if (value <= nearTop && !feed->follow().follow.followTail && shown.hasOlder()
+                    && !shown.loadingOlder() && !shown.searchingOlder()
+                    && !m_controller->timeline().filters().isActive())
+                    loadOlder();
+            });
     m_pane->onInspectScope
         = [panels](const DiscussionMessage &message) { panels->setInspectMessage(message); };
     DraftSender *sender = &screen->sender();
@@ -258,6 +270,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     connect(&model, &DiscussionViewModel::switchingScopeChanged, this, &DiscussionView::refresh);
     connect(&model, &DiscussionViewModel::hasOlderChanged, this, &DiscussionView::refresh);
     connect(&model, &DiscussionViewModel::loadingOlderChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::searchingOlderChanged, this, &DiscussionView::refresh);
     // An online agent busy here shows the feed (its typing row) instead of the empty text.
     const DiscussionScreenServices &live = screen->services();
     connect(&live.working, &AgentWorkingRegistry::changed, this, &DiscussionView::refreshFeedArea);
@@ -431,7 +444,10 @@ void DiscussionView::refreshLeadRows()
     m_dmHeader->setVisible(directMessage);
     m_loadOlder->setVisible(model.hasOlder()
                             && !m_controller->timeline().snapshot().visibleEvents.isEmpty());
-    m_loadOlder->setLoading(model.loadingOlder());
+    // Narrowed by a filter, the way back searches for older matches.
+    m_loadOlder->setTitle(m_controller->timeline().filters().isActive() ? searchOlderTitle
+                                                                        : LoadOlderRow::title);
+    m_loadOlder->setLoading(model.loadingOlder() || model.searchingOlder());
 }
 
 // The scope inspector of the message the controller holds, as a sheet over this screen's window.
@@ -462,6 +478,14 @@ void DiscussionView::refreshInspector()
                                                inspection.currentScopeName, close));
     connect(m_inspector, &QDialog::finished, this, close);
     m_inspector->show();
+}
+
+void DiscussionView::loadOrSearchOlder()
+{
+    if (m_controller->timeline().filters().isActive())
+        m_pane->searchOlder();
+    else
+        loadOlder();
 }
 
 QCoro::Task<> DiscussionView::loadOlder()

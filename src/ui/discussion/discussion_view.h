@@ -109,6 +109,8 @@ private:
     void refreshLeadRows();
     void refreshInspector();
     QCoro::Task<> loadOlder();
+    // The lead row's action: older messages, or older matches of the filter.
+    void loadOrSearchOlder();
     void showError(const QString &message);
     void refreshPills();
     void refreshStaffing();

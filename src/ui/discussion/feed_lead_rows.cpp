@@ -100,6 +100,11 @@ void LoadOlderRow::setLoading(bool loading)
     m_stack->setCurrentIndex(loading ? 1 : 0);
 }
 
+void LoadOlderRow::setTitle(const QString &text)
+{
+    m_button->setText(text);
+}
+
 bool LoadOlderRow::loading() const
 {
     return m_stack->currentIndex() == 1;

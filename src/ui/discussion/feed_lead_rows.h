@@ -59,8 +59,8 @@ private:
     std::optional<QString> m_drawnKey;
 };
 
-// "Load older messages" at the top of a feed while older messages exist, a loader while they
-// come.
+// "Load older messages" at the top of a feed while older messages exist (its title the
+// screen's, "Search older messages" while a filter narrows the feed), a loader while they come.
 class LoadOlderRow : public QWidget
 {
     Q_OBJECT
@@ -70,6 +70,7 @@ public:
     explicit LoadOlderRow(std::function<void()> onLoad, QWidget *parent = nullptr);
 
     void setLoading(bool loading);
+    void setTitle(const QString &text);
     bool loading() const;
     QPushButton *button() const { return m_button; }
 

@@ -4,6 +4,7 @@
 #include "discussion/object_naming_store.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/board_lanes.h"
 #include "ui/journal/journal_parts.h"
 #include "ui/journal/journal_preview_tile.h"
 #include "ui/kit/accessibility_ids.h"
@@ -255,7 +256,7 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
             auto *line = new QHBoxLayout(chip);
             line->setContentsMargins(10, 7, 10, 7);
             line->setSpacing(8);
-            if (lane.key == QLatin1String("progress")) {
+            if (lane.key == TallowinKit::BoardLane::progressKey) {
                 QColor color;
                 if (task.agentID()) {
                     for (const DiscussionAgent &agent : m_roster) {
@@ -273,8 +274,8 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
                     line->addWidget(dot);
                 }
             } else {
-                const bool done = lane.key == QLatin1String("done");
-                const bool blocked = lane.key == QLatin1String("blocked");
+                const bool done = lane.key == TallowinKit::BoardLane::doneKey;
+                const bool blocked = lane.key == TallowinKit::BoardLane::blockedKey;
                 auto *mark
                     = new TWSymbolView(done          ? QStringLiteral("checkmark.circle.fill")
                                            : blocked ? QStringLiteral("exclamationmark.circle")

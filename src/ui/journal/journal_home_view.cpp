@@ -448,13 +448,18 @@ void JournalHomeView::refreshDigest()
         const JournalShape shape = JournalShape::build(summary.producedDates, summary.window,
                                                        m_services.clock.now(), m_model.zone());
         const std::optional<QString> stretch = JournalPhrases::quietStretch(shape.days);
-        // Cards the team moved or finished are work the stats row tells of: no day of nothing.
+        // Cards the team moved or finished are work the stats row tells of: no day of nothing,
+        // and nothing to start.
         const bool cardsMoved
             = summary.cardsMoved > 0 || !JournalDigest::headlinePhrases(summary).isEmpty();
-        setQuietPrompt(stretch && !cardsMoved
-                           ? QStringLiteral("Nothing was produced ") + *stretch
+        if (cardsMoved) {
+            m_quietText->setText(JournalPhrases::cardsOnlyText);
+            m_digestContent->setCurrentWidget(m_quietText);
+            return;
+        }
+        setQuietPrompt(stretch ? QStringLiteral("Nothing was produced ") + *stretch
                                + QStringLiteral(". Start something and it lands here.")
-                           : QStringLiteral("Start something and it lands here."));
+                               : QStringLiteral("Start something and it lands here."));
         m_digestContent->setCurrentWidget(m_quietPrompt);
         return;
     }

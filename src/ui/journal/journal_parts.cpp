@@ -31,6 +31,10 @@ const DynamicColor &journalKindTint(MemoryKind kind)
         return JournalPalette::danger;
     case MemoryKind::Task:
         return JournalPalette::success;
+    case MemoryKind::Team:
+    case MemoryKind::Steps:
+    case MemoryKind::WorkingStyle:
+        return JournalPalette::accent;
     case MemoryKind::Artifact:
     case MemoryKind::Assumption:
     case MemoryKind::Note:

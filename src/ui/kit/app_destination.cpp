@@ -54,6 +54,11 @@ QString title(AppDestination destination)
     return QString::fromLatin1(row(destination).title);
 }
 
+QString placeName(AppDestination destination)
+{
+    return destination == AppDestination::Team ? QStringLiteral("Teams") : title(destination);
+}
+
 QString symbolName(AppDestination destination)
 {
     return QString::fromLatin1(row(destination).symbol);

@@ -30,6 +30,9 @@ QString rawValue(AppDestination destination);
 // Exact, case-sensitive match of a raw value.
 std::optional<AppDestination> appDestinationFromRawValue(const QString &raw);
 QString title(AppDestination destination);
+// The name the sidebar gives the destination, which every text that sends the person there uses:
+// "Teams" for the team destination, else its title.
+QString placeName(AppDestination destination);
 QString symbolName(AppDestination destination);
 const QList<AppDestination> &allAppDestinations();
 // journal, team, work, files, published, usage.

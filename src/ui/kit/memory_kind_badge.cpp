@@ -21,6 +21,10 @@ const DynamicColor &memoryKindTint(MemoryKind kind)
         return Tokens::warning;
     case MemoryKind::Task:
         return Tokens::success;
+    case MemoryKind::Team:
+    case MemoryKind::Steps:
+    case MemoryKind::WorkingStyle:
+        return Tokens::accent;
     case MemoryKind::Note:
         break;
     }

@@ -231,9 +231,9 @@ void ActivityView::refreshRows()
     m_capNote->setText(note.value_or(QString()));
 }
 
-void ActivityView::followNames(const MemoryHomeNames &names)
+void ActivityView::followNames(const MemoryNames &names)
 {
-    m_rows->factNames() = names.factNames();
+    m_rows->objectNames() = names.objectNames();
     ObjectNamingStore *store = &names.objects;
     const auto prefetch = [this, store] { store->prefetch(m_rows->factRoomIds()); };
     connect(&m_model, &ActivityViewModel::entriesChanged, this, prefetch);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-struct MemoryHomeNames;
+struct MemoryNames;
 class ActivityRowsModel;
 class ActivityViewModel;
 class QListView;
@@ -46,7 +46,7 @@ public:
     TWPrivacySignalView *privacySignalView() const { return m_signal; }
     TWText *capNote() const { return m_capNote; }
     // Reads the fact rows' sentences with these names, and follows them.
-    void followNames(const MemoryHomeNames &names);
+    void followNames(const MemoryNames &names);
 
 protected:
     void showEvent(QShowEvent *event) override;

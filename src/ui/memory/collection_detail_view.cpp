@@ -146,12 +146,13 @@ CollectionDetailView::CollectionDetailView(CollectionDetailViewModel &model,
                                            std::function<void(const QString &)> openCollection,
                                            const PrivacySignal &privacySignal,
                                            const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                                           QWidget *parent)
+                                           MemoryNames names, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_openObject(std::move(openObject))
     , m_openCollection(std::move(openCollection))
     , m_clock(clock)
+    , m_names(names)
     , m_memberRows(new CollectionRowsModel(this))
 {
     setObjectName(QStringLiteral("collection.page"));
@@ -192,6 +193,8 @@ CollectionDetailView::CollectionDetailView(CollectionDetailViewModel &model,
             &CollectionDetailView::refreshMembers);
     connect(&m_model, &CollectionDetailViewModel::relatedChanged, this,
             &CollectionDetailView::refreshRelated);
+    // A fact member reads with its room's name once that is known.
+    m_names.follow(this, [this] { refreshMembers(); });
     refreshOverview();
     refreshBanner();
     refreshActivity();
@@ -575,12 +578,18 @@ void CollectionDetailView::refreshMembers()
         break;
     case CollectionDetailViewModel::Members::Case::Loaded: {
         const QDateTime now = m_clock.now();
+        const ObjectNames names = m_names.objectNames();
         QList<CollectionRowsModel::Row> rows;
-        for (const CollectionMemberDTO &member : members.value())
+        QStringList rooms;
+        for (const CollectionMemberDTO &member : members.value()) {
+            if (member.type == QLatin1String("fact"))
+                rooms << FactReading::roomIds(MemoryFactDTO {.key = member.title.trimmed()});
             rows.append({member.objectId,
-                         ListRowContent {member.displayTitle(),
+                         ListRowContent {ObjectNaming::title(member.type, member.title, names),
                                          CollectionTexts::memberSubtitle(member, now),
                                          CollectionTexts::typeLabel(member.type)}});
+        }
+        m_names.want(rooms);
         m_syncingSelection = true;
         m_memberRows->setRows(std::move(rows));
         m_syncingSelection = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/memory/memory_names.h"
+
 #include "tallowin_kit/clock.h"
 #include "ui/kit/status_views.h"
 
@@ -74,7 +76,7 @@ public:
                          std::function<void(const QString &objectId)> openObject,
                          std::function<void(const QString &collectionId)> openCollection,
                          const PrivacySignal &privacySignal, const TallowinKit::Clock &clock,
-                         ShimmerClock &shimmer, QWidget *parent = nullptr);
+                         ShimmerClock &shimmer, MemoryNames names, QWidget *parent = nullptr);
 
     CollectionDetailViewModel &model() const { return m_model; }
     // The collection's name once its overview loaded, else "Collection".
@@ -117,6 +119,7 @@ private:
     std::function<void(const QString &)> m_openObject;
     std::function<void(const QString &)> m_openCollection;
     const TallowinKit::Clock &m_clock;
+    MemoryNames m_names;
     CollectionRowsModel *m_memberRows;
     QSet<QString> m_selected;
     bool m_syncingSelection = false;

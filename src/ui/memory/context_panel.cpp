@@ -1,5 +1,6 @@
 #include "context_panel.h"
 
+#include "memory/memory_words.h"
 #include "ui/kit/labels.h"
 
 #include <QVBoxLayout>
@@ -45,9 +46,9 @@ QString ContextPanel::countText(qint64 connectedCount)
 
 QString ContextPanel::edgeSubtitle(const RelatedEdge &edge)
 {
-    return edge.direction == RelatedEdge::Direction::Incoming
-        ? QStringLiteral("← ") + edge.relationType
-        : edge.relationType + QStringLiteral(" →");
+    const QString verb = MemoryWords::linkVerb(edge.relationType);
+    return edge.direction == RelatedEdge::Direction::Incoming ? QStringLiteral("← ") + verb
+                                                              : verb + QStringLiteral(" →");
 }
 
 QString ContextPanel::shownText(qsizetype shown, qint64 connectedCount)

@@ -1,5 +1,6 @@
 #include "graph_root_picker.h"
 
+#include "memory/memory_words.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum Roles { TypeSlugRole = Qt::UserRole + 1, TypeLabelRole, IdRole };
+using enum GraphRootPicker::Roles;
 
 constexpr int rowSpacing = 4;
 
@@ -80,11 +81,19 @@ public:
 
 GraphRootPicker::GraphRootPicker(APIClient &api, const QString &workspaceId,
                                  const QSet<QString> &excluding, const QString &title,
+                                 MemoryNames names,
                                  std::function<void(const PickedObject &)> onPick, QWidget *parent)
     : QWidget(parent)
+    , m_names(names)
     , m_model(new GraphObjectPickerModel(api, workspaceId, excluding, this))
     , m_onPick(std::move(onPick))
 {
+    const ObjectNames named = m_names.objectNames();
+    m_model->titleOf
+        = [named](const MemoryObjectDTO &object) { return ObjectNaming::title(object, named); };
+    m_model->kindOf = [](const MemoryObjectDTO &object) {
+        return object.type.isEmpty() ? QString() : MemoryWords::kind(object.type, object.kind);
+    };
     setObjectName(QStringLiteral("graphRootPicker"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -136,6 +145,16 @@ GraphRootPicker::GraphRootPicker(APIClient &api, const QString &workspaceId,
     connect(m_model, &GraphObjectPickerModel::phaseChanged, this, &GraphRootPicker::refresh);
     connect(m_model, &GraphObjectPickerModel::objectsChanged, this, &GraphRootPicker::refreshRows);
     connect(m_model, &GraphObjectPickerModel::queryChanged, this, &GraphRootPicker::refreshRows);
+    // A fact reads with its room's title once that is known.
+    connect(m_model, &GraphObjectPickerModel::objectsChanged, this, [this] {
+        QStringList rooms;
+        for (const MemoryObjectDTO &object : m_model->objects()) {
+            if (const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofObject(object))
+                rooms << FactReading::roomIds(*fact);
+        }
+        m_names.want(rooms);
+    });
+    m_names.follow(this, [this] { refreshRows(); });
     refreshRows();
 }
 
@@ -160,17 +179,16 @@ void GraphRootPicker::refreshRows()
     bool same = objects.size() == m_list->count();
     for (int i = 0; same && i < objects.size(); ++i)
         same = m_list->item(i)->data(IdRole).toString() == objects.at(i).id
-            && m_list->item(i)->text() == objects.at(i).displayTitle();
+            && m_list->item(i)->text() == m_model->titleOf(objects.at(i));
     if (!same) {
         m_list->clear();
         for (const MemoryObjectDTO &object : objects) {
-            auto *item = new QListWidgetItem(object.displayTitle(), m_list);
+            const QString title = m_model->titleOf(object);
+            auto *item = new QListWidgetItem(title, m_list);
             item->setData(IdRole, object.id);
             item->setData(TypeSlugRole, object.type);
-            item->setData(TypeLabelRole,
-                          object.type.isEmpty() ? QString()
-                                                : MemoryObjectDTO::typeLabel(object.type));
-            item->setData(Qt::AccessibleTextRole, object.displayTitle());
+            item->setData(TypeLabelRole, m_model->kindOf(object));
+            item->setData(Qt::AccessibleTextRole, title);
         }
     }
     m_empty->setMessage(noMatchText(m_model->query()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory/graph/graph_object_picker_model.h"
+#include "ui/memory/memory_names.h"
 
 #include <QSet>
 #include <QWidget>
@@ -15,17 +16,24 @@ class TWSearchField;
 class TWText;
 
 // The object picker: a heading, "Search objects…", then the loading block, the failure with
-// "Refresh", the no-match state, or one row per object (its display title and type label) whose
-// click hands back the object. It loads its own model, made once, each time it comes on screen;
-// the caller decides what a pick means and when the picker goes. Built once; the model's signals
-// only update it. Main thread.
+// "Refresh", the no-match state, or one row per object (its title and kind, as every memory
+// screen names them) whose click hands back the object. It loads its own model, made once, each
+// time it comes on screen; the caller decides what a pick means and when the picker goes. Built
+// once; the model's signals only update it. Main thread.
 class GraphRootPicker final : public QWidget
 {
     Q_OBJECT
 public:
+    // What a row of `list()` holds besides its title (its text).
+    enum Roles {
+        TypeSlugRole = Qt::UserRole + 1, // QString: the wire type
+        TypeLabelRole, // QString: the kind as the row shows it
+        IdRole, // QString
+    };
+
     GraphRootPicker(APIClient &api, const QString &workspaceId, const QSet<QString> &excluding,
-                    const QString &title, std::function<void(const PickedObject &)> onPick,
-                    QWidget *parent = nullptr);
+                    const QString &title, MemoryNames names,
+                    std::function<void(const PickedObject &)> onPick, QWidget *parent = nullptr);
 
     GraphObjectPickerModel &model() const { return *m_model; }
     TWSearchField *searchField() const { return m_search; }
@@ -43,6 +51,7 @@ private:
     void refresh();
     void refreshRows();
 
+    MemoryNames m_names;
     GraphObjectPickerModel *m_model;
     std::function<void(const PickedObject &)> m_onPick;
     TWSearchField *m_search;

@@ -1,5 +1,6 @@
 #include "link_object_sheet.h"
 
+#include "memory/memory_words.h"
 #include "memory/relationship_service.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
@@ -43,7 +44,7 @@ const QStringList &LinkObjectSheet::relationshipTypes()
 
 QString LinkObjectSheet::typeLabel(const QString &type)
 {
-    return type.left(1).toUpper() + type.mid(1).toLower();
+    return MemoryWords::linkLabel(type);
 }
 
 QString LinkObjectSheet::sentence(const std::optional<QString> &sourceTitle,
@@ -53,11 +54,11 @@ QString LinkObjectSheet::sentence(const std::optional<QString> &sourceTitle,
         = reversed ? targetTitle : sourceTitle.value_or(QStringLiteral("This object"));
     const QString object
         = reversed ? sourceTitle.value_or(QStringLiteral("this object")) : targetTitle;
-    return subject + u' ' + type.toLower() + u' ' + object;
+    return subject + u' ' + MemoryWords::linkVerb(type) + u' ' + object;
 }
 
 LinkObjectSheet::LinkObjectSheet(APIClient &api, QString workspaceId, QString sourceId,
-                                 std::optional<QString> sourceTitle,
+                                 std::optional<QString> sourceTitle, MemoryNames names,
                                  std::function<void()> onCreated, std::function<void()> onClose,
                                  QWidget *parent)
     : QDialog(parent)
@@ -77,7 +78,7 @@ LinkObjectSheet::LinkObjectSheet(APIClient &api, QString workspaceId, QString so
     column->setSpacing(0);
     m_stages = new QStackedWidget(this);
     m_picker = new GraphRootPicker(
-        api, m_workspaceId, {m_sourceId}, QStringLiteral("Link to which object?"),
+        api, m_workspaceId, {m_sourceId}, QStringLiteral("Link to which object?"), names,
         [this](const PickedObject &picked) { setTarget(picked); }, m_stages);
     m_stages->addWidget(m_picker);
     m_form = buildForm();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory/graph/graph_object_picker_model.h"
+#include "ui/memory/memory_names.h"
 
 #include <QDialog>
 
@@ -32,7 +33,7 @@ public:
 
     // The four types on offer, as sent.
     static const QStringList &relationshipTypes();
-    // "Supports", ...: the first letter upper-case, the rest lower-case.
+    // "Supports", ...: a link's kind as every screen that lists links names it.
     static QString typeLabel(const QString &type);
     // "Release plan supports Budget"; the ends swapped when reversed, "This object"/"this
     // object" for a source without a title.
@@ -41,8 +42,9 @@ public:
 
     // `onCreated` then `onClose` after a link was made; `onClose` alone after Cancel.
     LinkObjectSheet(APIClient &api, QString workspaceId, QString sourceId,
-                    std::optional<QString> sourceTitle, std::function<void()> onCreated,
-                    std::function<void()> onClose, QWidget *parent = nullptr);
+                    std::optional<QString> sourceTitle, MemoryNames names,
+                    std::function<void()> onCreated, std::function<void()> onClose,
+                    QWidget *parent = nullptr);
 
     GraphRootPicker *picker() const { return m_picker; }
     const std::optional<PickedObject> &target() const { return m_target; }

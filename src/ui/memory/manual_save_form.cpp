@@ -1,6 +1,7 @@
 #include "manual_save_form.h"
 
 #include "memory/memory_records.h"
+#include "memory/memory_words.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
@@ -46,7 +47,7 @@ ManualSaveForm::ManualSaveForm(ObjectsViewModel &model, QWidget *parent)
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("objects.manualSave.type"));
     for (const QString &type : MemoryObjectDTO::knownTypes())
-        m_type->addItem(MemoryObjectDTO::typeLabel(type), type);
+        m_type->addItem(MemoryWords::kind(type), type);
     section(QStringLiteral("Type"), m_type);
 
     m_body = new QPlainTextEdit(this);
@@ -56,9 +57,10 @@ ManualSaveForm::ManualSaveForm(ObjectsViewModel &model, QWidget *parent)
     m_body->setTabChangesFocus(true);
     section(QStringLiteral("Content"), m_body);
 
-    m_source = new QLineEdit(QStringLiteral("manual"), this);
+    // Empty is the person; a stored word never stands in the field.
+    m_source = new QLineEdit(this);
     m_source->setObjectName(QStringLiteral("objects.manualSave.source"));
-    m_source->setPlaceholderText(QStringLiteral("Where this came from"));
+    m_source->setPlaceholderText(QStringLiteral("You, or where this came from"));
     section(QStringLiteral("Source"), m_source);
 
     m_error = new TWText(QString(), Tokens::typeCaption, Tokens::danger, this);

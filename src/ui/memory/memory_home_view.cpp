@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 MemoryInspectorView::MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeActions actions,
-                                         MemoryHomeNames names, QWidget *parent)
+                                         MemoryNames names, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_actions(std::move(actions))
@@ -122,24 +122,9 @@ QWidget *MemoryInspectorView::buildListColumn()
     return listColumn;
 }
 
-FactNames MemoryHomeNames::factNames() const
-{
-    FactNames names;
-    const ObjectNamingStore *store = &objects;
-    const WorkspaceRosterStore *agents = &roster;
-    names.roomName = [store](const QString &roomId) -> std::optional<QString> {
-        const std::optional<ObjectNamingStore::Naming> naming = store->naming(roomId);
-        return naming ? naming->title : std::nullopt;
-    };
-    names.agentName = [agents](const QString &agentId) {
-        return WorkspaceRosterStore::displayName(agentId, agents->agents());
-    };
-    return names;
-}
-
 void MemoryInspectorView::refreshList()
 {
-    const FactNames names = m_names.factNames();
+    const ObjectNames names = m_names.objectNames();
     // A fact is found by the sentence its row reads as well as by what is stored.
     const auto sentence = [&names](const MemoryFactDTO &fact) {
         const FactReading reading = FactReading::of(fact, names);
@@ -200,7 +185,7 @@ void MemoryInspectorView::setSplit(bool split)
 }
 
 MemoryHomeView::MemoryHomeView(MemoryHomeViewModel &model, MemoryHomeActions actions,
-                               MemoryHomeNames names, QWidget *parent)
+                               MemoryNames names, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_actions(std::move(actions))

@@ -2,7 +2,7 @@
 
 #include "foundation/hook.h"
 #include "memory/memory_home.h"
-#include "ui/memory/models/fact_reading.h"
+#include "ui/memory/memory_names.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,17 +30,6 @@ struct MemoryHomeActions
     Required<QWidget *(const QString &objectId, QWidget *parent)> makeInspector;
 };
 
-// Where the facts' sentences take their names: rooms' titles from the shared object names (asked
-// for as facts name them), agents' names from the workspace roster. The rows follow both.
-struct MemoryHomeNames
-{
-    ObjectNamingStore &objects;
-    const WorkspaceRosterStore &roster;
-
-    // The names as a fact's sentence asks for them, read from both while they live.
-    FactNames factNames() const;
-};
-
 // The loaded memory home: the 400 px list column (the top bar, a divider, the facts and kind
 // groups through the filter and text, or why nothing shows) with a divider and the inspector
 // beside it when it is at least 900 px wide; alone and full width below that, where a tap opens
@@ -53,8 +42,8 @@ public:
     static constexpr int splitWidth = 900;
     static constexpr int listWidth = 400;
 
-    MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeActions actions,
-                        MemoryHomeNames names, QWidget *parent = nullptr);
+    MemoryInspectorView(MemoryHomeViewModel &model, MemoryHomeActions actions, MemoryNames names,
+                        QWidget *parent = nullptr);
 
     bool isSplit() const { return m_split; }
     const std::optional<QString> &selectedId() const { return m_selectedId; }
@@ -84,7 +73,7 @@ private:
 
     MemoryHomeViewModel &m_model;
     MemoryHomeActions m_actions;
-    MemoryHomeNames m_names;
+    MemoryNames m_names;
     QString m_filterText;
     MemoryFilter m_filter;
     std::optional<QString> m_selectedId;
@@ -111,7 +100,7 @@ class MemoryHomeView final : public QWidget
 {
     Q_OBJECT
 public:
-    MemoryHomeView(MemoryHomeViewModel &model, MemoryHomeActions actions, MemoryHomeNames names,
+    MemoryHomeView(MemoryHomeViewModel &model, MemoryHomeActions actions, MemoryNames names,
                    QWidget *parent = nullptr);
 
     MemoryHomeViewModel &model() const { return m_model; }
@@ -128,7 +117,7 @@ private:
 
     MemoryHomeViewModel &m_model;
     MemoryHomeActions m_actions;
-    MemoryHomeNames m_names;
+    MemoryNames m_names;
     QStackedWidget *m_content;
     QWidget *m_loading;
     TWErrorState *m_failed;

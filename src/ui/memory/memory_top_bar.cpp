@@ -73,8 +73,9 @@ QList<MemoryKind> MemoryTopBar::chipKinds()
 {
     QList<MemoryKind> kinds;
     for (const MemoryKind kind : MemoryKindGroup::kindOrder) {
-        // Tasks show only through the operational toggle.
-        if (kind != MemoryKind::Task)
+        // Tasks show only through the operational toggle; what the program keeps has its own
+        // screens.
+        if (kind != MemoryKind::Task && !MemoryKindGroup::isProgramKind(kind))
             kinds.append(kind);
     }
     return kinds;

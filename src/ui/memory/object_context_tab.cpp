@@ -1,5 +1,6 @@
 #include "object_context_tab.h"
 
+#include "memory/memory_words.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
@@ -99,7 +100,7 @@ ObjectContextTab::ObjectContextTab(std::function<void(const QString &)> onOpenRe
 
 QString ObjectContextTab::relationPhrase(const RelatedEdge &edge)
 {
-    const QString words = QString(edge.relationType).replace(u'_', u' ');
+    const QString words = MemoryWords::linkVerb(edge.relationType);
     return edge.direction == RelatedEdge::Direction::Outgoing
         ? QStringLiteral("This object ") + words
         : words + QStringLiteral(" this object");

@@ -552,7 +552,7 @@ void ObjectDetailView::discussExcerpt(const QString &excerpt, const ArtifactRef 
     QString target = m_model.objectId();
     for (const RelatedEdge &edge : m_model.relatedEdges()) {
         const std::optional<ObjectNamingStore::Naming> naming
-            = m_services.namings.naming(edge.objectId);
+            = m_services.names.objects.naming(edge.objectId);
         if (naming && naming->kind == QStringLiteral("Room")) {
             target = edge.objectId;
             break;
@@ -580,7 +580,8 @@ void ObjectDetailView::showLinkSheet()
     QPointer<ObjectDetailViewModel> model(&m_model);
     QPointer<ObjectDetailView> self(this);
     m_linkSheet = new LinkObjectSheet(
-        m_model.api(), m_model.workspaceId(), object.id, asObject.displayTitle(),
+        m_model.api(), m_model.workspaceId(), object.id,
+        ObjectNaming::title(asObject, m_services.names.objectNames()), m_services.names,
         [model] {
             if (model)
                 model->refreshRelationships();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "ui/memory/memory_names.h"
 
 #include <QString>
 
@@ -8,17 +9,17 @@
 
 class ArtifactPages;
 class ComposerPrefill;
-class ObjectNamingStore;
 class QWidget;
 class TWDialogCenter;
 namespace TallowinKit {
 class Clock;
 }
 
-// The application-wide parts every object page uses: the composers' prefills, the shared object
-// names, the dialog centre, the file screens' views, the clock, and the object's own
-// conversation in a workspace (opening an object from it goes to the callback). The composition
-// root makes one; the chrome hands it to each object pane.
+// The application-wide parts every object page uses: the composers' prefills, the names of what
+// memory stores by key (the shared object names and the roster), the dialog centre, the file
+// screens' views, the clock, and the object's own conversation in a workspace (opening an object
+// from it goes to the callback). The composition root makes one; the chrome hands it to each object
+// pane.
 struct ObjectPageServices
 {
     using DiscussionFactory = Required<QWidget *(
@@ -26,7 +27,7 @@ struct ObjectPageServices
         std::function<void(const QString &objectId)> onOpenObject, QWidget *parent)>;
 
     ComposerPrefill &prefill;
-    const ObjectNamingStore &namings;
+    MemoryNames names;
     TWDialogCenter &dialogs;
     ArtifactPages &files;
     const TallowinKit::Clock &clock;

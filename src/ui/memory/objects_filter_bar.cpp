@@ -1,6 +1,7 @@
 #include "objects_filter_bar.h"
 
 #include "memory/memory_records.h"
+#include "memory/memory_words.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/row_lifetime.h"
@@ -145,7 +146,7 @@ QMenu *ObjectsFilterBar::buildTypeMenu()
             [choose] { choose(std::nullopt); });
     menu->addSeparator();
     for (const QString &type : MemoryObjectDTO::knownTypes()) {
-        connect(menu->addAction(MemoryObjectDTO::typeLabel(type)), &QAction::triggered, this,
+        connect(menu->addAction(MemoryWords::kind(type)), &QAction::triggered, this,
                 [choose, type] { choose(type); });
     }
     return menu;
@@ -230,8 +231,7 @@ void ObjectsFilterBar::clearAll()
 void ObjectsFilterBar::refresh()
 {
     const ObjectFilters &filters = m_model.filters();
-    m_type->setValue(filters.type ? std::optional(MemoryObjectDTO::typeLabel(*filters.type))
-                                  : std::nullopt);
+    m_type->setValue(filters.type ? std::optional(MemoryWords::kind(*filters.type)) : std::nullopt);
     m_date->setValue(m_dateWindow == DateWindow::Any ? std::nullopt
                                                      : std::optional(label(m_dateWindow)));
     m_clear->setVisible(!filters.isEmpty());

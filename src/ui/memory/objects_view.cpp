@@ -381,9 +381,9 @@ void ObjectsView::showRowMenu(const QPoint &at)
     RowLifetime::popupMenu(menu, m_list->viewport()->mapToGlobal(at), m_list);
 }
 
-void ObjectsView::followNames(const MemoryHomeNames &names)
+void ObjectsView::followNames(const MemoryNames &names)
 {
-    m_rows->factNames() = names.factNames();
+    m_rows->objectNames() = names.objectNames();
     ObjectNamingStore *store = &names.objects;
     const auto prefetch = [this, store] { store->prefetch(m_rows->factRoomIds()); };
     connect(&m_model, &ObjectsViewModel::rowsChanged, this, prefetch);

@@ -14,7 +14,7 @@ class ManualSaveForm;
 class ObjectRowsModel;
 class ObjectsFilterBar;
 class ObjectsViewModel;
-struct MemoryHomeNames;
+struct MemoryNames;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -67,7 +67,7 @@ public:
     // Opens the manual save form (the header's button).
     void showManualSave();
     // Reads the fact rows' sentences with these names, and follows them.
-    void followNames(const MemoryHomeNames &names);
+    void followNames(const MemoryNames &names);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -238,11 +238,11 @@ std::optional<CLIStepPreviewScript> CLIStepPreviewScript::forInstall(const QStri
     CLIStepPreviewScript script;
     script.step = Step::Install;
     script.succeeds = succeeds;
-    script.windowTitle
-        = QStringLiteral("tallowin-install-") + kind + QStringLiteral(".command \u2014 80\u00d724");
+    // Titled as the script console titles its window: the script's file name.
+    script.windowTitle = QStringLiteral("tallowin-install-") + kind + QStringLiteral(".command");
     script.lines = {
         {Kind::Comment,
-         QStringLiteral("# Tallowin \u2014 install ") + name
+         QStringLiteral("# Dizuri \u2014 install ") + name
              + QStringLiteral(" using its own installer")},
         {Kind::Command, *command},
     };
@@ -252,7 +252,7 @@ std::optional<CLIStepPreviewScript> CLIStepPreviewScript::forInstall(const QStri
             {Kind::Progress, QString()},
             {Kind::Output, QStringLiteral("Installing to ~/.local/bin/") + executable},
             {Kind::Success, QStringLiteral("\u2714 ") + name + QStringLiteral(" installed")},
-            {Kind::Highlight, QStringLiteral("Done. Return to Tallowin and choose Check again.")},
+            {Kind::Highlight, QStringLiteral("Done. Return to Dizuri and choose Check again.")},
             {Kind::Comment, QStringLiteral("[Process completed]")},
         };
         script.then = QStringLiteral("the row reads \u201csigned out\u201d \u2014 one step left.");
@@ -277,11 +277,10 @@ std::optional<CLIStepPreviewScript> CLIStepPreviewScript::forSignIn(const QStrin
     const QString name = clientDisplayName(kind);
     CLIStepPreviewScript script;
     script.step = Step::SignIn;
-    script.windowTitle
-        = QStringLiteral("tallowin-login-") + kind + QStringLiteral(".command \u2014 80\u00d724");
+    script.windowTitle = QStringLiteral("tallowin-login-") + kind + QStringLiteral(".command");
     script.lines = {
         {Kind::Comment,
-         QStringLiteral("# Tallowin \u2014 sign in to ") + name
+         QStringLiteral("# Dizuri \u2014 sign in to ") + name
              + QStringLiteral(". Close this window when finished.")},
         {Kind::Command, *command},
         {Kind::Output, QStringLiteral("Opening your browser to sign in\u2026")},
@@ -314,7 +313,8 @@ QString cliPreviewAccessibleText(const CLIStepPreviewScript &script)
     return texts.join(QStringLiteral(". "));
 }
 
-// The mock window: a title bar with its three buttons and the played lines on a dark body.
+// The mock window as the script console opens it here: a plain title bar with the window's title
+// and its close mark, and the played lines on a dark body.
 class CLIPreviewTerminal final : public QWidget
 {
 public:
@@ -348,17 +348,16 @@ protected:
         painter.setClipPath(clip);
         painter.fillRect(rect(), hexColor("#0B0B0F"));
         painter.fillRect(QRect(0, 0, width(), barHeight), hexColor("#1E1E24"));
-        const char *lights[] = {"#FF5F57", "#FEBC2E", "#28C840"};
-        for (int i = 0; i < 3; ++i) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(hexColor(lights[i]));
-            painter.drawEllipse(QRectF(10 + i * 16, (barHeight - 10) / 2.0, 10, 10));
-        }
+        // The close mark at the trailing end, as this desktop's window managers draw it.
+        painter.setPen(QPen(hexColor("#8C8C93"), 1.4, Qt::SolidLine, Qt::RoundCap));
+        const QPointF mark(width() - 16, barHeight / 2.0);
+        painter.drawLine(mark + QPointF(-4, -4), mark + QPointF(4, 4));
+        painter.drawLine(mark + QPointF(-4, 4), mark + QPointF(4, -4));
         if (const std::optional<CLIStepPreviewScript> script = m_view->script()) {
             painter.setFont(systemFont(10));
             painter.setPen(hexColor("#8C8C93"));
-            // Centred between the buttons and a spacer as wide as they are.
-            const QRect titleRect(52, 0, width() - 104, barHeight);
+            // Centred, clear of the close mark on either side.
+            const QRect titleRect(32, 0, width() - 64, barHeight);
             painter.drawText(titleRect, Qt::AlignCenter,
                              painter.fontMetrics().elidedText(script->windowTitle, Qt::ElideRight,
                                                               titleRect.width()));

@@ -52,7 +52,7 @@ TypedConfirmSheet::TypedConfirmSheet(Options options, QWidget *parent)
         new TWText(m_options.fieldCaption, Tokens::typeCaption, Tokens::inkTertiary, form));
     m_field = new QLineEdit(form);
     m_field->setObjectName(QStringLiteral("settings.typedConfirmField"));
-    m_field->setPlaceholderText(m_options.expectedName);
+    // The caption above names the phrase; as the empty field's grey text it would look typed.
     fieldBlock->addWidget(m_field);
     column->addLayout(fieldBlock);
     auto *buttons = new QHBoxLayout;

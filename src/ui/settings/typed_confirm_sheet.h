@@ -28,6 +28,7 @@ public:
         QString message;
         QString confirmLabel;
         QString expectedName;
+        // Above the field, naming the phrase; the empty field itself shows nothing.
         QString fieldCaption;
         // Shown in place of the form while the action runs; without it the form stays.
         std::optional<QString> progressLabel;

@@ -44,7 +44,8 @@ FileScreens makeFileScreens(AppContext &context, UIContext &ui, PublishSheets &s
         ui.webSandbox(), *files.publishButtons, context.diagnostics().stallContext});
     files.pages = std::make_unique<ArtifactFileScreens>(*files.services);
     files.objectPages.reset(new ObjectPageServices {
-        context.conversations().prefill, context.conversations().namings, ui.dialogs(),
+        context.conversations().prefill,
+        MemoryNames {context.conversations().namings, context.realtime().roster()}, ui.dialogs(),
         *files.pages, context.clock(),
         [&context, &ui, shared](const QString &workspaceId, const QString &objectId,
                                 std::function<void(const QString &)> onOpenObject,

@@ -38,7 +38,9 @@ DestinationScreens::GraphScreenFactory graphScreen(AppContext &context)
         };
         auto model = std::make_unique<GraphViewModel>(context.signIn().api, workspaceId, id,
                                                       known(title), known(typeSlug));
-        QWidget *view = new GraphView(*model, std::move(onOpenObject));
+        QWidget *view = new GraphView(
+            *model, MemoryNames {context.conversations().namings, context.realtime().roster()},
+            std::move(onOpenObject));
         return GraphScreen {std::move(model), view};
     };
 }
@@ -61,11 +63,20 @@ DestinationScreens::SearchScreenFactory searchScreen(AppContext &context)
             context.memory().collections);
         QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
                          &SearchView::requestFieldFocus);
-        // A page an agent sent names the agent as its source.
-        const WorkspaceRosterStore *roster = &context.realtime().roster();
-        view->sourceName() = [roster](const QString &source) {
-            return SearchResultRows::agentOrSource(source, roster->agents());
-        };
+        // A page an agent sent names the agent as its source; a fact reads as what it is about.
+        const MemoryNames names {context.conversations().namings, context.realtime().roster()};
+        view->names() = names.objectNames();
+        SearchResultRows *rows = &view->rows();
+        QObject::connect(
+            model.get(), &SearchViewModel::resultsChanged, view, [names, rows, &model = *model] {
+                QStringList rooms;
+                for (const SearchResultItem &item : model.results()) {
+                    if (item.type == QLatin1String("fact"))
+                        rooms << FactReading::roomIds(MemoryFactDTO {.key = item.title});
+                }
+                names.want(rooms);
+            });
+        names.follow(view, [rows] { rows->renamed(); });
         return SearchScreen {std::move(model), view};
     };
 }
@@ -90,7 +101,7 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
             return new ObjectsDestination(
                 context.signIn().api, destination.workspaceId, context.clock(), ui.shimmer(),
                 context.memory().collections,
-                MemoryHomeNames {context.conversations().namings, context.realtime().roster()},
+                MemoryNames {context.conversations().namings, context.realtime().roster()},
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
@@ -103,12 +114,11 @@ DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
     // Its rows open through the pane.
     screens.add(AppDestination::Activity,
                 [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return new ActivityDestination(context.signIn().api, destination.workspaceId,
-                                                   destination.router, destination.coordinator,
-                                                   context.clock(), ui.shimmer(),
-                                                   MemoryHomeNames {context.conversations().namings,
-                                                                    context.realtime().roster()},
-                                                   parent);
+                    return new ActivityDestination(
+                        context.signIn().api, destination.workspaceId, destination.router,
+                        destination.coordinator, context.clock(), ui.shimmer(),
+                        MemoryNames {context.conversations().namings, context.realtime().roster()},
+                        parent);
                 });
     return screens;
 }

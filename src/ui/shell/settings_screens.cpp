@@ -25,6 +25,7 @@
 #include "installers/sources/sources_service.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/memory/decision_profile_settings_view.h"
+#include "ui/memory/memory_names.h"
 #include "ui/settings/account_settings_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/reset/reset_settings_view.h"
@@ -57,8 +58,11 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
     SettingsPaneHooks &panes = ui.settingsPanes();
     panes.agents = std::move(hooks.agentsPane);
     panes.archive = [&context, &ui](const QString &workspaceId, QWidget *parent) -> QWidget * {
-        return new ArchiveSettingsView(context.signIn().api, workspaceId, context.clock(),
-                                       ui.shimmer(), parent);
+        return new ArchiveSettingsView(
+            context.signIn().api, workspaceId, context.clock(), ui.shimmer(),
+            MemoryNames {context.conversations().namings, context.realtime().roster()}
+                .objectNames(),
+            parent);
     };
     InMemoryCacheStore &readCache = context.shell().readCache;
     panes.clearCache = [&readCache] { readCache.clear(); };

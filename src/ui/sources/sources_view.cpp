@@ -17,7 +17,7 @@
 namespace {
 
 const QString sourcesExplanation = QStringLiteral(
-    "Tallowin runs locally on this computer; your workspace memory lives in the cloud. "
+    "Dizuri runs locally on this computer; your workspace memory lives in the cloud. "
     "Connecting a tool only edits that tool's own configuration — never your secrets. A "
     "connected tool can recall workspace memory but never writes to it; saving and publishing "
     "happen from the agents Dizuri runs.");
@@ -189,18 +189,18 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
     title->setObjectName(QStringLiteral("sources.sheetTitle"));
     column->addWidget(title);
     auto *message
-        = sourcesWrapping(disconnect ? QStringLiteral("Tallowin will remove only its own "
+        = sourcesWrapping(disconnect ? QStringLiteral("Dizuri will remove only its own "
                                                       "configuration from ")
                                   + name
                                   + QStringLiteral(". Your other settings are "
                                                    "untouched.")
-                                     : (connect ? QStringLiteral("Tallowin will make exactly "
+                                     : (connect ? QStringLiteral("Dizuri will make exactly "
                                                                  "these changes to connect ")
                                                 + name
                                                 + QStringLiteral(" to this workspace; its "
                                                                  "key is stored in your "
                                                                  "keyring:")
-                                                : QStringLiteral("Tallowin will make exactly these "
+                                                : QStringLiteral("Dizuri will make exactly these "
                                                                  "changes to fix the "
                                                                  "configuration drift:")),
                           Tokens::typeBody, Tokens::inkSecondary, this);

@@ -155,11 +155,10 @@ QWidget *UsageView::buildEmptyState()
     texts->addWidget(explain);
     intro->addLayout(texts, 1);
     column->addLayout(intro);
-    auto *placeholders = new QVBoxLayout;
-    placeholders->setSpacing(12);
-    for (const QString &provider : {QStringLiteral("Claude"), QStringLiteral("OpenAI Codex")})
-        placeholders->addWidget(new PlaceholderProviderCard(provider, m_s.shimmer, m_empty));
-    column->addLayout(placeholders);
+    // One card for each tool the workspace's agents run, made by `refresh`.
+    m_placeholders = new QVBoxLayout;
+    m_placeholders->setSpacing(12);
+    column->addLayout(m_placeholders);
     pageLayout->addWidget(m_empty);
     pageLayout->addStretch(1);
     return page;
@@ -198,8 +197,20 @@ void UsageView::refresh()
         m_cards.at(i)->setGroup(group, reading);
     }
     m_checkingSince = std::move(waiting);
+    refreshPlaceholders(groups.isEmpty() ? UsagePage::waitingProviders(m_s.roster.agents())
+                                         : QStringList());
     m_body->setCurrentWidget(groups.isEmpty() ? m_body->widget(1) : m_cardPage);
     scheduleWaitOut();
+}
+
+void UsageView::refreshPlaceholders(const QStringList &providers)
+{
+    if (providers == m_placeholderProviders)
+        return;
+    m_placeholderProviders = providers;
+    clearLayout(*m_placeholders, ClearedWidgets::DeleteLater);
+    for (const QString &provider : providers)
+        m_placeholders->addWidget(new PlaceholderProviderCard(provider, m_s.shimmer, m_empty));
 }
 
 void UsageView::scheduleWaitOut()

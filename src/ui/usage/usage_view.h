@@ -60,6 +60,8 @@ public:
     const Services &services() const { return m_s; }
     const QList<ProviderCard *> &cards() const { return m_cards; }
     QWidget *emptyState() const { return m_empty; }
+    // The tools whose cards wait for an agent before any is online.
+    const QStringList &placeholderProviders() const { return m_placeholderProviders; }
     TWText *legend() const { return m_legend; }
     bool wakeOffered() const { return m_wakeOffered; }
     const std::optional<QList<DiscussionAgent>> &wakeOffer() const { return m_wakeOffer; }
@@ -81,6 +83,7 @@ private:
     // While shown, refreshes once the earliest waiting card has waited `checkingTimeout`, so a
     // refresh action that takes longer (a slow log read, a probe that never answers) cannot
     // leave a card checking beyond its wait.
+    void refreshPlaceholders(const QStringList &providers);
     void scheduleWaitOut();
     static QCoro::Task<> waitOut(QPointer<UsageView> self, TallowinKit::CancellationToken cancel,
                                  TallowinKit::Milliseconds delay);
@@ -93,6 +96,8 @@ private:
     QList<ProviderCard *> m_cards;
     TWText *m_legend = nullptr;
     QWidget *m_empty = nullptr;
+    QVBoxLayout *m_placeholders = nullptr;
+    QStringList m_placeholderProviders;
     TWDialogRequester *m_dialog;
     std::optional<QList<DiscussionAgent>> m_wakeOffer;
     bool m_wakeOffered = false;

@@ -1,5 +1,6 @@
-// The activity feed's merge: one entry per record, newest first, ties by id, unreadable times
-// last, capped.
+// The activity feed's merge: one entry per record, carrying the record it tells of, newest
+// first, ties by id, unreadable times last, capped. How a row reads is the screen's
+// (activity_rows_model_test).
 #include "memory/collections/activity_feed.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +27,24 @@ MemoryObjectDTO object(QString id, QString created, QString updated, QString typ
 
 TEST(ActivityFeed, CreatedAndUpdatedAreToldByTheTexts)
 {
-    const auto entries = buildEntries(
-        {object("a", "2026-06-19T11:00:00Z", "2026-06-19T11:00:00Z", "code_investigation",
-                QString("claude")),
-         // The same instant written two ways is an update.
-         object("b", "2026-06-19T10:00:00Z", "2026-06-19T10:00:00.000Z", "user_profile")},
-        {}, {}, 100, now);
+    const MemoryObjectDTO created = object("a", "2026-06-19T11:00:00Z", "2026-06-19T11:00:00Z",
+                                           "code_investigation", QString("claude"));
+    // The same instant written two ways is an update.
+    const MemoryObjectDTO updated
+        = object("b", "2026-06-19T10:00:00Z", "2026-06-19T10:00:00.000Z", "user_profile");
+    const auto entries = buildEntries({created, updated}, {}, {}, 100, now);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].kind, ActivityKind::ObjectCreated);
     EXPECT_EQ(entries[0].id, "object-a-2026-06-19T11:00:00Z");
-    EXPECT_EQ(entries[0].title, "Claude created Plan a");
-    EXPECT_EQ(entries[0].detail, "Code notes");
+    EXPECT_EQ(entries[0].object, created);
     EXPECT_EQ(entries[0].timeLabel, "1 hour ago");
     EXPECT_EQ(entries[0].target, ActivityTarget::object("a"));
     EXPECT_EQ(entries[1].kind, ActivityKind::ObjectUpdated);
-    EXPECT_EQ(entries[1].title, "You updated Plan b") << "the person's own, as they know it";
-    EXPECT_EQ(entries[1].detail, "user profile");
+    EXPECT_EQ(entries[1].object, updated);
+    EXPECT_FALSE(entries[1].relationship || entries[1].source);
 }
 
-TEST(ActivityFeed, LinksReadAsWrittenAndSourcesByTheirNames)
+TEST(ActivityFeed, LinksAndSourcesCarryTheirRecords)
 {
     RelationshipDTO link;
     link.id = "r1";
@@ -59,14 +59,12 @@ TEST(ActivityFeed, LinksReadAsWrittenAndSourcesByTheirNames)
     WorkspaceSourceActivityDTO never {"claude-mcp", "idle", std::nullopt, 0, 0, "u"};
     const auto entries = buildEntries({}, {link}, {one, none, never}, 100, now);
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0].title, "Linked obj_a → Roadmap");
-    EXPECT_EQ(entries[0].detail, "research for");
+    EXPECT_EQ(entries[0].relationship, link);
     EXPECT_EQ(entries[0].target, ActivityTarget::relationship("r1", "obj_b"));
-    EXPECT_EQ(entries[1].title, "Cursor imported 1 item");
-    EXPECT_EQ(entries[1].detail, "active");
+    EXPECT_EQ(entries[1].source, one);
     EXPECT_EQ(entries[1].target, ActivityTarget::source("cursor-mcp"));
     EXPECT_EQ(entries[2].id, "source-codex-mcp-");
-    EXPECT_EQ(entries[2].title, "Codex imported 0 items");
+    EXPECT_EQ(entries[2].source, none);
     EXPECT_EQ(entries[2].timeLabel, "No writes yet");
 }
 

@@ -53,8 +53,9 @@ TEST_F(ActivityModel, MergesTheThreeListsNewestFirstAndAsksForMaxEntriesObjects)
     EXPECT_EQ(model.state(), FeatureLoadState::loaded(FeatureLoadState::DataSource::live()));
     ASSERT_EQ(model.entries().size(), 3) << "a source that never wrote gives no entry";
     EXPECT_EQ(model.entries()[0].kind, ActivityKind::RelationshipLinked);
-    EXPECT_EQ(model.entries()[1].title, "You created Decision");
-    EXPECT_EQ(model.entries()[2].title, "Claude created Plan");
+    ASSERT_TRUE(model.entries()[1].object && model.entries()[2].object);
+    EXPECT_EQ(model.entries()[1].object->title, "Decision");
+    EXPECT_EQ(model.entries()[2].object->title, "Plan");
     EXPECT_EQ(cloud->countReceived("GET", objectsPath()), 1);
     bool limited = false;
     for (const LocalCloud::HttpRequest &request : cloud->received())

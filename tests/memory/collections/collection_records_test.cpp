@@ -138,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TitleCase {"TrimmedOfSpacesAndLineBreaks", "  Q3 plan\n", "note", "Q3 plan"},
                     TitleCase {"EmptyDecision", "", "architecture_decision", "Untitled decision"},
                     TitleCase {"EmptyResearch", "", "research_note", "Untitled research"},
-                    TitleCase {"BlankTypeNotInTheTable", "   ", "user_decision_profile",
-                               "Untitled user decision profile"},
+                    TitleCase {"BlankWorkingStyle", "   ", "user_decision_profile",
+                               "Untitled working style"},
+                    TitleCase {"BlankTypeNotInTheTable", "   ", "code_ref", "Untitled code ref"},
                     TitleCase {"NothingAtAll", "", "", "Untitled item"}),
     [](const testing::TestParamInfo<TitleCase> &info) { return std::string(info.param.name); });
 

@@ -67,7 +67,8 @@ TEST(CollectionTexts, MemberSubtitlesAndTypes)
     EXPECT_EQ(sourceLabel(CollectionMemberSource::Import), "an import");
     EXPECT_EQ(sourceLabel(CollectionMemberSource::Api), "the API");
     EXPECT_EQ(typeLabel("research_note"), "Research");
-    EXPECT_EQ(typeLabel("user_decision_profile"), "user decision profile");
+    EXPECT_EQ(typeLabel("user_decision_profile"), "Working style");
+    EXPECT_EQ(typeLabel("code_ref"), "Code ref") << "an unknown type in words, never as stored";
     EXPECT_EQ(typeLabel(""), "");
     EXPECT_EQ(noMatchMessage("   "), "Nothing here matches “   ”.");
 }

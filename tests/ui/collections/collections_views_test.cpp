@@ -6,6 +6,7 @@
 #include "memory/collections/activity_view_model.h"
 #include "memory/collections/collection_detail_view_model.h"
 #include "memory/collections/collections_list_view_model.h"
+#include "memory_names_parts.h"
 #include "relationships.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -57,6 +58,7 @@ protected:
     TestSupport::ManualClock clock;
     ShimmerClock shimmer {clock};
     FakeCollectionsService fake {clock};
+    TestSupport::MemoryNamesParts names {clock};
 };
 
 TEST_F(CollectionsViews, TheEmptyBlockOffersCreationAndASearchQuotesItsQuery)
@@ -117,7 +119,7 @@ TEST_F(CollectionsViews, ARoleLoweredAfterLoadingHidesRenameAndSelection)
     CollectionDetailViewModel model(id, fake);
     CollectionDetailView view(
         model, [](const QString &) {}, [](const QString &) {}, PrivacySignal::cloudWorkspace(),
-        clock, shimmer);
+        clock, shimmer, names.names());
     show(view);
     ASSERT_TRUE(waitUntil([&] { return model.objects().isLoaded(); }));
     EXPECT_EQ(view.title(), "Roadmap");
@@ -145,7 +147,7 @@ TEST_F(CollectionsViews, RelatedRowsOpenTheirCollectionAndFailedOrEmptyPanelsSay
     QStringList opened;
     CollectionDetailView view(
         model, [](const QString &) {}, [&](const QString &collection) { opened << collection; },
-        PrivacySignal::cloudWorkspace(), clock, shimmer);
+        PrivacySignal::cloudWorkspace(), clock, shimmer, names.names());
     show(view);
     ASSERT_TRUE(waitUntil([&] { return model.related().isLoaded(); }));
     ASSERT_TRUE(view.relatedSection()->isVisible());

@@ -31,9 +31,11 @@
 #include "ui/discussion/feed_toolbar.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/models/scope_draft_cache.h"
+#include "ui/discussion/models/screen_timeline.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/discussion/permission_request_stack.h"
 #include "ui/discussion/reply_arc_caption_view.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
 
@@ -43,6 +45,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -993,6 +996,101 @@ TEST_F(ScreenView, AFeedWhoseRowsAreAllFilteredOutSaysSo)
               "No messages match your filters.");
     Q_EMIT page->feedPane()->toolbar()->filtersChanged({});
     EXPECT_FALSE(feed->placeholder());
+    page->controller().leave();
+}
+
+// A long conversation whose 4th post is far older than the loaded messages: a search for it says
+// it ran over the loaded messages only and offers the older ones; searching them finds the post,
+// and a search that matches nothing anywhere says so once all were read.
+TEST_F(ScreenView, ASearchBeyondTheLoadedMessagesSaysSoAndSearchesTheOlderOnes)
+{
+    for (int i = 0; i < 3; ++i)
+        postAsAgent(QStringLiteral("early post %1").arg(i));
+    postAsAgent(QStringLiteral("the kickoff notes are in the brief"));
+    // Many posts later, more than the window keeps.
+    for (int i = 0; i < 600; ++i)
+        postAsAgent(QStringLiteral("progress post %1").arg(i));
+    auto page = screen();
+    page->resize(640, 560);
+    page->show();
+    DiscussionViewModel &model = page->controller().model();
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 50; }));
+    model.stopPolling();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    TWSearchField *field = page->feedPane()->toolbar()->searchField();
+    QTest::mouseClick(field->field(), Qt::LeftButton);
+    QTest::keyClicks(field->field(), "kickoff");
+    ASSERT_TRUE(waitUntil([&] {
+        return feed->placeholder()
+            && feed->placeholder()->findChild<TWText *>()->text()
+            == "None of the loaded messages match your filters.";
+    }));
+    auto *search = feed->placeholder()->findChild<QPushButton *>("chat.searchOlder");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->text(), "Search older messages");
+    const int readsBefore = eventReads();
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model.searchingOlder(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !feed->placeholder(); }));
+    const QList<TallowinKit::CoordinationEvent> shown
+        = page->controller().timeline().snapshot().visibleEvents;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().payload->objectDictionary()->value("text").stringValue(),
+              QString("the kickoff notes are in the brief"));
+    EXPECT_GT(eventReads() - readsBefore, 1) << "it read back page by page";
+    EXPECT_TRUE(model.hasNewer()) << "the newest messages wait at the end";
+
+    // Nothing anywhere: once the whole conversation was read (from its newest end, which the
+    // window had left) it says so, with nothing more to offer.
+    field->field()->clear();
+    QTest::keyClicks(field->field(), "no such words");
+    ASSERT_TRUE(waitUntil([&] {
+        return feed->placeholder()
+            && feed->placeholder()->findChild<QPushButton *>("chat.searchOlder");
+    }));
+    QTest::mouseClick(feed->placeholder()->findChild<QPushButton *>("chat.searchOlder"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model.searchingOlder() && !model.hasOlder(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] {
+        return feed->placeholder()
+            && feed->placeholder()->findChild<TWText *>()->text()
+            == "No messages match your filters.";
+    }));
+    EXPECT_FALSE(feed->placeholder()->findChild<QPushButton *>("chat.searchOlder"));
+    page->controller().leave();
+}
+
+// Scrolling up a long conversation brings older messages in as the reader reaches them, a page
+// at a time, with the row the reader was on kept in place.
+TEST_F(ScreenView, ScrollingUpLoadsOlderMessagesAsTheReaderReachesThem)
+{
+    for (int i = 0; i < 300; ++i)
+        postAsAgent(QStringLiteral("message %1 with enough words to take a line").arg(i));
+    auto page = screen();
+    page->resize(640, 560);
+    page->show();
+    DiscussionViewModel &model = page->controller().model();
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 50; }));
+    model.stopPolling();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    QScrollBar *bar = feed->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    const QString reading = model.events().first().id;
+    // The wheel, as the reader turns it, until the feed reaches its top.
+    for (int turn = 0; turn < 400 && model.events().size() == 50; ++turn) {
+        const QPoint at = feed->viewport()->rect().center();
+        QWheelEvent wheel(at, feed->viewport()->mapToGlobal(at), QPoint(0, 0), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(feed->viewport(), &wheel);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 250; }))
+        << "one older page, " << DiscussionViewModel::olderPageSize << " events";
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget *row = feed->row(reading);
+        return row && bar->value() == row->mapTo(feed->widget(), QPoint(0, 0)).y();
+    })) << "the row the reader was on stays where it was";
+    EXPECT_TRUE(model.hasOlder());
     page->controller().leave();
 }
 

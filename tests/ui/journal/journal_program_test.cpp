@@ -291,7 +291,8 @@ TEST_F(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
 }
 
 // A Wednesday whose only work is three cards the team finished that day: the stats row counts
-// them, and the latest work does not say that nothing was produced the day before.
+// them with no comparison of outputs neither week made, and the latest work neither says that
+// nothing was produced the day before nor asks the person to start something.
 TEST_F(JournalOnATuesday, CardsFinishedTodayAreNotCalledANothingDay)
 {
     const QDateTime wednesday = tuesday.addDays(1);
@@ -329,8 +330,11 @@ TEST_F(JournalOnATuesday, CardsFinishedTodayAreNotCalledANothingDay)
     TestSupport::processEventsFor(200ms);
     ASSERT_GT(journal()->model().summary()->cardsMoved, 0);
 
-    EXPECT_EQ(journal()->statsRow()->texts().value(0), "3 cards completed");
-    EXPECT_EQ(journal()->digestQuietText(), "Start something and it lands here.");
+    EXPECT_EQ(journal()->statsRow()->texts(), QStringList {"3 cards completed"})
+        << journal()->statsRow()->texts().join(" | ").toStdString();
+    EXPECT_EQ(journal()->digestQuietText(),
+              "The cards the cast worked on left no files or notes yet. What it produces lands "
+              "here.");
     pacer->stop();
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "h135b-journal-cards-done-wednesday",
                                          window, [](const QWidget *) { return false; });

@@ -1,6 +1,7 @@
 // The object picker against the stand-in: its load states, the no-match texts, the retry, and a
 // pick by click that hands back the row's object.
 #include "fault_script.h"
+#include "memory_names_parts.h"
 #include "memory_objects.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -35,7 +36,7 @@ protected:
     std::unique_ptr<GraphRootPicker> show(const QSet<QString> &excluding = {})
     {
         auto picker = std::make_unique<GraphRootPicker>(
-            *client, ws, excluding, "Pick one",
+            *client, ws, excluding, "Pick one", names.names(),
             [this](const PickedObject &object) { picked << object; });
         picker->resize(460, 540);
         picker->show();
@@ -44,6 +45,7 @@ protected:
         return picker;
     }
 
+    TestSupport::MemoryNamesParts names {clock};
     QList<PickedObject> picked;
 };
 

@@ -3,6 +3,7 @@
 // the list by depth, the empty state's link, and the failure with Refresh.
 #include "fault_script.h"
 #include "memory/graph/graph_view_model.h"
+#include "memory_names_parts.h"
 #include "relationships.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
@@ -59,7 +60,8 @@ protected:
     GraphView &show(const QString &root)
     {
         model = std::make_unique<GraphViewModel>(*client, ws, root, std::nullopt, std::nullopt);
-        view = std::make_unique<GraphView>(*model, [this](const QString &id) { opened << id; });
+        view = std::make_unique<GraphView>(*model, names.names(),
+                                           [this](const QString &id) { opened << id; });
         view->resize(1200, 800);
         view->show();
         EXPECT_TRUE(runTask(model->load()));
@@ -82,6 +84,7 @@ protected:
 
     Theme theme {*qApp};
     std::unique_ptr<GraphViewModel> model;
+    TestSupport::MemoryNamesParts names {clock};
     std::unique_ptr<GraphView> view;
     QStringList opened;
 };
@@ -203,12 +206,12 @@ TEST_F(GraphScreenTest, TheListShowsTheSameNodesByDepth)
     QStringList rows;
     for (int row = 0; row < list->rows().rowCount(); ++row)
         rows << list->rows().index(row).data(Qt::AccessibleTextRole).toString();
-    EXPECT_EQ(
-        rows,
-        QStringList({"Centered on", "Auth flow \u2014 Decision. Center of this graph",
-                     "Directly connected", "Rollout \u2014 Plan. Auth flow implements Rollout",
-                     "obj_missing. Auth flow references obj_missing", "Further connections",
-                     "Token study \u2014 Research. Rollout derived from Token study"}));
+    EXPECT_EQ(rows,
+              QStringList(
+                  {"Centered on", "Auth flow \u2014 Decision. Center of this graph",
+                   "Directly connected", "Rollout \u2014 Plan. Auth flow implements Rollout",
+                   "a deleted object. Auth flow references a deleted object", "Further connections",
+                   "Token study \u2014 Research. Rollout derived from Token study"}));
     EXPECT_EQ(list->accessibleName(), "Graph as a list, centered on Auth flow");
     EXPECT_FALSE(list->rows().flags(list->rows().index(1)) & Qt::ItemIsEnabled) << "the root";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

@@ -57,7 +57,7 @@ protected:
                                    inspected << id;
                                    return new QLabel(id, parent);
                                }},
-            MemoryHomeNames {namings, roster});
+            MemoryNames {namings, roster});
         page->resize(width, 800);
         page->show();
         ASSERT_TRUE(waitUntil(

@@ -414,7 +414,7 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<GraphView *>(); }, 30s));
     GraphView *graph = detail()->findChild<GraphView *>();
     ASSERT_TRUE(waitUntil([&] { return graph->canvas()->isVisible(); }, 30s));
-    EXPECT_EQ(graph->titleView()->text(), "release-notes.md \u2014 artifact");
+    EXPECT_EQ(graph->titleView()->text(), "release-notes.md \u2014 Artifact");
     EXPECT_EQ(graph->countView()->text(), "5 connections");
     EXPECT_EQ(graph->canvas()->inspectedNodeId(), memory.file);
     picture("graph-from-object-page");

@@ -1,7 +1,7 @@
 // The words Objects, Activity and Search put on a fact and on the person's own upload, in the
 // running program at its default size: a fact reads as the sentence Memory shows, never its
-// stored key, and what the person wrote or uploaded is "you". With TALLOWIN_SCREENSHOT_DIR set,
-// it saves pictures of each in both colour schemes.
+// stored key, the program's own as the program's, and what the person uploaded is "you". With
+// TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each in both colour schemes.
 #include "api/api_client.h"
 #include "memory/collections/activity_view_model.h"
 #include "memory/search/search_view_model.h"
@@ -104,10 +104,10 @@ protected:
     QString key;
 };
 
-TEST_F(MemoryWords, AFactReadsAsItsSentenceAndThePersonsOwnAsYou)
+TEST_F(MemoryWords, AFactReadsAsItsSentenceTheProgramsAsDizuriAndThePersonsOwnAsYou)
 {
     const QString sentence = "Kit coordinates Ship the beta";
-    // Objects: the fact's row reads as Memory reads it, from the person.
+    // Objects: the fact's row reads as Memory reads it, from the program that keeps it.
     press(Qt::Key_3);
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -122,7 +122,7 @@ TEST_F(MemoryWords, AFactReadsAsItsSentenceAndThePersonsOwnAsYou)
     QListView *objects = screen<ObjectsView>()->list();
     const QStringList titles = lines(objects, Qt::DisplayRole);
     const qsizetype factRow = titles.indexOf(sentence);
-    EXPECT_EQ(lines(objects, ObjectRowsModel::SubtitleRole).at(factRow), "fact · from you");
+    EXPECT_EQ(lines(objects, ObjectRowsModel::SubtitleRole).at(factRow), "Fact · from Dizuri");
     EXPECT_EQ(lines(objects, Qt::AccessibleTextRole).at(factRow), sentence);
     for (const QString &title : titles)
         EXPECT_FALSE(title.contains(key) || title.contains("room-coordinator:"))
@@ -136,7 +136,7 @@ TEST_F(MemoryWords, AFactReadsAsItsSentenceAndThePersonsOwnAsYou)
         [&] {
             return lines(screen<ActivityView>() ? screen<ActivityView>()->list() : nullptr,
                          Qt::DisplayRole)
-                .contains("You created " + sentence);
+                .contains("Dizuri noted: " + sentence);
         },
         30s))
         << lines(screen<ActivityView>() ? screen<ActivityView>()->list() : nullptr, Qt::DisplayRole)

@@ -8,6 +8,8 @@
 #include "fault_script.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_workspace.h"
+#include "quiet_roster_parts.h"
+#include "realtime/workspace_roster_store.h"
 #include "relationships.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -82,7 +84,7 @@ protected:
                 [this](const QStringList &ids) { namings.prefetch(ids); }},
             &window);
         ObjectPageServices services {prefill,
-                                     namings,
+                                     MemoryNames {namings, roster},
                                      dialogs,
                                      files,
                                      clock,
@@ -150,6 +152,8 @@ protected:
     TestSupport::RecordingArtifactPages files {shimmer};
     ComposerPrefill prefill;
     ObjectNamingStore namings {clock};
+    TestSupport::QuietRosterParts rosterParts {clock};
+    WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     DiscussionService discussions {*client};
     TestSupport::MemoryWorkspace memory;
     ObjectDetailViewModel *model = nullptr;
@@ -434,7 +438,7 @@ TEST(ObjectContextTexts, CountsAndRelationPhrases)
               "This object derived from source");
     EXPECT_EQ(ObjectContextTab::relationPhrase(
                   {"e", "o", "t", "SUPERSEDES", RelatedEdge::Direction::Incoming}),
-              "SUPERSEDES this object");
+              "supersedes this object");
     ObjectContextTab tab([](const QString &) {}, [] {});
     tab.setContext({}, 3);
     EXPECT_FALSE(tab.countLine()->isHidden());

@@ -115,7 +115,8 @@ TEST_F(ObjectsModelTest, AHundredAndTwentyObjectsComeInPagesOfFiftyFiftyAndTwent
     // Newest first; every row reads its type label, source (as the person knows it) and age.
     EXPECT_EQ(model.rows().first().title, "Object 119");
     EXPECT_EQ(model.rows().first().typeLabel, "Note");
-    EXPECT_EQ(model.rows().first().source, "claude");
+    EXPECT_EQ(model.rows().first().source, "Claude");
+    EXPECT_EQ(model.rows().first().writer, "claude");
     EXPECT_EQ(model.rows().first().timeLabel, "just now");
     EXPECT_EQ(model.rows().last().timeLabel, "1 minute ago");
     EXPECT_EQ(rows.rowCount(), 120);
@@ -288,7 +289,7 @@ TEST_F(ObjectsModelTest, DatesNarrowTheRowsButUnreadableTimesStay)
     EXPECT_EQ(listQueries().size(), 1) << "a date filter sends nothing";
 }
 
-TEST_F(ObjectsModelTest, EqualTimesListByAscendingIdAndUnlabelledTypesReadWithSpaces)
+TEST_F(ObjectsModelTest, EqualTimesListByAscendingIdAndUnlabelledTypesReadAsWords)
 {
     QList<MemoryObjectDTO> objects;
     for (const char *id : {"obj_b", "obj_a", "obj_c"})
@@ -302,8 +303,9 @@ TEST_F(ObjectsModelTest, EqualTimesListByAscendingIdAndUnlabelledTypesReadWithSp
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0).id, "obj_a");
     EXPECT_EQ(rows.at(2).id, "obj_c");
-    EXPECT_EQ(rows.at(0).typeLabel, "team update");
-    EXPECT_EQ(rows.at(0).source, "manual");
+    EXPECT_EQ(rows.at(0).typeLabel, "Team update");
+    EXPECT_EQ(rows.at(0).source, "you") << "nothing stored is the person";
+    EXPECT_FALSE(rows.at(0).writer);
 }
 
 TEST_F(ObjectsModelTest, AManualSaveValidatesThenCreatesReloadsAndSelects)
@@ -319,13 +321,12 @@ TEST_F(ObjectsModelTest, AManualSaveValidatesThenCreatesReloadsAndSelects)
     EXPECT_EQ(model.saveError(), "Type is required.");
     EXPECT_EQ(save("note", "T", "\n", "s"), std::nullopt);
     EXPECT_EQ(model.saveError(), "Content is required.");
-    EXPECT_EQ(save("note", "T", "b", " "), std::nullopt);
-    EXPECT_EQ(model.saveError(), "Source is required.");
     EXPECT_EQ(objectPosts(), 0);
 
+    // No source named is the person, stored under the word that stands for them.
     clock.advance(1s);
     const std::optional<QString> id
-        = save("research_note", "  Findings ", " What we learnt\n", " manual ");
+        = save("research_note", "  Findings ", " What we learnt\n", "  ");
     ASSERT_TRUE(id);
     EXPECT_FALSE(model.saveError());
     EXPECT_FALSE(model.isSaving());

@@ -346,7 +346,7 @@ TEST_F(ObjectsPage, TheFilterBarsLabelsAndWindows)
     seed("X");
     show();
     model->setFilters(ObjectFilters {.type = QString("team_update")});
-    EXPECT_EQ(view->filterBar()->typeChip()->shownText(), "team update");
+    EXPECT_EQ(view->filterBar()->typeChip()->shownText(), "Team update");
 }
 
 TEST_F(ObjectsPage, TheSaveFormShowsTheModelsErrorAndClosesWithTheNewObjectSelected)
@@ -359,7 +359,8 @@ TEST_F(ObjectsPage, TheSaveFormShowsTheModelsErrorAndClosesWithTheNewObjectSelec
     EXPECT_EQ(form->windowModality(), Qt::WindowModal);
     EXPECT_EQ(form->typePicker()->currentText(), "Decision");
     EXPECT_EQ(form->typePicker()->count(), 7);
-    EXPECT_EQ(form->sourceField()->text(), "manual");
+    EXPECT_TRUE(form->sourceField()->text().isEmpty()) << "the person, with no stored word shown";
+    EXPECT_EQ(form->sourceField()->placeholderText(), "You, or where this came from");
     EXPECT_FALSE(form->errorLine()->isVisible());
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return form->errorLine()->isVisible(); }));

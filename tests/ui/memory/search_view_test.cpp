@@ -108,8 +108,8 @@ TEST_F(SearchScreenTest, APageAnAgentSentNamesTheAgent)
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     roster.setAgents({DiscussionAgent {
         .id = "agt_milo", .agentId = "milo", .displayName = "Milo Builder", .kind = "claude"}});
-    view->sourceName() = [&roster](const QString &source) {
-        return SearchResultRows::agentOrSource(source, roster.agents());
+    view->names().agentName = [&roster](const QString &source) {
+        return WorkspaceRosterStore::displayName(source, roster.agents());
     };
     QTest::keyClicks(field(), "launch");
     QTest::keyClick(field(), Qt::Key_Return);
@@ -132,8 +132,8 @@ TEST_F(SearchScreenTest, EachSourceIsNamedAsThePersonKnowsItAndCodexHasItsChip)
     seedObject("note", "launch by hand", QJsonObject {}, QJsonObject {{"source", "manual"}});
     TestSupport::QuietRosterParts rosterParts {clock};
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
-    view->sourceName() = [&roster](const QString &source) {
-        return SearchResultRows::agentOrSource(source, roster.agents());
+    view->names().agentName = [&roster](const QString &source) {
+        return WorkspaceRosterStore::displayName(source, roster.agents());
     };
     const auto trailing = [&] {
         QStringList lines;

@@ -34,17 +34,18 @@ TEST_P(InstallPreview, NamesTheToolItsExecutableAndItsScriptWindow)
     const InstallCase c = GetParam();
     const auto script = CLIStepPreviewScript::forInstall(c.kind, true);
     ASSERT_TRUE(script);
-    EXPECT_EQ(script->windowTitle,
-              QStringLiteral("tallowin-install-%1.command \u2014 80\u00d724").arg(c.kind));
+    // Titled as the script console titles the window it opens (the script's file name), with
+    // no terminal size of another desktop's; the product named as every text names it.
+    EXPECT_EQ(script->windowTitle, QStringLiteral("tallowin-install-%1.command").arg(c.kind));
     const QList<CLIPreviewLine> expected {
         {Kind::Comment,
-         QStringLiteral("# Tallowin \u2014 install %1 using its own installer").arg(c.name)},
+         QStringLiteral("# Dizuri \u2014 install %1 using its own installer").arg(c.name)},
         {Kind::Command, *CLIInstaller::installCommand(c.kind)},
         {Kind::Output, QStringLiteral("Downloading %1\u2026").arg(c.name)},
         {Kind::Progress, QString()},
         {Kind::Output, QStringLiteral("Installing to ~/.local/bin/%1").arg(c.executable)},
         {Kind::Success, QStringLiteral("\u2714 %1 installed").arg(c.name)},
-        {Kind::Highlight, "Done. Return to Tallowin and choose Check again."},
+        {Kind::Highlight, "Done. Return to Dizuri and choose Check again."},
         {Kind::Comment, "[Process completed]"},
     };
     EXPECT_EQ(script->lines, expected);
@@ -52,11 +53,10 @@ TEST_P(InstallPreview, NamesTheToolItsExecutableAndItsScriptWindow)
 
     const auto signIn = CLIStepPreviewScript::forSignIn(c.kind);
     ASSERT_TRUE(signIn);
-    EXPECT_EQ(signIn->windowTitle,
-              QStringLiteral("tallowin-login-%1.command \u2014 80\u00d724").arg(c.kind));
+    EXPECT_EQ(signIn->windowTitle, QStringLiteral("tallowin-login-%1.command").arg(c.kind));
     ASSERT_EQ(signIn->lines.size(), 8);
     EXPECT_EQ(signIn->lines[0].text,
-              QStringLiteral("# Tallowin \u2014 sign in to %1. Close this window when finished.")
+              QStringLiteral("# Dizuri \u2014 sign in to %1. Close this window when finished.")
                   .arg(c.name));
     EXPECT_EQ(signIn->lines[3],
               (CLIPreviewLine {Kind::Browser,
@@ -195,6 +195,31 @@ TEST_F(PreviewPlay, TheProgressBarFillsInTwentyEightSteps)
     EXPECT_EQ(seen.first(), 0);
     EXPECT_EQ(seen.last(), 1);
     EXPECT_EQ(view.shown(), CLIStepPreviewScript::forInstall("codex", true)->lines);
+}
+
+// The mock window is drawn as the script console's window stands here: a plain title bar, none
+// of another desktop's three coloured buttons at its leading end.
+TEST_F(PreviewPlay, TheMockWindowHasNoOtherDesktopsTitleBarButtons)
+{
+    CLIStepPreviewView view("claude", CLIStepPreviewView::PreviewStep::Install, true, clock);
+    view.setProperty("reduceMotion", true);
+    view.resize(520, 400);
+    view.show();
+    QWidget *terminal = view.findChild<QWidget *>("previewTerminal");
+    ASSERT_TRUE(terminal);
+    const QImage bar = terminal->grab(QRect(0, 0, 64, 26)).toImage();
+    for (const char *light : {"#FF5F57", "#FEBC2E", "#28C840"}) {
+        const QColor button(light);
+        bool found = false;
+        for (int y = 0; y < bar.height() && !found; ++y)
+            for (int x = 0; x < bar.width() && !found; ++x) {
+                const QColor pixel = bar.pixelColor(x, y);
+                found = std::abs(pixel.red() - button.red()) < 24
+                    && std::abs(pixel.green() - button.green()) < 24
+                    && std::abs(pixel.blue() - button.blue()) < 24;
+            }
+        EXPECT_FALSE(found) << light;
+    }
 }
 
 TEST_F(PreviewPlay, ReduceMotionShowsTheFinalStateAtOnce)

@@ -94,7 +94,7 @@ public:
 TEST(ToolScripts, SignInScriptsRunTheToolsOwnLoginThroughTheLoginShell)
 {
     EXPECT_EQ(signInScript("claude"),
-              "#!/bin/sh\n# Tallowin \u2014 sign in to Claude Code. Close this window when "
+              "#!/bin/sh\n# Dizuri \u2014 sign in to Claude Code. Close this window when "
               "finished.\n\"${SHELL:-/bin/zsh}\" -ilc 'claude auth login'");
     EXPECT_TRUE(signInScript("cursor")->endsWith("-ilc 'cursor-agent login'"));
     EXPECT_EQ(signInCommand("antigravity"), "agy");

@@ -1,5 +1,6 @@
 // The first-run cards as widgets: the guide's checklist and buttons for each step, its warning
 // line for each blocker, and every button answering a real click.
+#include "ui/kit/kit_text.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
 
 #include "../fake_help_links.h"
@@ -114,10 +115,17 @@ TEST(NudgeCardTest, SaysWhatATeamIsAndAnswersItsButtons)
     FirstDeployNudgeCard card(
         help, [&] { calls << "create"; }, [&] { calls << "dismiss"; });
     card.show();
-    EXPECT_EQ(FirstDeployNudgeCard::bodyText(),
-              QString("Setup’s done. A team is where agents get a name and a job. Make one, add a "
-                      "member or two, then press Deploy on the team’s page — that’s when the "
-                      "workspace starts doing real work. Ondrel hands out the cards."));
+    // Who hands out the cards is who the workspace runs: its managed coordinator, else the lead.
+    const QString setup = "Setup’s done. A team is where agents get a name and a job. Make one, "
+                          "add a member or two, then press Deploy on the team’s page — that’s "
+                          "when the workspace starts doing real work. ";
+    auto *body = card.findChild<TWText *>("firstDeploy.body");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text(), setup + "The team’s lead hands out the cards.");
+    card.setCoordinator(QString("Ondrel Sonnet"));
+    EXPECT_EQ(body->text(), setup + "Ondrel Sonnet hands out the cards.");
+    card.setCoordinator(std::nullopt);
+    EXPECT_EQ(body->text(), setup + "The team’s lead hands out the cards.");
     auto *primary = card.findChild<QAbstractButton *>("firstDeploy.primary");
     EXPECT_EQ(primary->text(), "Create your first team");
     QTest::mouseClick(primary, Qt::LeftButton);

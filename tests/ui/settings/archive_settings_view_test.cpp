@@ -72,7 +72,8 @@ protected:
     {
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
-        view = new ArchiveSettingsView(*stand.client, stand.ws, stand.clock, shimmer);
+        view = new ArchiveSettingsView(*stand.client, stand.ws, stand.clock, shimmer,
+                                       ObjectNames {});
         layout->addWidget(view);
         window->resize(760, 900);
         window->show();
@@ -286,7 +287,7 @@ TEST_F(ArchivePaneTest, rowsShowTheirAgeAndTheChipsFilterThem)
         ages << age->text();
     EXPECT_EQ(ages, (QStringList {"3d ago", "3d ago", "—"}));
     EXPECT_EQ(chip("implementation_plan")->text(), "Plan");
-    EXPECT_EQ(chip("release_checklist")->text(), "release checklist");
+    EXPECT_EQ(chip("release_checklist")->text(), "Release checklist");
     EXPECT_FALSE(child<QPushButton>("settings.archiveLoadMore")->isVisibleTo(view));
 
     clickRow(note);

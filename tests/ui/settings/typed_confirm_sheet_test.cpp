@@ -48,6 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase {"Prefix", "Resea", "Research", false}),
     [](const testing::TestParamInfo<MatchCase> &info) { return std::string(info.param.name); });
 
+// The phrase is asked for in the caption; the empty field shows nothing, so it never looks as
+// if it were typed already.
+TEST(TypedConfirmSheet, TheEmptyFieldShowsNoPhrase)
+{
+    QWidget window;
+    TypedConfirmSheet sheet({"Reset everything", Tokens::danger, "Gone for good.", "Reset",
+                             "reset everything", "Type “reset everything” to confirm", std::nullopt,
+                             []() -> QCoro::Task<> { co_return; }},
+                            &window);
+    EXPECT_TRUE(sheet.field()->text().isEmpty());
+    EXPECT_TRUE(sheet.field()->placeholderText().isEmpty());
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+}
+
 TEST(TypedConfirmSheet, MatchesCanonicallyEquivalentText)
 {
     EXPECT_TRUE(

@@ -33,7 +33,7 @@ ConfigPlan addEntryPlan(ClientID client, const QString &path)
     return {client,
             {ConfigChange {path, QStringLiteral("{\"mcpServers\": {}}"),
                            QStringLiteral("{\"mcpServers\": {\"tallowin\": {}}}"),
-                           QStringLiteral("Add the Tallowin MCP server")}}};
+                           QStringLiteral("Add the Dizuri MCP server")}}};
 }
 
 class SourcesViewTest : public testing::Test
@@ -158,7 +158,7 @@ TEST_F(SourcesViewTest, ConnectOpensTheSheetListingTheFileAndApplyConnectsTheToo
     EXPECT_EQ(sheet->width(), SourceApprovalSheet::sheetWidth);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->changeLines(),
-              QStringList {"Add the Tallowin MCP server\n/home/p/.cursor/mcp.json"});
+              QStringList {"Add the Dizuri MCP server\n/home/p/.cursor/mcp.json"});
     EXPECT_FALSE(sheet->revokeSwitch());
     ASSERT_TRUE(sheet->developmentWarning());
     EXPECT_EQ(sheet->developmentWarning()->text(),
@@ -174,6 +174,13 @@ TEST_F(SourcesViewTest, ConnectOpensTheSheetListingTheFileAndApplyConnectsTheToo
     }));
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
         return label->text().contains("drift") || label->text().contains("keychain");
+    }));
+    // The product says what it will do under the name every other text gives it.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
+        return label->text().startsWith("Dizuri will make exactly these changes to connect ");
+    }));
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) {
+        return label->text().contains("Tallowin");
     }));
     save("repair-sheet");
 
@@ -207,7 +214,7 @@ TEST_F(SourcesViewTest, ConnectingTwoToolsThatNeedChangesBringsUpBothSheetsOneAf
     ASSERT_TRUE(waitUntil(
         [this] { return openSheet() && openSheet()->pending().client == ClientID::Codex; }));
     EXPECT_EQ(openSheet()->changeLines(),
-              QStringList {"Add the Tallowin MCP server\n/home/p/.codex/config.toml"});
+              QStringList {"Add the Dizuri MCP server\n/home/p/.codex/config.toml"});
     click(openSheet()->cancelButton());
     ASSERT_TRUE(waitUntil([this] { return !openSheet(); }));
     EXPECT_FALSE(model->pendingApproval());

@@ -341,7 +341,12 @@ TEST_F(AddAgentWizardSignedOut, ConnectionsSayWhatTheyNeedAndCarryTheModelAndEff
     auto *connection = child<QComboBox>("addagent.connection");
     EXPECT_EQ(connection->itemText(connection->findData("claude")),
               "Claude Code \u2014 sign-in needed");
-    EXPECT_EQ(connection->itemText(connection->findData("openai")), "openai");
+    // Each choice reads by its name, never by the id it is stored under.
+    for (int at = 0; at < connection->count(); ++at)
+        EXPECT_NE(connection->itemText(at), connection->itemData(at).toString())
+            << connection->itemText(at).toStdString();
+    EXPECT_EQ(connection->itemText(connection->findData("openai")), "OpenAI");
+    EXPECT_EQ(connection->itemText(connection->findData("ollama-cloud")), "Ollama Cloud");
     EXPECT_EQ(connection->findData("embedded"), -1);
 
     // Cursor takes the effort into its model id and keeps none of its own.

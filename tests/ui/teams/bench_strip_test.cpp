@@ -381,6 +381,32 @@ TEST_F(CompareView, ContractRowsSpellOutModelProviderSiblingsAndUse)
     EXPECT_EQ(alone.last().value, "never on your teams");
 }
 
+// A starter whose own tool is not ready here but runs on the one other tool that is: its row
+// and contract name the model it runs on there, never the model of the tool it cannot use.
+TEST_F(CompareView, ARowReCastToAnotherToolNamesThatToolsModel)
+{
+    const CLIReadinessMap claudeMissing {{"claude", CLIReadiness::Missing},
+                                         {"codex", CLIReadiness::Ready}};
+    const BenchRowFacts facts = BenchRowFacts::of(
+        persona("sage", "Writer", "claude", "claude-sonnet-5"), claudeMissing, {}, {});
+    ASSERT_EQ(facts.portable, QString("codex"));
+    ASSERT_EQ(facts.readinessLine().text, "Runs on Codex here");
+    const QString here = facts.runsHere().model.prefers;
+    EXPECT_EQ(facts.runsHere().effectiveKind(), "codex");
+    EXPECT_FALSE(here.isEmpty() || here.startsWith("claude")) << here.toStdString();
+    BenchCompareView view("t1");
+    view.setRows({facts});
+    view.resize(900, 400);
+    view.show();
+    auto *chip = view.rowWidget("sage")->findChild<QWidget *>("bench.model");
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->accessibleName(), here);
+    const QList<BenchCompareView::ContractRow> contract
+        = BenchCompareView::contractRows(facts, {facts.recipe});
+    EXPECT_TRUE(contract.first().value.startsWith(here)) << contract.first().value.toStdString();
+    EXPECT_TRUE(contract.at(2).value.startsWith("Codex · ")) << contract.at(2).value.toStdString();
+}
+
 TEST(BenchAddControlTest, EachFormCallsItsAction)
 {
     const BenchRowFacts plain = BenchRowFacts::of(persona("Ada", "Coder"), readyHere, {}, {});

@@ -446,13 +446,17 @@ TEST_F(TeamsHomeFilled, TheFilledHomeInTheProgram)
 }
 
 // This computer's store says a team is deployed and current; the workspace the program reads may
-// hold none of its agents (a stand-in started afresh). Teams says what the workspace has: without
-// one of its agents the team is saved, not running, and nothing of it is lost.
+// hold none of its agents (a stand-in started afresh), or hold them with nobody online (after a
+// restart). Teams says what the workspace has: without one of its agents the team is saved, not
+// running; with them all offline it is deployed, not running; and nothing of it is lost.
 struct WorkspaceCase
 {
     const char *name;
     QStringList rosterAgents;
+    QStringList onlineAgents;
     bool running;
+    // The running section's title and badge and the team card's badge; none while not running.
+    std::optional<QStringList> says;
 };
 
 class TeamsHomeOverAWorkspace
@@ -470,6 +474,16 @@ protected:
                          {"kind", "codex"},
                          {"created_at", "2026-03-01T12:00:00Z"}});
         ASSERT_NO_FATAL_FAILURE(startCloud({.agents = rows, .welcome = Welcome::PastWithTools}));
+        if (!GetParam().onlineAgents.isEmpty())
+            cloud->state().area<LocalCloud::Roster>().workspaces[ws].hosts.append(
+                {"host-2",
+                 "s2",
+                 "Studio",
+                 "linux",
+                 "tallowin",
+                 {},
+                 GetParam().onlineAgents,
+                 QDateTime::currentDateTimeUtc().addYears(1)});
         UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
         stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
         stored.sync();
@@ -513,11 +527,19 @@ TEST_P(TeamsHomeOverAWorkspace, ShowsTheTeamRunningOnlyWhereTheWorkspaceHoldsIts
     EXPECT_EQ(card.live, running);
     if (!running)
         EXPECT_EQ(card.footerText(), agentCountText(int(card.personas.size())));
-    const auto texts = home->findChildren<TWText *>();
-    const bool saysRunning = std::any_of(texts.cbegin(), texts.cend(), [](const TWText *text) {
-        return text->isVisible() && text->text() == "DEPLOYED & RUNNING";
-    });
-    EXPECT_EQ(saysRunning, running);
+    if (const std::optional<QStringList> &says = GetParam().says) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return home->findChild<TWText *>("teamsHome.running.badge")->text() == says->at(1);
+            },
+            30s))
+            << home->findChild<TWText *>("teamsHome.running.badge")->text().toStdString();
+        EXPECT_EQ(home->findChild<SectionHeader *>("teamsHome.running.title")->title().toLower(),
+                  says->at(0).toLower());
+        EXPECT_EQ(home->teamCards().first()->content().badgeText(), says->at(2));
+    } else {
+        EXPECT_EQ(card.badgeText(), std::nullopt);
+    }
     // Nothing of the person's team is lost.
     RecipeStore &recipes = app->context().teams().recipes;
     ASSERT_EQ(recipes.savedTeams().size(), 1);
@@ -529,10 +551,19 @@ TEST_P(TeamsHomeOverAWorkspace, ShowsTheTeamRunningOnlyWhereTheWorkspaceHoldsIts
                                          window(), [](const QWidget *) { return false; });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TeamsHomeOverAWorkspace,
-                         testing::Values(WorkspaceCase {"aFreshWorkspace", {"coder"}, false},
-                                         WorkspaceCase {
-                                             "oneOfItsAgentsListed", {"coder", "bo-web"}, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamsHomeOverAWorkspace,
+    testing::Values(WorkspaceCase {"aFreshWorkspace", {"coder"}, {}, false, {}},
+                    WorkspaceCase {"itsAgentsOfflineAfterARestart",
+                                   {"coder", "bo-web"},
+                                   {},
+                                   true,
+                                   QStringList {"Deployed", "DEPLOYED · OFFLINE", "OFFLINE"}},
+                    WorkspaceCase {"oneOfItsAgentsOnline",
+                                   {"coder", "bo-web"},
+                                   {"bo-web"},
+                                   true,
+                                   QStringList {"Working now", "DEPLOYED & RUNNING", "LIVE"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace teams_home_program_test

@@ -290,18 +290,39 @@ protected:
     }
 };
 
-TEST_F(Page, WithoutAnOnlineAgentItShowsTheEmptyStateWithTwoPlaceholders)
+// Without an online agent the page waits, one placeholder for each tool the workspace's agents
+// run and none for a tool no agent runs; it follows the roster.
+TEST_F(Page, WithoutAnOnlineAgentItWaitsForTheToolsTheWorkspacesAgentsRun)
 {
-    roster.setAgents({rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"})});
+    // The roster's own rows for the person and for everyone run no tool.
+    roster.setAgents({rosterAgent("human", "You", {.kind = "human", .status = "offline"}),
+                      rosterAgent("all", "Everyone", {.kind = "all", .status = "offline"}),
+                      rosterAgent("cody", "Cody", {.kind = "codex", .status = "offline"}),
+                      rosterAgent("ada", "Ada", {.kind = "claude", .status = "offline"})});
     auto view = open();
     EXPECT_TRUE(view->emptyState()->isVisible());
     EXPECT_FALSE(view->legend()->isVisible());
-    const QList<PlaceholderProviderCard *> placeholders
-        = view->emptyState()->findChildren<PlaceholderProviderCard *>();
-    ASSERT_EQ(placeholders.size(), 2);
-    EXPECT_EQ(placeholders.first()->findChild<TWText *>()->text(), QString("CLAUDE"));
-    EXPECT_EQ(placeholders.last()->findChild<TWText *>()->text(), QString("OPENAI CODEX"));
-    EXPECT_EQ(placeholders.first()->findChildren<TWSkeleton *>().size(), 4);
+    const auto shown = [&] {
+        QStringList names;
+        for (const PlaceholderProviderCard *card :
+             view->emptyState()->findChildren<PlaceholderProviderCard *>())
+            names << card->findChild<TWText *>()->text();
+        return names;
+    };
+    EXPECT_EQ(shown(), (QStringList {"CLAUDE", "OPENAI CODEX"}));
+    EXPECT_EQ(view->emptyState()
+                  ->findChild<PlaceholderProviderCard *>()
+                  ->findChildren<TWSkeleton *>()
+                  .size(),
+              4);
+    // A workspace with no Claude agent waits for no Claude reading.
+    roster.setAgents({rosterAgent("cody", "Cody", {.kind = "codex", .status = "offline"})});
+    EXPECT_EQ(view->placeholderProviders(), QStringList {"OpenAI Codex"});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return shown() == QStringList {"OPENAI CODEX"}; }));
+    // Nor does one without agents wait for any tool.
+    roster.setAgents({});
+    EXPECT_TRUE(view->placeholderProviders().isEmpty());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return shown().isEmpty(); }));
 }
 
 TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)

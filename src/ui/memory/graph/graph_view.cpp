@@ -32,12 +32,26 @@ QPushButton *borderless(const QString &title, const QString &symbol, QWidget *pa
 
 } // namespace
 
-GraphView::GraphView(GraphViewModel &model, std::function<void(const QString &)> onOpenObject,
-                     QWidget *parent)
+GraphView::GraphView(GraphViewModel &model, MemoryNames names,
+                     std::function<void(const QString &)> onOpenObject, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_names(names)
     , m_onOpenObject(std::move(onOpenObject))
 {
+    // A fact's node reads as its sentence, its room named once the room's title is known.
+    const ObjectNames named = m_names.objectNames();
+    m_model.titleOf
+        = [named](const MemoryObjectDTO &object) { return ObjectNaming::title(object, named); };
+    connect(&m_model, &GraphViewModel::graphChanged, this, [this] {
+        QStringList rooms;
+        for (const MemoryObjectDTO &object : m_model.loadedObjects()) {
+            if (const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofObject(object))
+                rooms << FactReading::roomIds(*fact);
+        }
+        m_names.want(rooms);
+    });
+    m_names.follow(this, [this] { m_model.renamed(); });
     setObjectName(QStringLiteral("graph.view"));
     setWindowTitle(QStringLiteral("Graph"));
     auto *layout = new QVBoxLayout(this);
@@ -205,7 +219,7 @@ void GraphView::showLink()
     QPointer<GraphView> self(this);
     m_linkSheet = new LinkObjectSheet(
         m_model.api(), m_model.workspaceId(), m_model.rootId(),
-        GraphTexts::headerTitle(m_model.graph(), m_model.rootId(), m_model.rootTitle()),
+        GraphTexts::headerTitle(m_model.graph(), m_model.rootId(), m_model.rootTitle()), m_names,
         [model] {
             if (model)
                 model->load();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/memory/memory_names.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -26,8 +28,9 @@ class GraphView final : public QWidget
 public:
     enum class Mode { Canvas, List };
 
-    GraphView(GraphViewModel &model, std::function<void(const QString &)> onOpenObject,
-              QWidget *parent = nullptr);
+    // Its nodes and link sheet name objects as every memory screen does, through `names`.
+    GraphView(GraphViewModel &model, MemoryNames names,
+              std::function<void(const QString &)> onOpenObject, QWidget *parent = nullptr);
     ~GraphView() override;
 
     Mode mode() const { return m_mode; }
@@ -35,6 +38,7 @@ public:
     // Presents the link sheet for the root.
     void showLink();
 
+    GraphViewModel &model() const { return m_model; }
     QWidget *currentPhaseView() const;
     TWText *titleView() const { return m_title; }
     TWText *countView() const { return m_count; }
@@ -54,6 +58,7 @@ private:
     void closeLink();
 
     GraphViewModel &m_model;
+    MemoryNames m_names;
     std::function<void(const QString &)> m_onOpenObject;
     Mode m_mode = Mode::Canvas;
     QStackedWidget *m_phases;

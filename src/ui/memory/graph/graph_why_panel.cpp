@@ -2,6 +2,7 @@
 
 #include "graph_surface.h"
 #include "memory/graph/graph_texts.h"
+#include "memory/memory_words.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
@@ -97,7 +98,7 @@ void GraphWhyPanel::setNode(const GraphNode &node, const GraphContext &graph)
 {
     m_title->setText(node.label);
     const QString type = node.typeSlug.value_or(QString());
-    m_type->setStatus(MemoryObjectDTO::typeLabel(type), TWStatus::Neutral);
+    m_type->setStatus(MemoryWords::kind(type, node.kind), TWStatus::Neutral);
     m_type->setVisible(!type.isEmpty());
     m_placeholderNote->setVisible(node.isPlaceholder);
     setAccessibleName(GraphTexts::detailsLabel(node));
@@ -134,8 +135,8 @@ void GraphWhyPanel::setNode(const GraphNode &node, const GraphContext &graph)
         auto *technical = new QWidget(m_technical);
         auto *line = new QHBoxLayout(technical);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(
-            new TWText(edge.relationType, Tokens::typeMono, Tokens::inkSecondary, technical));
+        line->addWidget(new TWText(MemoryWords::linkLabel(edge.relationType), Tokens::typeMono,
+                                   Tokens::inkSecondary, technical));
         line->addStretch();
         line->addWidget(new TWText(GraphTexts::confidenceText(edge.confidence), Tokens::typeCaption,
                                    Tokens::inkTertiary, technical));

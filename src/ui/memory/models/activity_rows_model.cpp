@@ -1,6 +1,7 @@
 #include "activity_rows_model.h"
 
 #include "memory/collections/activity_view_model.h"
+#include "memory/memory_words.h"
 
 ActivityRowsModel::ActivityRowsModel(const ActivityViewModel &feed, QObject *parent)
     : QAbstractListModel(parent)
@@ -33,8 +34,10 @@ QVariant ActivityRowsModel::data(const QModelIndex &index, int role) const
         return title(entry, m_names);
     case Qt::AccessibleTextRole:
         return title(entry, m_names) + QStringLiteral(", ") + entry.timeLabel;
-    case DetailRole:
-        return entry.detail ? QVariant(*entry.detail) : QVariant();
+    case DetailRole: {
+        const std::optional<QString> line = detail(entry);
+        return line ? QVariant(*line) : QVariant();
+    }
     case TimeRole:
         return entry.timeLabel;
     case SymbolRole:
@@ -68,17 +71,61 @@ QString ActivityRowsModel::symbolName(ActivityKind kind)
     return QStringLiteral("tray.and.arrow.down");
 }
 
-QString ActivityRowsModel::title(const ActivityEntry &entry, const FactNames &names)
+namespace {
+
+QString headOfSentence(QString name)
 {
-    return entry.fact ? entry.lead + FactReading::of(*entry.fact, names).title : entry.title;
+    if (!name.isEmpty())
+        name[0] = name.at(0).toUpper();
+    return name;
+}
+
+} // namespace
+
+QString ActivityRowsModel::title(const ActivityEntry &entry, const ObjectNames &names)
+{
+    if (entry.object) {
+        // A fact reads as a sentence of its own: the writer noted it.
+        const bool created = entry.kind == ActivityKind::ObjectCreated;
+        const bool fact = MemoryFactDTO::ofObject(*entry.object).has_value();
+        const QString verb = fact
+            ? (created ? QStringLiteral(" noted: ") : QStringLiteral(" updated: "))
+            : (created ? QStringLiteral(" created ") : QStringLiteral(" updated "));
+        return headOfSentence(ObjectNaming::source(*entry.object, names)) + verb
+            + ObjectNaming::title(*entry.object, names);
+    }
+    if (entry.relationship)
+        return QStringLiteral("Linked ")
+            + RelationshipDTO::endTitle(entry.relationship->sourceTitle)
+            + QStringLiteral(" \u2192 ")
+            + RelationshipDTO::endTitle(entry.relationship->targetTitle);
+    if (entry.source) {
+        const qint64 count = entry.source->itemsCount24h;
+        return headOfSentence(ObjectNaming::source(entry.source->provider, names))
+            + QStringLiteral(" imported %1 item").arg(count)
+            + (count == 1 ? QString() : QStringLiteral("s"));
+    }
+    return {};
+}
+
+std::optional<QString> ActivityRowsModel::detail(const ActivityEntry &entry)
+{
+    if (entry.object)
+        return MemoryWords::kind(entry.object->type, entry.object->kind);
+    if (entry.relationship)
+        return MemoryWords::linkLabel(entry.relationship->type);
+    if (entry.source)
+        return MemoryWords::sourceStatus(entry.source->status);
+    return std::nullopt;
 }
 
 QStringList ActivityRowsModel::factRoomIds() const
 {
     QStringList rooms;
     for (const ActivityEntry &entry : m_entries) {
-        if (entry.fact)
-            rooms << FactReading::roomIds(*entry.fact);
+        if (const std::optional<MemoryFactDTO> fact
+            = entry.object ? MemoryFactDTO::ofObject(*entry.object) : std::nullopt)
+            rooms << FactReading::roomIds(*fact);
     }
     return rooms;
 }

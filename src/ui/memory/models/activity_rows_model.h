@@ -1,7 +1,7 @@
 #pragma once
 
 #include "memory/collections/activity_feed.h"
-#include "ui/memory/models/fact_reading.h"
+#include "ui/kit/object_naming.h"
 
 #include <QAbstractListModel>
 
@@ -34,11 +34,15 @@ public:
 
     // "doc.badge.plus", "pencil", "link", "tray.and.arrow.down".
     static QString symbolName(ActivityKind kind);
-    // The entry's title: "You created " and a fact's sentence with these names, else as built.
-    static QString title(const ActivityEntry &entry, const FactNames &names);
+    // The entry's title with these names: "<writer> created <object>" or "… updated …" (a
+    // fact "<writer> noted: <its sentence>"),
+    // "Linked <object> → <object>" (a deleted one as deleted), "<source> imported N items".
+    static QString title(const ActivityEntry &entry, const ObjectNames &names);
+    // Its second line: the object's kind, the link's kind, the source's status; none for none.
+    static std::optional<QString> detail(const ActivityEntry &entry);
 
     // Where a fact's sentence takes its names; none known until set.
-    FactNames &factNames() { return m_names; }
+    ObjectNames &objectNames() { return m_names; }
     // The rooms the shown facts' sentences name.
     QStringList factRoomIds() const;
     // Redraws every title after a name became known.
@@ -50,5 +54,5 @@ private:
     const ActivityViewModel &m_feed;
     QList<ActivityEntry> m_entries;
     int m_hidden = 0;
-    FactNames m_names;
+    ObjectNames m_names;
 };

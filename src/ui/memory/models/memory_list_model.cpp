@@ -1,20 +1,11 @@
 #include "memory_list_model.h"
 
-#include "memory/object_detail_records.h"
+#include "memory/memory_words.h"
+#include "ui/kit/object_naming.h"
 #include "ui/memory/memory_status_labels.h"
 
-namespace {
-
-// An agent's id as the roster names the agent; any other source as the person knows it.
-QString sourceName(const QString &source, const FactNames &names)
-{
-    return names.agentName(source).value_or(sourceDisplayName(source));
-}
-
-} // namespace
-
 QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &content,
-                                                    const FactNames &names)
+                                                    const ObjectNames &names)
 {
     QList<Item> items;
     if (content.showsFacts) {
@@ -45,16 +36,18 @@ QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &con
                       label + QStringLiteral(" (%1)").arg(group.objects.size())});
         for (const MemoryObjectDTO &object : group.objects) {
             const MemoryKind kind = memoryKind(object.kind, object.type).value_or(MemoryKind::Note);
-            const std::optional<QString> source = object.source();
-            Item row {ItemKind::Object,
-                      object.id,
-                      object.displayTitle(),
-                      source ? std::optional(QStringLiteral("from ") + sourceName(*source, names))
-                             : std::nullopt,
-                      kind,
-                      0,
-                      trustLabel(object),
-                      {}};
+            // Who wrote it, when something says: a stored source, or the program's own kind.
+            const bool said = object.source() || MemoryWords::isProgramType(object.type);
+            Item row {
+                ItemKind::Object,
+                object.id,
+                ObjectNaming::title(object, names),
+                said ? std::optional(QStringLiteral("from ") + ObjectNaming::source(object, names))
+                     : std::nullopt,
+                kind,
+                0,
+                trustLabel(object),
+                {}};
             QStringList spoken {memoryKindWord(kind) + QStringLiteral(": ") + row.title};
             if (row.subtitle)
                 spoken << *row.subtitle;
@@ -67,7 +60,7 @@ QList<MemoryListModel::Item> MemoryListModel::items(const MemoryHomeContent &con
     return items;
 }
 
-void MemoryListModel::setContent(const MemoryHomeContent &content, const FactNames &names)
+void MemoryListModel::setContent(const MemoryHomeContent &content, const ObjectNames &names)
 {
     QList<Item> next = items(content, names);
     if (next == m_items)

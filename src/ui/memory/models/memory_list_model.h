@@ -1,8 +1,8 @@
 #pragma once
 
 #include "memory/memory_home.h"
+#include "ui/kit/fact_reading.h"
 #include "ui/kit/status_views.h"
-#include "ui/memory/models/fact_reading.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -49,12 +49,12 @@ public:
     static inline const QString factsHeading = QStringLiteral("Facts the AI knows");
 
     // The items of a content, in order; the spoken texts as the rows read them.
-    static QList<Item> items(const MemoryHomeContent &content, const FactNames &names);
+    static QList<Item> items(const MemoryHomeContent &content, const ObjectNames &names);
 
     using QAbstractListModel::QAbstractListModel;
 
     // Resets only when the items changed.
-    void setContent(const MemoryHomeContent &content, const FactNames &names);
+    void setContent(const MemoryHomeContent &content, const ObjectNames &names);
     // Redraws the rows whose selection changed.
     void setSelectedId(const std::optional<QString> &id);
     const QList<Item> &itemList() const { return m_items; }

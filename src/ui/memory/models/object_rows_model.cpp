@@ -1,6 +1,5 @@
 #include "object_rows_model.h"
 
-#include "memory/object_detail_records.h"
 #include "ui/kit/labels.h"
 #include "ui/memory/models/objects_view_model.h"
 
@@ -31,7 +30,7 @@ QVariant ObjectRowsModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return title(row, m_names);
     case SubtitleRole:
-        return subtitle(row);
+        return subtitle(row, m_names);
     case TrailingRole:
         return row.timeLabel;
     case IdRole:
@@ -61,13 +60,14 @@ int ObjectRowsModel::rowOf(const QString &objectId) const
     return -1;
 }
 
-QString ObjectRowsModel::subtitle(const ObjectRowModel &row)
+QString ObjectRowsModel::subtitle(const ObjectRowModel &row, const ObjectNames &names)
 {
-    // The source as the person knows it ("Claude", "you"), not as it is stored.
-    return row.typeLabel + QStringLiteral(" · from ") + sourceDisplayName(row.source);
+    const std::optional<QString> agent = row.writer ? names.agentName(*row.writer) : std::nullopt;
+    return row.typeLabel + QStringLiteral(" · from ")
+        + (agent && !agent->trimmed().isEmpty() ? agent->simplified() : row.source);
 }
 
-QString ObjectRowsModel::title(const ObjectRowModel &row, const FactNames &names)
+QString ObjectRowsModel::title(const ObjectRowModel &row, const ObjectNames &names)
 {
     // A fact is stored under a key such as "room-coordinator:<room>"; the person knows it by
     // what it says.
@@ -88,7 +88,7 @@ void ObjectRowsModel::renamed()
 {
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1),
-                           {Qt::DisplayRole, Qt::AccessibleTextRole});
+                           {Qt::DisplayRole, Qt::AccessibleTextRole, SubtitleRole});
 }
 
 void ObjectRowsModel::follow()

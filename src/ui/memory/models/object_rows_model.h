@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/memory/models/fact_reading.h"
+#include "ui/kit/fact_reading.h"
 #include "ui/memory/models/objects_browser_rules.h"
 
 #include <QAbstractListModel>
@@ -17,7 +17,7 @@ public:
 
     enum Roles {
         // Qt::DisplayRole: the title; a fact's as the memory home reads it.
-        SubtitleRole = Qt::UserRole + 1, // QString: "<type label> · from <source>"
+        SubtitleRole = Qt::UserRole + 1, // QString: "<kind> · from <who wrote it>"
         TrailingRole, // QString: the time label
         IdRole, // QString: the object id
     };
@@ -33,13 +33,13 @@ public:
     // How many of the browser's rows are past the cap.
     int hiddenCount() const { return m_hidden; }
 
-    // "Plan · from you".
-    static QString subtitle(const ObjectRowModel &row);
+    // "Plan · from you", an agent named as the roster names it.
+    static QString subtitle(const ObjectRowModel &row, const ObjectNames &names);
     // The row's title: a fact's sentence with these names, else the object's display title.
-    static QString title(const ObjectRowModel &row, const FactNames &names);
+    static QString title(const ObjectRowModel &row, const ObjectNames &names);
 
     // Where a fact's sentence takes its names; none known until set.
-    FactNames &factNames() { return m_names; }
+    ObjectNames &objectNames() { return m_names; }
     // The rooms the shown facts' sentences name.
     QStringList factRoomIds() const;
     // Redraws every title after a name became known.
@@ -51,5 +51,5 @@ private:
     const ObjectsViewModel &m_browser;
     QList<ObjectRowModel> m_rows;
     int m_hidden = 0;
-    FactNames m_names;
+    ObjectNames m_names;
 };

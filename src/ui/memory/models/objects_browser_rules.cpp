@@ -2,8 +2,10 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "api/api_error.h"
+#include "memory/memory_words.h"
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
+#include "ui/kit/object_naming.h"
 
 #include <algorithm>
 
@@ -50,8 +52,9 @@ ObjectRowModel row(const MemoryObjectDTO &object, const QDateTime &now)
         object.id,
         object.displayTitle(),
         object.type,
-        MemoryObjectDTO::typeLabel(object.type),
-        object.source().value_or(QStringLiteral("manual")),
+        MemoryWords::kind(object.type, object.kind),
+        ObjectNaming::source(object, ObjectNames {}),
+        object.source(),
         AgentClientText::relativeAgeText(std::optional(object.updatedAt), QStringLiteral("—"), now),
         object.updatedAt,
         MemoryFactDTO::ofObject(object)};

@@ -37,8 +37,9 @@ struct ObjectRowModel
     QString id;
     QString title; // the display title
     QString typeSlug; // the wire type
-    QString typeLabel;
-    QString source; // the metadata's text "source", else "manual"
+    QString typeLabel; // the kind's word (ObjectNaming::kind)
+    QString source; // who wrote it, before the roster names an agent (ObjectNaming::source)
+    std::optional<QString> writer; // the metadata's text "source", as stored
     QString timeLabel; // how long ago it was updated, "—" when that does not read
     QString updatedAt;
     std::optional<MemoryFactDTO> fact; // a fact object's fact, whose sentence is its title

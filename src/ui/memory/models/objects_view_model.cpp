@@ -127,12 +127,14 @@ QCoro::Task<std::optional<QString>> ObjectsViewModel::saveManual(QString type, Q
     type = type.trimmed();
     title = title.trimmed();
     body = body.trimmed();
+    // No source named is the person, stored under the word that stands for them.
     source = source.trimmed();
+    if (source.isEmpty())
+        source = QStringLiteral("manual");
     const std::pair<const QString *, const char *> checks[] {
         {&title, "Title is required."},
         {&type, "Type is required."},
         {&body, "Content is required."},
-        {&source, "Source is required."},
     };
     for (const auto &[field, message] : checks) {
         if (field->isEmpty()) {

@@ -33,9 +33,10 @@ SearchResultRows::SearchResultRows(const SearchViewModel &model, QObject *parent
     });
 }
 
-QString SearchResultRows::agentOrSource(const QString &source, const QList<DiscussionAgent> &agents)
+void SearchResultRows::renamed()
 {
-    return WorkspaceRosterStore::displayName(source, agents).value_or(sourceDisplayName(source));
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 int SearchResultRows::rowCount(const QModelIndex &parent) const
@@ -50,14 +51,17 @@ QVariant SearchResultRows::data(const QModelIndex &index, int role) const
     const SearchResultItem &item = m_model.results().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return item.title;
+        return ObjectNaming::title(item.type, item.title, names);
     case TWListRowDelegate::SubtitleRole:
         return item.typeLine();
     case TWListRowDelegate::TrailingRole:
-        return QStringLiteral("from ") + sourceName(item.source);
+        return QStringLiteral("from ")
+            + ObjectNaming::source(item.source, item.type, item.title, names);
     case Qt::AccessibleTextRole:
         return listRowSpokenText(
-            {item.title, item.typeLine(), QStringLiteral("from ") + sourceName(item.source)});
+            {ObjectNaming::title(item.type, item.title, names), item.typeLine(),
+             QStringLiteral("from ")
+                 + ObjectNaming::source(item.source, item.type, item.title, names)});
     default:
         return {};
     }

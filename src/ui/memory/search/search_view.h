@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/object_naming.h"
+
 #include "foundation/hook.h"
 #include "memory/search/search_view_model.h"
 
@@ -24,8 +26,9 @@ class TWErrorState;
 class TWSearchField;
 class TWText;
 
-// The hits as list rows for the kit's row delegate: title, type line, "from <source>", the
-// source read through `sourceName` (an agent's id as its name; the source itself by default).
+// The hits as list rows for the kit's row delegate: title, type line, "from <source>", each as
+// every memory screen names them through `names` (an agent's id as the roster names it, a fact
+// by what its key is about).
 class SearchResultRows final : public QAbstractListModel
 {
     Q_OBJECT
@@ -34,9 +37,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    Hook<QString(const QString &source)> sourceName {[](const QString &source) { return source; }};
-    // The roster's name for a source that is one of its agents' ids, else the source.
-    static QString agentOrSource(const QString &source, const QList<DiscussionAgent> &agents);
+    ObjectNames names;
+    // Redraws every row after a name became known.
+    void renamed();
 
 private:
     const SearchViewModel &m_model;
@@ -60,8 +63,9 @@ public:
                QWidget *parent = nullptr);
 
     void requestFieldFocus();
-    // How a hit's source is named ("from Kit" for the agent that sent a page).
-    Hook<QString(const QString &source)> &sourceName() { return m_rows.sourceName; }
+    // Where a hit's names come from ("from Kit" for the agent that sent a page).
+    ObjectNames &names() { return m_rows.names; }
+    SearchResultRows &rows() { return m_rows; }
 
     // "3 found for "auth"", "1 found".
     static QString countText(int count, const QString &query);

@@ -6,8 +6,6 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
-#include "tallowin_kit/coordination_contract.h"
-
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -233,9 +231,10 @@ FirstDeployNudgeCard::FirstDeployNudgeCard(HelpLinks &help, std::function<void()
     QPushButton *close = addHeader(QStringLiteral("Create your first team"),
                                    QStringLiteral("firstDeploy.dismiss"));
     connect(close, &QPushButton::clicked, this, [onDismiss] { onDismiss(); });
-    auto *body = new TWText(bodyText(), Tokens::typeCallout, Tokens::inkSecondary, this);
-    body->setWordWrap(true);
-    column()->addWidget(body);
+    m_body = new TWText(bodyText(std::nullopt), Tokens::typeCallout, Tokens::inkSecondary, this);
+    m_body->setObjectName(QStringLiteral("firstDeploy.body"));
+    m_body->setWordWrap(true);
+    column()->addWidget(m_body);
     QHBoxLayout *actions
         = actionRow(help, HelpSurface::TeamsFirstDeploy, QStringLiteral("How teams work"), this);
     QPushButton *notNow = makeNotNow(this);
@@ -249,11 +248,17 @@ FirstDeployNudgeCard::FirstDeployNudgeCard(HelpLinks &help, std::function<void()
     column()->addLayout(actions);
 }
 
-QString FirstDeployNudgeCard::bodyText()
+void FirstDeployNudgeCard::setCoordinator(const std::optional<QString> &managedName)
 {
+    m_body->setText(bodyText(managedName));
+}
+
+QString FirstDeployNudgeCard::bodyText(const std::optional<QString> &managedName)
+{
+    const QString name = managedName.value_or(QString()).simplified();
     return QStringLiteral("Setup’s done. A team is where agents get a name and a job. Make one, "
                           "add a member or two, then press Deploy on the team’s page — that’s "
                           "when the workspace starts doing real work. ")
-        + TallowinKit::CoordinationContract::managedNamePrefix
+        + (name.isEmpty() ? QStringLiteral("The team’s lead") : name)
         + QStringLiteral(" hands out the cards.");
 }

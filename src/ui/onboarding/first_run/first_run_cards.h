@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class HelpLinks;
 class QLabel;
@@ -76,8 +77,8 @@ private:
     QPushButton *m_primary = nullptr;
 };
 
-// The first-deploy nudge's card: "Create your first team", what a team is, the help link,
-// "Not now" and the primary button.
+// The first-deploy nudge's card: "Create your first team", what a team is and who hands out
+// its cards, the help link, "Not now" and the primary button.
 class FirstDeployNudgeCard final : public FirstRunCardShell
 {
     Q_OBJECT
@@ -85,5 +86,12 @@ public:
     FirstDeployNudgeCard(HelpLinks &help, std::function<void()> onCreate,
                          std::function<void()> onDismiss, QWidget *parent = nullptr);
 
-    static QString bodyText();
+    // The workspace's managed coordinator by its live name; none while the workspace runs none.
+    void setCoordinator(const std::optional<QString> &managedName);
+    // Who hands out the cards: the managed coordinator where the workspace runs one, else the
+    // team's lead.
+    static QString bodyText(const std::optional<QString> &managedName);
+
+private:
+    TWText *m_body;
 };

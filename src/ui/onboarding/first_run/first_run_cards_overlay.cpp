@@ -1,7 +1,10 @@
 #include "ui/onboarding/first_run/first_run_cards_overlay.h"
 
 #include "app/app_context.h"
+#include "app/workspace_realtime.h"
 #include "discussion/conversation_services.h"
+#include "realtime/managed_coordinator_name.h"
+#include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
 #include "ui/kit/keep_clear.h"
@@ -73,6 +76,10 @@ void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
         this);
     m_nudgeCard = new FirstDeployNudgeCard(
         help, [this] { m_nudge->create(); }, [this] { m_nudge->dismiss(); }, this);
+    // Who hands out the cards follows the roster: a managed coordinator may join or leave.
+    m_managedName = &context.teams().managedCoordinatorName;
+    connect(&context.realtime().roster(), &WorkspaceRosterStore::agentsChanged, this,
+            &FirstRunCardsOverlay::refresh);
     m_guideCard = new FirstConversationGuideCard(help,
                                                  {[this] { m_guide->performPrimary(); },
                                                   [this] { m_guide->performRecover(); },
@@ -127,6 +134,7 @@ void FirstRunCardsOverlay::refresh()
         wanted = m_guideCard;
     if (wanted == m_guideCard)
         m_guideCard->setState(m_guide->displayedStep(), m_guide->currentSignals().blocker);
+    m_nudgeCard->setCoordinator(m_managedName->get());
     const bool entering = wanted && !m_wanted;
     const bool leaving = !wanted && m_wanted;
     m_wanted = wanted;

@@ -13,6 +13,7 @@ class FinishSetupRowEnvironment;
 class FirstConversationGuideCard;
 class FirstConversationGuideModel;
 class FirstDeployNudgeCard;
+class ManagedCoordinatorName;
 class FirstDeployNudgeModel;
 class FirstRunComposerPrefill;
 class FirstRunOverlays;
@@ -82,6 +83,7 @@ private:
     FirstDeployNudgeModel *m_nudge = nullptr;
     FirstConversationGuideModel *m_guide = nullptr;
     FirstDeployNudgeCard *m_nudgeCard = nullptr;
+    const ManagedCoordinatorName *m_managedName = nullptr;
     FirstConversationGuideCard *m_guideCard = nullptr;
     QWidget *m_wanted = nullptr;
     QPointer<QGraphicsOpacityEffect> m_opacity;

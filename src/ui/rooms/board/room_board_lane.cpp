@@ -31,14 +31,20 @@ namespace {
 
 const DynamicColor &laneTint(const QString &key)
 {
-    if (key == QLatin1String("progress"))
+    using Tint = TallowinKit::BoardLane::Tint;
+    const TallowinKit::BoardLane::Lane *lane = TallowinKit::BoardLane::find(key);
+    switch (lane ? lane->tint : Tint::Neutral) {
+    case Tint::Info:
         return Tokens::info;
-    if (key == QLatin1String("blocked"))
+    case Tint::Warning:
         return Tokens::warning;
-    if (key == QLatin1String("done"))
+    case Tint::Success:
         return Tokens::success;
-    if (key == QLatin1String("failed"))
+    case Tint::Danger:
         return Tokens::danger;
+    case Tint::Neutral:
+        break;
+    }
     return Tokens::inkTertiary;
 }
 
@@ -59,7 +65,7 @@ class EmptyLane final : public QWidget
 {
 public:
     explicit EmptyLane(const QString &key)
-        : m_text(emptyLaneText(key))
+        : m_text(TallowinKit::BoardLane::emptyCopy(key))
     {
         setMinimumHeight(56);
         setFont(kitFont(Tokens::typeBadge));
@@ -509,7 +515,7 @@ void RoomBoardLaneView::refresh(const RoomBoardColumn &column, const QDateTime &
         m_newer->setFocus();
     m_newer->setEnabled(newer);
     m_older->setEnabled(older);
-    refreshAddCard(m_key == QLatin1String("ready")
+    refreshAddCard(m_key == TallowinKit::BoardLane::readyKey
                    && m_model.owner().offers(RoomBoardOwner::Action::Add)
                    && m_page.page >= m_page.pageCount - 1);
     update();

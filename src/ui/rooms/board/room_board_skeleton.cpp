@@ -56,7 +56,7 @@ RoomBoardSkeleton::RoomBoardSkeleton(ShimmerClock &clock, const QList<int> &card
     auto *row = new QHBoxLayout;
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    const QList<RoomBoardLane> &lanes = roomBoardLanes();
+    const QList<TallowinKit::BoardLane::Lane> &lanes = TallowinKit::BoardLane::coreLanes();
     const int laneCount = int(lanes.size());
     for (int l = 0; l < laneCount; ++l) {
         auto *lane = new TWInsetSurface(Tokens::surface, 12);

@@ -24,7 +24,7 @@ class TWText;
 class WorkspaceRosterStore;
 
 // The two-step "New room" sheet: the compact create-room form, then the team to cast (a
-// deployed team, none, or one built next in Recruit). It keeps the draft and the choice across
+// deployed team, none, or one built next in Teams). It keeps the draft and the choice across
 // both steps, hands them on in one call, and sends nothing itself. While its owner creates the
 // room every button of the team step is disabled.
 class NewRoomWizard final : public QDialog

@@ -2,6 +2,7 @@
 
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
+#include "ui/kit/app_destination.h"
 #include "ui/kit/icons.h"
 
 #include <QFontMetrics>
@@ -167,8 +168,12 @@ void RoomBuildTeamRow::paintEvent(QPaintEvent *)
     const QRectF arrow(width() - 12 - 12, height() / 2.0 - 6, 12, 12);
     paintKitIcon(p, arrow, QStringLiteral("arrow.right"), Tokens::inkTertiary.resolve(this));
     drawRowTexts(p, this, QRectF(46, 0, width() - 46 - 36, height()),
-                 QStringLiteral("Build a new team"),
-                 QStringLiteral("Cast fresh agents in Recruit"));
+                 QStringLiteral("Build a new team"), subtitle());
+}
+
+QString RoomBuildTeamRow::subtitle()
+{
+    return QStringLiteral("Cast fresh agents in ") + placeName(AppDestination::Team);
 }
 
 QString roomSetupTrimmedName(const QString &text)

@@ -58,12 +58,14 @@ private:
     bool m_selected = false;
 };
 
-// "Build a new team" over "Cast fresh agents in Recruit", dashed until chosen.
+// "Build a new team" over "Cast fresh agents in Teams", dashed until chosen.
 class RoomBuildTeamRow final : public QAbstractButton
 {
     Q_OBJECT
 public:
     explicit RoomBuildTeamRow(QWidget *parent);
+    // Its second line: where the new team is built, by the sidebar's name for the place.
+    static QString subtitle();
     bool selected() const { return m_selected; }
     void setSelected(bool selected);
     QSize sizeHint() const override;

@@ -6,6 +6,7 @@
 #include "ui/kit/tokens.h"
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
+#include "ui/rooms/setup/room_team_picker.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -136,7 +137,7 @@ QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *win
         column->addWidget(button);
     }
     auto *row = new QHBoxLayout;
-    auto *recruit = new QPushButton(QStringLiteral("Recruit a team"), sheet);
+    auto *recruit = new QPushButton(RoomTeamPicker::buildTeamTitle(), sheet);
     recruit->setObjectName(QStringLiteral("roomTeamPicker.recruit"));
     const auto onRecruit = request.onRecruit;
     QObject::connect(recruit, &QPushButton::clicked, sheet, [sheet, onRecruit] {

@@ -62,7 +62,7 @@ public:
     virtual QDialog *webhooks(const WorkPackageSummaryDTO &room, QWidget *window);
     virtual QDialog *remoteAgents(const WorkPackageSummaryDTO &room, QWidget *window);
     // The open room's team picker; this default lists the deployed teams by name, with a
-    // "Recruit a team" button.
+    // "Build a team in Teams…" button.
     virtual QDialog *teamPicker(RoomTeamPickerRequest request, QWidget *window);
 
 protected:

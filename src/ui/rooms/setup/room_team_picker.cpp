@@ -4,6 +4,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "teams/persona_reading.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/app_destination.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
@@ -61,7 +62,7 @@ RoomTeamPicker::RoomTeamPicker(QString roomID, QString roomName, Required<void()
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    m_recruit = new QPushButton(QStringLiteral("Recruit a team…"), surface);
+    m_recruit = new QPushButton(buildTeamTitle(), surface);
     m_recruit->setObjectName(QStringLiteral("room.teamRecruit"));
     connect(m_recruit, &QPushButton::clicked, this, [this] {
         m_onRecruit();
@@ -87,6 +88,18 @@ void RoomTeamPicker::setRoomName(const QString &roomName)
 {
     m_title->setText(roomName.isEmpty() ? QStringLiteral("Who's in this room?")
                                         : QStringLiteral("Who's in %1?").arg(roomName));
+}
+
+QString RoomTeamPicker::buildTeamTitle()
+{
+    return QStringLiteral("Build a team in ") + placeName(AppDestination::Team)
+        + QStringLiteral("…");
+}
+
+QString RoomTeamPicker::noTeamsHint()
+{
+    return QStringLiteral("Build one in ") + placeName(AppDestination::Team)
+        + QStringLiteral(" to cast this room.");
 }
 
 QString RoomTeamPicker::memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,
@@ -116,8 +129,8 @@ void RoomTeamPicker::rebuild()
         stack->setSpacing(8);
         stack->addWidget(new TWText(QStringLiteral("No teams deployed yet."), Tokens::typeBody,
                                     Tokens::inkSecondary, empty));
-        stack->addWidget(new TWText(QStringLiteral("Recruit one to cast this room."),
-                                    Tokens::typeCaption, Tokens::inkTertiary, empty));
+        stack->addWidget(
+            new TWText(noTeamsHint(), Tokens::typeCaption, Tokens::inkTertiary, empty));
         m_rows->addWidget(empty);
         return;
     }

@@ -17,8 +17,8 @@ class PersonaReading;
 class WorkspaceRosterStore;
 
 // "Who's in <room>?" ("Who's in this room?" while the room's name is not known): the deployed
-// teams, in the store's order, each picked by a click; and "Recruit a team…" and "Not now". Each
-// action calls its handler first, then closes the sheet; "Not now" and Escape only close it.
+// teams, in the store's order, each picked by a click; and "Build a team in Teams…" and "Not now".
+// Each action calls its handler first, then closes the sheet; "Not now" and Escape only close it.
 // Lists again whenever the stores change.
 class RoomTeamPicker final : public QDialog
 {
@@ -34,6 +34,11 @@ public:
     // names them; "No members on the roster" without names; two names, then " + n more".
     static QString memberSummary(const DeployedTeam &team, const QList<AgentRecipe> &personas,
                                  const QList<DiscussionAgent> &roster);
+
+    // "Build a team in Teams…" and, without deployed teams, the hint: the place by the
+    // sidebar's name for it.
+    static QString buildTeamTitle();
+    static QString noTeamsHint();
 
     // The title names the room so (empty: a room whose name is not known yet).
     void setRoomName(const QString &roomName);

@@ -2,6 +2,7 @@
 
 #include "app/settings/settings_texts.h"
 #include "memory/memory_records.h"
+#include "memory/memory_words.h"
 #include "tallowin_kit/clock.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
@@ -31,11 +32,10 @@ constexpr int rowHeight = 44;
 const QString restoreSymbol = QStringLiteral("arrow.uturn.backward");
 const QString purgeSymbol = QStringLiteral("trash");
 
-// A chip's label: the memory type label, else the wire type with spaces for "_".
+// A chip's label: the kind's word, as every memory screen names it.
 QString chipLabel(const QString &type)
 {
-    return MemoryObjectDTO::typeLabels().value(type,
-                                               QString(type).replace(u'_', QStringLiteral(" ")));
+    return MemoryWords::kind(type);
 }
 
 // "Delete 1 item", "Delete 2 items".
@@ -61,7 +61,8 @@ QWidget *makeErrorNote(TWText *&text, QWidget *parent)
 
 // One archived object: its kind's badge, its title on one line, and how long ago it was put
 // away.
-QWidget *makeRowView(const ArchiveRow &row, const QString &age, QWidget *parent)
+QWidget *makeRowView(const ArchiveRow &row, const QString &title, const QString &age,
+                     QWidget *parent)
 {
     auto *view = new QWidget(parent);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -69,10 +70,10 @@ QWidget *makeRowView(const ArchiveRow &row, const QString &age, QWidget *parent)
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(8);
     layout->addWidget(new MemoryKindBadge(row.kind, false, view));
-    auto *title = new TWText(row.title, Tokens::typeBody, Tokens::ink, view);
-    title->setObjectName(QStringLiteral("settings.archiveRowTitle"));
-    title->setElided(true);
-    layout->addWidget(title, 1);
+    auto *shown = new TWText(title, Tokens::typeBody, Tokens::ink, view);
+    shown->setObjectName(QStringLiteral("settings.archiveRowTitle"));
+    shown->setElided(true);
+    layout->addWidget(shown, 1);
     layout->addSpacing(8);
     auto *ageText = new TWText(age, Tokens::typeCaption, Tokens::inkTertiary, view);
     ageText->setObjectName(QStringLiteral("settings.archiveRowAge"));
@@ -84,10 +85,11 @@ QWidget *makeRowView(const ArchiveRow &row, const QString &age, QWidget *parent)
 
 ArchiveSettingsView::ArchiveSettingsView(APIClient &api, const QString &workspaceId,
                                          const TallowinKit::Clock &clock, ShimmerClock &shimmer,
-                                         QWidget *parent)
+                                         ObjectNames names, QWidget *parent)
     : QWidget(parent)
     , m_model(api, workspaceId, pageSize)
     , m_clock(clock)
+    , m_names(std::move(names))
 {
     setObjectName(QStringLiteral("settings.archive"));
     auto *outer = new QVBoxLayout(this);
@@ -302,9 +304,10 @@ void ArchiveSettingsView::rebuildList()
         auto *item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, row.id);
         const QString age = shortRelativeAgeText(row.archivedAtISO, QStringLiteral("—"), now);
-        item->setData(Qt::AccessibleTextRole, row.title + QStringLiteral(", ") + age);
+        const QString title = row.shownTitle(m_names);
+        item->setData(Qt::AccessibleTextRole, title + QStringLiteral(", ") + age);
         item->setSizeHint(QSize(0, rowHeight));
-        m_list->setItemWidget(item, makeRowView(row, age, m_list));
+        m_list->setItemWidget(item, makeRowView(row, title, age, m_list));
     }
     m_syncingSelection = false;
     // As tall as the rows, within the list's bounds.

@@ -25,8 +25,9 @@ class ArchiveSettingsView final : public QWidget
 public:
     static constexpr int pageSize = 50;
 
+    // Its rows name what they hold as every memory screen does, through `names`.
     ArchiveSettingsView(APIClient &api, const QString &workspaceId, const TallowinKit::Clock &clock,
-                        ShimmerClock &shimmer, QWidget *parent = nullptr);
+                        ShimmerClock &shimmer, ObjectNames names, QWidget *parent = nullptr);
 
     ArchiveViewModel &model() { return m_model; }
     // The permanent-delete confirmation while it is shown.
@@ -49,6 +50,7 @@ private:
 
     ArchiveViewModel m_model;
     const TallowinKit::Clock &m_clock;
+    ObjectNames m_names;
     QStringList m_chipTypes;
     bool m_syncingSelection = false;
 

@@ -27,9 +27,17 @@ QString bulkFailedText(const QString &action)
 
 ArchiveRow ArchiveRow::from(const MemoryObjectDTO &object)
 {
-    return {object.id, object.displayTitle(),
-            memoryKind(object.kind, object.type).value_or(MemoryKind::Note), object.type,
-            object.archivedAt};
+    return {object.id,
+            object.displayTitle(),
+            memoryKind(object.kind, object.type).value_or(MemoryKind::Note),
+            object.type,
+            object.archivedAt,
+            MemoryFactDTO::ofObject(object)};
+}
+
+QString ArchiveRow::shownTitle(const ObjectNames &names) const
+{
+    return fact ? FactReading::of(*fact, names).title : title;
 }
 
 ArchiveViewModel::ArchiveViewModel(APIClient &api, QString workspaceId, int pageSize,

@@ -12,22 +12,26 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/kit/fact_reading.h"
+
 #include <optional>
 
 class APIClient;
 struct ArchiveBulkResultDTO;
-struct MemoryObjectDTO;
 
 // One archived object as the Archive lists it.
 struct ArchiveRow
 {
     QString id;
-    QString title;
+    QString title; // the display title; a fact reads as `fact` says (`shownTitle`)
     MemoryKind kind = MemoryKind::Note; // a note when neither kind nor type names one
     QString type; // the wire type as the server sent it
     std::optional<QString> archivedAtISO; // unparsed
+    std::optional<MemoryFactDTO> fact; // a fact object's fact
 
     static ArchiveRow from(const MemoryObjectDTO &object);
+    // The title as every memory screen names the object.
+    QString shownTitle(const ObjectNames &names) const;
     bool operator==(const ArchiveRow &) const = default;
 };
 

@@ -113,6 +113,7 @@ public:
     void setModel(const QString &model)
     {
         m_model = model;
+        setAccessibleName(model);
         updateGeometry();
         update();
     }
@@ -255,6 +256,7 @@ public:
         modelColumn->setContentsMargins(0, 0, 0, 0);
         modelColumn->setSpacing(3);
         m_chip = new BenchModelChip(modelCell);
+        m_chip->setObjectName(QStringLiteral("bench.model"));
         modelColumn->addWidget(m_chip, 0, Qt::AlignLeft);
         m_readiness
             = new TWText(QString(), TypeToken {10, QFont::Normal}, Tokens::inkSecondary, modelCell);
@@ -321,13 +323,15 @@ public:
         m_role->setColor(benchHexColor(p.colorHex));
         m_does->setText(p.tagline);
         m_bestAt->setText(QStringLiteral("▲ ") + p.strength);
-        m_chip->setModel(p.model.prefers);
+        // The model it runs on here: a row re-cast to another tool names that tool's model.
+        const AgentRecipe here = facts.runsHere();
+        m_chip->setModel(here.model.prefers);
         const BenchRowFacts::Line line = facts.readinessLine();
         m_readiness->setText(line.text);
         m_readiness->setColor(benchLineColor(line.tone));
         m_chip->setToolTip(
             plainToolTip(QStringLiteral("Falls back to %1 when %2 isn’t offered here")
-                             .arg(p.model.degradesTo, p.model.prefers)));
+                             .arg(here.model.degradesTo, here.model.prefers)));
         m_add->setFacts(facts);
         const bool dimmed = facts.availability.isBlocked() && !facts.portable;
         m_opacity->setOpacity(dimmed ? 0.6 : 1.0);
@@ -601,7 +605,7 @@ void BenchCompareView::refreshHeader()
 QList<BenchCompareView::ContractRow>
 BenchCompareView::contractRows(const BenchRowFacts &facts, const QList<AgentRecipe> &library)
 {
-    const AgentRecipe &p = facts.recipe;
+    const AgentRecipe p = facts.runsHere();
     QList<ContractRow> rows;
     QString model = p.model.prefers;
     if (!p.reasoningEffort.isEmpty())
@@ -614,7 +618,7 @@ BenchCompareView::contractRows(const BenchRowFacts &facts, const QList<AgentReci
                  clientDisplayName(p.effectiveKind()) + QStringLiteral(" · ")
                      + benchFirstLowered(facts.readinessLine().text)});
     QStringList siblings;
-    for (const AgentRecipe &other : BenchGrouping::alternatives(p, library))
+    for (const AgentRecipe &other : BenchGrouping::alternatives(facts.recipe, library))
         siblings.append(other.name + QStringLiteral(" (")
                         + BenchGrouping::toolLabel(other.effectiveKind()) + QLatin1Char(')'));
     if (!siblings.isEmpty())

@@ -176,6 +176,13 @@ QString TeamCardContent::footerText() const
     return agentCountText(int(personas.size()));
 }
 
+std::optional<QString> TeamCardContent::badgeText() const
+{
+    if (!live)
+        return std::nullopt;
+    return online ? QStringLiteral("LIVE") : QStringLiteral("OFFLINE");
+}
+
 QString TeamCardContent::accessibleLabel() const
 {
     QStringList names;
@@ -310,13 +317,15 @@ void TeamCard::paintEvent(QPaintEvent *)
     const int left = homeCardPadding;
     const int inner = width() - 2 * homeCardPadding;
     int y = homeCardPadding;
-    if (live) {
+    if (const std::optional<QString> badgeText = m_content.badgeText()) {
         const QFont badge = liveBadgeFont();
-        const QString text = QStringLiteral("LIVE");
+        const QString &text = *badgeText;
         const int w = 6 + 6 + 4 + homeTextWidth(badge, text) + 6;
         const int h = QFontMetrics(badge).height() + 4;
         const QRectF capsule(width() - homeCardPadding - w, y + (16 - h) / 2.0, w, h);
-        const QColor green = Tokens::success.resolve(this);
+        // Green while it runs; the quiet ink while nobody of it is online.
+        const QColor green
+            = (m_content.online ? Tokens::success : Tokens::inkTertiary).resolve(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(green, 0.14));
         painter.drawRoundedRect(capsule, h / 2.0, h / 2.0);

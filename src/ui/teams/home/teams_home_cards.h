@@ -58,7 +58,13 @@ struct TeamCardContent
     bool live = false;
     // The first bound room's title of a live team, when it is listed.
     std::optional<QString> deployedRoom;
+    // Whether any agent of the live team is online now.
+    bool online = false;
     bool operator==(const TeamCardContent &) const = default;
+
+    // The top row's badge of a live team: "LIVE" while an agent of it is online, "OFFLINE"
+    // while none is (a team deployed before a restart); none for a team that is not live.
+    std::optional<QString> badgeText() const;
 
     // "Deployed in" and "# " + room, else the persona count ("1 agent", "3 agents").
     QString footerText() const;
@@ -66,8 +72,8 @@ struct TeamCardContent
     QString accessibleLabel() const;
 };
 
-// One saved team: a "LIVE" badge when it runs now, its overlapping avatars, name, persona line
-// and footer. Clicking it manages the team.
+// One saved team: a "LIVE" badge when it runs now ("OFFLINE" when deployed but nobody is on),
+// its overlapping avatars, name, persona line and footer. Clicking it manages the team.
 class TeamCard final : public QAbstractButton
 {
     Q_OBJECT

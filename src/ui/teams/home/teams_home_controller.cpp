@@ -248,6 +248,24 @@ std::optional<QString> TeamsHomeController::roomChipText() const
     return text;
 }
 
+bool TeamsHomeController::runningOnline() const
+{
+    const QList<CastMember> cast = castMembers();
+    return std::any_of(cast.cbegin(), cast.cend(),
+                       [](const CastMember &m) { return m.presence != Presence::Offline; });
+}
+
+QString TeamsHomeController::runningTitle() const
+{
+    return runningOnline() ? QStringLiteral("Working now") : QStringLiteral("Deployed");
+}
+
+QString TeamsHomeController::runningBadge() const
+{
+    return runningOnline() ? QStringLiteral("DEPLOYED & RUNNING")
+                           : QStringLiteral("DEPLOYED \u00B7 OFFLINE");
+}
+
 QString TeamsHomeController::onlineSummary() const
 {
     const QList<CastMember> cast = castMembers();

@@ -111,6 +111,13 @@ public:
     // "# " and the first room's title, " +N" for further rooms; none when the room is unknown.
     std::optional<QString> roomChipText() const;
     QString onlineSummary() const;
+    // Whether any cast member of the running team is online now.
+    bool runningOnline() const;
+    // The running team's section title and badge: "Working now" and "DEPLOYED & RUNNING"
+    // while anyone of it is online, "Deployed" and "DEPLOYED · OFFLINE" while nobody is (as
+    // after a restart).
+    QString runningTitle() const;
+    QString runningBadge() const;
     QString openTitle() const;
     // The menu entries of the open action (two or more rooms): (room id, title).
     QList<QPair<QString, QString>> openMenuEntries() const;

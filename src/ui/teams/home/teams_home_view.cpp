@@ -185,7 +185,9 @@ TeamsHomeView::TeamsHomeView(TeamsHomeController &home, TeamRecommendService &re
     sections->addWidget(new FinishSetupRow(false, m_sheets.notifications));
     m_runningSection = new QWidget;
     auto *running = homeColumn(m_runningSection, 12);
-    running->addWidget(sectionHeader(QStringLiteral("Working now"), std::nullopt));
+    m_runningHeader = sectionHeader(QStringLiteral("Working now"), std::nullopt);
+    m_runningHeader->setObjectName(QStringLiteral("teamsHome.running.title"));
+    running->addWidget(m_runningHeader);
     running->addWidget(buildRunning());
     sections->addWidget(m_runningSection);
     sections->addWidget(buildSaved());
@@ -283,12 +285,13 @@ QWidget *TeamsHomeView::buildRunning()
     left->setSpacing(12);
     auto *badge = new QHBoxLayout;
     badge->setSpacing(6);
-    auto *dot = new TWText(QStringLiteral("●"), TypeToken {7, QFont::Normal}, Tokens::success);
-    auto *badgeText = new TWText(QStringLiteral("DEPLOYED & RUNNING"),
-                                 TypeToken {10, QFont::Bold, true}, Tokens::success);
-    badgeText->setTracking(1);
-    badge->addWidget(dot);
-    badge->addWidget(badgeText);
+    m_runningDot = new TWText(QStringLiteral("●"), TypeToken {7, QFont::Normal}, Tokens::success);
+    m_runningBadge = new TWText(QStringLiteral("DEPLOYED & RUNNING"),
+                                TypeToken {10, QFont::Bold, true}, Tokens::success);
+    m_runningBadge->setObjectName(QStringLiteral("teamsHome.running.badge"));
+    m_runningBadge->setTracking(1);
+    badge->addWidget(m_runningDot);
+    badge->addWidget(m_runningBadge);
     badge->addStretch(1);
     left->addLayout(badge);
     m_runningName = new TWText(QString(), TypeToken {21, QFont::Bold}, Tokens::ink);
@@ -392,6 +395,12 @@ void TeamsHomeView::refreshRunning()
     if (!team)
         return;
     m_runningName->setText(team->name);
+    // What the section and its badge say follows who of the cast is online.
+    const bool online = m_home.runningOnline();
+    m_runningHeader->setTexts(m_home.runningTitle(), std::nullopt);
+    m_runningBadge->setText(m_home.runningBadge());
+    for (TWText *mark : {m_runningDot, m_runningBadge})
+        mark->setColor(online ? Tokens::success : Tokens::inkTertiary);
     const std::optional<QString> chip = m_home.roomChipText();
     m_roomChip->setText(chip.value_or(QString()));
     m_roomChip->setVisible(chip.has_value());
@@ -439,10 +448,12 @@ void TeamsHomeView::refreshSaved()
         }
         m_savedLayout->addWidget(m_newTeamTile);
     }
+    const bool online = m_home.runningOnline();
     for (qsizetype i = 0; i < teams.size(); ++i) {
         const SavedTeam &team = teams[i];
-        m_teamCards[i]->setContent(
-            {team, m_home.teamPersonas(team), m_home.isLive(team), m_home.deployedRoomTitle(team)});
+        const bool live = m_home.isLive(team);
+        m_teamCards[i]->setContent({team, m_home.teamPersonas(team), live,
+                                    m_home.deployedRoomTitle(team), live && online});
     }
 }
 

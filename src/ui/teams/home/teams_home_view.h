@@ -15,6 +15,7 @@ class HomeActionButton;
 class NewTeamTile;
 class QHBoxLayout;
 class QMenu;
+class SectionHeader;
 class QScrollArea;
 class SectionHeader;
 class ShellNotificationHub;
@@ -88,6 +89,9 @@ private:
     QWidget *m_runningSection = nullptr;
     QWidget *m_running = nullptr;
     TWText *m_runningName = nullptr;
+    SectionHeader *m_runningHeader = nullptr;
+    TWText *m_runningDot = nullptr;
+    TWText *m_runningBadge = nullptr;
     TWText *m_roomChip = nullptr;
     TWText *m_onlineSummary = nullptr;
     QWidget *m_castGrid = nullptr;

@@ -2,6 +2,7 @@
 
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/admin/role_labels.h"
+#include "teams/recipe_store.h"
 #include "ui/agents/agent_inspector_view.h"
 #include "ui/agents/agent_roster_avatar.h"
 #include "ui/kit/accessibility_ids.h"

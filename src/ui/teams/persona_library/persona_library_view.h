@@ -1,5 +1,6 @@
 #pragma once
 
+#include "teams/persona_reading.h"
 #include "ui/kit/controls.h"
 #include "ui/teams/persona_library/models/persona_library_controller.h"
 

@@ -1,5 +1,6 @@
 #include "ui/usage/models/usage_page_rules.h"
 
+#include "tallowin_kit/coordination_contract.h"
 #include "usage/agent_usage_registry.h"
 #include "usage/plan_limits.h"
 #include "usage/usage_readings.h"
@@ -51,6 +52,23 @@ QList<ProviderGroup> providerGroups(const QList<DiscussionAgent> &roster)
                          return providerOrder(a.provider, b.provider);
                      });
     return groups;
+}
+
+QStringList waitingProviders(const QList<DiscussionAgent> &roster)
+{
+    QStringList providers;
+    for (const DiscussionAgent &agent : roster) {
+        // The roster's person and "everyone" rows, and agents no tool of this computer runs,
+        // spend no plan here.
+        const QString kind = agent.kind.value_or(QString()).trimmed().toLower();
+        if (!TallowinKit::CoordinationContract::isKnownAgentKind(kind))
+            continue;
+        const QString provider = UsageReadings::providerName(agent.kind);
+        if (!providers.contains(provider))
+            providers.append(provider);
+    }
+    std::stable_sort(providers.begin(), providers.end(), providerOrder);
+    return providers;
 }
 
 QString onlineKey(const QList<DiscussionAgent> &roster)

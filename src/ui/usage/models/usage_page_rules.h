@@ -34,6 +34,10 @@ int providerRank(const QString &provider);
 bool providerOrder(const QString &a, const QString &b);
 // The roster's online agents (exactly "online") by provider, in provider order.
 QList<ProviderGroup> providerGroups(const QList<DiscussionAgent> &roster);
+// The providers whose agents (of a coding tool or a model provider) the workspace holds, online
+// or not, each once in provider order:
+// the cards that wait for an agent before any is online. None for a workspace without agents.
+QStringList waitingProviders(const QList<DiscussionAgent> &roster);
 // "id:true,id:false,…" for every roster agent in roster order: it changes whenever an agent
 // comes online, goes offline, joins or leaves.
 QString onlineKey(const QList<DiscussionAgent> &roster);

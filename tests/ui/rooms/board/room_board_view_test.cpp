@@ -113,7 +113,7 @@ TEST_F(BoardViewTest, IntoInProgressTheSheetAsksWhoAndATileMovesTheCardWithThatA
     ASSERT_EQ(sheet->tiles().size(), 4);
     auto *codex = sheet->findChild<RoomBoardAssigneeTile *>("board.assignee.codex");
     ASSERT_TRUE(codex);
-    EXPECT_EQ(codex->accessibleName(), "Codex, claude, 1 running");
+    EXPECT_EQ(codex->accessibleName(), "Codex, Claude Code, 1 running");
     auto *cursor = sheet->findChild<RoomBoardAssigneeTile *>("board.assignee.cursor");
     EXPECT_EQ(cursor->toolTip(), plainToolTip("Cursor is offline — assigning wakes them"));
     QTest::mouseClick(codex, Qt::LeftButton);

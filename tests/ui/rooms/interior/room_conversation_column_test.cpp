@@ -32,10 +32,14 @@
 #include "ui/shell/lobby_window.h"
 
 #include "board_objects.h"
+#include "event_log.h"
 #include "program_test.h"
 #include "recording_claims.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "task_board.h"
+#include "ui/agents/agent_avatar.h"
+#include "ui/discussion/message_row.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -311,6 +315,62 @@ TEST_F(RoomConversationTest, AnsweringABlockedCardsQuestionInTheRoomsConversatio
         return column->inputs()->blockedCards && column->inputs()->blockedCards->isEmpty();
     }));
     EXPECT_EQ(built, before) << "the same conversation, given the new board";
+}
+
+// The agent a card is handed to answers in the card's thread and completes the card: both rows
+// carry who sent them, by the name and picture the room's own conversation gives that agent.
+TEST_F(RoomConversationTest, AnAgentsRowsInACardsThreadCarryItsNameAndPicture)
+{
+    state().area<LocalCloud::Roster>().workspaces[ws].agents
+        << QJsonObject {{"id", "agt_milo"},
+                        {"agent_id", "milo"},
+                        {"display_name", "Milo"},
+                        {"kind", "claude"},
+                        {"created_at", "2026-03-01T12:00:00Z"}};
+    ASSERT_FALSE(tasks().act(state(), ws, planCard, "claim", "milo", {}).refusal);
+    state().area<LocalCloud::EventLog>().append(
+        state(), ws,
+        {.topic = "agent.message",
+         .type = "agent.message",
+         .payload = QJsonObject {{"text", "Drafted the launch plan; it is on the card."}},
+         .subjectObjectId = planCard,
+         .source = "milo",
+         .actorId = "milo"});
+    ASSERT_FALSE(tasks().act(state(), ws, planCard, "start", "milo", {}).refusal);
+    ASSERT_FALSE(tasks().act(state(), ws, planCard, "complete", "milo", {}).refusal);
+    open();
+    ASSERT_TRUE(conversationReady());
+    openRoom->selection().select(planCard, QStringLiteral("Plan the launch"));
+    ASSERT_TRUE(conversationReady());
+    DiscussionView *view = column->conversation();
+    // Whether an agent's row shows who sent it: its picture and its name above the text.
+    const auto showsItsSender = [](DiscussionMessageRow *row) {
+        auto *avatar = row->findChild<AgentAvatar *>();
+        const QList<TWText *> texts = row->findChildren<TWText *>();
+        return row->input().showsHeader && avatar && avatar->isVisible()
+            && std::any_of(texts.cbegin(), texts.cend(), [](const TWText *text) {
+                   return text->isVisible() && text->text() == "Milo";
+               });
+    };
+    // The feed settles each row as the thread's events arrive: every one of the agent's rows,
+    // its reply and its card's steps, comes to show its sender.
+    QStringList senders;
+    QStringList without;
+    const bool settled = waitUntil([&] {
+        senders.clear();
+        without.clear();
+        for (DiscussionMessageRow *row : view->findChildren<DiscussionMessageRow *>()) {
+            if (!row->isVisible() || row->input().message.role != DiscussionRole::Agent)
+                continue;
+            senders << row->input().message.typeLabel;
+            if (!showsItsSender(row))
+                without << row->input().message.typeLabel;
+        }
+        return without.isEmpty() && senders.contains("agent message")
+            && senders.contains("task completed");
+    });
+    EXPECT_TRUE(settled) << "rows: " << senders.join(", ").toStdString()
+                         << "; without a sender: " << without.join(", ").toStdString();
 }
 
 TEST_F(RoomConversationTest, ThreadBannerScreenshots)

@@ -189,7 +189,7 @@ TEST_F(RoomSheetsTest, ReturnConfirmsTheChangeAndANoCrewCastSetsTheError)
     EXPECT_EQ(casts, (QList<QPair<QString, QString>> {{"ghost", roomId}}));
     EXPECT_EQ(clears, 0);
     EXPECT_EQ(model->error(),
-              QString("This team can't be cast into another room — re-deploy it from Recruit "
+              QString("This team can't be cast into another room — re-deploy it from Teams "
                       "first."));
 }
 

@@ -355,7 +355,7 @@ TEST_F(RoomTeamPickerTest, ATeamDeployedWhileOpenIsListedAndNoTeamsSaysSo)
     for (const TWText *text : picker->findChildren<TWText *>())
         texts << text->text();
     EXPECT_TRUE(texts.contains("No teams deployed yet."));
-    EXPECT_TRUE(texts.contains("Recruit one to cast this room."));
+    EXPECT_TRUE(texts.contains("Build one in Teams to cast this room."));
 }
 
 } // namespace

@@ -3,15 +3,16 @@
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/supervision/room_rules_runner.h"
 #include "rooms/work_packages_view_model.h"
+#include "tallowin_kit/board_lanes.h"
 #include "ui/rooms/interior/models/open_room.h"
 
 #include <QPointer>
 
 namespace {
 
-const QString cardActionReadyLane = QStringLiteral("ready");
-const QString cardActionProgressLane = QStringLiteral("progress");
-const QString cardActionBlockedLane = QStringLiteral("blocked");
+const QString &cardActionReadyLane = TallowinKit::BoardLane::readyKey;
+const QString &cardActionProgressLane = TallowinKit::BoardLane::progressKey;
+const QString &cardActionBlockedLane = TallowinKit::BoardLane::blockedKey;
 
 } // namespace
 

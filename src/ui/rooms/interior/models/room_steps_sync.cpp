@@ -1,6 +1,7 @@
 #include "room_steps_sync.h"
 
 #include "coordination/board/coordination_records.h"
+#include "tallowin_kit/board_lanes.h"
 #include "tallowin_kit/clock.h"
 #include "teams/steps/workflow_recipe.h"
 #include "ui/rooms/interior/models/open_room.h"
@@ -22,7 +23,7 @@ QList<WorkflowStepCards::Card> roomStepCards(const QList<RoomBoardColumn> &colum
 {
     QList<WorkflowStepCards::Card> cards;
     for (const RoomBoardColumn &column : columns) {
-        const bool done = column.key == QLatin1String("done");
+        const bool done = column.key == TallowinKit::BoardLane::doneKey;
         for (const RoomBoardTask &task : column.tasks) {
             // A step too large for an int is out of range like any other.
             std::optional<int> own;

@@ -13,6 +13,7 @@
 #include "rooms/room_task_counts.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/persona_reading.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/rooms/interior/models/room_team_change.h"
 

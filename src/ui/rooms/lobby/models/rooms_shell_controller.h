@@ -7,6 +7,7 @@
 #include "rooms/rooms_nav.h"
 #include "rooms/work_package_draft.h"
 #include "rooms/work_packages_view_model.h"
+#include "ui/kit/app_destination.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/rooms/lobby/rooms_lobby.h"
 
@@ -92,8 +93,8 @@ public:
     };
 
     static inline const QString noCrewText
-        = QStringLiteral("This team can't be cast into another room — re-deploy it from Recruit "
-                         "first.");
+        = QStringLiteral("This team can't be cast into another room — re-deploy it from ")
+        + placeName(AppDestination::Team) + QStringLiteral(" first.");
     static inline const QString archiveStopReason = QStringLiteral("room archived");
     static constexpr int defaultSkeletonCards = 6;
 

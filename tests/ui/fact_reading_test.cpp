@@ -5,7 +5,7 @@
 #include "coordination/supervision/dispatch_state_fact.h"
 #include "rooms/supervision/room_coordinator_record.h"
 #include "teams/steps/steps_progress_record.h"
-#include "ui/memory/models/fact_reading.h"
+#include "ui/kit/fact_reading.h"
 
 #include <QJsonDocument>
 
@@ -18,9 +18,9 @@ namespace {
 
 const QString room = QStringLiteral("obj_1a2b3c4d-0000-4000-8000-000000000001");
 
-FactNames knownNames()
+ObjectNames knownNames()
 {
-    FactNames names;
+    ObjectNames names;
     names.roomName = [](const QString &id) -> std::optional<QString> {
         return id == room ? std::optional<QString>("Ship the beta") : std::nullopt;
     };
@@ -118,7 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "room-coordinator:obj_ffffffff-0000-4000-8000-000000000009",
                      text(R"({"coordinator":"codex-9","reason":"user","room":"obj_ffffffff-0000-)"
                           R"(4000-8000-000000000009","set_at":"","set_by":"","v":1})"),
-                     std::nullopt, "codex-9 coordinates a room", "Room coordinator"},
+                     std::nullopt, "A room’s coordinator isn’t in this workspace",
+                     "Room coordinator"},
+        // The managed coordinator of a workspace that runs none: named as the program names it,
+        // never by its stored id, and not as if it ran.
+        ReadingCase {"RoomCoordinatorNeverInTheWorkspace", "room-coordinator:" + room,
+                     text(coordinatorValue("ondrel")), std::nullopt,
+                     "Ship the beta’s coordinator, Ondrel, isn’t in this workspace",
+                     "Room coordinator"},
         ReadingCase {"OpenAsks", "dispatch-state:" + room, text(dispatchValue(room, 2, false)),
                      std::nullopt, "Ship the beta’s coordinator waits on 2 asks", "Open asks"},
         ReadingCase {"OneOpenAskWithSteps", "dispatch-state:" + room,
@@ -156,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase {"UnknownList", "owners", json(R"(["Dana", "Lee"])"), std::nullopt, "owners",
                      "Dana, Lee"},
         ReadingCase {"KnownPrefixThatDoesNotDecode", "room-coordinator:" + room, text(R"({"v":2})"),
-                     std::nullopt, "room-coordinator:" + room, "v: 2"},
+                     std::nullopt, "Ship the beta’s coordinator", "v: 2"},
         ReadingCase {"NoValue", "pending", std::nullopt, std::nullopt, "pending", "—"}),
     [](const testing::TestParamInfo<ReadingCase> &info) { return info.param.name; });
 

@@ -8,18 +8,19 @@
 
 #include <optional>
 
-// The names a fact's sentence puts in: a room's title and an agent's display name; none while
-// unknown.
-struct FactNames
+// The names a reading of what memory stores by key puts in: a room's title and an agent's
+// display name; none while unknown.
+struct ObjectNames
 {
     Hook<std::optional<QString>(const QString &roomId)> roomName;
     Hook<std::optional<QString>(const QString &agentId)> agentName;
 };
 
-// A workspace fact as a person reads it on the memory home: a sentence naming its subject for
+// A workspace fact as a person reads it wherever it is listed: a sentence naming its subject for
 // the facts the program itself keeps (a room's coordinator, its open asks, its Steps run, the
 // coordinator's hand-off note), and for any other fact its key over its description or its value
-// written out as plain words, never as JSON. Pure.
+// written out as plain words, never as JSON. An agent the roster does not name is never shown by
+// its id. Pure.
 struct FactReading
 {
     QString title; // the row's first line
@@ -28,9 +29,14 @@ struct FactReading
 
     bool operator==(const FactReading &) const = default;
 
-    static FactReading of(const MemoryFactDTO &fact, const FactNames &names);
+    static FactReading of(const MemoryFactDTO &fact, const ObjectNames &names);
     // The rooms whose names the reading of the fact puts in.
     static QStringList roomIds(const MemoryFactDTO &fact);
+    // Whether the program itself keeps facts under this key (the four shapes above).
+    static bool isProgramKey(const QString &key);
+    // A fact known only by its key (a collection's member, an object a message names): what
+    // the program's own keys are about ("Ship the beta’s coordinator"), any other key as it is.
+    static QString titleOfKey(const QString &key, const ObjectNames &names);
     // A JSON value as words: texts as they are, "name: value" pairs joined with "; ", lists
     // with ", ", nested objects in parentheses, "—" for null. A text holding a JSON object or
     // list is written out the same way.

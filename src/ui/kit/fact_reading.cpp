@@ -1,6 +1,7 @@
-#include "fact_reading.h"
+#include "ui/kit/fact_reading.h"
 
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "memory/object_detail_records.h"
 #include "rooms/supervision/room_coordinator_record.h"
 #include "teams/steps/steps_progress_record.h"
 #include "teams/steps/steps_progress_sync.h"
@@ -83,7 +84,7 @@ QString plainWords(const JSONValue &value, bool nested)
 
 // Whose fact it is: the room's title, "the Lobby" for the workspace's own scope, "a room" while
 // the title is unknown.
-QString placeName(const QString &scope, const FactNames &names)
+QString placeName(const QString &scope, const ObjectNames &names)
 {
     if (scope == generalScope)
         return QStringLiteral("the Lobby");
@@ -96,13 +97,16 @@ QString possessive(const QString &name)
     return name + (name.endsWith(QLatin1Char('s')) ? QStringLiteral("’") : QStringLiteral("’s"));
 }
 
-QString agentName(const QString &agentId, const FactNames &names)
+// The roster's name for the agent; none when the roster does not list it.
+std::optional<QString> agentName(const QString &agentId, const ObjectNames &names)
 {
     const std::optional<QString> name = names.agentName(agentId);
-    return name && !name->trimmed().isEmpty() ? oneLine(*name) : oneLine(agentId);
+    if (name && !name->trimmed().isEmpty())
+        return oneLine(*name);
+    return std::nullopt;
 }
 
-std::optional<FactReading> coordinatorReading(const MemoryFactDTO &fact, const FactNames &names)
+std::optional<FactReading> coordinatorReading(const MemoryFactDTO &fact, const ObjectNames &names)
 {
     const std::optional<QString> text = valueJsonText(fact.value);
     const std::optional<RoomCoordinatorRecord> record
@@ -110,13 +114,24 @@ std::optional<FactReading> coordinatorReading(const MemoryFactDTO &fact, const F
     if (!record)
         return std::nullopt;
     const QString room = placeName(record->room, names);
-    const QString sentence = record->coordinator
-        ? agentName(*record->coordinator, names) + QStringLiteral(" coordinates ") + room
-        : capitalized(room) + QStringLiteral(" has no coordinator of its own");
+    QString sentence;
+    if (!record->coordinator) {
+        sentence = capitalized(room) + QStringLiteral(" has no coordinator of its own");
+    } else if (const std::optional<QString> name = agentName(*record->coordinator, names)) {
+        sentence = *name + QStringLiteral(" coordinates ") + room;
+    } else {
+        // Chosen, but not in the workspace (the managed coordinator of a workspace that runs
+        // none, an agent since removed): its stored id is no name.
+        const QString seat = sourceDisplayName(*record->coordinator);
+        const bool named = seat != *record->coordinator;
+        sentence = capitalized(possessive(room)) + QStringLiteral(" coordinator")
+            + (named ? QStringLiteral(", ") + seat + QStringLiteral(",") : QString())
+            + QStringLiteral(" isn’t in this workspace");
+    }
     return FactReading {sentence, QStringLiteral("Room coordinator"), {}};
 }
 
-std::optional<FactReading> dispatchReading(const MemoryFactDTO &fact, const FactNames &names)
+std::optional<FactReading> dispatchReading(const MemoryFactDTO &fact, const ObjectNames &names)
 {
     const std::optional<QString> text = valueJsonText(fact.value);
     const std::optional<DispatchStateFact> record
@@ -135,7 +150,7 @@ std::optional<FactReading> dispatchReading(const MemoryFactDTO &fact, const Fact
     return FactReading {whose + waits, detail, {}};
 }
 
-std::optional<FactReading> stepsReading(const MemoryFactDTO &fact, const FactNames &names)
+std::optional<FactReading> stepsReading(const MemoryFactDTO &fact, const ObjectNames &names)
 {
     const std::optional<QString> text = valueJsonText(fact.value);
     if (!text)
@@ -162,7 +177,7 @@ std::optional<FactReading> stepsReading(const MemoryFactDTO &fact, const FactNam
         {}};
 }
 
-std::optional<FactReading> handoffReading(const MemoryFactDTO &fact, const FactNames &names)
+std::optional<FactReading> handoffReading(const MemoryFactDTO &fact, const ObjectNames &names)
 {
     // The note under "note" of an object (sent as one or as its text), else the text itself.
     std::optional<QString> note;
@@ -200,6 +215,34 @@ QString FactReading::plainValue(const std::optional<JSONValue> &value)
     return plainWords(*value, false);
 }
 
+bool FactReading::isProgramKey(const QString &key)
+{
+    for (const QString &prefix :
+         {RoomCoordinatorRecord::factPrefix, dispatchPrefix, stepsPrefix, handoffPrefix}) {
+        if (key.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+QString FactReading::titleOfKey(const QString &key, const ObjectNames &names)
+{
+    const auto about = [&](const QString &prefix, const QString &what) {
+        const QString scope = key.mid(prefix.size()).trimmed();
+        return capitalized(possessive(placeName(scope.isEmpty() ? generalScope : scope, names)))
+            + what;
+    };
+    if (key.startsWith(RoomCoordinatorRecord::factPrefix))
+        return about(RoomCoordinatorRecord::factPrefix, QStringLiteral(" coordinator"));
+    if (key.startsWith(dispatchPrefix))
+        return about(dispatchPrefix, QStringLiteral(" open asks"));
+    if (key.startsWith(stepsPrefix))
+        return about(stepsPrefix, QStringLiteral(" Steps progress"));
+    if (key.startsWith(handoffPrefix))
+        return about(handoffPrefix, QStringLiteral(" coordinator’s note"));
+    return key;
+}
+
 QStringList FactReading::roomIds(const MemoryFactDTO &fact)
 {
     QString scope;
@@ -216,7 +259,7 @@ QStringList FactReading::roomIds(const MemoryFactDTO &fact)
     return {scope};
 }
 
-FactReading FactReading::of(const MemoryFactDTO &fact, const FactNames &names)
+FactReading FactReading::of(const MemoryFactDTO &fact, const ObjectNames &names)
 {
     std::optional<FactReading> known;
     if (fact.key.startsWith(RoomCoordinatorRecord::factPrefix))
@@ -234,8 +277,10 @@ FactReading FactReading::of(const MemoryFactDTO &fact, const FactNames &names)
             = QStringLiteral("Fact ") + known->title + QStringLiteral(": ") + known->detail;
         return *known;
     }
-    // An empty description still takes the line; the label reads the value.
+    // An empty description still takes the line; the label reads the value. A key of the
+    // program's own that did not read still says what it is about, never the stored key.
     const QString value = plainValue(fact.value);
-    return FactReading {fact.key, fact.description.value_or(value),
-                        QStringLiteral("Fact ") + fact.key + QStringLiteral(": ") + value};
+    const QString title = titleOfKey(fact.key, names);
+    return FactReading {title, fact.description.value_or(value),
+                        QStringLiteral("Fact ") + title + QStringLiteral(": ") + value};
 }

@@ -1,0 +1,52 @@
+#include "source_code.h"
+
+QString codeOnly(const QString &source)
+{
+    QString code = source;
+    enum class In { Code, Line, Block, String, Char } in = In::Code;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        const QChar next = i + 1 < code.size() ? code[i + 1] : QChar();
+        switch (in) {
+        case In::Code:
+            if (c == u'/' && next == u'/')
+                in = In::Line;
+            else if (c == u'/' && next == u'*')
+                in = In::Block;
+            else if (c == u'"')
+                in = In::String;
+            else if (c == u'\'' && !(i > 0 && code[i - 1].isDigit()))
+                in = In::Char; // a quote after a digit separates digits
+            break;
+        case In::Line:
+            if (c == u'\n')
+                in = In::Code;
+            else
+                code[i] = u' ';
+            break;
+        case In::Block:
+            if (c == u'*' && next == u'/') {
+                code[i] = u' ';
+                code[i + 1] = u' ';
+                ++i;
+                in = In::Code;
+            } else if (c != u'\n') {
+                code[i] = u' ';
+            }
+            break;
+        case In::String:
+        case In::Char:
+            if (c == u'\\') {
+                code[i] = u' ';
+                if (i + 1 < code.size() && code[i + 1] != u'\n')
+                    code[++i] = u' ';
+            } else if ((in == In::String && c == u'"') || (in == In::Char && c == u'\'')) {
+                in = In::Code;
+            } else if (c != u'\n') {
+                code[i] = u' ';
+            }
+            break;
+        }
+    }
+    return code;
+}
