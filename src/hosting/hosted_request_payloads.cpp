@@ -1,5 +1,7 @@
 #include "hosted_request_payloads.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include "hosted_path_rules.h"
 
 #include <QJsonArray>
@@ -71,7 +73,7 @@ QString removingInvisibles(const QString &text)
         if (!isInvisibleCharacter(scalar))
             kept.append(scalar);
     }
-    return QString::fromUcs4(kept.constData(), kept.size());
+    return TallowinKit::TextRules::textOfCodePoints(kept.constData(), kept.size());
 }
 
 std::optional<QString> validatedRequestDirectory(const std::optional<QString> &dir)

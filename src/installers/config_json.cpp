@@ -1,5 +1,7 @@
 #include "config_json.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -289,7 +291,7 @@ private:
 
     static void appendCodePoint(QByteArray &out, char32_t code)
     {
-        out.append(QString::fromUcs4(&code, 1).toUtf8());
+        out.append(TallowinKit::TextRules::textOfCodePoint(code).toUtf8());
     }
 
     std::optional<QString> parseString()
@@ -359,7 +361,10 @@ private:
                 return fail(QStringLiteral("bad escape"));
             }
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A U+FEFF that begins the string is a character of it, not a byte order mark.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless
+                                   | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
             return fail(QStringLiteral("invalid UTF-8"));

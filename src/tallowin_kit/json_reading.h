@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <limits>
 #include <optional>
 
 namespace TallowinKit {
@@ -94,6 +95,17 @@ public:
             || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
             return std::nullopt;
         return value.toInteger();
+    }
+
+    // A JSON number with no fractional part that fits an int; the range is checked before any
+    // conversion (converting a double past it is undefined).
+    static std::optional<int> intOf(const QJsonValue &value)
+    {
+        const std::optional<qint64> number = integerOf(value);
+        if (!number || *number < std::numeric_limits<int>::min()
+            || *number > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(*number);
     }
 
     // A JSON number of seconds (fractions allowed) that a date can stand on: finite and within

@@ -6,6 +6,33 @@
 
 namespace TallowinKit::TextRules {
 
+QString textOfCodePoints(const char32_t *codes, qsizetype count)
+{
+    QString out;
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char32_t code = codes[i];
+        const bool character = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        const auto units
+            = QChar::fromUcs4(character ? code : char32_t(QChar::ReplacementCharacter));
+        out.append(QStringView(units));
+    }
+    return out;
+}
+
+QString withLoneSurrogatesReplaced(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 qsizetype graphemeCount(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

@@ -56,6 +56,21 @@ inline QStringList splitLines(const QString &text)
     return pieces;
 }
 
+// The text of code points, each one kept: Qt's own conversion takes a U+FEFF at the start for a
+// byte order mark and drops it (a zero-width no-break space typed, pasted or read from an
+// escape). A value that is no character (a surrogate, past U+10FFFF) becomes U+FFFD. Every
+// conversion of code points to text goes through these.
+QString textOfCodePoints(const char32_t *codes, qsizetype count);
+inline QString textOfCodePoint(char32_t code)
+{
+    return textOfCodePoints(&code, 1);
+}
+
+// The text with every surrogate that is not half of a pair as U+FFFD. Text that is edited a unit
+// at a time (its controls taken out, markers cut from it) goes through this first: two halves
+// left on either side of what was taken out would join into a character no one wrote.
+QString withLoneSurrogatesReplaced(const QString &text);
+
 // User-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString &text);
 // The first `count` grapheme clusters.

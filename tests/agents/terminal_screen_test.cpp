@@ -484,6 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A row is read and cleared only as far as it was written: a short line then a longer
         // one in the same row, lines cut by erases, blanks erased in colour (the scrollback
         // keeps them) and in the default colour again, cells moved sideways, resizes.
+        // A bell ends a device control string as it ends a command: what follows is drawn.
+        StreamCase {"DeviceControlStringEndedByABell", 4, 20, {"\x1bP\x07D", "\x1bP$q\x07ok"}},
         StreamCase {"RowsWrittenShortThenLong",
                     6,
                     40,

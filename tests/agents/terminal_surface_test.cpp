@@ -67,7 +67,31 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase {"PrivacyMessageConsumed", {"a\x1b^secret\x1b\\b"}, {"ab"}},
         ScreenCase {"StartOfStringConsumed", {"a\x1bXpayload\x1b\\b"}, {"ab"}},
         ScreenCase {"PayloadCutAcrossReads", {"a\x1b", "_Gq", "uery\x1b", "\\b"}, {"ab"}},
-        ScreenCase {"PayloadEndedByAnotherSequence", {"a\x1b_junk\x1b", "[2;1HX"}, {"a", "X"}}),
+        ScreenCase {"PayloadEndedByAnotherSequence", {"a\x1b_junk\x1b", "[2;1HX"}, {"a", "X"}},
+        // Found by the fuzzer: the controls an escape goes on past (a NUL it drops, a line feed
+        // it runs) hid the payload it opens, which was then drawn; and a cancel ends one.
+        ScreenCase {"PayloadOpenedPastANul", {QByteArray("a\x1b\0_junk\x1b\\b", 11)}, {"ab"}},
+        ScreenCase {"PayloadOpenedPastALineFeed", {"a\x1b\n_junk\x1b\\b"}, {"a", " b"}},
+        ScreenCase {
+            "PayloadOpenedPastANulAcrossReads", {QByteArray("a\x1b\0", 3), "_junk\x1b\\b"}, {"ab"}},
+        ScreenCase {"PayloadEndedByACancel",
+                    {"a\x1b_junk\x18"
+                     "b"},
+                    {"ab"}},
+        // The parser passes over a byte from 0x80 in an escape too, and it is not drawn.
+        ScreenCase {"PayloadOpenedPastAByteFrom0x80", {"a\x1b\xff_junk\x1b\\b"}, {"ab"}},
+        ScreenCase {
+            "PayloadOpenedPastAByteFrom0x80AcrossReads", {"a\x1b\xc2", "\xbd_junk\x1b\\b"}, {"ab"}},
+        // What the payload's escape ends (an escape, a command, a control sequence) does
+        // nothing, and takes nothing after the payload.
+        ScreenCase {"PayloadEndingAnOpenEscape", {"a\x1b\x1b_junk\x18'b"}, {"a'b"}},
+        ScreenCase {"PayloadEndingAnOpenCommand", {"a\x1b]0;t\x1bXsos\x1b\\qb"}, {"aqb"}},
+        ScreenCase {"PayloadEndingAnOpenControlSequence",
+                    {"a\x1b[1;\x1b_junk\x18"
+                     "2b"},
+                    {"a2b"}},
+        ScreenCase {
+            "PayloadEndingAnOpenEscapeAcrossReads", {"a\x1b", "\x1b_junk\x1b\\'b"}, {"a'b"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WrapCase
@@ -456,7 +480,27 @@ INSTANTIATE_TEST_SUITE_P(
                      s.paste(QString::fromUtf8("a\xc2\x9b"
                                                "201~b\xc2\x80\xc2\x9f\xc2\xa0"));
                  },
-                 "\x1b[200~a201~b\xc2\xa0\x1b[201~"}),
+                 "\x1b[200~a201~b\xc2\xa0\x1b[201~"},
+        // Found by the fuzzer: the halves of two characters on either side of a control taken
+        // out joined into a third.
+        KeyCase {"PasteKeepsLoneSurrogatesApart",
+                 [](TerminalSurface &s) {
+                     s.paste(QString(QChar(0xD83D)) + QChar(0x7F) + QChar(0xDE00) + u'x');
+                 },
+                 "\xef\xbf\xbd\xef\xbf\xbdx"},
+        // Found by the fuzzer: a zero-width no-break space (U+FEFF) typed or pasted was taken
+        // for a byte order mark and dropped.
+        KeyCase {"ANoBreakSpaceTyped",
+                 [](TerminalSurface &s) { s.sendText(QString(QChar(0xFEFF)) + u'x'); },
+                 "\xef\xbb\xbfx"},
+        KeyCase {"ANoBreakSpacePasted",
+                 [](TerminalSurface &s) {
+                     s.feed("\x1b G\x1b[?2004h");
+                     s.paste(QStringLiteral("\uFEA8\uFEFF"));
+                 },
+                 "\x9b"
+                 "200~\xef\xba\xa8\xef\xbb\xbf\x9b"
+                 "201~"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Output that took the pane down, each fed whole, a byte at a time and in pieces of three: an

@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeableCase {"ReturnAlone", "run\rrm", false, "run rm"},
                       TypeableCase {"LinesAndTabsKept", "a\tb\r\nc\n", false, "a\tb\nc\n"},
                       TypeableCase {"OneLine", "a\tb\r\nc\nd", true, "a b c d"},
+                      // Found by the fuzzer (as a paste): halves of two characters on either
+                      // side of what is taken out stay apart.
+                      TypeableCase {"LoneSurrogatesAroundAMarker",
+                                    QString(u'a') + QChar(0xD83D) + QStringLiteral("\x1b[201~")
+                                        + QChar(0xDE00) + u'b',
+                                    false, QStringLiteral("a\uFFFD\uFFFDb")},
                       TypeableCase {"PlainUnicode", "caf\u00e9 \u2192 \U0001F680", false,
                                     "caf\u00e9 \u2192 \U0001F680"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -362,6 +362,32 @@ TEST(DebugTakeFile, AGapNoIntegerHoldsRefusesTheTakeAndAFractionIsDropped)
     EXPECT_EQ(withGap(2500.75)->settings.maxGapMs, 2500);
 }
 
+// Found by the fuzzer: a cast member's avatar or stat past any integer was converted before its
+// range was checked (undefined, and reported by the sanitizer); each such take is refused.
+TEST(DebugTakeFile, ANumberPastAnyIntegerInTheCastRefusesTheTake)
+{
+    const QByteArray bytes
+        = build(openRoom(), {member("ada", 2)}, {event(1, DebugEventKind::Marker)}, {}, {}, {})
+              .encode();
+    for (const char *key : {"avatar", "stats"}) {
+        for (const double number : {3.33333e21, -3.33333e21, 2147483648.0}) {
+            QJsonObject object = QJsonDocument::fromJson(bytes).object();
+            QJsonArray cast = object.value("cast").toArray();
+            QJsonObject ada = cast.at(0).toObject();
+            if (QLatin1String(key) == QLatin1String("avatar"))
+                ada.insert("avatar", number);
+            else
+                ada.insert(
+                    "stats",
+                    QJsonObject {{"cre", number}, {"rig", 1}, {"spd", 1}, {"dep", 1}, {"team", 1}});
+            cast.replace(0, ada);
+            object.insert("cast", cast);
+            EXPECT_FALSE(DebugTake::decode(QJsonDocument(object).toJson(QJsonDocument::Compact)))
+                << key << " " << number;
+        }
+    }
+}
+
 // The store.
 
 TEST(DebugTakeStore, Slugs)

@@ -73,6 +73,19 @@ TEST(ConfigJSONTest, ReadsEscapesAndWritesTextBackEqual)
     EXPECT_EQ(parsed(writeCompact(value)), value);
 }
 
+// Found by fuzzing the pane's paste: a U+FEFF that begins a string, escaped or as it is, was
+// taken for a byte order mark and dropped, so rewriting a file changed the value.
+TEST(ConfigJSONTest, KeepsANoBreakSpaceThatBeginsAString)
+{
+    for (const QByteArray &written :
+         {QByteArray(R"(["\ufeffx"])"), QByteArray("[\"\xef\xbb\xbfx\"]")}) {
+        const Value value = parsed(written);
+        ASSERT_TRUE(value.isArray()) << written.toStdString();
+        EXPECT_EQ(value.array()[0].text(), QStringLiteral("\uFEFFx")) << written.toStdString();
+        EXPECT_EQ(parsed(writeCompact(value)), value) << written.toStdString();
+    }
+}
+
 TEST(ConfigJSONTest, ARepeatedKeyKeepsItsLastValue)
 {
     EXPECT_EQ(parsed(R"({"a":1,"a":2})"), parsed(R"({"a":2})"));

@@ -86,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase {"a_space_before_the_colon", head("Content-Length : 2\r\n") + "{}",
                      Outcome::Malformed},
         FramingCase {"a_request_line_without_version", "GET /\r\n\r\n", Outcome::Malformed},
+        // Found by fuzzing the framing: a first line that is no request line was waited on for
+        // the rest of a head.
+        FramingCase {"a_first_line_that_is_no_request_line", "DELETE /\xff\r\n\r",
+                     Outcome::Malformed},
+        // Found by fuzzing the framing: a carriage return alone, which another reader takes for
+        // a line's end (and so the head's end before the length), was kept in a header.
+        FramingCase {"a_carriage_return_alone_in_a_header",
+                     head("Host:\r\xaf\nContent-Length: 2\r\n") + "{}", Outcome::Malformed},
+        FramingCase {"a_carriage_return_alone_ending_the_head",
+                     "GET / HTTP/1.1\r\nContent-Length: 2\r\r\n\r\n{}", Outcome::Malformed},
+        FramingCase {"a_nul_in_a_header", head(QByteArray("X-A: a\0b\r\n", 10)),
+                     Outcome::Malformed},
+        FramingCase {"a_control_in_the_target", "GET /a\rb HTTP/1.1\r\n\r\n", Outcome::Malformed},
         FramingCase {"a_target_that_is_no_path", "GET x HTTP/1.1\r\n\r\n", Outcome::Malformed},
         FramingCase {"another_protocol", "GET / SPDY/3\r\n\r\n", Outcome::Malformed},
         FramingCase {"a_head_too_long_to_end",

@@ -535,6 +535,10 @@ TEST_F(McpRuntime, AnOverlongRequestIsAnsweredWithItsId)
         {"last", R"({"method":"tools/call",)" + params + R"(,"jsonrpc":"2.0","id":42})", 42},
         {"none", R"({"jsonrpc":"2.0","method":"tools/call",)" + params + "}", QJsonValue::Null},
         {"an object", R"({"jsonrpc":"2.0","id":{"a":1},)" + params + "}", QJsonValue::Null},
+        // Found by the fuzzer: the member's name written with escapes, as the reader reads it.
+        {"an escaped name", R"({"jsonrpc":"2.0","\u0069\u0064":"esc-1",)" + params + "}", "esc-1"},
+        {"a name with an escape taken as its letter", R"({"\i\d":7,)" + params + "}", 7},
+        {"a longer name", R"({"\u0069\u0064x":8,)" + params + "}", QJsonValue::Null},
     };
     for (const Case &c : cases) {
         runtime.sendLine(c.line);

@@ -4,6 +4,9 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <algorithm>
+#include <utility>
+
 namespace TestSupport {
 
 // How many frames a document holds below its root, nested ones included: each is a box Qt lays
@@ -18,6 +21,22 @@ inline qsizetype innerFrames(const QTextDocument &document)
         open.append(frame->childFrames());
     }
     return frames;
+}
+
+// How deep the document's frames nest below its root (0 for none).
+inline int frameDepth(const QTextDocument &document)
+{
+    int deepest = 0;
+    QList<std::pair<QTextFrame *, int>> open;
+    for (QTextFrame *frame : document.rootFrame()->childFrames())
+        open.append({frame, 1});
+    while (!open.isEmpty()) {
+        const auto [frame, depth] = open.takeLast();
+        deepest = std::max(deepest, depth);
+        for (QTextFrame *child : frame->childFrames())
+            open.append({child, depth + 1});
+    }
+    return deepest;
 }
 
 } // namespace TestSupport

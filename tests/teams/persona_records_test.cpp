@@ -82,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                            j.insert("model", m);
                        }},
         RefusedRecipe {"AvatarAsText", [](QJsonObject &j) { j.insert("avatar", "3"); }},
+        // A number past any integer was converted before its range was checked (undefined).
+        RefusedRecipe {"AvatarPastAnyInteger", [](QJsonObject &j) { j.insert("avatar", 3.3e21); }},
+        RefusedRecipe {"AStatPastAnyInteger",
+                       [](QJsonObject &j) {
+                           QJsonObject stats = j.value("stats").toObject();
+                           stats.insert("cre", -3.3e21);
+                           j.insert("stats", stats);
+                       }},
         RefusedRecipe {"RetiredAsText", [](QJsonObject &j) { j.insert("retired", "yes"); }}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -96,6 +96,17 @@ TEST_F(RecipeStoreTest, RefusedFilesReadAsEmptyAndAreSetAsideBeforeTheirNameIsWr
     EXPECT_TRUE(bytes("teams.json").endsWith("\"t\""));
 }
 
+// Found by fuzzing take files, whose readers share the rule: a number past any integer was
+// converted before its range was checked (undefined); the file is refused as any other that does
+// not read.
+TEST_F(RecipeStoreTest, AnAvatarPastAnyIntegerRefusesItsFile)
+{
+    writeRecord("avatar-bindings.json", "avatars", QJsonObject {{"ada", 3.3e21}, {"bo", 2}});
+    EXPECT_TRUE(load().avatarBindings().isEmpty());
+    writeRecord("avatar-bindings.json", "avatars", QJsonObject {{"ada", 4}, {"bo", 2}});
+    EXPECT_EQ(load().avatarBindings().value("ada"), 4);
+}
+
 TEST_F(RecipeStoreTest, TheLoadRepairsItsFilesOnceAndASecondLoadChangesNoByte)
 {
     AgentRecipe lead = *findRecipe("lead-coordinator", bundledPersonas());

@@ -28,6 +28,19 @@ bool isToken(QByteArrayView text)
     return true;
 }
 
+// Whether a head line holds a byte that some reader takes for the end of a line or of a field,
+// or drops: a carriage return not followed by a line feed, NUL and the other controls. A tab
+// only where white space may stand (`tabs`: a header's value).
+bool holdsControl(QByteArrayView line, bool tabs)
+{
+    for (const char c : line) {
+        const auto byte = uchar(c);
+        if ((byte < 0x20 && !(tabs && c == '\t')) || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
 QByteArrayView trimmedSpace(QByteArrayView text)
 {
     while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
@@ -53,6 +66,26 @@ std::optional<qint64> lengthOf(QByteArrayView value)
     return length;
 }
 
+// "METHOD target HTTP/1.1" (or 1.0) into the request; false when the line is none.
+bool readRequestLine(QByteArrayView line, HttpRequest &request)
+{
+    if (holdsControl(line, false))
+        return false;
+    const qsizetype space = line.indexOf(' ');
+    const qsizetype last = line.lastIndexOf(' ');
+    if (space <= 0 || last == space)
+        return false;
+    const QByteArrayView method = line.first(space);
+    const QByteArrayView target = line.sliced(space + 1, last - space - 1);
+    const QByteArrayView version = line.sliced(last + 1);
+    if (!isToken(method) || !target.startsWith('/') || target.contains(' ')
+        || (version != "HTTP/1.1" && version != "HTTP/1.0"))
+        return false;
+    request.method = method.toByteArray();
+    request.target = target.toByteArray();
+    return true;
+}
+
 Head malformed(QString problem)
 {
     Head head;
@@ -65,7 +98,19 @@ Head malformed(QString problem)
 
 Head readHead(QByteArrayView bytes)
 {
-    const qsizetype end = bytes.first(std::min(bytes.size(), maxHeadBytes + 4)).indexOf("\r\n\r\n");
+    static const QString notARequestLine
+        = QStringLiteral("The request line is not \"METHOD target HTTP/1.1\".");
+    // A first line that is no request line is refused as soon as it ends, not waited on as a head.
+    const QByteArrayView opening = bytes.first(std::min(bytes.size(), maxHeadBytes + 4));
+    if (const qsizetype firstEnd = opening.indexOf('\n'); firstEnd >= 0) {
+        QByteArrayView line = opening.first(firstEnd);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        HttpRequest probe;
+        if (!readRequestLine(line, probe))
+            return malformed(notARequestLine);
+    }
+    const qsizetype end = opening.indexOf("\r\n\r\n");
     if (end < 0) {
         if (bytes.size() > maxHeadBytes)
             return malformed(
@@ -83,25 +128,14 @@ Head readHead(QByteArrayView bytes)
         if (lineEnd < 0)
             lineEnd = text.size();
         QByteArrayView line = text.sliced(at, lineEnd - at);
-        at = lineEnd + 1;
-        if (line.endsWith('\r'))
+        // The last line's own end is the head's; a carriage return left at its end is one alone.
+        if (lineEnd < text.size() && line.endsWith('\r'))
             line.chop(1);
+        at = lineEnd + 1;
         if (first) {
             first = false;
-            const qsizetype space = line.indexOf(' ');
-            const qsizetype last = line.lastIndexOf(' ');
-            if (space <= 0 || last == space)
-                return malformed(QStringLiteral("The request line is not \"METHOD target "
-                                                "HTTP/1.1\"."));
-            const QByteArrayView method = line.first(space);
-            const QByteArrayView target = line.sliced(space + 1, last - space - 1);
-            const QByteArrayView version = line.sliced(last + 1);
-            if (!isToken(method) || !target.startsWith('/') || target.contains(' ')
-                || (version != "HTTP/1.1" && version != "HTTP/1.0"))
-                return malformed(QStringLiteral("The request line is not \"METHOD target "
-                                                "HTTP/1.1\"."));
-            request.method = method.toByteArray();
-            request.target = target.toByteArray();
+            if (!readRequestLine(line, request))
+                return malformed(notARequestLine);
             continue;
         }
         const qsizetype colon = line.indexOf(':');
@@ -109,6 +143,8 @@ Head readHead(QByteArrayView bytes)
         if (colon <= 0 || !isToken(line.first(colon)))
             return malformed(QStringLiteral("A header line is not \"Name: value\"."));
         const QByteArray name = line.first(colon).toByteArray().toLower();
+        if (holdsControl(line.sliced(colon + 1), true))
+            return malformed(QStringLiteral("A header holds a control character."));
         const QByteArrayView value = trimmedSpace(line.sliced(colon + 1));
         if (name == "transfer-encoding")
             return malformed(QStringLiteral("Only bodies with a Content-Length are taken."));

@@ -100,6 +100,8 @@ struct HttpResponse
     // Set to keep the reply open: the head goes out at once, then the body is written chunk by
     // chunk through the stream handed to this function, until it is ended or the client leaves.
     std::function<void(ResponseStream *stream)> streamOpened;
+    // The answer to a HEAD request: its head as a GET's, and no body.
+    bool toHead = false;
 };
 
 } // namespace LocalCloud

@@ -85,7 +85,7 @@ QByteArray serialise(const HttpResponse &response, bool close)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!streaming && hasBody(response.status))
+    if (!streaming && hasBody(response.status) && !response.toHead)
         out += response.body;
     return out;
 }
@@ -179,7 +179,9 @@ private:
             HttpRequest request = std::move(m_head->request);
             request.body = m_socket->read(m_head->bodyLength);
             m_head.reset();
-            respond(m_server->m_handler(request));
+            HttpResponse response = m_server->m_handler(request);
+            response.toHead = request.method == "HEAD";
+            respond(std::move(response));
         }
     }
 
@@ -249,7 +251,7 @@ private:
             m_socket->abort();
             return;
         }
-        if (response.cutAfter && *response.cutAfter < response.body.size()) {
+        if (response.cutAfter && *response.cutAfter < response.body.size() && !response.toHead) {
             QByteArray cut = serialise(response, true);
             cut.chop(response.body.size() - *response.cutAfter);
             m_socket->write(cut);
@@ -257,7 +259,7 @@ private:
             return;
         }
         m_socket->write(serialise(response, false));
-        if (response.streamOpened && hasBody(response.status))
+        if (response.streamOpened && hasBody(response.status) && !response.toHead)
             openStream(response.streamOpened);
     }
 

@@ -71,9 +71,22 @@ QByteArray overlongMessageError(const QJsonValue &id)
 
 namespace {
 
-// Longer keys are not "id"; longer values are no id a client sends.
-constexpr qsizetype maxKeyBytes = 8;
+// Longer keys are not "id" (which takes twelve bytes at most, written \u0069\u0064); longer
+// values are no id a client sends.
+constexpr qsizetype maxKeyBytes = 16;
 constexpr qsizetype maxIdBytes = 1024;
+
+// Whether a top-level key's raw text (no more than maxKeyBytes + 1 bytes of it) reads as "id"
+// as the message's reader reads it, escapes and all.
+bool isIdKey(const QByteArray &raw)
+{
+    if (raw == "id")
+        return true;
+    if (raw.size() > maxKeyBytes || !raw.contains('\\'))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson("[\"" + raw + "\"]");
+    return document.array().at(0) == QJsonValue(QStringLiteral("id"));
+}
 
 } // namespace
 
@@ -129,7 +142,7 @@ void OverlongIdReader::take(char c)
     case ':':
         if (top && m_place == Place::Colon) {
             m_place = Place::Value;
-            m_inId = m_key == "id";
+            m_inId = isIdKey(m_key);
             m_raw.clear();
         }
         return;

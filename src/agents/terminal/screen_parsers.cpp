@@ -1,5 +1,7 @@
 #include "agents/terminal/screen_parsers.h"
+
 #include "foundation/text_trimming.h"
+#include "tallowin_kit/text_rules.h"
 
 #include "agents/terminal/terminal_text.h"
 
@@ -247,7 +249,8 @@ std::optional<QString> trimmedToAlphanumerics(const QString &text)
         --e;
     if (b == e)
         return std::nullopt;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData() + b), e - b);
+    return TallowinKit::TextRules::textOfCodePoints(
+        reinterpret_cast<const char32_t *>(scalars.constData() + b), e - b);
 }
 
 std::optional<qint64> parseTokenCount(const QString &text)

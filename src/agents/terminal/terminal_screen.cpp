@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_screen.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include "agents/terminal/terminal_character_width.h"
 
 extern "C" {
@@ -81,11 +83,12 @@ void TerminalScreen::appendText(QString &out, char32_t code) const
         return;
     }
     if (code < ScreenCell::firstCluster) {
-        out += QString::fromUcs4(&code, 1);
+        out += TallowinKit::TextRules::textOfCodePoint(code);
         return;
     }
     const std::u32string &cluster = m_clusters[code - ScreenCell::firstCluster];
-    out += QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
+    out += TallowinKit::TextRules::textOfCodePoints(cluster.data(),
+                                                    static_cast<qsizetype>(cluster.size()));
 }
 
 QString TerminalScreen::textOf(char32_t code) const

@@ -416,16 +416,17 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             m_oscScan = m_oscScan == OscScan::Command ? OscScan::CommandEscape : OscScan::Escape;
             continue;
         }
-        // A control runs where the parser is, and a NUL or a delete is dropped there.
-        if (c == 0x00 || c == 0x7F
-            || (c < 0x20 && !(c == 0x07 && m_oscScan == OscScan::Command && !m_openIsDcs)))
+        // A control runs where the parser is, and a NUL or a delete is dropped there; a bell
+        // ends a command or a device control string, as the parser ends them.
+        if (c == 0x00 || c == 0x7F || (c < 0x20 && !(c == 0x07 && m_oscScan == OscScan::Command)))
             continue;
         switch (m_oscScan) {
         case OscScan::Text:
             break;
         case OscScan::Command:
             if (c == 0x07) {
-                m_oscEndsWithBell.push_back(true);
+                if (!m_openIsDcs)
+                    m_oscEndsWithBell.push_back(true);
                 m_oscScan = OscScan::Text;
             }
             break;

@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_state.h"
 
+#include "tallowin_kit/text_rules.h"
+
 extern "C" {
 #include <vterm.h>
 }
@@ -16,7 +18,7 @@ void TerminalState::sendCharacter(char32_t character, VTermModifier modifiers)
     if (character != ' ')
         mod &= ~VTERM_MOD_SHIFT;
     if (mod == 0) {
-        reply(QString::fromUcs4(&character, 1).toUtf8());
+        reply(TallowinKit::TextRules::textOfCodePoint(character).toUtf8());
         return;
     }
     bool needsCsiU = false;

@@ -2,12 +2,14 @@
 
 #include "agents/terminal/terminal_screen.h"
 #include "agents/terminal/terminal_state.h"
+#include "tallowin_kit/text_rules.h"
 
 extern "C" {
 #include <vterm.h>
 }
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,6 +49,25 @@ bool startsStringPayload(char kind)
     return kind == '_' || kind == '^' || kind == 'X';
 }
 
+// A byte the parser drops (a NUL, a delete, a byte from 0x80) or runs (any other control)
+// inside an escape, which goes on past it; a cancel, a substitute and another escape end it.
+bool insideEscape(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 0x1B) || byte >= 0x7F;
+}
+
+// Where the byte that tells what the escape at `escape` opens is: the first past it the escape
+// does not go on past; -1 when the bytes end first.
+qsizetype escapeKind(QByteArrayView bytes, qsizetype escape)
+{
+    for (qsizetype i = escape + 1; i < bytes.size(); ++i) {
+        if (!insideEscape(bytes[i]))
+            return i;
+    }
+    return -1;
+}
+
 bool hasStringPayload(const QByteArray &bytes)
 {
     const char *at = bytes.constData();
@@ -63,12 +84,18 @@ bool hasStringPayload(const QByteArray &bytes)
     const __m128i underscore = _mm_set1_epi8('_');
     const __m128i caret = _mm_set1_epi8('^');
     const __m128i x = _mm_set1_epi8('X');
+    // An escape followed by a control or a delete (or a byte from 0x80, as signed bytes compare)
+    // is read the slow way: what it opens is told further on.
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i del = _mm_set1_epi8('\x7f');
     for (; end - at >= 17; at += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
-        const __m128i kind = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(next, underscore), _mm_cmpeq_epi8(next, caret)),
-            _mm_cmpeq_epi8(next, x));
+        const __m128i kind
+            = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, underscore),
+                                                     _mm_cmpeq_epi8(next, caret)),
+                                        _mm_cmpeq_epi8(next, x)),
+                           _mm_or_si128(_mm_cmplt_epi8(next, space), _mm_cmpeq_epi8(next, del)));
         if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, escape), kind)) != 0)
             return true;
     }
@@ -76,7 +103,7 @@ bool hasStringPayload(const QByteArray &bytes)
     while ((at = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at))))) {
         if (++at == end)
             return false;
-        if (startsStringPayload(*at))
+        if (startsStringPayload(*at) || insideEscape(*at))
             return true;
     }
     return false;
@@ -198,12 +225,19 @@ void TerminalSurface::feed(const QByteArray &chunk)
         return;
     const QByteArray bytes
         = withoutStringPayloads(m_heldCommand.isEmpty() ? chunk : m_heldCommand + chunk);
-    // What an escape at the very end starts is known only with the next byte (a string payload
-    // is dropped). The emulator drops an operating-system command (a title) cut by a read
-    // boundary, so the state leaves one still open for the rest to arrive.
-    const qsizetype cut = bytes.endsWith('\x1b') ? 1 : 0;
+    // What an escape at the very end starts (past the controls inside it) is known only with
+    // the next byte (a string payload is dropped). The emulator drops an operating-system
+    // command (a title) cut by a read boundary, so the state leaves one still open for the rest
+    // to arrive. (An escape followed by more controls than a command is held for goes on in
+    // the parser.)
+    const qsizetype lastEscape = bytes.lastIndexOf('\x1b');
+    const qsizetype cut = lastEscape >= 0 && bytes.size() - lastEscape <= maxHeldCommand
+            && escapeKind(bytes, lastEscape) < 0
+        ? bytes.size() - lastEscape
+        : 0;
     const size_t parsed = m_state->writeHoldingOpenCommand(
-        bytes.constData(), static_cast<size_t>(bytes.size() - cut), maxHeldCommand - cut);
+        bytes.constData(), static_cast<size_t>(bytes.size() - cut),
+        static_cast<size_t>(std::max<qsizetype>(0, maxHeldCommand - cut)));
     m_heldCommand = parsed < static_cast<size_t>(bytes.size())
         ? bytes.sliced(static_cast<qsizetype>(parsed))
         : QByteArray();
@@ -213,41 +247,67 @@ void TerminalSurface::feed(const QByteArray &chunk)
 QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
 {
     // libvterm knows no such strings and prints their payload (a graphics query, say) as text.
-    // They end at ST (ESC \); any other escape ends them too and starts a sequence of its own.
-    if (m_payloadEscapeCut) {
-        m_payloadEscapeCut = false;
-        m_inStringPayload = false;
-        if (bytes.startsWith('\\'))
-            bytes.remove(0, 1);
-        else
-            bytes.prepend('\x1b');
-    }
+    // As xterm: they end at ST (ESC \), a cancel or a substitute; any other escape ends them too
+    // and starts a sequence of its own. The controls an escape goes on past run (but inside a
+    // payload), and what it opens is told by the byte after them.
+    if (!m_payloadHeld.isEmpty())
+        bytes.prepend(std::exchange(m_payloadHeld, {}));
     if (!m_inStringPayload && !hasStringPayload(bytes))
         return bytes;
     QByteArray out;
     out.reserve(bytes.size());
     qsizetype at = 0;
     while (at < bytes.size()) {
-        const qsizetype escape = bytes.indexOf('\x1b', at);
         if (m_inStringPayload) {
-            if (escape < 0)
+            qsizetype end = at;
+            while (end < bytes.size() && bytes[end] != '\x1b' && bytes[end] != '\x18'
+                   && bytes[end] != '\x1a')
+                ++end;
+            if (end == bytes.size())
                 break;
-            if (escape + 1 == bytes.size()) {
-                m_payloadEscapeCut = true;
+            if (bytes[end] != '\x1b') {
+                // The cancel ends the payload, and does nothing.
+                m_inStringPayload = false;
+                at = end + 1;
+                continue;
+            }
+            const qsizetype kind = escapeKind(bytes, end);
+            if (kind < 0 && bytes.size() - end <= maxHeldCommand) {
+                // The next read tells whether the escape ends the payload.
+                m_payloadHeld = bytes.sliced(end);
                 break;
             }
+            if (kind < 0) {
+                // Past as many controls as a command is held for, the escape ends the payload
+                // and goes on in the parser.
+                m_inStringPayload = false;
+                at = end;
+                continue;
+            }
             m_inStringPayload = false;
-            at = bytes.at(escape + 1) == '\\' ? escape + 2 : escape;
+            at = bytes[kind] == '\\' ? kind + 1 : end;
             continue;
         }
-        if (escape < 0 || escape + 1 == bytes.size()) {
+        const qsizetype escape = bytes.indexOf('\x1b', at);
+        const qsizetype kind = escape < 0 ? -1 : escapeKind(bytes, escape);
+        if (kind < 0) {
             out += QByteArrayView(bytes).sliced(at);
             break;
         }
-        if (startsStringPayload(bytes.at(escape + 1))) {
+        if (startsStringPayload(bytes[kind])) {
             out += QByteArrayView(bytes).sliced(at, escape - at);
+            // The payload's escape ends what is open before it (an escape, a sequence, a
+            // string), which then does nothing: a cancel stands in for it, or what is open would
+            // take what follows the payload.
+            out += '\x18';
+            // The controls run; what the parser drops goes.
+            for (qsizetype i = escape + 1; i < kind; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes[i]);
+                if (byte != 0x00 && byte < 0x7F)
+                    out += bytes[i];
+            }
             m_inStringPayload = true;
-            at = escape + 2;
+            at = kind + 1;
         } else {
             out += QByteArrayView(bytes).sliced(at, escape + 1 - at);
             at = escape + 1;
@@ -633,7 +693,7 @@ void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifi
 
 void TerminalSurface::paste(const QString &text)
 {
-    QString typed = text;
+    QString typed = TallowinKit::TextRules::withLoneSurrogatesReplaced(text);
     typed.replace(QLatin1String("\r\n"), QLatin1String("\r"))
         .replace(QLatin1Char('\n'), QLatin1Char('\r'));
     typed.removeIf([](QChar c) {

@@ -162,8 +162,8 @@ private:
     QString m_title;
     QByteArray m_heldCommand;
     // Inside an application program command, privacy message or start-of-string payload, and
-    // whether a chunk ended on an escape inside one.
+    // the escape a chunk ended on inside one (with the controls after it).
     bool m_inStringPayload = false;
-    bool m_payloadEscapeCut = false;
+    QByteArray m_payloadHeld;
     static constexpr qsizetype maxHeldCommand = 4096;
 };

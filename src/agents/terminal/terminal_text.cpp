@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_text.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -254,7 +256,7 @@ QString capped(const QString &buffer, qsizetype limit)
 
 QString typeableText(const QString &text, bool oneLine)
 {
-    QString out = text;
+    QString out = TallowinKit::TextRules::withLoneSurrogatesReplaced(text);
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const QString &marker : {QStringLiteral("\x1b[200~"), QStringLiteral("\x1b[201~"),
                                   QStringLiteral("\u009b200~"), QStringLiteral("\u009b201~")})

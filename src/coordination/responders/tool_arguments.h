@@ -1,12 +1,12 @@
 #pragma once
 
 #include "foundation/text_trimming.h"
+#include "tallowin_kit/json_reading.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
-#include <climits>
 #include <optional>
 
 // How a coordinator tool reads its JSON arguments: a value of another type counts as missing,
@@ -53,13 +53,7 @@ inline std::optional<QString> nonEmpty(const QJsonObject &args, const QString &k
 // A JSON integer; anything else gives the default.
 inline int integer(const QJsonObject &args, const QString &key, int fallback)
 {
-    const QJsonValue value = args.value(key);
-    if (!value.isDouble())
-        return fallback;
-    const double number = value.toDouble();
-    if (number < INT_MIN || number > INT_MAX || number != double(qint64(number)))
-        return fallback;
-    return int(number);
+    return TallowinKit::StrictObject::intOf(args.value(key)).value_or(fallback);
 }
 
 } // namespace ToolArguments

@@ -175,7 +175,7 @@ QString singleLine(const QString &text)
         case QChar::Other_Format:
             break;
         default:
-            flattened.append(QString::fromUcs4(&scalar, 1));
+            flattened.append(TallowinKit::TextRules::textOfCodePoint(scalar));
         }
     }
     return flattened.split(u' ', Qt::SkipEmptyParts).join(u' ');

@@ -3,12 +3,11 @@
 #include "discussion/conversation_context.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/agent_intro.h"
+#include "tallowin_kit/json_reading.h"
 #include "teams/recipe_store.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
-
-#include <climits>
 
 namespace {
 
@@ -27,13 +26,7 @@ std::optional<QString> textMember(const QJsonObject &object, const char *key)
 // A whole number written as a JSON number.
 std::optional<int> intMember(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != double(qint64(number)) || number < INT_MIN || number > INT_MAX)
-        return std::nullopt;
-    return int(number);
+    return TallowinKit::StrictObject::intOf(object.value(key));
 }
 
 } // namespace

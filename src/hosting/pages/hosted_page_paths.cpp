@@ -1,5 +1,7 @@
 #include "hosting/pages/hosted_page_paths.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include "foundation/percent_decoding.h"
 #include "hosting/hosted_path_rules.h"
 
@@ -111,7 +113,7 @@ QString sanitizedComponent(const QString &component)
             continue;
         if (scalar == U'%' || scalar == U'\\')
             scalar = U'-';
-        out.append(QString::fromUcs4(&scalar, 1));
+        out.append(TallowinKit::TextRules::textOfCodePoint(scalar));
     }
     qsizetype dots = 0;
     while (dots < out.size() && out[dots] == u'.')

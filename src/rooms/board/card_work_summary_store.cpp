@@ -47,7 +47,7 @@ QString visibleScalars(const QString &line)
         if (c == 0 || c == u'\t')
             visible.append(QLatin1Char(' '));
         else if (!isHidden(c))
-            visible.append(QString::fromUcs4(&c, 1));
+            visible.append(TallowinKit::TextRules::textOfCodePoint(c));
     }
     return visible;
 }
@@ -256,7 +256,7 @@ QString CardWorkSummaryStore::screenFingerprint(const QString &lookText)
     QString letters;
     for (const char32_t c : lookText.toLower().toUcs4()) {
         if (QChar::isLetter(c))
-            letters.append(QString::fromUcs4(&c, 1));
+            letters.append(TallowinKit::TextRules::textOfCodePoint(c));
     }
     return letters;
 }

@@ -1,5 +1,6 @@
 #include "recipe_json.h"
 
+#include "tallowin_kit/json_reading.h"
 #include "teams/strict_json.h"
 
 #include <QJsonArray>
@@ -11,13 +12,11 @@ using StrictJson::texts;
 
 bool readInt(const QJsonObject &object, const char *key, int &out)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
+    const std::optional<int> number
+        = TallowinKit::StrictObject::intOf(object.value(QLatin1String(key)));
+    if (!number)
         return false;
-    const double number = value.toDouble();
-    if (number != double(qint64(number)) || number < INT_MIN || number > INT_MAX)
-        return false;
-    out = int(number);
+    out = *number;
     return true;
 }
 

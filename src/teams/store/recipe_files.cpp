@@ -1,6 +1,7 @@
 #include "recipe_files.h"
 
 #include "foundation/snapshot_file.h"
+#include "tallowin_kit/json_reading.h"
 #include "teams/personas/recipe_json.h"
 #include "teams/teams_logging.h"
 
@@ -162,12 +163,12 @@ QMap<QString, int> RecipeFiles::readAvatars(const QString &name)
     QMap<QString, int> avatars;
     const QJsonObject object = payload.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const double number = it.value().toDouble();
-        if (!it.value().isDouble() || number != double(int(number))) {
+        const std::optional<int> number = TallowinKit::StrictObject::intOf(it.value());
+        if (!number) {
             refused(name);
             return {};
         }
-        avatars.insert(it.key(), int(number));
+        avatars.insert(it.key(), *number);
     }
     if (!payload.isObject()) {
         refused(name);

@@ -1,5 +1,7 @@
 #include "room_rows.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include "ui/kit/skeletons.h"
 
 #include <QHBoxLayout>
@@ -32,7 +34,7 @@ QList<Word> monogramWords(const QString &name)
 
 QString characterOf(char32_t c)
 {
-    return QString::fromUcs4(&c, 1);
+    return TallowinKit::TextRules::textOfCodePoint(c);
 }
 
 bool hasNumber(const Word &word)

@@ -330,6 +330,10 @@ private:
         layout.setTopMargin(8);
         layout.setBottomMargin(8);
         layout.setLeftMargin(indent * 16);
+        // As wide as the text around it: sized to what it holds, Qt takes the natural width of
+        // the last frame in it for all it holds, and lays a table before a narrower one out a
+        // word a line.
+        layout.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         layout.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 3),
                                           QTextLength(QTextLength::FixedLength, 8),
                                           QTextLength(QTextLength::VariableLength, 0)});

@@ -311,7 +311,45 @@ qsizetype mostMarksOnALetter(const QString &text)
     return most;
 }
 
-// The frames the document holds besides its root: every quote, table and (before) code block.
+// The quotes and tables of a body (each a frame when drawn), and how deep they nest.
+struct Framed
+{
+    int count = 0;
+    int deepest = 0;
+};
+
+Framed framedOf(const MarkdownDocument &blocks, int level = 0)
+{
+    Framed out;
+    for (const MarkdownBlock &block : blocks) {
+        const bool framed = block.kind == MarkdownBlock::Kind::BlockQuote
+            || block.kind == MarkdownBlock::Kind::Table;
+        const int here = level + (framed ? 1 : 0);
+        out.count += framed ? 1 : 0;
+        out.deepest = std::max(out.deepest, here);
+        QList<const MarkdownDocument *> inner {&block.children};
+        for (const MarkdownBlock::Item &item : block.items)
+            inner.append(&item.blocks);
+        for (const MarkdownDocument *blocksInside : inner) {
+            const Framed below = framedOf(*blocksInside, here);
+            out.count += below.count;
+            out.deepest = std::max(out.deepest, below.deepest);
+        }
+    }
+    return out;
+}
+
+// The height of a body laid out whole at `width`.
+int wholeHeight(const MarkdownRendering &rendering, int width)
+{
+    MessageBodyView view(rendering, MarkdownTheme::Kind::Standard);
+    Q_EMIT view.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    return view.heightForWidth(width);
+}
+
+// A cut body ends in a note of one line below what it keeps.
+constexpr int noteHeight = 60;
+
 struct HostileBodyCase
 {
     const char *name;
@@ -324,28 +362,34 @@ class HostileMessageBody : public ::testing::TestWithParam<HostileBodyCase>
 {
 };
 
-// A body of blocks without text, of thousands of short styled runs or of a letter under
-// thousands of marks lays out no more than a long text does: a bounded number of blocks, no frame
-// per code block, short runs and a few marks a letter, before and after the whole is shown.
+// A body of blocks without text, of thousands of short styled runs, of a letter under thousands
+// of marks or of tables in quoted lists lays out no more than a long text does: a bounded number
+// of blocks, a frame only for each quote and table (none per code block) nested no deeper than
+// they are, short runs and a few marks a letter, before and after the whole is shown; and the
+// part it shows is no taller than the whole.
 TEST_P(HostileMessageBody, LaysOutABoundedDocument)
 {
     const HostileBodyCase &body = GetParam();
-    MessageBodyView view(MarkdownContentCache::render(body.text), MarkdownTheme::Kind::Standard);
+    const MarkdownRendering rendering = MarkdownContentCache::render(body.text);
+    MessageBodyView view(rendering, MarkdownTheme::Kind::Standard);
     const QTextDocument &document = *view.document();
+    const Framed framed = framedOf(rendering.document);
     const auto expectBounded = [&](const char *when) {
         const QString shown = document.toPlainText();
         EXPECT_LE(longestUnbrokenRun(shown), 32) << when;
         EXPECT_LE(mostMarksOnALetter(shown), 30) << when;
-        EXPECT_EQ(TestSupport::innerFrames(document), 0) << when;
+        EXPECT_LE(TestSupport::innerFrames(document), framed.count) << when;
+        EXPECT_LE(TestSupport::frameDepth(document), framed.deepest) << when;
     };
     EXPECT_LE(document.blockCount(), MessageBodyView::layoutCut / 20 + 2);
     EXPECT_LE(document.characterCount(), MessageBodyView::layoutCut * 9 / 8 + 100);
     EXPECT_EQ(document.toPlainText().contains(QStringLiteral("Show the whole message")), body.cut);
     expectBounded("shown");
     view.sizeHint();
-    view.heightForWidth(500);
+    const int shownHeight = view.heightForWidth(500);
     EXPECT_EQ(view.measurements(), 3);
     EXPECT_LE(view.charactersMeasured(), 3 * (MessageBodyView::layoutCut * 9 / 8 + 100));
+    EXPECT_LE(shownHeight, wholeHeight(rendering, 500) + noteHeight);
 
     Q_EMIT view.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
     expectBounded("whole");
@@ -366,7 +410,77 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("x\n").repeated(9000) + QStringLiteral("> - ").repeated(100), false},
         HostileBodyCase {"MarksOutsideTheBasicPlane",
                          QStringLiteral("a") + QString::fromUcs4(U"\U0001D167").repeated(20'000),
+                         true},
+        HostileBodyCase {"TablesWithALongCellInQuotedLists",
+                         (QStringLiteral("> - | a | b |\n>   |---|---|\n>   | ")
+                          + QStringLiteral("long cell words ").repeated(120)
+                          + QStringLiteral(" | b |\n"))
+                             .repeated(10),
                          true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The body with every quote replaced by what it holds.
+MarkdownDocument withoutQuotes(const MarkdownDocument &blocks)
+{
+    MarkdownDocument out;
+    for (const MarkdownBlock &block : blocks) {
+        if (block.kind == MarkdownBlock::Kind::BlockQuote) {
+            out.append(withoutQuotes(block.children));
+            continue;
+        }
+        MarkdownBlock kept = block;
+        for (MarkdownBlock::Item &item : kept.items)
+            item.blocks = withoutQuotes(item.blocks);
+        out.append(kept);
+    }
+    return out;
+}
+
+struct QuotedBodyCase
+{
+    const char *name;
+    QString text;
+};
+
+class QuotedMessageBody : public ::testing::TestWithParam<QuotedBodyCase>
+{
+};
+
+// A quote is drawn as its bar and margins beside what it holds: a body of quoted tables, lists
+// and paragraphs is no taller than twice its content drawn without the quotes in the width they
+// leave, whatever the order and the widths of the tables it holds.
+TEST_P(QuotedMessageBody, IsAsTallAsWhatItHolds)
+{
+    const MarkdownRendering rendering = MarkdownContentCache::render(GetParam().text);
+    ASSERT_EQ(rendering.kind, MarkdownRendering::Kind::Rich);
+    constexpr int width = 500;
+    const int depth = framedOf(rendering.document).deepest;
+    const MarkdownRendering flat {
+        MarkdownRendering::Kind::Rich, withoutQuotes(rendering.document), {}};
+    const int content
+        = std::max(wholeHeight(flat, width), wholeHeight(flat, width - depth * (3 + 8 + 16)));
+    EXPECT_LE(wholeHeight(rendering, width), 2 * content + depth * 16 + 100);
+}
+
+const QString longCell = QStringLiteral("long cell words ").repeated(40);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuotedMessageBody,
+    ::testing::Values(
+        QuotedBodyCase {"ALongTableThenAShortOne",
+                        QStringLiteral("> | a | b |\n> |---|---|\n> | ") + longCell
+                            + QStringLiteral(" | b |\n>\n> | a | b |\n> |---|---|\n> | c | d |\n")},
+        QuotedBodyCase {"LongTablesInAListThenAHeaderAlone",
+                        (QStringLiteral("> - | a | b |\n>   |---|---|\n>   | ") + longCell
+                         + QStringLiteral(" | b |\n"))
+                                .repeated(3)
+                            + QStringLiteral("> - | a | b |\n>   |---|---|\n")},
+        QuotedBodyCase {"ATableThenAParagraph",
+                        QStringLiteral("> | a | b |\n> |---|---|\n> | ") + longCell
+                            + QStringLiteral(" | b |\n>\n> after\n")},
+        QuotedBodyCase {"TablesInANestedQuote",
+                        QStringLiteral("> > | a | b |\n> > |---|---|\n> > | ") + longCell
+                            + QStringLiteral(" | b |\n> >\n> > | x |\n> > |---|\n>\n> out\n")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace message_body_test

@@ -1,6 +1,7 @@
 // Messages no program should choke on, posted by an agent and met again at the next start: one of
 // thousands of nested quote and list markers, a 100 KB word, a 1 MiB body, bodies of thousands of
-// empty code blocks or headings, of short styled runs and of one letter under 100,000 marks. The
+// empty code blocks or headings, of short styled runs, of one letter under 100,000 marks and of
+// tables with a long cell in quoted lists. The
 // program starts, its main thread never stops for long while it lays them out, each row shows its
 // text, and each body lays out a bounded document a bounded number of times. Among them an event
 // nested too deep for Qt's JSON reader costs only itself.
@@ -90,7 +91,48 @@ protected:
     }
 };
 
-// The frames a document holds besides its root.
+// The quotes and tables of a body (each a frame when drawn), and how deep they nest.
+struct Framed
+{
+    int count = 0;
+    int deepest = 0;
+};
+
+Framed framedOf(const MarkdownDocument &blocks, int level)
+{
+    Framed out;
+    for (const MarkdownBlock &block : blocks) {
+        const bool framed = block.kind == MarkdownBlock::Kind::BlockQuote
+            || block.kind == MarkdownBlock::Kind::Table;
+        const int here = level + (framed ? 1 : 0);
+        out.count += framed ? 1 : 0;
+        out.deepest = std::max(out.deepest, here);
+        QList<const MarkdownDocument *> inner {&block.children};
+        for (const MarkdownBlock::Item &item : block.items)
+            inner.append(&item.blocks);
+        for (const MarkdownDocument *blocksInside : inner) {
+            const Framed below = framedOf(*blocksInside, here);
+            out.count += below.count;
+            out.deepest = std::max(out.deepest, below.deepest);
+        }
+    }
+    return out;
+}
+
+Framed framedOf(const MarkdownRendering &rendering)
+{
+    return rendering.kind == MarkdownRendering::Kind::Rich ? framedOf(rendering.document, 0)
+                                                           : Framed {};
+}
+
+// The height of a row's body laid out whole.
+int wholeHeight(const MessageBodyView &body, int width)
+{
+    MessageBodyView whole(body.rendering(), MarkdownTheme::Kind::Standard);
+    Q_EMIT whole.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    return whole.heightForWidth(width);
+}
+
 struct HostileShape
 {
     const char *name;
@@ -125,6 +167,13 @@ const QList<HostileShape> &hostileShapes()
             {"ShortItalicRuns", QStringLiteral("a*b*").repeated(10000),
              QStringLiteral("ab").repeated(3000)},
             {"MarksOnOneLetter", marks, marks.left(31)},
+            {"TablesWithALongCellInQuotedLists",
+             (QStringLiteral("> - | a | b |\n>   |---|---|\n>   | ")
+              + QStringLiteral("long cell words ").repeated(120) + QStringLiteral(" | b |\n"))
+                 .repeated(10),
+             // The cells of a quote and a table each begin a line: what the row shows is
+             // checked by its frames and its height below.
+             QString()},
         };
     }();
     return shapes;
@@ -178,7 +227,14 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
         const QTextDocument &document = *body->document();
         EXPECT_LE(document.characterCount(), mostCharacters) << shape.name;
         EXPECT_LE(document.blockCount(), MessageBodyView::layoutCut / 20 + 2) << shape.name;
-        EXPECT_EQ(TestSupport::innerFrames(document), 0) << shape.name;
+        // A frame for each quote and table (none per code block), nested no deeper than they
+        // are; and the part of the body shown is no taller than the whole of it.
+        EXPECT_LE(TestSupport::innerFrames(document), framedOf(body->rendering()).count)
+            << shape.name;
+        EXPECT_LE(TestSupport::frameDepth(document), framedOf(body->rendering()).deepest)
+            << shape.name;
+        const int width = std::max(body->width(), 200);
+        EXPECT_LE(body->heightForWidth(width), wholeHeight(*body, width) + 60) << shape.name;
         EXPECT_LE(body->measurements(), mostMeasurements) << shape.name;
         EXPECT_LE(body->charactersMeasured(), mostMeasurements * mostCharacters) << shape.name;
         EXPECT_LE(body->largestMeasured(), mostCharacters) << shape.name;
