@@ -126,7 +126,7 @@ void keepOffTaskBar(QWidget *window)
                 xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
                                     1, &skip);
     } else {
-        // Mapped: the window manager is asked, as the specification of these states says.
+        // Mapped: the window manager is asked with a client message, as EWMH has it.
         xcb_client_message_event_t message {};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
