@@ -1,5 +1,7 @@
 #include "await_arguments.h"
 
+#include "source_code.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -10,36 +12,6 @@ bool isName(const QString &text)
     static const QRegularExpression name(
         QStringLiteral(R"(^\s*[*&]?\s*[A-Za-z_]\w*(\s*(\.|->|::)\s*[A-Za-z_]\w*)*\s*$)"));
     return name.match(text).hasMatch();
-}
-
-// The text of the group that opens at `open` ('(' or '<'), without its brackets; `end` is set
-// past its closing bracket. Brackets inside string and character literals are skipped.
-QString group(const QString &text, qsizetype open, qsizetype *end)
-{
-    const QChar opener = text.at(open);
-    const QChar closer = opener == u'(' ? u')' : u'>';
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == u'\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'"' || c == u'\'')
-            quote = c;
-        else if (c == opener)
-            ++depth;
-        else if (c == closer && --depth == 0) {
-            *end = i + 1;
-            return text.mid(open + 1, i - open - 1);
-        }
-    }
-    *end = text.size();
-    return text.mid(open + 1);
 }
 
 // The arguments of a call, split at the commas outside any bracket.

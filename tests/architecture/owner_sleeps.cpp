@@ -1,32 +1,10 @@
 #include "owner_sleeps.h"
 
+#include "source_code.h"
+
 #include <QRegularExpression>
 
 namespace {
-
-// The text between the bracket at `open` and its match, skipping string and character literals.
-QString bracketed(const QString &text, qsizetype open)
-{
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == u'\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'"' || c == u'\'')
-            quote = c;
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth == 0)
-            return text.mid(open + 1, i - open - 1);
-    }
-    return text.mid(open + 1);
-}
 
 // How many arguments a call's list holds: its commas outside any bracket, plus one.
 int argumentCount(const QString &list)
@@ -62,7 +40,8 @@ QList<UncancellableSleep> uncancellableSleeps(const QString &source)
     QRegularExpressionMatchIterator calls = call.globalMatch(source);
     while (calls.hasNext()) {
         const QRegularExpressionMatch match = calls.next();
-        const QString arguments = bracketed(source, match.capturedEnd() - 1);
+        qsizetype after = 0;
+        const QString arguments = group(source, match.capturedEnd() - 1, &after);
         if (argumentCount(arguments) != 1 || isZeroLength(arguments))
             continue;
         const int line = int(source.left(match.capturedStart()).count(u'\n')) + 1;

@@ -50,3 +50,31 @@ QString codeOnly(const QString &source)
     }
     return code;
 }
+
+QString group(const QString &text, qsizetype open, qsizetype *end)
+{
+    const QChar opener = text.at(open);
+    const QChar closer = opener == u'(' ? u')' : u'>';
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == u'\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'')
+            quote = c;
+        else if (c == opener)
+            ++depth;
+        else if (c == closer && --depth == 0) {
+            *end = i + 1;
+            return text.mid(open + 1, i - open - 1);
+        }
+    }
+    *end = text.size();
+    return text.mid(open + 1);
+}
