@@ -105,7 +105,9 @@ QCoro::Task<> DiscussionViewModel::load()
         }
         // The warm-up is reading this very page: its reply is this screen's first page.
         if (m_context.transcripts.isFilling(key)) {
-            co_await m_context.transcripts.fill(key, []() -> QCoro::Task<> { co_return; });
+            // Built before the await: GCC 12 destroys a temporary made inside one twice.
+            const SingleFlight::Body nothingMoreToRead = []() -> QCoro::Task<> { co_return; };
+            co_await m_context.transcripts.fill(key, nothingMoreToRead);
             if (!self || generation != m_generation)
                 co_return;
             if (const std::optional<DiscussionTranscriptCache::Entry> filled
