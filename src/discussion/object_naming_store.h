@@ -1,7 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_object_links.h"
-#include "foundation/hook.h"
+#include "discussion/ports/object_titling.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -15,18 +15,6 @@
 #include <optional>
 
 class APIClient;
-
-// How a person reads the title an object is stored under, as every screen that lists memory
-// names it (a fact by what its key is about, never by its key). Those words live above this
-// layer; the screens' composition installs them, and until then a title reads as stored.
-struct ObjectTitling
-{
-    // The title shown for an object of this stored type (empty when unknown) and stored title.
-    Hook<QString(const QString &type, const QString &storedTitle)> title {
-        [](const QString &, const QString &stored) { return stored; }};
-    // The objects whose names that title reads (the room a program's fact is about).
-    Hook<QStringList(const QString &type, const QString &storedTitle)> namedBy;
-};
 
 // The titles and kind words of the objects that messages mention, for the selected workspace,
 // each title as `ObjectTitling` reads it when asked (so a name it reads, fetched later, shows at
