@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_screen_dialect.h"
 
 #include "agents/adapters/agent_output_consumers.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/shell_quote.h"
 #include "agents/adapters/startup_refusals.h"
@@ -59,18 +60,10 @@ std::shared_ptr<const TerminalScreenDialect> CLIAgentAdapter::screenDialect() co
 std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(const QString &kind,
                                                  AdapterDependencies dependencies)
 {
-    const QString canonical = canonicalAgentID(kind);
-    if (canonical == QLatin1String("claude"))
-        return makeClaudeAdapter();
-    if (canonical == QLatin1String("codex"))
-        return makeCodexAdapter();
-    if (canonical == QLatin1String("cursor"))
-        return makeCursorAdapter(std::move(dependencies));
-    if (canonical == QLatin1String("antigravity"))
-        return makeAntigravityAdapter();
-    if (canonical == QLatin1String("ollama"))
-        return makeOllamaAdapter(std::move(dependencies));
-    return nullptr;
+    const CodingTool *tool = CodingTools::withKind(canonicalAgentID(kind));
+    if (!tool || !tool->makeAdapter)
+        return nullptr;
+    return tool->makeAdapter(std::move(dependencies));
 }
 
 std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(TerminalProfile profile,
