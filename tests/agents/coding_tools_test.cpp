@@ -86,6 +86,46 @@ TEST(ToolRows, AKindOfNoRowGetsNoToolsAnswers)
     EXPECT_EQ(cliAgentAdapter(QStringLiteral("shell"), AdapterDependencies::defaults()), nullptr);
 }
 
+struct FlagsCase
+{
+    const char *name;
+    QString kind;
+    QStringList flags;
+};
+
+class FullAccessFlagsTest : public testing::TestWithParam<FlagsCase>
+{
+};
+
+// In order, and where the launch line writes them, right after the tool's command.
+TEST_P(FullAccessFlagsTest, EachToolIsLaunchedWithItsOwn)
+{
+    EXPECT_EQ(CodingTools::fullAccessFlags(GetParam().kind), GetParam().flags);
+    const LaunchSpec spec = LaunchSpec::bundledDefault(GetParam().kind);
+    AgentLaunchRequest request;
+    request.kind = GetParam().kind;
+    request.launchSpec = spec;
+    const auto result = composeCommandLine(GetParam().kind, QStringLiteral("tool"), spec, request);
+    const AgentLaunchPlan *plan = std::get_if<AgentLaunchPlan>(&result);
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(plan->execCommand.has_value());
+    const QStringList words = plan->execCommand->split(QLatin1Char(' '));
+    EXPECT_EQ(words.mid(1, GetParam().flags.size()), GetParam().flags)
+        << plan->execCommand->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, FullAccessFlagsTest,
+    testing::Values(FlagsCase {"Claude", "claude", {}}, FlagsCase {"Ollama", "ollama", {}},
+                    FlagsCase {"Unknown", "gemini", {}}, FlagsCase {"OtherLetters", "Cursor", {}},
+                    FlagsCase {"Cursor", "cursor", {"--force"}},
+                    FlagsCase {"Antigravity", "antigravity", {"--dangerously-skip-permissions"}},
+                    FlagsCase {"Codex",
+                               "codex",
+                               {"--sandbox", "danger-full-access", "-a", "on-request",
+                                "--dangerously-bypass-hook-trust"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace coding_tools_test

@@ -101,7 +101,7 @@ constexpr KindsStillWritten stillWritten[] = {
     {"realtime/subscription_client.cpp", 1},
     {"realtime/subscription_records.cpp", 1},
     {"tallowin_kit/agent_routing.cpp", 6},
-    {"tallowin_kit/coordination_contract.cpp", 10},
+    {"tallowin_kit/coordination_contract.cpp", 5},
     {"tallowin_kit/wire_records.cpp", 5},
     {"teams/catalog/cli_catalog.cpp", 8},
     {"teams/personas/model_ladder.cpp", 6},

@@ -11,9 +11,6 @@
 #include "agents/terminal/ollama_egress_parser.h"
 #include "agents/terminal/terminal_logging.h"
 #include "foundation/agent_id.h"
-#include "tallowin_kit/coordination_contract.h"
-
-namespace CoordinationContract = TallowinKit::CoordinationContract;
 
 AdapterDependencies AdapterDependencies::defaults(std::shared_ptr<const ContextWindowTable> windows)
 {
@@ -136,7 +133,7 @@ AdapterResult<AgentLaunchPlan> composeCommandLine(const QString &kind, const QSt
         return *error;
 
     QString line = program;
-    for (const QString &flag : CoordinationContract::fullAccessFlags(kind))
+    for (const QString &flag : CodingTools::fullAccessFlags(kind))
         line += QLatin1Char(' ') + flag;
     for (const QString &flag : spec.builtInFlags)
         line += QLatin1Char(' ') + shellQuoteIfNeeded(flag);

@@ -37,6 +37,7 @@ const QList<CodingTool> &all()
          .launch = launchWith({.effortStyle = QStringLiteral("flag"),
                                .effortFlag = QStringLiteral("--effort"),
                                .identityFlag = QStringLiteral("--append-system-prompt")}),
+         .fullAccessFlags = {},
          .textAfterEndOfOptions = true,
          .printMode = PrintMode {.argument = QStringLiteral("-p"),
                                  .options = QStringLiteral("--no-session-persistence")},
@@ -61,6 +62,9 @@ const QList<CodingTool> &all()
                                .effortFlag = QStringLiteral("model_reasoning_effort"),
                                .effortConfigArg = QStringLiteral("-c"),
                                .effortCap = QStringLiteral("high")}),
+         .fullAccessFlags
+         = {QStringLiteral("--sandbox"), QStringLiteral("danger-full-access"), QStringLiteral("-a"),
+            QStringLiteral("on-request"), QStringLiteral("--dangerously-bypass-hook-trust")},
          .textAfterEndOfOptions = true,
          .printMode = PrintMode {.argument = QStringLiteral("exec"),
                                  .options = QStringLiteral("--skip-git-repo-check --ephemeral"),
@@ -84,6 +88,7 @@ const QList<CodingTool> &all()
          .signInReading = SignInReading::ExitStatus,
          .launch = launchWith({.builtInFlags = {QStringLiteral("--approve-mcps")},
                                .modelListArgs = QStringList {QStringLiteral("--list-models")}}),
+         .fullAccessFlags = {QStringLiteral("--force")},
          .textAfterEndOfOptions = true,
          .printMode
          = PrintMode {.argument = QStringLiteral("--print"), .options = QStringLiteral("--trust")},
@@ -109,6 +114,7 @@ const QList<CodingTool> &all()
                                .effortCap = QStringLiteral("high"),
                                .modelListArgs = QStringList {QStringLiteral("models")},
                                .objectiveFlag = QStringLiteral("-i")}),
+         .fullAccessFlags = {QStringLiteral("--dangerously-skip-permissions")},
          .textAfterEndOfOptions = false,
          .installerURL = QStringLiteral("https://antigravity.google/cli/install.sh"),
          .makeAdapter = [](AdapterDependencies) { return makeAntigravityAdapter(); }},
@@ -127,6 +133,7 @@ const QList<CodingTool> &all()
          .statusArguments = std::nullopt,
          .signInReading = SignInReading::ExitStatus,
          .launch = launchWith({}),
+         .fullAccessFlags = {},
          .textAfterEndOfOptions = false,
          .installerURL = std::nullopt,
          .makeAdapter = &makeOllamaAdapter},
@@ -206,6 +213,12 @@ bool runsLocalModels(const QString &kind)
 {
     const CodingTool *tool = find(kind);
     return tool && tool->runsLocalModels;
+}
+
+QStringList fullAccessFlags(const QString &kind)
+{
+    const CodingTool *tool = withKind(kind);
+    return tool ? tool->fullAccessFlags : QStringList();
 }
 
 } // namespace CodingTools

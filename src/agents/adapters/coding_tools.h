@@ -59,8 +59,10 @@ struct CodingTool
     // tool without a sign-in.
     std::optional<QString> statusArguments;
     SignInReading signInReading = SignInReading::ExitStatus;
-    // How it takes its launch arguments.
+    // How it takes its launch arguments, and the flags it is always launched with, which let it
+    // act without asking (this program asks the person instead).
     LaunchSpec launch;
+    QStringList fullAccessFlags;
     // Its argument parser reads every word after "--" as text, so a text that begins with a dash
     // can follow one.
     bool textAfterEndOfOptions = false;
@@ -99,5 +101,7 @@ QStringList firstRunKinds();
 QStringList cliKinds();
 // Whether a kind names a tool that runs local models; false for a kind that is no coding tool.
 bool runsLocalModels(const QString &kind);
+// The flags the tool of exactly this kind is always launched with; none for any other text.
+QStringList fullAccessFlags(const QString &kind);
 
 } // namespace CodingTools
