@@ -281,7 +281,7 @@ public:
     CoordinatorWake &wake() { return m_d.wake; }
     HostNotePublisher &notePublisher() { return m_d.notePublisher; }
     DispatchScopeReconciler &scopeReconciler() { return m_d.scopeReconciler; }
-    // The lazily built collaborators.
+    // The collaborators it composes.
     DeliveryPipeline &pipeline();
     DispatchEnricher &enricher();
     // The room briefs and the coordinator context the enricher gives a room's coordinator.
@@ -392,14 +392,7 @@ private:
     bool m_delivering = false;
     quint64 m_generation = 0;
 
-    std::unique_ptr<HostSessionSync> m_hostSessionSync;
-    std::unique_ptr<CoordinatorActions> m_coordinatorActions;
-    std::unique_ptr<CoordinatorDispatchStateWriter> m_dispatchStateWriter;
-    std::unique_ptr<CoordinatorObservation> m_observation;
-    std::unique_ptr<RoomBriefSessions> m_briefs;
-    std::unique_ptr<DispatchResolution> m_resolution;
-    std::unique_ptr<DispatchRecovery> m_recovery;
-    std::unique_ptr<DispatchEnricher> m_enricher;
-    std::unique_ptr<RelayBreaker> m_relayBreaker;
-    std::unique_ptr<DeliveryPipeline> m_pipeline;
+    // Built last, from everything above.
+    struct Collaborators;
+    std::unique_ptr<Collaborators> m_c;
 };
