@@ -167,13 +167,14 @@ namespace {
 
 WorkspaceHostSessionSync::Dependencies
 hostSessionSyncDependencies(const AgentDeliveryService::Dependencies &d,
-                            HostPresenceState &presence, WorkspaceHostSessionSync::Host host)
+                            HostPresenceState &presence, HostSessionSyncHost &host)
 {
     const AgentDeliveryService::Registries &r = d.registries;
     WorkspaceHostSessionSync::Dependencies dependencies {
-        d.workspaceId, d.subscriber, d.subscriptions, presence,       d.responder,     d.directory,
-        d.monitor,     d.registry,   d.telemetry,     d.clock,        d.agentCommands, r.pauses,
-        r.claims,      r.roster,     r.localPresence, r.sessionScope, std::move(host)};
+        d.workspaceId,   d.subscriber, d.subscriptions, presence,    d.responder,
+        d.directory,     d.monitor,    d.registry,      d.telemetry, d.clock,
+        d.agentCommands, r.pauses,     r.claims,        r.roster,    r.localPresence,
+        r.sessionScope,  host};
     const AgentUsageSnapshots *usage = &r.usage;
     dependencies.usage
         = [usage](const QString &agentId) { return presenceUsage(usage->snapshot(agentId)); };
@@ -272,26 +273,6 @@ stateWriterCollaborators(const AgentDeliveryService::Dependencies &d,
             .diag = [telemetry](const QString &line) { telemetry->diag(line); }};
 }
 
-// What the host session sync asks of the service: announcing, flushing and ticking.
-WorkspaceHostSessionSync::Host sessionSyncHost(AgentDeliveryService &service)
-{
-    QPointer<AgentDeliveryService> self = &service;
-    WorkspaceHostSessionSync::Host host;
-    host.announceReady = [self](const QString &agentId) {
-        if (self)
-            self->announceReady(agentId);
-    };
-    host.flushHeld = [self](const QString &agentId) {
-        if (self)
-            self->pending().flush(agentId, self->pendingFlushHooks());
-    };
-    host.supervisionTick = [self] {
-        if (self)
-            self->supervisionTick();
-    };
-    return host;
-}
-
 } // namespace
 
 // The collaborators the service composes, in build order: each is built from the service's
@@ -318,8 +299,7 @@ AgentDeliveryService::Collaborators::Collaborators(AgentDeliveryService &service
                  [hosted = &service.m_d.responder]() -> std::pair<QSet<QString>, QSet<QString>> {
                      return {hosted->apiAgentIds(), hosted->localAgentIds()};
                  })
-    , hostSessionSync(
-          hostSessionSyncDependencies(service.m_d, service.m_presence, sessionSyncHost(service)))
+    , hostSessionSync(hostSessionSyncDependencies(service.m_d, service.m_presence, service))
     , coordinatorActions(actionsCollaborators(service.m_d, hostSessionSync))
     , recovery(recoveryCollaborators(service.m_d, resolution, coordinatorActions))
     , observation({service, resolution, coordinatorActions, service.m_d.directory,
@@ -1111,6 +1091,11 @@ void AgentDeliveryService::handleAgentReady(const QString &agentId)
     m_presence.readyPingSuppressed.insert(agentId);
     diag(QStringLiteral("[presence] ready announce skipped for %1 — a human ask is being delivered")
              .arg(agentId));
+}
+
+void AgentDeliveryService::flushHeld(const QString &agentId)
+{
+    m_pending->flush(agentId, pendingFlushHooks());
 }
 
 void AgentDeliveryService::announceResumed()
