@@ -109,8 +109,7 @@ QCoro::Task<APIResult<ListPage<Data>>> readListPage(APIClient &api, CursorList l
     QStringList steppedOver;
     const auto fetch = [&](int size) -> QCoro::Task<APIResult<ListPage<Data>>> {
         APIRequest request = list.request(cursor, size);
-        APIResult<APIEnvelope<Data>> reply
-            = co_await api.request<APIEnvelope<Data>>(request);
+        APIResult<APIEnvelope<Data>> reply = co_await api.request<APIEnvelope<Data>>(request);
         if (!reply)
             co_return reply.error();
         APIEnvelope<Data> &envelope = reply.value();

@@ -159,8 +159,8 @@ roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bo
 {
     CursorList messages = roomEventsList(workspaceId, roomId, latest);
     std::optional<QString> cursor = QString::number(after);
-    APIResult<ListPage<EventListResult>> page = co_await readListPage<EventListResult>(
-        *api, messages, cursor, roomEventsPage);
+    APIResult<ListPage<EventListResult>> page
+        = co_await readListPage<EventListResult>(*api, messages, cursor, roomEventsPage);
     if (!page)
         co_return std::nullopt;
     // A full page as sent, a message left out of it counted: there are more unseen messages.

@@ -59,8 +59,8 @@ DiscussionService::fetchEvents(QString workspaceId, DiscussionMode mode, EventPa
 {
     CursorList events = eventsList(workspaceId, mode, position.kind);
     std::optional<QString> cursor = QString::number(position.seq);
-    APIResult<ListPage<EventListResult>> page = co_await readListPage<EventListResult>(
-        m_api, events, cursor, position.limit);
+    APIResult<ListPage<EventListResult>> page
+        = co_await readListPage<EventListResult>(m_api, events, cursor, position.limit);
     if (!page)
         co_return page.error();
     co_return std::move(page.value().data);
@@ -71,8 +71,8 @@ DiscussionService::fetchReplies(QString workspaceId, QString rootId, qint64 afte
 {
     CursorList replies = repliesList(workspaceId, rootId);
     std::optional<QString> cursor = QString::number(after);
-    APIResult<ListPage<EventListResult>> page = co_await readListPage<EventListResult>(
-        m_api, replies, cursor, limit);
+    APIResult<ListPage<EventListResult>> page
+        = co_await readListPage<EventListResult>(m_api, replies, cursor, limit);
     if (!page)
         co_return page.error();
     co_return std::move(page.value().data);

@@ -95,8 +95,7 @@ QCoro::Task<APIResult<TaskPage>> CoordinationService::listTaskPage(QString works
 {
     CursorList cards = taskList(workspaceId, status);
     APIResult<ListPage<QList<CoordinationTask>>> read
-        = co_await readListPage<QList<CoordinationTask>>(m_api, cards, cursor,
-                                                         limit);
+        = co_await readListPage<QList<CoordinationTask>>(m_api, cards, cursor, limit);
     if (!read)
         co_return read.error();
     co_return TaskPage {std::move(read.value().data), std::move(read.value().next)};

@@ -24,8 +24,7 @@ template<typename Data> CursorPager::ReadIds readsIds()
 {
     return [](APIClient &api, CursorList list, std::optional<QString> cursor,
               int limit) -> QCoro::Task<APIResult<ListPage<QStringList>>> {
-        APIResult<ListPage<Data>> page
-            = co_await readListPage<Data>(api, list, cursor, limit);
+        APIResult<ListPage<Data>> page = co_await readListPage<Data>(api, list, cursor, limit);
         if (!page)
             co_return page.error();
         QStringList ids;

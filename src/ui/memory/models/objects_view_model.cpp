@@ -42,8 +42,7 @@ ObjectsViewModel::fetchPage(APIClient *api, QString workspaceId, int pageSize,
 {
     CursorList objects = ObjectsBrowser::objectsList(workspaceId, filters);
     APIResult<ListPage<QList<MemoryObjectDTO>>> read
-        = co_await readListPage<QList<MemoryObjectDTO>>(*api, objects, cursor,
-                                                        pageSize);
+        = co_await readListPage<QList<MemoryObjectDTO>>(*api, objects, cursor, pageSize);
     if (!read)
         co_return read.error();
     co_return Page {std::move(read.value().data), std::move(read.value().next)};

@@ -93,8 +93,7 @@ ArchiveViewModel::fetchPage(std::optional<QString> cursor)
     CursorList archived = archivedList(m_workspaceId);
     const int pageSize = m_pageSize;
     APIResult<ListPage<QList<MemoryObjectDTO>>> read
-        = co_await readListPage<QList<MemoryObjectDTO>>(*api, archived,
-                                                        cursor, pageSize);
+        = co_await readListPage<QList<MemoryObjectDTO>>(*api, archived, cursor, pageSize);
     if (!read)
         co_return read.error();
     Page page;
