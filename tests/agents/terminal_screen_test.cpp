@@ -202,6 +202,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
 {
     TerminalSurface ours(c.rows, c.columns);
     ReferenceScreen reference(c.rows, c.columns);
+    TerminalStreams::UnfinishedCharacters unfinished;
     TerminalStreams::Random random(seed);
     int rows = c.rows;
     int columns = c.columns;
@@ -269,7 +270,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.feed(chunk);
-            reference.feed(chunk);
+            reference.feed(unfinished.take(chunk));
             compare("after piece " + std::to_string(piece) + " ending at byte "
                         + std::to_string(at + length) + ": "
                         + QString::fromLatin1(chunk.toPercentEncoding(" ")).toStdString(),

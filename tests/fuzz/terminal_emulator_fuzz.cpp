@@ -224,7 +224,8 @@ private:
     };
 
     void step(char c, qsizetype index);
-    void text(qsizetype from, qsizetype to);
+    // `ended`: a byte that is no text (a control, an escape, a NUL or a delete) follows.
+    void text(qsizetype from, qsizetype to, bool ended);
     void control(char c);
     void escape(const QByteArray &sequence);
     void csi(const QByteArray &sequence);
@@ -287,8 +288,6 @@ private:
     int m_bottom = -1;
     bool m_lettingGoOfRegion = false;
     bool m_controlInString = false;
-    // The text read last ended with a character left unfinished.
-    bool m_textEndedUnfinished = false;
     int m_left = 0;
     int m_right = -1;
     bool m_origin = false;
@@ -431,7 +430,7 @@ void Translator::step(char c, qsizetype index)
         return;
     }
     if (m_textStart >= 0) {
-        text(m_textStart, index);
+        text(m_textStart, index, true);
         m_textStart = -1;
     }
     if (u == 0x00 || u == 0x7F) {
@@ -733,6 +732,28 @@ void Translator::csi(const QByteArray &sequence)
             within += QByteArray::number(qulonglong(std::min<uint64_t>(value, 1u << 20)));
     }
     arguments = within;
+    if (leader.isEmpty() && intermediates.isEmpty() && final == 'm') {
+        // A colour at the end of a pen's list that lacks its arguments (`38`, `38;5`, `38;2;1;2`)
+        // is ignored by the pane, as xterm ignores it; libvterm reads what it lacks from the
+        // arguments of the sequence before, left in its table. It is not handed over (nor is
+        // the pen's sequence, when it held nothing else: for libvterm that would reset the pen).
+        QList<QByteArray> parts = arguments.split(';');
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            const QByteArray main = parts[k];
+            if (main != "38" && main != "48")
+                continue;
+            const QByteArray palette = k + 1 < parts.size() ? parts[k + 1] : QByteArray();
+            const qsizetype needs = palette == "5" ? 1 : palette == "2" ? 3 : 0;
+            if (k + 1 >= parts.size() || k + 1 + needs >= parts.size() + (needs == 0 ? 1 : 0)) {
+                parts = parts.mid(0, k);
+                if (parts.isEmpty())
+                    return;
+                break;
+            }
+            k += 1 + needs;
+        }
+        arguments = parts.join(';');
+    }
     const QByteArray rebuilt = "\x1b[" + leader + arguments + intermediates + final;
     QList<long> numbers;
     for (const QByteArray &part : arguments.split(';')) {
@@ -892,31 +913,23 @@ void Translator::readEndsAt(qsizetype end)
     }
 }
 
-void Translator::text(qsizetype from, qsizetype to)
+// What is written ends with a character it leaves unfinished, if any, as U+FFFD.
+void endUnfinished(QByteArray &out)
+{
+    if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
+        out.chop(open);
+        out += "\xef\xbf\xbd";
+    }
+}
+
+void Translator::text(qsizetype from, qsizetype to, bool ended)
 {
     const QByteArray bytes = m_stream.mid(from, to - from);
-    // A NUL or a delete splits the text into calls of libvterm's state, each of which picks its
-    // decoder by its first byte: across them the characters are the pane's, and what needs to
-    // know them (a C1 control, a wide character with no wrap or in a row of one column) ends the
-    // comparison.
-    // A character left unfinished before a control or a sequence goes on at the next byte from
-    // 0x80 of text after it, in libvterm's decoder as in the pane's: a C1 control so made
-    // libvterm draws as a character of width -1, its cursor then outside the grid.
-    // The translation below leaves out a C1 control after such a character too, which libvterm
-    // then would not end.
-    const auto high = std::find_if(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high != bytes.end()) {
-        char32_t code = 0;
-        if (m_textEndedUnfinished
-            && (static_cast<unsigned char>(*high) <= 0x9F
-                || (utf8Character(bytes, high - bytes.begin(), code) == 2 && code <= 0x9F)))
-            diverge("a C1 control in UTF-8 cut by a control or a sequence, or after a character "
-                    "cut so");
-        m_textEndedUnfinished = unfinishedAtEnd(bytes) > 0;
-    }
-    if (!diverged.empty())
-        return;
+    // As xterm, the pane ends a character left unfinished at the next byte that is no text (a
+    // control, an escape, a NUL or a delete) and draws it as U+FFFD there; libvterm would keep
+    // it open across the control (and finish it, or draw it, in the text after, a wide
+    // character in a row of one column among them, where it crashes). The text is handed over
+    // with the character so ended.
     for (const char c : bytes) {
         // libvterm still reads the five- and six-byte forms UTF-8 no longer has, and draws a
         // cell of uninitialised memory for what such a start and a byte from 0xFE leave.
@@ -927,6 +940,10 @@ void Translator::text(qsizetype from, qsizetype to)
         return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');
     if (split) {
+        // A NUL or a delete splits the text into calls of libvterm's state, each of which picks
+        // its decoder by its first byte: across them the characters are the pane's, and what
+        // needs to know them (a C1 control, a wide character with no wrap or in a row of one
+        // column) ends the comparison.
         const bool high = std::any_of(bytes.begin(), bytes.end(),
                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         if (high && (!m_autowrap || m_columns < 4 || bytes.contains('\xc2')))
@@ -937,7 +954,16 @@ void Translator::text(qsizetype from, qsizetype to)
         if (std::any_of(bytes.begin(), bytes.end(),
                         [](char c) { return c != '\0' && c != '\x7f'; }))
             m_repeatable = true;
-        send(bytes);
+        // Each NUL or delete ends a character left unfinished before it, as the end does.
+        QByteArray out;
+        for (const char c : bytes) {
+            if (c == '\0' || c == '\x7f')
+                endUnfinished(out);
+            out += c;
+        }
+        if (ended)
+            endUnfinished(out);
+        send(out);
         return;
     }
     const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
@@ -962,24 +988,15 @@ void Translator::text(qsizetype from, qsizetype to)
             // before it is drawn as U+FFFD, in libvterm as in the pane: written so for libvterm.
             if (!utf8)
                 diverge("a C1 control in UTF-8 while a 94-character set is in force");
-            if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
-                out.chop(open);
-                out += "\xef\xbf\xbd";
-            }
+            endUnfinished(out);
             i += length;
             continue;
         }
         // What is written before a wide character below ends with a character it leaves
         // unfinished, if any, as U+FFFD: the pane draws it so, and libvterm would go on with it
         // in the next write.
-        const auto endUnfinished = [&out] {
-            if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
-                out.chop(open);
-                out += "\xef\xbf\xbd";
-            }
-        };
         if (kind.width == 2 && m_columns < 4) {
-            endUnfinished();
+            endUnfinished(out);
             send(out);
             out.clear();
             flush();
@@ -993,7 +1010,7 @@ void Translator::text(qsizetype from, qsizetype to)
             } else {
                 // As xterm, with no wrap a character too wide for what is left of the row is left
                 // out (and its marks with it); libvterm wraps it.
-                endUnfinished();
+                endUnfinished(out);
                 send(out);
                 out.clear();
                 flush();
@@ -1020,6 +1037,8 @@ void Translator::text(qsizetype from, qsizetype to)
     }
     if (anyGlyph)
         m_repeatable = true;
+    if (ended)
+        endUnfinished(out);
     send(out);
 }
 
@@ -1040,7 +1059,7 @@ bool Translator::readTo(qsizetype end)
     if (end < m_stream.size())
         return false;
     const qsizetype cut = end;
-    text(m_textStart, cut);
+    text(m_textStart, cut, false);
     m_textStart = -1;
     flush();
     return true;
@@ -1050,7 +1069,7 @@ void Translator::inject(const QByteArray &bytes)
 {
     // The text read so far goes first, as the pane drew it (a character it cuts is cut).
     if (m_textStart >= 0) {
-        text(m_textStart, m_read);
+        text(m_textStart, m_read, true);
         m_textStart = -1;
     }
     for (const char c : bytes)

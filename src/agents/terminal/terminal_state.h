@@ -61,6 +61,9 @@ public:
     // how many bytes were parsed; the caller hands the rest over again with what follows.
     size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
     void resize(int rows, int columns);
+    // Lets go of the top and bottom margins, the cursor left where it is (a wrap it waited for
+    // is dropped). Not written as a sequence: a character the output left unfinished stays so.
+    void letGoOfRegion();
 
     int cursorRow() const override { return m_pos.row; }
     int cursorColumn() const override { return m_pos.col; }
@@ -127,6 +130,8 @@ private:
     size_t onText(const char *bytes, size_t length);
     size_t onAsciiRun(const char *bytes, size_t length);
     size_t onGeneralText(const char *bytes, size_t length);
+    // Draws a character the text left unfinished as U+FFFD, where a byte that is no text ends it.
+    void endUnfinishedCharacter();
     // Puts printable ASCII at the cursor, wrapping as putting it glyph by glyph would; returns
     // where the last one went.
     Pos putAsciiRun(const char *bytes, size_t run);
