@@ -226,6 +226,8 @@ private:
     void step(char c, qsizetype index);
     // `ended`: a byte that is no text (a control, an escape, a NUL or a delete) follows.
     void text(qsizetype from, qsizetype to, bool ended);
+    // Ends what `out` leaves unfinished as U+FFFD when `ended`, or keeps it back.
+    void endOrHold(QByteArray &out, bool ended);
     void control(char c);
     void escape(const QByteArray &sequence);
     void csi(const QByteArray &sequence);
@@ -251,8 +253,9 @@ public:
             m_reference.write(m_pending);
         m_pending.clear();
         // As xterm, the pane makes the rows a scroll leaves behind single-width lines; libvterm
-        // leaves them their marks.
-        if (m_reference.scrolledWithMarks)
+        // leaves them their marks. On a grid of one row libvterm scrolls by erasing the row, and
+        // tells no scroll: a mark there ends the comparison too.
+        if (m_reference.scrolledWithMarks || (m_rows == 1 && m_reference.anyMarks()))
             diverge("a scroll with double-width or double-height lines");
     }
 
@@ -288,6 +291,9 @@ private:
     int m_bottom = -1;
     bool m_lettingGoOfRegion = false;
     bool m_controlInString = false;
+    // The text handed over last, at the end of the stream, left a character unfinished, kept
+    // back: what the pane is fed after the stream (a resize's fixes) ends it.
+    bool m_heldUnfinished = false;
     int m_left = 0;
     int m_right = -1;
     bool m_origin = false;
@@ -732,8 +738,9 @@ void Translator::csi(const QByteArray &sequence)
             within += QByteArray::number(qulonglong(std::min<uint64_t>(value, 1u << 20)));
     }
     arguments = within;
-    if (leader.isEmpty() && intermediates.isEmpty() && final == 'm') {
-        // A colour at the end of a pen's list that lacks its arguments (`38`, `38;5`, `38;2;1;2`)
+    if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && !arguments.contains(':')) {
+        // A colour at the end of a pen's list that lacks its arguments (`38`, `38;5`, `38;2;1;2`;
+        // one with sub-parameters among them counts them as the pane does, and is handed over)
         // is ignored by the pane, as xterm ignores it; libvterm reads what it lacks from the
         // arguments of the sequence before, left in its table. It is not handed over (nor is
         // the pen's sequence, when it held nothing else: for libvterm that would reset the pen).
@@ -922,6 +929,18 @@ void endUnfinished(QByteArray &out)
     }
 }
 
+void Translator::endOrHold(QByteArray &out, bool ended)
+{
+    if (ended) {
+        endUnfinished(out);
+    } else if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
+        // The start kept back ended a character left unfinished before it, as U+FFFD.
+        out.chop(open);
+        endUnfinished(out);
+        m_heldUnfinished = true;
+    }
+}
+
 void Translator::text(qsizetype from, qsizetype to, bool ended)
 {
     const QByteArray bytes = m_stream.mid(from, to - from);
@@ -961,8 +980,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
                 endUnfinished(out);
             out += c;
         }
-        if (ended)
-            endUnfinished(out);
+        endOrHold(out, ended);
         send(out);
         return;
     }
@@ -1037,8 +1055,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
     }
     if (anyGlyph)
         m_repeatable = true;
-    if (ended)
-        endUnfinished(out);
+    endOrHold(out, ended);
     send(out);
 }
 
@@ -1068,6 +1085,8 @@ bool Translator::readTo(qsizetype end)
 void Translator::inject(const QByteArray &bytes)
 {
     // The text read so far goes first, as the pane drew it (a character it cuts is cut).
+    if (std::exchange(m_heldUnfinished, false))
+        send("\xef\xbf\xbd");
     if (m_textStart >= 0) {
         text(m_textStart, m_read, true);
         m_textStart = -1;
