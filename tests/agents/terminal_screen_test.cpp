@@ -553,21 +553,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "\x1b[4;1H\xe5\x1b[3r:", "\x1b[1;8H\xf0\x9f\x98\x00z\xc3\x7fy"}},
         // Found by the fuzzer: a lead byte before a control sequence that bytes from 0x80 end,
         // the rest of it after, was finished there into a wide character in a grid of one column.
-        StreamCase {"UnfinishedCharacterAcrossASequenceInOneColumn", 1, 1, {"\xeb\x1b[\xab\xa3\xab"}},
+        StreamCase {
+            "UnfinishedCharacterAcrossASequenceInOneColumn", 1, 1, {"\xeb\x1b[\xab\xa3\xab"}},
         // A resize comes between the bytes of one character, which goes on after it.
         StreamCase {"ACharacterGoesOnAcrossAResize",
                     3,
                     10,
-                    {"\x1b[3;1Hab\xe4\xbd", Resize {2, 8}, "\xa0"
-                                                           "c\xf0\x9f",
-                     Resize {3, 9}, "\x98\x80"
-                                    "d"}},
+                    {"\x1b[3;1Hab\xe4\xbd", Resize {2, 8},
+                     "\xa0"
+                     "c\xf0\x9f",
+                     Resize {3, 9},
+                     "\x98\x80"
+                     "d"}},
         // Found by the fuzzer: a sub-parameter is no mode of its own (reverse video, the
         // cursor's visibility, inserting).
-        StreamCase {"ASubParameterIsNoMode",
-                    3,
-                    10,
-                    {"\x1b[?:5hab", "\x1b[?7:25l", "\x1b[:4hcd\x1b[1Gx"}},
+        StreamCase {
+            "ASubParameterIsNoMode", 3, 10, {"\x1b[?:5hab", "\x1b[?7:25l", "\x1b[:4hcd\x1b[1Gx"}},
         StreamCase {"Soup", 12, 30, {soup(600, 21)}},
         StreamCase {"AnotherSoup", 7, 17, {soup(600, 22), Resize {9, 13}, soup(300, 23)}}),
     [](const auto &info) { return std::string(info.param.name); });

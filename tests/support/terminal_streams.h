@@ -79,7 +79,15 @@ public:
     }
 
 private:
-    enum class At { Ground, Escape, CsiLeader, CsiArguments, CsiIntermediate, String, StringEscape };
+    enum class At {
+        Ground,
+        Escape,
+        CsiLeader,
+        CsiArguments,
+        CsiIntermediate,
+        String,
+        StringEscape
+    };
 
     void text(unsigned char c, QByteArray &out)
     {
