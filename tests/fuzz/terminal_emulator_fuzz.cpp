@@ -723,7 +723,8 @@ void Translator::csi(const QByteArray &sequence)
     // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
     // then kept to 31 bits, the highest of which means none was given. libvterm adds a count or
     // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
-    // is handed over as at most 2^20, which no grid reaches, nor any mode or look.
+    // is handed over as at most 2^20 and its low byte (both take a colour's part by its low
+    // byte), which no grid reaches, nor any mode or look.
     QByteArray within;
     for (qsizetype i = 0; i < arguments.size();) {
         if (arguments[i] == ';' || arguments[i] == ':') {
@@ -735,7 +736,8 @@ void Translator::csi(const QByteArray &sequence)
             value = value * 10 + uint64_t(arguments[i] - '0');
         value &= 0x7FFFFFFF;
         if (value != 0x7FFFFFFF)
-            within += QByteArray::number(qulonglong(std::min<uint64_t>(value, 1u << 20)));
+            within += QByteArray::number(
+                qulonglong(value > (1u << 20) ? (1u << 20) | (value & 0xFF) : value));
     }
     arguments = within;
     if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && !arguments.contains(':')) {
@@ -1198,6 +1200,34 @@ bool sameCell(const TerminalCell &ours, const TerminalCell &theirs)
         && (ours.defaultBackground || ours.background == theirs.background);
 }
 
+bool wideText(const TerminalCell &cell)
+{
+    return !cell.text.isEmpty() && characterClass(cell.text.toUcs4().front()).width == 2;
+}
+
+// As xterm, the pane blanks the half of a wide character that a write, an erase or a shift of
+// cells leaves; libvterm keeps it (a right half with nothing on its left, whose left neighbour
+// it then gives two columns, or a wide glyph in one cell). Such cells are compared as the blanks
+// xterm shows.
+void blankBrokenHalves(std::vector<TerminalCell> &line)
+{
+    std::vector<bool> broken(line.size(), false);
+    for (size_t c = 0; c < line.size(); ++c) {
+        if (line[c].width == 0)
+            broken[c] = c == 0 || line[c - 1].width == 0 || !wideText(line[c - 1]);
+        else if (wideText(line[c]))
+            broken[c] = c + 1 == line.size() || line[c + 1].width != 0;
+    }
+    for (size_t c = 0; c < line.size(); ++c) {
+        if (broken[c]) {
+            line[c].text.clear();
+            line[c].width = 1;
+        }
+        if (c + 1 < line.size() && broken[c + 1] && line[c].width == 2)
+            line[c].width = 1;
+    }
+}
+
 struct Run
 {
     const QByteArray &stream;
@@ -1238,9 +1268,17 @@ void compare(const TerminalSurface &surface, const QByteArray &replies, const Re
                  + std::to_string(surface.cursorColumn()) + " where libvterm has it at "
                  + std::to_string(cursor.row) + "," + std::to_string(cursor.col));
     for (int r = 0; r < rows; ++r) {
+        std::vector<TerminalCell> ourRow;
+        std::vector<TerminalCell> theirRow;
         for (int c = 0; c < columns; ++c) {
-            const TerminalCell ours = surface.cell(r, c);
-            const TerminalCell theirs = reference.cell(r, c);
+            ourRow.push_back(surface.cell(r, c));
+            theirRow.push_back(reference.cell(r, c));
+        }
+        blankBrokenHalves(ourRow);
+        blankBrokenHalves(theirRow);
+        for (int c = 0; c < columns; ++c) {
+            const TerminalCell &ours = ourRow[size_t(c)];
+            const TerminalCell &theirs = theirRow[size_t(c)];
             if (!sameCell(ours, theirs))
                 run.fail("the cell at " + std::to_string(r) + "," + std::to_string(c) + " is "
                          + describe(ours) + " where libvterm has " + describe(theirs));
