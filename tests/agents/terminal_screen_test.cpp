@@ -202,6 +202,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
 {
     TerminalSurface ours(c.rows, c.columns);
     ReferenceScreen reference(c.rows, c.columns);
+    TerminalStreams::UnfinishedCharacters unfinished;
     TerminalStreams::Random random(seed);
     int rows = c.rows;
     int columns = c.columns;
@@ -269,7 +270,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.feed(chunk);
-            reference.feed(chunk);
+            reference.feed(unfinished.take(chunk));
             compare("after piece " + std::to_string(piece) + " ending at byte "
                         + std::to_string(at + length) + ": "
                         + QString::fromLatin1(chunk.toPercentEncoding(" ")).toStdString(),
@@ -542,6 +543,32 @@ INSTANTIATE_TEST_SUITE_P(
                     6,
                     20,
                     {"ab\x1b[3b\r\n\xe4\xbd\xa0\x1b[2b\r\nx\x1b[40b\r\n\x1b[41me\xcc\x81\x1b[b"}},
+        // Found by the fuzzer: a character left unfinished before a control, an escape, a NUL or
+        // a delete is drawn as U+FFFD there, as xterm draws it, before the control runs (the
+        // pane kept it open and drew it, or finished it, in the text after the control).
+        StreamCase {"UnfinishedCharactersBeforeControls",
+                    4,
+                    12,
+                    {"a\xc2\rb", "\r\n\xe4\xbd\x1b[Cx", "\r\n6\xf2\nrow\xda\xc7\xf2\xf5r",
+                     "\x1b[4;1H\xe5\x1b[3r:", "\x1b[1;8H\xf0\x9f\x98\x00z\xc3\x7fy"}},
+        // Found by the fuzzer: a lead byte before a control sequence that bytes from 0x80 end,
+        // the rest of it after, was finished there into a wide character in a grid of one column.
+        StreamCase {
+            "UnfinishedCharacterAcrossASequenceInOneColumn", 1, 1, {"\xeb\x1b[\xab\xa3\xab"}},
+        // A resize comes between the bytes of one character, which goes on after it.
+        StreamCase {"ACharacterGoesOnAcrossAResize",
+                    3,
+                    10,
+                    {"\x1b[3;1Hab\xe4\xbd", Resize {2, 8},
+                     "\xa0"
+                     "c\xf0\x9f",
+                     Resize {3, 9},
+                     "\x98\x80"
+                     "d"}},
+        // Found by the fuzzer: a sub-parameter is no mode of its own (reverse video, the
+        // cursor's visibility, inserting).
+        StreamCase {
+            "ASubParameterIsNoMode", 3, 10, {"\x1b[?:5hab", "\x1b[?7:25l", "\x1b[:4hcd\x1b[1Gx"}},
         StreamCase {"Soup", 12, 30, {soup(600, 21)}},
         StreamCase {"AnotherSoup", 7, 17, {soup(600, 22), Resize {9, 13}, soup(300, 23)}}),
     [](const auto &info) { return std::string(info.param.name); });

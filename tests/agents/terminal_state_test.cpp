@@ -349,6 +349,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
 {
     OwnState ours(c.rows, c.columns);
     ReferenceState reference(c.rows, c.columns);
+    TerminalStreams::UnfinishedCharacters unfinished;
     ours.screen.takeDamage();
     TerminalStreams::Random random(seed);
     int rows = c.rows;
@@ -412,7 +413,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
                     + "H\x1b"
                       "7";
                 ours.state.write(margins.constData(), static_cast<size_t>(margins.size()));
-                reference.write(margins);
+                reference.write(unfinished.take(margins));
             }
             compare("after a resize to " + std::to_string(rows) + "x" + std::to_string(columns));
             if (::testing::Test::HasFatalFailure())
@@ -428,7 +429,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
                 ++length;
             const QByteArray chunk = bytes.mid(at, length);
             ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
-            reference.write(chunk);
+            reference.write(unfinished.take(chunk));
             compare("after piece " + std::to_string(piece) + " ending at byte "
                     + std::to_string(at + length) + ": " + printable(chunk));
             if (::testing::Test::HasFatalFailure())

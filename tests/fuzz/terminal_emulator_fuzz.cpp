@@ -224,7 +224,10 @@ private:
     };
 
     void step(char c, qsizetype index);
-    void text(qsizetype from, qsizetype to);
+    // `ended`: a byte that is no text (a control, an escape, a NUL or a delete) follows.
+    void text(qsizetype from, qsizetype to, bool ended);
+    // Ends what `out` leaves unfinished as U+FFFD when `ended`, or keeps it back.
+    void endOrHold(QByteArray &out, bool ended);
     void control(char c);
     void escape(const QByteArray &sequence);
     void csi(const QByteArray &sequence);
@@ -250,8 +253,9 @@ public:
             m_reference.write(m_pending);
         m_pending.clear();
         // As xterm, the pane makes the rows a scroll leaves behind single-width lines; libvterm
-        // leaves them their marks.
-        if (m_reference.scrolledWithMarks)
+        // leaves them their marks. On a grid of one row libvterm scrolls by erasing the row, and
+        // tells no scroll: a mark there ends the comparison too.
+        if (m_reference.scrolledWithMarks || (m_rows == 1 && m_reference.anyMarks()))
             diverge("a scroll with double-width or double-height lines");
     }
 
@@ -287,8 +291,9 @@ private:
     int m_bottom = -1;
     bool m_lettingGoOfRegion = false;
     bool m_controlInString = false;
-    // The text read last ended with a character left unfinished.
-    bool m_textEndedUnfinished = false;
+    // The text handed over last, at the end of the stream, left a character unfinished, kept
+    // back: what the pane is fed after the stream (a resize's fixes) ends it.
+    bool m_heldUnfinished = false;
     int m_left = 0;
     int m_right = -1;
     bool m_origin = false;
@@ -431,7 +436,7 @@ void Translator::step(char c, qsizetype index)
         return;
     }
     if (m_textStart >= 0) {
-        text(m_textStart, index);
+        text(m_textStart, index, true);
         m_textStart = -1;
     }
     if (u == 0x00 || u == 0x7F) {
@@ -718,7 +723,8 @@ void Translator::csi(const QByteArray &sequence)
     // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
     // then kept to 31 bits, the highest of which means none was given. libvterm adds a count or
     // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
-    // is handed over as at most 2^20, which no grid reaches, nor any mode or look.
+    // is handed over as at most 2^20 and its low byte (both take a colour's part by its low
+    // byte), which no grid reaches, nor any mode or look.
     QByteArray within;
     for (qsizetype i = 0; i < arguments.size();) {
         if (arguments[i] == ';' || arguments[i] == ':') {
@@ -730,9 +736,33 @@ void Translator::csi(const QByteArray &sequence)
             value = value * 10 + uint64_t(arguments[i] - '0');
         value &= 0x7FFFFFFF;
         if (value != 0x7FFFFFFF)
-            within += QByteArray::number(qulonglong(std::min<uint64_t>(value, 1u << 20)));
+            within += QByteArray::number(
+                qulonglong(value > (1u << 20) ? (1u << 20) | (value & 0xFF) : value));
     }
     arguments = within;
+    if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && !arguments.contains(':')) {
+        // A colour at the end of a pen's list that lacks its arguments (`38`, `38;5`, `38;2;1;2`;
+        // one with sub-parameters among them counts them as the pane does, and is handed over)
+        // is ignored by the pane, as xterm ignores it; libvterm reads what it lacks from the
+        // arguments of the sequence before, left in its table. It is not handed over (nor is
+        // the pen's sequence, when it held nothing else: for libvterm that would reset the pen).
+        QList<QByteArray> parts = arguments.split(';');
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            const QByteArray main = parts[k];
+            if (main != "38" && main != "48")
+                continue;
+            const QByteArray palette = k + 1 < parts.size() ? parts[k + 1] : QByteArray();
+            const qsizetype needs = palette == "5" ? 1 : palette == "2" ? 3 : 0;
+            if (k + 1 >= parts.size() || k + 1 + needs >= parts.size() + (needs == 0 ? 1 : 0)) {
+                parts = parts.mid(0, k);
+                if (parts.isEmpty())
+                    return;
+                break;
+            }
+            k += 1 + needs;
+        }
+        arguments = parts.join(';');
+    }
     const QByteArray rebuilt = "\x1b[" + leader + arguments + intermediates + final;
     QList<long> numbers;
     for (const QByteArray &part : arguments.split(';')) {
@@ -892,31 +922,35 @@ void Translator::readEndsAt(qsizetype end)
     }
 }
 
-void Translator::text(qsizetype from, qsizetype to)
+// What is written ends with a character it leaves unfinished, if any, as U+FFFD.
+void endUnfinished(QByteArray &out)
+{
+    if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
+        out.chop(open);
+        out += "\xef\xbf\xbd";
+    }
+}
+
+void Translator::endOrHold(QByteArray &out, bool ended)
+{
+    if (ended) {
+        endUnfinished(out);
+    } else if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
+        // The start kept back ended a character left unfinished before it, as U+FFFD.
+        out.chop(open);
+        endUnfinished(out);
+        m_heldUnfinished = true;
+    }
+}
+
+void Translator::text(qsizetype from, qsizetype to, bool ended)
 {
     const QByteArray bytes = m_stream.mid(from, to - from);
-    // A NUL or a delete splits the text into calls of libvterm's state, each of which picks its
-    // decoder by its first byte: across them the characters are the pane's, and what needs to
-    // know them (a C1 control, a wide character with no wrap or in a row of one column) ends the
-    // comparison.
-    // A character left unfinished before a control or a sequence goes on at the next byte from
-    // 0x80 of text after it, in libvterm's decoder as in the pane's: a C1 control so made
-    // libvterm draws as a character of width -1, its cursor then outside the grid.
-    // The translation below leaves out a C1 control after such a character too, which libvterm
-    // then would not end.
-    const auto high = std::find_if(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high != bytes.end()) {
-        char32_t code = 0;
-        if (m_textEndedUnfinished
-            && (static_cast<unsigned char>(*high) <= 0x9F
-                || (utf8Character(bytes, high - bytes.begin(), code) == 2 && code <= 0x9F)))
-            diverge("a C1 control in UTF-8 cut by a control or a sequence, or after a character "
-                    "cut so");
-        m_textEndedUnfinished = unfinishedAtEnd(bytes) > 0;
-    }
-    if (!diverged.empty())
-        return;
+    // As xterm, the pane ends a character left unfinished at the next byte that is no text (a
+    // control, an escape, a NUL or a delete) and draws it as U+FFFD there; libvterm would keep
+    // it open across the control (and finish it, or draw it, in the text after, a wide
+    // character in a row of one column among them, where it crashes). The text is handed over
+    // with the character so ended.
     for (const char c : bytes) {
         // libvterm still reads the five- and six-byte forms UTF-8 no longer has, and draws a
         // cell of uninitialised memory for what such a start and a byte from 0xFE leave.
@@ -927,6 +961,10 @@ void Translator::text(qsizetype from, qsizetype to)
         return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');
     if (split) {
+        // A NUL or a delete splits the text into calls of libvterm's state, each of which picks
+        // its decoder by its first byte: across them the characters are the pane's, and what
+        // needs to know them (a C1 control, a wide character with no wrap or in a row of one
+        // column) ends the comparison.
         const bool high = std::any_of(bytes.begin(), bytes.end(),
                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         if (high && (!m_autowrap || m_columns < 4 || bytes.contains('\xc2')))
@@ -937,7 +975,15 @@ void Translator::text(qsizetype from, qsizetype to)
         if (std::any_of(bytes.begin(), bytes.end(),
                         [](char c) { return c != '\0' && c != '\x7f'; }))
             m_repeatable = true;
-        send(bytes);
+        // Each NUL or delete ends a character left unfinished before it, as the end does.
+        QByteArray out;
+        for (const char c : bytes) {
+            if (c == '\0' || c == '\x7f')
+                endUnfinished(out);
+            out += c;
+        }
+        endOrHold(out, ended);
+        send(out);
         return;
     }
     const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
@@ -962,24 +1008,15 @@ void Translator::text(qsizetype from, qsizetype to)
             // before it is drawn as U+FFFD, in libvterm as in the pane: written so for libvterm.
             if (!utf8)
                 diverge("a C1 control in UTF-8 while a 94-character set is in force");
-            if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
-                out.chop(open);
-                out += "\xef\xbf\xbd";
-            }
+            endUnfinished(out);
             i += length;
             continue;
         }
         // What is written before a wide character below ends with a character it leaves
         // unfinished, if any, as U+FFFD: the pane draws it so, and libvterm would go on with it
         // in the next write.
-        const auto endUnfinished = [&out] {
-            if (const qsizetype open = unfinishedAtEnd(out); open > 0) {
-                out.chop(open);
-                out += "\xef\xbf\xbd";
-            }
-        };
         if (kind.width == 2 && m_columns < 4) {
-            endUnfinished();
+            endUnfinished(out);
             send(out);
             out.clear();
             flush();
@@ -993,7 +1030,7 @@ void Translator::text(qsizetype from, qsizetype to)
             } else {
                 // As xterm, with no wrap a character too wide for what is left of the row is left
                 // out (and its marks with it); libvterm wraps it.
-                endUnfinished();
+                endUnfinished(out);
                 send(out);
                 out.clear();
                 flush();
@@ -1020,6 +1057,7 @@ void Translator::text(qsizetype from, qsizetype to)
     }
     if (anyGlyph)
         m_repeatable = true;
+    endOrHold(out, ended);
     send(out);
 }
 
@@ -1040,7 +1078,7 @@ bool Translator::readTo(qsizetype end)
     if (end < m_stream.size())
         return false;
     const qsizetype cut = end;
-    text(m_textStart, cut);
+    text(m_textStart, cut, false);
     m_textStart = -1;
     flush();
     return true;
@@ -1049,8 +1087,10 @@ bool Translator::readTo(qsizetype end)
 void Translator::inject(const QByteArray &bytes)
 {
     // The text read so far goes first, as the pane drew it (a character it cuts is cut).
+    if (std::exchange(m_heldUnfinished, false))
+        send("\xef\xbf\xbd");
     if (m_textStart >= 0) {
-        text(m_textStart, m_read);
+        text(m_textStart, m_read, true);
         m_textStart = -1;
     }
     for (const char c : bytes)
@@ -1160,6 +1200,34 @@ bool sameCell(const TerminalCell &ours, const TerminalCell &theirs)
         && (ours.defaultBackground || ours.background == theirs.background);
 }
 
+bool wideText(const TerminalCell &cell)
+{
+    return !cell.text.isEmpty() && characterClass(cell.text.toUcs4().front()).width == 2;
+}
+
+// As xterm, the pane blanks the half of a wide character that a write, an erase or a shift of
+// cells leaves; libvterm keeps it (a right half with nothing on its left, whose left neighbour
+// it then gives two columns, or a wide glyph in one cell). Such cells are compared as the blanks
+// xterm shows.
+void blankBrokenHalves(std::vector<TerminalCell> &line)
+{
+    std::vector<bool> broken(line.size(), false);
+    for (size_t c = 0; c < line.size(); ++c) {
+        if (line[c].width == 0)
+            broken[c] = c == 0 || line[c - 1].width == 0 || !wideText(line[c - 1]);
+        else if (wideText(line[c]))
+            broken[c] = c + 1 == line.size() || line[c + 1].width != 0;
+    }
+    for (size_t c = 0; c < line.size(); ++c) {
+        if (broken[c]) {
+            line[c].text.clear();
+            line[c].width = 1;
+        }
+        if (c + 1 < line.size() && broken[c + 1] && line[c].width == 2)
+            line[c].width = 1;
+    }
+}
+
 struct Run
 {
     const QByteArray &stream;
@@ -1200,9 +1268,17 @@ void compare(const TerminalSurface &surface, const QByteArray &replies, const Re
                  + std::to_string(surface.cursorColumn()) + " where libvterm has it at "
                  + std::to_string(cursor.row) + "," + std::to_string(cursor.col));
     for (int r = 0; r < rows; ++r) {
+        std::vector<TerminalCell> ourRow;
+        std::vector<TerminalCell> theirRow;
         for (int c = 0; c < columns; ++c) {
-            const TerminalCell ours = surface.cell(r, c);
-            const TerminalCell theirs = reference.cell(r, c);
+            ourRow.push_back(surface.cell(r, c));
+            theirRow.push_back(reference.cell(r, c));
+        }
+        blankBrokenHalves(ourRow);
+        blankBrokenHalves(theirRow);
+        for (int c = 0; c < columns; ++c) {
+            const TerminalCell &ours = ourRow[size_t(c)];
+            const TerminalCell &theirs = theirRow[size_t(c)];
             if (!sameCell(ours, theirs))
                 run.fail("the cell at " + std::to_string(r) + "," + std::to_string(c) + " is "
                          + describe(ours) + " where libvterm has " + describe(theirs));

@@ -48,6 +48,117 @@ inline bool cutsACharacter(const QByteArray &bytes, qsizetype at)
     return false;
 }
 
+// For the comparisons with libvterm: the output as libvterm must read it to draw what the pane
+// draws where a character is left unfinished. As xterm, the pane ends such a character at the
+// next byte that is no text (a control, an escape, a NUL or a delete) and draws it as U+FFFD
+// there; libvterm keeps it open across the control, to go on in the text after. The character
+// is handed over so ended. The parser's states are the pane's (and libvterm's): text is read
+// only between sequences. A character that the last piece leaves unfinished is held until the
+// next piece tells how it goes on.
+class UnfinishedCharacters
+{
+public:
+    QByteArray take(const QByteArray &bytes)
+    {
+        QByteArray out;
+        for (const char byte : bytes) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (m_at == At::Ground && c >= 0x20 && c != 0x7F) {
+                text(c, out);
+                continue;
+            }
+            if (m_at == At::Ground && !m_held.isEmpty()) {
+                out += "\xef\xbf\xbd";
+                m_held.clear();
+                m_remaining = 0;
+            }
+            out += byte;
+            m_at = step(m_at, c);
+        }
+        return out;
+    }
+
+private:
+    enum class At {
+        Ground,
+        Escape,
+        CsiLeader,
+        CsiArguments,
+        CsiIntermediate,
+        String,
+        StringEscape
+    };
+
+    void text(unsigned char c, QByteArray &out)
+    {
+        if (c >= 0x80 && c < 0xC0 && !m_held.isEmpty()) {
+            m_held += static_cast<char>(c);
+            if (--m_remaining == 0) {
+                out += m_held;
+                m_held.clear();
+            }
+            return;
+        }
+        if (c >= 0xFE || (c >= 0x80 && c < 0xC0)) {
+            // Drawn alone; a character in progress stays in progress.
+            out += static_cast<char>(c);
+            return;
+        }
+        out += m_held;
+        m_held.clear();
+        m_remaining = 0;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            return;
+        }
+        m_held = QByteArray(1, static_cast<char>(c));
+        m_remaining = c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : c < 0xFC ? 4 : 5;
+    }
+
+    static At step(At at, unsigned char c)
+    {
+        if (c == 0x00 || c == 0x7F)
+            return at;
+        if (c == 0x18 || c == 0x1A)
+            return At::Ground;
+        if (c == 0x1B)
+            return at == At::String ? At::StringEscape : At::Escape;
+        if (c < 0x20 && !(c == 0x07 && at == At::String))
+            return at;
+        switch (at) {
+        case At::Ground:
+            return At::Ground;
+        case At::StringEscape:
+            if (c == '\\')
+                return At::Ground;
+            [[fallthrough]];
+        case At::Escape:
+            if (c == '[')
+                return At::CsiLeader;
+            if (c == ']' || c == 'P')
+                return At::String;
+            return c < 0x30 || c >= 0x7F ? At::Escape : At::Ground;
+        case At::CsiLeader:
+            if (c >= 0x3C && c <= 0x3F)
+                return At::CsiLeader;
+            [[fallthrough]];
+        case At::CsiArguments:
+            if ((c >= '0' && c <= '9') || c == ';' || c == ':')
+                return At::CsiArguments;
+            [[fallthrough]];
+        case At::CsiIntermediate:
+            return c >= 0x20 && c <= 0x2F ? At::CsiIntermediate : At::Ground;
+        case At::String:
+            return c == 0x07 ? At::Ground : At::String;
+        }
+        return at;
+    }
+
+    At m_at = At::Ground;
+    QByteArray m_held;
+    int m_remaining = 0;
+};
+
 inline QByteArray number(int n)
 {
     return QByteArray::number(n);

@@ -241,6 +241,7 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
             continue;
         }
         m_resumeCharacter = false;
+        endUnfinishedCharacter();
         if (c == 0x1B) {
             if (const size_t end = plainCsi(bytes, at, length)) {
                 at = end;
@@ -254,6 +255,26 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
             onControl(c);
         ++at;
     }
+}
+
+void TerminalState::endUnfinishedCharacter()
+{
+    // As xterm: a byte below 0x80 (a control, an escape, a NUL or a delete) ends a character left
+    // unfinished, which is drawn as U+FFFD where the text stopped, before the byte runs. libvterm
+    // kept it open across the control and finished it, or drew it, in the text after.
+    bool unfinished = false;
+    for (Decoder *decoder : {&m_utf8, &m_sets[0], &m_sets[1], &m_sets[2], &m_sets[3]}) {
+        if (decoder->kind == Decoder::Kind::Utf8 && decoder->remaining > 0) {
+            decoder->remaining = 0;
+            unfinished = true;
+        }
+    }
+    if (!unfinished)
+        return;
+    static constexpr char replacement[] = "\xef\xbf\xbd";
+    const int single = std::exchange(m_single, 0);
+    onGeneralText(replacement, sizeof replacement - 1);
+    m_single = single;
 }
 
 size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t length)
@@ -1139,6 +1160,13 @@ void TerminalState::reset(bool hard)
         m_atPhantom = false;
         erase(0, m_rows, 0, m_columns, false);
     }
+}
+
+void TerminalState::letGoOfRegion()
+{
+    m_top = 0;
+    m_bottom = -1;
+    m_atPhantom = false;
 }
 
 void TerminalState::resize(int rows, int columns)

@@ -27,7 +27,9 @@ struct VTerm;
 // state test compares the two), with the dim and concealed pen kept as well, and takes a run of
 // plain ASCII into a row in one pass. Where xterm differs from libvterm in ways programs notice,
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
-// alternate screen, C1 code points in UTF-8 dropped, the character sets saved with the cursor,
+// alternate screen, C1 code points in UTF-8 dropped, a character left unfinished drawn as U+FFFD
+// at the next byte that is no text (before that control runs), no sub-parameter taken for a
+// mode, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
 // mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
 // with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
@@ -61,6 +63,9 @@ public:
     // how many bytes were parsed; the caller hands the rest over again with what follows.
     size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
     void resize(int rows, int columns);
+    // Lets go of the top and bottom margins, the cursor left where it is (a wrap it waited for
+    // is dropped). Not written as a sequence: a character the output left unfinished stays so.
+    void letGoOfRegion();
 
     int cursorRow() const override { return m_pos.row; }
     int cursorColumn() const override { return m_pos.col; }
@@ -127,6 +132,8 @@ private:
     size_t onText(const char *bytes, size_t length);
     size_t onAsciiRun(const char *bytes, size_t length);
     size_t onGeneralText(const char *bytes, size_t length);
+    // Draws a character the text left unfinished as U+FFFD, where a byte that is no text ends it.
+    void endUnfinishedCharacter();
     // Puts printable ASCII at the cursor, wrapping as putting it glyph by glyph would; returns
     // where the last one went.
     Pos putAsciiRun(const char *bytes, size_t run);

@@ -467,7 +467,8 @@ void TerminalState::setModes(const long *args, int argCount, bool dec, bool on)
     // Every mode listed, as xterm (libvterm took the first only): terminfo's mouse entry sets
     // 1006 and 1000 in one sequence.
     for (int i = 0; i < argCount; ++i) {
-        if (CSI_ARG_IS_MISSING(args[i]))
+        // A sub-parameter (after a colon) is no mode of its own.
+        if (CSI_ARG_IS_MISSING(args[i]) || (i > 0 && CSI_ARG_HAS_MORE(args[i - 1])))
             continue;
         const int mode = static_cast<int>(CSI_ARG(args[i]));
         if (dec)

@@ -347,11 +347,9 @@ void TerminalSurface::resize(int rows, int columns)
     const bool fewerRows = rows < m_screen->rows();
     m_state->resize(rows, columns);
     if (fewerRows) {
-        // libvterm keeps the top of a scrolling region that no longer fits, and its next scroll
-        // then writes outside its own line table. Terminals drop the margins on a resize
-        // anyway; the cursor stays where the resize left it.
-        write("\x1b[r\x1b[" + QByteArray::number(m_screen->cursorRow() + 1) + ";"
-              + QByteArray::number(m_screen->cursorColumn() + 1) + "H");
+        // As terminals do, the margins go when the screen loses rows; the cursor stays where the
+        // resize left it.
+        m_state->letGoOfRegion();
     }
     m_screen->takeDamage();
     Q_EMIT damaged();
