@@ -174,22 +174,40 @@ roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bo
     co_return newest.value().data.events;
 }
 
-QCoro::Task<QList<CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,
-                                                   QString rootId)
+CursorList threadEventsList(const QString &workspaceId, const QString &rootId)
 {
     QStringList items {QStringLiteral("topic=agent.message")};
     if (const QString root = rootId.trimmed(); !root.isEmpty())
         items << QStringLiteral("parent_id=") + TallowinKit::percentEncoded(root)
               << QStringLiteral("include_root=1");
-    items << QStringLiteral("after=0") << QStringLiteral("limit=200");
-    const QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?")
+    const QString base = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?")
         + items.join(QLatin1Char('&'));
-    APIRequest apiRequest = APIRequest::get(path);
-    APIResult<EventListResult> page
-        = co_await api->requestData<EventListResult>(std::move(apiRequest));
-    if (!page)
-        co_return QList<CoordinationEvent>();
-    co_return page.value().events;
+    return {[base](const std::optional<QString> &after, int limit) {
+                return APIRequest::get(base + QStringLiteral("&after=") + after.value_or("0")
+                                       + QStringLiteral("&limit=") + QString::number(limit));
+            },
+            CursorList::Next::DataCursor, CursorList::nextNumber};
+}
+
+QCoro::Task<QList<CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,
+                                                   QString rootId)
+{
+    const CursorList thread = threadEventsList(workspaceId, rootId);
+    // Pages read in fewer messages than asked, while one is too large, go on to the next.
+    QList<CoordinationEvent> events;
+    std::optional<QString> cursor = QStringLiteral("0");
+    int size = threadEventsPage;
+    while (events.size() < threadEventsPage) {
+        APIResult<ListPage<EventListResult>> page
+            = co_await readListPage<EventListResult>(*api, thread, cursor, size, threadEventsPage);
+        if (!page)
+            break;
+        events += page.value().data.events;
+        if (!page.value().next)
+            break;
+        cursor = page.value().next;
+    }
+    co_return events.mid(0, threadEventsPage);
 }
 
 QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optional<QString> status,

@@ -47,10 +47,15 @@ QCoro::Task<std::optional<QList<TallowinKit::CoordinationEvent>>>
 roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bool latest);
 // A room's agent messages as the list `roomEvents` reads (after a seq, or the newest page).
 CursorList roomEventsList(const QString &workspaceId, const QString &roomId, bool latest);
-// A reply thread's agent messages: the root and its replies, at most 200, oldest first; empty
-// when the request fails.
+// How many of a reply thread's messages `threadEvents` reads.
+constexpr int threadEventsPage = 200;
+
+// A reply thread's agent messages: the root and its replies, at most 200, oldest first, read in
+// smaller pages while a page is larger than the program reads; empty when the first read fails.
 QCoro::Task<QList<TallowinKit::CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,
                                                                 QString rootId);
+// A reply thread's agent messages as the list `threadEvents` reads (after a seq).
+CursorList threadEventsList(const QString &workspaceId, const QString &rootId);
 // The board as the coordinator's tools list it: {"tasks": [{"id", "title", "status",
 // "claimant"}]}, held cards left out, at most `limit` (1 to 50) rows; a room id ("obj_" and a
 // UUID) narrows it to that room's board. {"error":"task list failed"} when the request fails.

@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_attention.h"
 #include "api/api_client.h"
+#include "api/list_pages.h"
 #include "coordination/board/coordination_service.h"
 #include "discussion/conversation_context.h"
 #include "tallowin_kit/url_encoding.h"
@@ -88,6 +89,42 @@ QCoro::Task<> NeedsYouStore::wakeRefresh(TallowinKit::CancellationToken cancella
     co_await self->refresh(cancellation);
 }
 
+namespace {
+
+// Every blocked card up to the page limit, a page too large read in fewer cards.
+QCoro::Task<APIResult<QList<CoordinationTask>>>
+readBlockedCards(APIClient &api, CursorList cards, TallowinKit::CancellationToken cancellation)
+{
+    cards.request = [request = std::move(cards.request),
+                     cancellation](const std::optional<QString> &cursor, int limit) {
+        APIRequest sent = request(cursor, limit);
+        sent.cancellation = cancellation;
+        return sent;
+    };
+    QList<CoordinationTask> blocked;
+    std::optional<QString> cursor;
+    int size = NeedsYouStore::pageLimit;
+    while (blocked.size() < NeedsYouStore::pageLimit) {
+        APIResult<ListPage<QList<CoordinationTask>>> page
+            = co_await readListPage<QList<CoordinationTask>>(api, cards, cursor, size,
+                                                             NeedsYouStore::pageLimit);
+        if (!page)
+            co_return page.error();
+        blocked += page.value().data;
+        if (!page.value().next)
+            break;
+        cursor = page.value().next;
+    }
+    co_return blocked.mid(0, NeedsYouStore::pageLimit);
+}
+
+} // namespace
+
+CursorList NeedsYouStore::blockedCards(const QString &workspaceId)
+{
+    return CoordinationService::taskList(workspaceId, TaskStatus::Blocked);
+}
+
 QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation)
 {
     if (!m_api || !m_workspaceId)
@@ -97,11 +134,6 @@ QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation
     APIClient &api = *m_api;
     const QString base = TallowinKit::workspacePath(*m_workspaceId);
 
-    APIRequest tasksRequest
-        = APIRequest::get(base + QStringLiteral("/tasks")
-                          + CoordinationService::queryString(
-                              CoordinationService::taskQueryItems(TaskStatus::Blocked, pageLimit)));
-    tasksRequest.cancellation = cancellation;
     APIRequest eventsRequest
         = APIRequest::get(base + QStringLiteral("/events")
                           + CoordinationService::queryString(
@@ -110,7 +142,7 @@ QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation
     eventsRequest.cancellation = cancellation;
     // Both requests are in flight before either is awaited.
     QCoro::Task<APIResult<QList<CoordinationTask>>> tasksCall
-        = api.requestData<QList<CoordinationTask>>(std::move(tasksRequest));
+        = readBlockedCards(api, blockedCards(*m_workspaceId), cancellation);
     QCoro::Task<APIResult<BoardEventPage>> eventsCall
         = api.requestData<BoardEventPage>(std::move(eventsRequest));
     const APIResult<QList<CoordinationTask>> tasks = co_await std::move(tasksCall);

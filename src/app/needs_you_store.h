@@ -28,6 +28,8 @@ public:
 // What in the running workspace waits on the person: unanswered questions to them and blocked
 // cards. Polls every 60 s and 2 s after the last wake; publishes only a changed summary. Main
 // thread.
+struct CursorList;
+
 class NeedsYouStore final : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
     static constexpr TallowinKit::Milliseconds pollInterval {60'000};
     static constexpr TallowinKit::Milliseconds wakeDebounce {2'000};
     static constexpr int pageLimit = 250;
+
+    // The blocked cards the badge counts, read in pages of at most `pageLimit`.
+    static CursorList blockedCards(const QString &workspaceId);
 
     NeedsYouStore(WakeSubscribing &wakes, TallowinKit::Sleeper &sleeper, KnownAgents knownAgents,
                   QObject *parent = nullptr);

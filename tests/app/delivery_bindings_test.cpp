@@ -7,6 +7,7 @@
 #include "orchestration_records.h"
 #include "roster.h"
 #include "stand_in_client.h"
+#include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
 
@@ -246,6 +247,33 @@ TEST_F(DeliveryBindingsTest, AThreadIsReadByItsTrimmedRootOrAsTheWholeTopic)
     cloud->faults().add(
         Fault::status(503, "down", "Down").on("GET", "/api/workspaces/" + ws + "/events"));
     EXPECT_TRUE(runTask(bindings.fetchThread(ws, "ev_root"))->isEmpty());
+}
+
+TEST_F(DeliveryBindingsTest, AThreadLargerThanAReplyIsReadInSmallerPagesToItsLastReply)
+{
+    const DeliveryGraphBindings bindings(*client, ws);
+    LocalCloud::EventLog &log = cloud->state().area<LocalCloud::EventLog>();
+    const auto post = [&](const QJsonObject &payload, std::optional<QString> parent) {
+        return log
+            .append(cloud->state(), ws,
+                    {"agent.message", "message", payload, std::nullopt, std::move(parent),
+                     std::nullopt, "codex", "codex", std::nullopt})
+            .value("id")
+            .toString();
+    };
+    QStringList thread {post({{"text", "root"}}, std::nullopt)};
+    // A dozen replies of 3 MiB pass what one reply may weigh.
+    for (int i = 0; i < 12; ++i)
+        thread << post({{"text", QString(3 * 1024 * 1024, u'x')}}, thread.first());
+    ASSERT_GT(qint64(12) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
+
+    const std::optional<QList<TallowinKit::CoordinationEvent>> read
+        = runTask(bindings.fetchThread(ws, thread.first()));
+    ASSERT_TRUE(read);
+    QStringList ids;
+    for (const TallowinKit::CoordinationEvent &event : *read)
+        ids << event.id;
+    EXPECT_EQ(ids.join(" ").toStdString(), thread.join(" ").toStdString());
 }
 
 // Each case: the stored object, whether its bytes are kept, and the text read back.

@@ -12,6 +12,7 @@
 #include "realtime/realtime_wake_center.h"
 #include "rooms/journal/journal_needs_you.h"
 #include "stand_in_client.h"
+#include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
 
@@ -243,6 +244,28 @@ TEST_F(NeedsYouStoreTest, AQuestionTwoBlockedCardsAndAWaitingPaneShowFourOnTheBa
     store.start(nullptr, std::nullopt);
     EXPECT_EQ(badge.counts.last(), 1) << "the waiting pane alone";
     EXPECT_EQ(wakes.removed, 1);
+}
+
+TEST_F(NeedsYouStoreTest, BlockedCardsLargerThanAReplyAreCountedEveryOne)
+{
+    auto &board = state().area<LocalCloud::TaskBoard>();
+    // A dozen cards of 3 MiB pass what one reply may weigh.
+    for (int i = 0; i < 12; ++i) {
+        const QString id = board
+                               .create(state(), standIn.ws,
+                                       {.title = QString("Card %1").arg(i),
+                                        .summary = QString(3 * 1024 * 1024, u'x'),
+                                        .source = "codex",
+                                        .actorId = "codex"})
+                               .value(QStringLiteral("id"))
+                               .toString();
+        ASSERT_TRUE(board.act(state(), standIn.ws, id, "claim", "codex", {}).task);
+        ASSERT_TRUE(board.act(state(), standIn.ws, id, "block", "codex", {{"reason", "big"}}).task);
+    }
+    ASSERT_GT(qint64(12) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
+
+    startOn(standIn.ws);
+    EXPECT_EQ(store.needsYou().cardsBlocked, 12);
 }
 
 TEST_F(NeedsYouStoreTest, ABurstOfWakesRefreshesOnceTwoSecondsAfterTheLast)

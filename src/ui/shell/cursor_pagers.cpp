@@ -1,6 +1,7 @@
 #include "cursor_pagers.h"
 
 #include "app/delivery_bindings.h"
+#include "app/needs_you_store.h"
 #include "coordination/board/coordination_service.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/delivery/lease_guard.h"
@@ -83,6 +84,11 @@ const QList<CursorPager> &cursorPagers()
                                                   EventPagePosition::Kind::After);
          },
          EventPagePosition().limit, readsIds<TallowinKit::EventListResult>()},
+        {QStringLiteral("DeliveredThread"),
+         [](const QString &ws) { return DeliveryBindings::threadEventsList(ws, QString()); },
+         DeliveryBindings::threadEventsPage, readsIds<TallowinKit::EventListResult>()},
+        {QStringLiteral("BlockedCards"), &NeedsYouStore::blockedCards, NeedsYouStore::pageLimit,
+         readsIds<QList<CoordinationTask>>()},
         {QStringLiteral("ThreadReplies"),
          [](const QString &ws) { return DiscussionService::repliesList(ws, QString()); },
          DiscussionThreadViewModel::pageSize, readsIds<TallowinKit::EventListResult>()},

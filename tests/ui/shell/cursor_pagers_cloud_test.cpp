@@ -104,10 +104,12 @@ public:
             const QString id = board.create(state, ws, card).value("id").toString();
             // Held as the pager's status asks.
             const QString status = m_query.queryItemValue("status");
-            if (status == "claimed" || status == "running")
+            if (status == "claimed" || status == "running" || status == "blocked")
                 board.act(state, ws, id, "claim", "codex", {});
             if (status == "running")
                 board.act(state, ws, id, "start", "codex", {});
+            if (status == "blocked")
+                board.act(state, ws, id, "block", "codex", {{"reason", "waits"}});
             return id;
         }
         state.area<LocalCloud::Facts>().put(
