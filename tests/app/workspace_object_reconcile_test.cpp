@@ -6,6 +6,7 @@
 #include "fault_script.h"
 #include "log_lines.h"
 #include "stand_in_client.h"
+#include "tallowin_kit/network_reply.h"
 
 #include <QJsonArray>
 #include <QMap>
@@ -230,6 +231,23 @@ TEST_F(WorkspaceObjectReconcileTest, FollowsThePagesToAShortOne)
     ASSERT_EQ(targets.size(), 2);
     EXPECT_TRUE(targets[1].contains("&cursor=")) << targets[1].toStdString();
     EXPECT_TRUE(stored(mine));
+}
+
+TEST_F(WorkspaceObjectReconcileTest, APageLargerThanAReplyIsReadInFewerObjects)
+{
+    // A dozen objects of 3 MiB pass what one reply may weigh.
+    for (int i = 0; i < 12; ++i)
+        seed(shelf(QStringLiteral("x%1").arg(i), QString(3 * 1024 * 1024, u'x'),
+                   QStringLiteral("someone-else")));
+    ASSERT_GT(qint64(12) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
+    const QString mine = seed(shelf("a", "Alpha"));
+    member.names = {{"a", "Alpha"}};
+
+    const std::optional<WorkspaceObjectReconcile::Counts> counts = sync();
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(*counts, (WorkspaceObjectReconcile::Counts {1, 0, 1, 0, 0, 1}));
+    EXPECT_TRUE(stored(mine));
+    EXPECT_TRUE(writes().isEmpty());
 }
 
 TEST_F(WorkspaceObjectReconcileTest, AFailingPageSkipsTheRunAndSendsNothing)

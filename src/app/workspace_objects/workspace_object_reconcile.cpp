@@ -1,6 +1,7 @@
 #include "workspace_object_reconcile.h"
 
 #include "api/api_client.h"
+#include "api/list_pages.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QHash>
@@ -11,18 +12,6 @@
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
 namespace {
-
-// A listed page: any array, its records read one by one afterwards.
-struct ListedPage
-{
-    QJsonArray records;
-    static std::optional<ListedPage> fromJson(const QJsonValue &value)
-    {
-        if (!value.isArray())
-            return std::nullopt;
-        return ListedPage {value.toArray()};
-    }
-};
 
 // What a write or retire answers; only that it decodes counts.
 struct WriteReply
@@ -45,31 +34,28 @@ QString objectPath(const QString &workspaceId, const QString &objectId)
     return objectsPath(workspaceId) + QLatin1Char('/') + TallowinKit::pathSegment(objectId);
 }
 
-// The whole listing of the member's type; none when a page failed, did not decode, could not be
-// followed, or the cap was reached with pages still full.
+// The whole listing of the member's type; none when a page failed, could not be followed, or the
+// cap was reached with pages still full. A page larger than the program reads is read in fewer
+// records.
 QCoro::Task<std::optional<QJsonArray>> listAll(APIClient &api, QString workspaceId, QString type)
 {
+    const CursorList objects = WorkspaceObjectReconcile::objectsList(workspaceId, type);
+    constexpr int most = WorkspaceObjectReconcile::pageSize * WorkspaceObjectReconcile::maxPages;
     QJsonArray all;
     std::optional<QString> cursor;
-    for (int page = 0; page < WorkspaceObjectReconcile::maxPages; ++page) {
-        QString path = objectsPath(workspaceId) + QStringLiteral("?type=")
-            + TallowinKit::percentEncoded(type) + QStringLiteral("&limit=")
-            + QString::number(WorkspaceObjectReconcile::pageSize);
-        if (cursor)
-            path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
-        const APIRequest request = APIRequest::get(path);
-        APIResult<ListedPage> listed = co_await api.requestData<ListedPage>(request);
+    int size = WorkspaceObjectReconcile::pageSize;
+    while (all.size() < most) {
+        APIResult<ListPage<QList<QJsonObject>>> listed = co_await readListPage<QList<QJsonObject>>(
+            api, objects, cursor, size, WorkspaceObjectReconcile::pageSize);
         if (!listed)
             co_return std::nullopt;
-        const QJsonArray records = std::move(listed).value().records;
-        for (const QJsonValue &record : records)
+        for (const QJsonObject &record : listed.value().data)
             all.append(record);
-        if (records.size() < WorkspaceObjectReconcile::pageSize)
-            co_return all;
-        const QJsonValue last = records.last().toObject().value(QStringLiteral("id"));
-        if (!last.isString() || last.toString().isEmpty())
-            co_return std::nullopt;
-        cursor = last.toString();
+        if (!listed.value().next)
+            // A full page whose last record names no id cannot be followed.
+            co_return listed.value().sent < listed.value().limit ? std::optional(all)
+                                                                 : std::nullopt;
+        cursor = listed.value().next;
     }
     co_return std::nullopt;
 }
@@ -80,6 +66,19 @@ void logError(const WorkspaceObjectMember &member, const QString &line)
 }
 
 } // namespace
+
+CursorList WorkspaceObjectReconcile::objectsList(const QString &workspaceId, const QString &type)
+{
+    const QString base = objectsPath(workspaceId) + QStringLiteral("?type=")
+        + TallowinKit::percentEncoded(type) + QStringLiteral("&limit=");
+    return {[base](const std::optional<QString> &cursor, int limit) {
+                QString path = base + QString::number(limit);
+                if (cursor)
+                    path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+                return APIRequest::get(path);
+            },
+            CursorList::Next::LastSentId};
+}
 
 std::optional<QString> WorkspaceObjectReconcile::optionalText(const QJsonObject &record,
                                                               const QString &key, bool *bad)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class APIClient;
+struct CursorList;
 
 // Brings one member's published workspace objects in line with its local items: lists the
 // member's type page by page, keeps one of this user's copies per key (the later "updated_at",
@@ -28,6 +29,8 @@ public:
     static constexpr int pageSize = 250;
     // A listing longer than this many full pages is not trusted to be whole.
     static constexpr int maxPages = 40;
+    // The listing of a member's type, in pages of at most `pageSize` objects.
+    static CursorList objectsList(const QString &workspaceId, const QString &type);
     static inline const QString publishedByKey = QStringLiteral("published_by");
 
     struct Run

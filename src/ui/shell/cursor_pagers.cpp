@@ -2,6 +2,7 @@
 
 #include "app/delivery_bindings.h"
 #include "app/needs_you_store.h"
+#include "app/workspace_objects/workspace_object_reconcile.h"
 #include "coordination/board/coordination_service.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/delivery/lease_guard.h"
@@ -9,6 +10,7 @@
 #include "discussion/discussion_service.h"
 #include "memory/artifacts/artifact_nav_store.h"
 #include "realtime/subscription_client.h"
+#include "teams/steps/steps_publisher.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/models/discussion_thread_view_model.h"
@@ -33,6 +35,8 @@ template<typename Data> CursorPager::ReadIds readsIds()
             for (const auto &record : records) {
                 if constexpr (requires { record.key; })
                     ids << record.key;
+                else if constexpr (std::is_same_v<std::decay_t<decltype(record)>, QJsonObject>)
+                    ids << record.value(QLatin1String("id")).toString();
                 else
                     ids << record.id;
             }
@@ -62,6 +66,11 @@ const QList<CursorPager> &cursorPagers()
          ObjectsDestination::pageSize, readsIds<QList<MemoryObjectDTO>>()},
         {QStringLiteral("ArchivedObjects"), &ArchiveViewModel::archivedList,
          ArchiveSettingsView::pageSize, readsIds<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("PublishedSteps"),
+         [](const QString &ws) {
+             return WorkspaceObjectReconcile::objectsList(ws, StepsPublisher::objectType);
+         },
+         WorkspaceObjectReconcile::pageSize, readsIds<QList<QJsonObject>>()},
         {QStringLiteral("Artifacts"), &ArtifactNavStore::artifactsList, ArtifactNavStore::pageSize,
          readsIds<QList<MemoryObjectDTO>>()},
         {QStringLiteral("DefectCorpus"),

@@ -78,9 +78,12 @@ public:
             QJsonObject *object = state.area<LocalCloud::MemoryObjects>().find(ws, id);
             if (m_query.queryItemValue("archived") == "true")
                 object->insert("archived_at", "2026-12-01T00:00:00Z");
-            // Badly typed: the title the program reads as text is a number.
-            if (record == Record::Unreadable)
+            // Badly typed (the title the program reads as text is a number) and nested too deep,
+            // so that a reader of plain records drops it too.
+            if (record == Record::Unreadable) {
                 object->insert("title", 7);
+                object->insert("content", QJsonObject {{"text", tooDeep()}});
+            }
             return id;
         }
         if (m_route == "/events") {
