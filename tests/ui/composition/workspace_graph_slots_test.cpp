@@ -32,7 +32,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
          [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
         {"graph.deliveryHooks", Scope::Workspace,
          [](TallowinApp &a) {
-             const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
+             const DeliveryHooks &hooks = a.context().deliveryHooks();
              return deliveryOf(a) && hooks.eventPosted.isInstalled()
                  && hooks.permissionSettled.isInstalled() && hooks.localReply.isInstalled()
                  && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
