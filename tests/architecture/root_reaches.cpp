@@ -71,7 +71,8 @@ Names namesIn(const QString &body, const QString &handle)
 // constructors that take the class as a reference (with the name they give it).
 struct Bodies
 {
-    QHash<QString, QStringList> methods;
+    // name -> (body, the same with its comments)
+    QHash<QString, QList<std::pair<QString, QString>>> methods;
     // name -> (body, handle)
     QHash<QString, QList<std::pair<QString, QString>>> takers;
 };
@@ -85,25 +86,29 @@ Bodies bodiesOf(const QString &className, const QList<QString> &sources)
                                        .arg(QRegularExpression::escape(className)));
     for (const QString &source : sources) {
         const QString code = blanked(source);
-        const auto bodyAfter = [&code](qsizetype from) -> std::optional<QString> {
-            // A definition's body opens before the next ';' (a declaration has none).
+        // A definition's body opens before the next ';' (a declaration has none).
+        const auto bodyAfter
+            = [&code](qsizetype from) -> std::optional<std::pair<qsizetype, qsizetype>> {
             const qsizetype brace = code.indexOf(u'{', from);
             const qsizetype semicolon = code.indexOf(u';', from);
             if (brace < 0 || (semicolon >= 0 && semicolon < brace))
                 return std::nullopt;
-            return code.mid(brace, braceEnd(code, brace) - brace);
+            return std::pair(brace, braceEnd(code, brace) - brace);
         };
         for (const QRegularExpressionMatch &found : method.globalMatch(code)) {
             qsizetype end = 0;
             group(code, found.capturedEnd() - 1, &end);
-            if (const std::optional<QString> body = bodyAfter(end))
-                bodies.methods[found.captured(1)].append(*body);
+            if (const auto body = bodyAfter(end)) {
+                bodies.methods[found.captured(1)].append(
+                    {code.mid(body->first, body->second), source.mid(body->first, body->second)});
+            }
         }
         for (const QRegularExpressionMatch &found : taker.globalMatch(code)) {
-            if (const std::optional<QString> body = bodyAfter(found.capturedEnd())) {
+            if (const auto body = bodyAfter(found.capturedEnd())) {
                 QString name = found.captured(1);
                 name = name.mid(name.lastIndexOf(u':') + 1);
-                bodies.takers[name].append({*body, found.captured(2)});
+                bodies.takers[name].append(
+                    {code.mid(body->first, body->second), found.captured(2)});
             }
         }
     }
@@ -152,8 +157,8 @@ public:
                 if (seen.contains(call))
                     continue;
                 seen.insert(call);
-                for (const QString &method : m_bodies.methods.value(call))
-                    pending.append({method, QString()});
+                for (const auto &method : m_bodies.methods.value(call))
+                    pending.append({method.first, QString()});
                 // A function the body hands the root to (by `*this` or its own handle).
                 if (text.contains(QRegularExpression(
                         QStringLiteral("\\b%1\\s*\\(\\s*(?:\\*\\s*this|%2)\\s*[,)]")
@@ -196,6 +201,44 @@ bool namedAbove(const QString &text, qsizetype at)
     return false;
 }
 
+// The closures capturing `this` in `code` (a lambda's capture list after '(', ',', '{' or '='),
+// each with where it starts and what it reaches.
+QList<std::pair<qsizetype, QSet<QString>>> closuresIn(const QString &code, Reader &reader)
+{
+    QList<std::pair<qsizetype, QSet<QString>>> closures;
+    static const QRegularExpression self(QStringLiteral("\\bthis\\b"));
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code.at(i) != u'[' || !QStringLiteral("(,{=").contains(previousNonSpace(code, i)))
+            continue;
+        const qsizetype captureEnd = code.indexOf(u']', i);
+        const qsizetype bodyStart = code.indexOf(u'{', captureEnd);
+        if (captureEnd < 0 || bodyStart < 0 || !code.mid(i, captureEnd - i).contains(self))
+            continue;
+        const qsizetype bodyEnd = braceEnd(code, bodyStart);
+        closures.append({i, reader.reached(code.mid(bodyStart, bodyEnd - bodyStart), {})});
+        i = bodyEnd - 1;
+    }
+    return closures;
+}
+
+// `code` without the bodies of the closures in it.
+QString withoutClosures(QString code)
+{
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code.at(i) != u'[' || !QStringLiteral("(,{=").contains(previousNonSpace(code, i)))
+            continue;
+        const qsizetype captureEnd = code.indexOf(u']', i);
+        const qsizetype bodyStart = code.indexOf(u'{', captureEnd);
+        if (captureEnd < 0 || bodyStart < 0)
+            continue;
+        const qsizetype bodyEnd = braceEnd(code, bodyStart);
+        for (qsizetype j = bodyStart; j < bodyEnd; ++j)
+            code[j] = u' ';
+        i = bodyEnd - 1;
+    }
+    return code;
+}
+
 } // namespace
 
 QList<RootReach> laterRootReaches(const QString &className, const QString &header,
@@ -233,22 +276,18 @@ QList<RootReach> laterRootReaches(const QString &className, const QString &heade
             const qsizetype shift = open + 1 - previousEnd;
             at = close;
             previousEnd = close;
-            QList<std::pair<qsizetype, QSet<QString>>> closures;
-            // The closures capturing `this` (a lambda's capture list after '(', ',', '{' or '=').
-            for (qsizetype i = 0; i < args.size(); ++i) {
-                if (args.at(i) != u'['
-                    || !QStringLiteral("(,{=").contains(previousNonSpace(args, i)))
-                    continue;
-                const qsizetype captureEnd = args.indexOf(u']', i);
-                const qsizetype bodyStart = args.indexOf(u'{', captureEnd);
-                if (captureEnd < 0 || bodyStart < 0)
-                    continue;
-                if (!args.mid(i, captureEnd - i)
-                         .contains(QRegularExpression(QStringLiteral("\\bthis\\b"))))
-                    continue;
-                const qsizetype bodyEnd = braceEnd(args, bodyStart);
-                closures.append({i, reader.reached(args.mid(bodyStart, bodyEnd - bodyStart), {})});
-                i = bodyEnd - 1;
+            // What each closure reaches, and whether its cycle is named.
+            QList<std::pair<QSet<QString>, bool>> closures;
+            for (const auto &[offset, members] : closuresIn(args, reader))
+                closures.append({members, namedAbove(above, shift + offset)});
+            // The closures of the root's own methods the initializer calls (a factory of the
+            // member's), named in the method.
+            static const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\("));
+            for (const QRegularExpressionMatch &called : call.globalMatch(withoutClosures(args))) {
+                for (const auto &[body, text] : reader.m_bodies.methods.value(called.captured(1))) {
+                    for (const auto &[offset, members] : closuresIn(body, reader))
+                        closures.append({members, namedAbove(text, offset)});
+                }
             }
             // The root handed out whole.
             static const QRegularExpression handedOut(QStringLiteral("\\*\\s*this\\b"));
@@ -263,16 +302,15 @@ QList<RootReach> laterRootReaches(const QString &className, const QString &heade
                 QSet<QString> members;
                 for (const auto &[body, handle] : reader.m_bodies.takers.value(call))
                     members.unite(reader.reached(body, handle));
-                closures.append({whole.capturedStart(), members});
+                closures.append({members, namedAbove(above, shift + whole.capturedStart())});
             }
-            for (const auto &[offset, members] : std::as_const(closures)) {
+            for (const auto &[members, named] : std::as_const(closures)) {
                 QStringList later;
                 for (const QString &reached : members) {
                     if (reader.isLaterStruct(reached, member))
                         later.append(reached);
                 }
                 later.sort();
-                const bool named = namedAbove(above, shift + offset);
                 for (const QString &reached : std::as_const(later))
                     reaches.append({member, reached, named});
             }

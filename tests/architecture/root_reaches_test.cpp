@@ -101,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Reaches reaches(Root &root) { return inner(root); }\n"
                    "Reaches inner(Root &root) { return {[&root] { root.late().go(); }}; }",
                    {unnamedLate}},
+        ReachCase {"InTheRootsFactoryOfTheMember",
+                   "makeEarly()",
+                   "std::unique_ptr<Early> Root::makeEarly()\n{\n"
+                   "    // Cycle: the late one reads the early one.\n"
+                   "    return std::make_unique<Early>([this] { m_late->go(); });\n}",
+                   {{.member = "m_early", .reached = "m_late", .named = true}}},
         ReachCase {
             "TheWorkspaceGraphIsReadAtEachCall", "[this] { return m_graph.get(); }", "", {}}),
     [](const testing::TestParamInfo<ReachCase> &info) { return std::string(info.param.name); });
@@ -125,7 +131,8 @@ TEST(RootReaches, TheRootReachesLaterStructsOnlyToCloseItsNamedCycles)
     // use cases and flushes the shell's client state; every area reports to the diagnostics,
     // whose mirror reads them all; the shell reads the library, the conversations and the panes,
     // which report to it; the roster reads the library's managed coordinator name, and casting
-    // reads the roster. And one upward call: the usage meter, built in its layer, reads the
+    // reads the roster; the lifecycle stops an agent through the use cases, whose stops run its
+    // shutdown plan. And one upward call: the usage meter, built in its layer, reads the
     // roster above it.
     const QList<RootReach> cycles {
         {"m_signIn", "m_shell", true},
@@ -142,6 +149,7 @@ TEST(RootReaches, TheRootReachesLaterStructsOnlyToCloseItsNamedCycles)
         {"m_teams", "m_shell", true},
         {"m_conversations", "m_shell", true},
         {"m_terminals", "m_shell", true},
+        {"m_agentControl", "m_useCases", true},
     };
     QList<RootReach> sorted = reaches;
     std::sort(sorted.begin(), sorted.end(), [](const RootReach &a, const RootReach &b) {
