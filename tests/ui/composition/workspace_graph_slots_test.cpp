@@ -1,6 +1,7 @@
 // The selected workspace's graph, built at each selection: its directory, monitor, lease,
 // egress bridge, delivery service and what each reaches of the program.
 #include "composition_world.h"
+#include "coordination/delivery/delivery_hooks.h"
 
 #include <gtest/gtest.h>
 
