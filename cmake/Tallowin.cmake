@@ -15,8 +15,9 @@ function(tallowin_area name)
     target_include_directories(tallowin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(tallowin_${name} PUBLIC ${A_LINKS})
     # A diagnostic pragma of one source ends with that source in a unity batch too: the
-    # composition files of src/app and src/ui/shell turn -Wmissing-field-initializers into an
-    # error for their own code, and no other file of their batch.
+    # composition files (src/app, src/ui/shell, src/ui/chrome and the screens' sources that
+    # reach the application's context) turn -Wmissing-field-initializers into an error for
+    # their own code, and no other file of their batch.
     set_target_properties(tallowin_${name} PROPERTIES
       UNITY_BUILD_CODE_BEFORE_INCLUDE "#pragma GCC diagnostic push"
       UNITY_BUILD_CODE_AFTER_INCLUDE "#pragma GCC diagnostic pop")

@@ -194,20 +194,6 @@ const QStringList &actionableFindingCodes()
     return codes;
 }
 
-const QList<QPair<QString, QStringList>> &fullAccessFlagsByKind()
-{
-    static const QList<QPair<QString, QStringList>> table = {
-        {QStringLiteral("antigravity"), list({u"--dangerously-skip-permissions"})},
-        {QStringLiteral("claude"), {}},
-        {QStringLiteral("codex"),
-         list({u"--sandbox", u"danger-full-access", u"-a", u"on-request",
-               u"--dangerously-bypass-hook-trust"})},
-        {QStringLiteral("cursor"), list({u"--force"})},
-        {QStringLiteral("ollama"), {}},
-    };
-    return table;
-}
-
 const QSet<QString> &sandboxBypassFlags()
 {
     static const QSet<QString> flags
@@ -370,15 +356,6 @@ std::optional<QString> findingText(const QString &code)
     if (it == findingTexts().constEnd())
         return std::nullopt;
     return *it;
-}
-
-QStringList fullAccessFlags(const QString &kind)
-{
-    for (const auto &[tableKind, flags] : fullAccessFlagsByKind()) {
-        if (tableKind == kind)
-            return flags;
-    }
-    return {};
 }
 
 double severityWeight(const std::optional<QString> &severity)

@@ -94,7 +94,6 @@ const QStringList &hostFindingCodes();
 const QStringList &actionableFindingCodes();
 
 // Launch flags of the agent CLIs.
-const QList<QPair<QString, QStringList>> &fullAccessFlagsByKind();
 const QSet<QString> &sandboxBypassFlags();
 const QSet<QString> &permissionSkipFlags();
 const QSet<QString> &approvalFlagNames();
@@ -121,7 +120,6 @@ bool isRemoteKind(const std::optional<QString> &kind);
 bool isLocalKind(const std::optional<QString> &kind);
 bool isActionableFinding(const QString &code);
 std::optional<QString> findingText(const QString &code);
-QStringList fullAccessFlags(const QString &kind);
 double severityWeight(const std::optional<QString> &severity);
 bool isEscapedDefectPhase(const std::optional<QString> &phase);
 

@@ -9,9 +9,16 @@
 inline const QString fullInitializersPragma
     = QStringLiteral("#pragma GCC diagnostic error \"-Wmissing-field-initializers\"");
 
-// The folders whose every .cpp carries it.
-inline const QStringList compositionFolders {QStringLiteral("src/app"),
-                                             QStringLiteral("src/ui/shell")};
+// The folders whose every .cpp carries it: the application's services, the shell and the
+// destinations' chrome.
+inline const QStringList compositionFolders {
+    QStringLiteral("src/app"), QStringLiteral("src/ui/shell"), QStringLiteral("src/ui/chrome")};
 
-// The .cpp files under the folders of `root` (paths relative to it, sorted) that lack the line.
-QStringList sourcesWithoutFullInitializers(const QString &root, const QStringList &folders);
+// Elsewhere under the screens, a source that reaches the application's context composes too.
+inline const QString screensFolder = QStringLiteral("src/ui");
+inline const QString contextInclude = QStringLiteral("#include \"app/app_context.h\"");
+
+// The .cpp files (paths relative to `root`, sorted) that lack the line: every one under the
+// folders, and every one under `screens` that includes the application's context.
+QStringList sourcesWithoutFullInitializers(const QString &root, const QStringList &folders,
+                                           const QString &screens = screensFolder);

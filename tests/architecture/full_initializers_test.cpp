@@ -26,7 +26,8 @@ void writeFile(const QString &path, const QByteArray &text)
 TEST(FullInitializers, EveryCompositionSourceCarriesTheLine)
 {
     const QString source = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR));
-    EXPECT_EQ(sourcesWithoutFullInitializers(source, compositionFolders), QStringList());
+    EXPECT_EQ(sourcesWithoutFullInitializers(source, compositionFolders).join(u"\n").toStdString(),
+              "");
     EXPECT_FALSE(QDir(source + QStringLiteral("/src/ui/shell")).isEmpty()) << "the tree was read";
 }
 
@@ -40,8 +41,16 @@ TEST(FullInitializers, ASourceWithoutTheLineIsNamed)
               "#include \"new_screen.h\"\n// #pragma GCC diagnostic error "
               "\"-Wmissing-field-initializers\" in a comment does not count\n");
     writeFile(dir.filePath(QStringLiteral("src/ui/shell/header_only.h")), "#pragma once\n");
-    EXPECT_EQ(sourcesWithoutFullInitializers(dir.path(), compositionFolders),
-              QStringList {"src/ui/shell/models/new_screen.cpp"});
+    // Under the screens, only a source that reaches the application's context composes.
+    writeFile(dir.filePath(QStringLiteral("src/ui/teams/program_wiring.cpp")),
+              "#include \"ui/teams/program_wiring.h\"\n#include \"app/app_context.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("src/ui/teams/plain_view.cpp")),
+              "#include \"ui/teams/plain_view.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("src/ui/rooms/kept_wiring.cpp")),
+              "#include \"app/app_context.h\"\n" + fullInitializersPragma.toUtf8() + "\n");
+    EXPECT_EQ(
+        sourcesWithoutFullInitializers(dir.path(), compositionFolders),
+        (QStringList {"src/ui/shell/models/new_screen.cpp", "src/ui/teams/program_wiring.cpp"}));
 }
 
 } // namespace

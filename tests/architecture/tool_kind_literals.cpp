@@ -89,12 +89,22 @@ QList<Literal> stringLiterals(const QString &source)
 
 QStringList codingToolKinds(const QString &tableSource)
 {
-    static const QRegularExpression row(QStringLiteral("\\{QStringLiteral\\(\"([^\"]+)\"\\),"));
+    static const QRegularExpression row(
+        QStringLiteral("\\{\\.kind = QStringLiteral\\(\"([^\"]+)\"\\),"));
     QStringList kinds;
     auto matches = row.globalMatch(tableSource);
     while (matches.hasNext())
         kinds.append(matches.next().captured(1));
     return kinds;
+}
+
+QSet<QString> toolTableFiles(const QStringList &kinds)
+{
+    QSet<QString> files {QStringLiteral("agents/adapters/coding_tools.h"),
+                         QStringLiteral("agents/adapters/coding_tools.cpp")};
+    for (const QString &kind : kinds)
+        files.insert(QStringLiteral("agents/adapters/%1_adapter.cpp").arg(kind));
+    return files;
 }
 
 QList<ToolKindLiteral> toolKindLiterals(const QString &root, const QStringList &kinds,

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// A coding tool's kind written as a string literal in a screen's code.
+// A coding tool's kind written as a string literal outside the coding tools' table.
 struct ToolKindLiteral
 {
     QString file; // under the scanned root
@@ -14,8 +14,12 @@ struct ToolKindLiteral
 };
 
 // The kinds of the coding tools' table (src/agents/adapters/coding_tools.cpp): the first text of
-// each of its rows.
+// each of its rows, given as its `.kind`.
 QStringList codingToolKinds(const QString &tableSource);
+
+// The files, relative to src, that may write the kinds: the table's own and each tool's adapter,
+// agents/adapters/<kind>_adapter.cpp.
+QSet<QString> toolTableFiles(const QStringList &kinds);
 
 // Every string literal in the .h and .cpp files under root whose text is exactly one of the kinds,
 // in file and line order; comments are not read, and the files in `exempt` (relative) not at all.

@@ -1,11 +1,12 @@
-// No screen names a coding tool by its kind: it asks the coding tools' table, so a tool added
-// there reaches every screen.
+// No code names a coding tool by its kind but the coding tools' table and the tool's own adapter:
+// the rest asks the table, so a tool added there reaches every screen, probe and launch line.
 #include "test_environment.h"
 #include "tool_kind_literals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,12 +32,12 @@ void writeFile(const QString &path, const QByteArray &text)
     file.write(text);
 }
 
-std::string describe(const QList<ToolKindLiteral> &found)
+std::string describe(const QList<ToolKindLiteral> &found, const QString &under = "src/ui/")
 {
     std::string text;
     for (const ToolKindLiteral &f : found)
-        text += QStringLiteral("src/ui/%1:%2: \"%3\"\n")
-                    .arg(f.file)
+        text += QStringLiteral("%1%2:%3: \"%4\"\n")
+                    .arg(under, f.file)
                     .arg(f.line)
                     .arg(f.kind)
                     .toStdString();
@@ -51,6 +52,117 @@ TEST(ToolKindLiterals, NoScreenWritesACodingToolsKind)
     ASSERT_GE(kinds.size(), 5) << "the coding tools' table was not read";
     const auto found = toolKindLiterals(source + QStringLiteral("/src/ui"), kinds);
     EXPECT_TRUE(found.isEmpty()) << describe(found);
+}
+
+// The files below the screens that still write kinds, with how many: lists and branches yet to
+// become fields of the tools' rows or answers of their adapters, and words of other meaning that
+// read as a kind (the paging "cursor"). A file not named here, or writing more, fails; so does a
+// row whose file writes none any more.
+struct KindsStillWritten
+{
+    const char *file;
+    int literals;
+};
+
+constexpr KindsStillWritten stillWritten[] = {
+    {"agents/adapters/agent_history_cleanup.cpp", 3},
+    {"agents/adapters/agent_output_consumers.cpp", 1},
+    {"agents/adapters/cli_one_shot.cpp", 1},
+    {"agents/admin/manage_agents_view_model.cpp", 3},
+    {"agents/providers/inference_provider.h", 1},
+    {"agents/providers/provider_registry.cpp", 1},
+    {"agents/recycler/context_recycler.cpp", 3},
+    {"agents/terminal/dispatch_telemetry.cpp", 1},
+    {"agents/terminal/terminal_profile.cpp", 5},
+    {"api/client_id.h", 3},
+    {"app/workspace_graph.cpp", 1},
+    {"coordination/board/coordination_service.cpp", 1},
+    {"coordination/participants/participant_row_rules.cpp", 4},
+    {"coordination/responders/agent_launch.cpp", 1},
+    {"diagnostics/debug_mirror/debug_state_builder.cpp", 4},
+    {"diagnostics/loopback/debug_crud.cpp", 1},
+    {"discussion/discussion_threads_model.cpp", 1},
+    {"discussion/feed_filter.cpp", 1},
+    {"discussion/sender_attribution.cpp", 3},
+    {"discussion/sender_avatar_style.cpp", 4},
+    {"foundation/agent_id.cpp", 6},
+    {"foundation/settings/app_preferences.cpp", 5},
+    {"helper/helper_options.cpp", 2},
+    {"installers/agent_texts.cpp", 4},
+    {"installers/claude_client_installer.cpp", 1},
+    {"installers/claude_desktop_client_installer.cpp", 1},
+    {"installers/config_merge_hooks.cpp", 1},
+    {"installers/config_merge_toml.cpp", 1},
+    {"installers/cursor_client_installer.cpp", 2},
+    {"installers/sources/sources_service_rules.cpp", 3},
+    {"memory/collections/api_collections_service.cpp", 3},
+    {"memory/object_detail_records.cpp", 4},
+    {"memory/search/search_view_model.cpp", 1},
+    {"realtime/subscription_client.cpp", 1},
+    {"realtime/subscription_records.cpp", 1},
+    {"tallowin_kit/agent_routing.cpp", 6},
+    {"tallowin_kit/coordination_contract.cpp", 5},
+    {"tallowin_kit/wire_records.cpp", 5},
+    {"teams/catalog/cli_catalog.cpp", 8},
+    {"teams/personas/model_ladder.cpp", 6},
+    {"teams/recommend/team_recommend.cpp", 3},
+    {"teams/retirement/retirement_planners.cpp", 3},
+    {"teams/store/recipe_store.cpp", 3},
+    {"usage/plan_limits.cpp", 6},
+    {"usage/usage_log_files.cpp", 3},
+    {"usage/usage_readings.cpp", 6},
+};
+
+QString srcRoot()
+{
+    return TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR)) + QStringLiteral("/src");
+}
+
+QStringList tableKinds()
+{
+    return codingToolKinds(
+        readFile(srcRoot() + QStringLiteral("/agents/adapters/coding_tools.cpp")));
+}
+
+TEST(ToolKindLiterals, NoCodeOutsideTheToolsTableWritesAKindBeyondTheFilesStillListed)
+{
+    const QStringList kinds = tableKinds();
+    ASSERT_GE(kinds.size(), 5) << "the coding tools' table was not read";
+    QHash<QString, int> counts;
+    QHash<QString, QList<ToolKindLiteral>> byFile;
+    for (const ToolKindLiteral &f : toolKindLiterals(srcRoot(), kinds, toolTableFiles(kinds))) {
+        ++counts[f.file];
+        byFile[f.file].append(f);
+    }
+    QHash<QString, int> allowed;
+    for (const KindsStillWritten &row : stillWritten)
+        allowed.insert(QString::fromLatin1(row.file), row.literals);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        EXPECT_LE(it.value(), allowed.value(it.key()))
+            << "a kind written outside the coding tools' table:\n"
+            << describe(byFile.value(it.key()), QStringLiteral("src/"));
+    }
+    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
+        EXPECT_GT(counts.value(it.key()), 0) << it.key().toStdString() << " writes no kind now";
+}
+
+TEST(ToolKindLiterals, APlantedKindBelowTheScreensIsFoundAndTheTablesOwnFilesAreNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList kinds {QStringLiteral("rig"), QStringLiteral("awl")};
+    writeFile(dir.filePath(QStringLiteral("foundation/settings/planted.cpp")),
+              "auto k = QStringLiteral(\"awl\");\n");
+    writeFile(dir.filePath(QStringLiteral("tallowin_kit/planted.h")), "auto k = u\"rig\";\n");
+    for (const QString &file : toolTableFiles(kinds))
+        writeFile(dir.filePath(file), "auto k = \"rig\";\n");
+    writeFile(dir.filePath(QStringLiteral("agents/adapters/rig_probes.cpp")),
+              "auto k = \"rig\";\n");
+    const auto found = toolKindLiterals(dir.path(), kinds, toolTableFiles(kinds));
+    ASSERT_EQ(found.size(), 3) << describe(found, {});
+    EXPECT_EQ(found[0].file, QStringLiteral("agents/adapters/rig_probes.cpp"));
+    EXPECT_EQ(found[1].file, QStringLiteral("foundation/settings/planted.cpp"));
+    EXPECT_EQ(found[2].file, QStringLiteral("tallowin_kit/planted.h"));
 }
 
 TEST(ToolKindLiterals, APlantedKindIsFoundOutsideCommentsAndExemptFiles)
@@ -70,12 +182,16 @@ TEST(ToolKindLiterals, APlantedKindIsFoundOutsideCommentsAndExemptFiles)
     EXPECT_EQ(found[1].line, 5);
 }
 
-TEST(ToolKindLiterals, TheTablesKindsAreTheFirstTextOfEachRow)
+TEST(ToolKindLiterals, TheTablesKindsAreTheKindsOfItsRowsAndNoOtherText)
 {
-    EXPECT_EQ(
-        codingToolKinds(QStringLiteral("{QStringLiteral(\"a\"), QStringLiteral(\"A\"), true},\n"
-                                       "{QStringLiteral(\"b\"), QStringLiteral(\"B\")},")),
-        (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(codingToolKinds(QStringLiteral(
+                  "{.kind = QStringLiteral(\"a\"),\n"
+                  " .displayName = QStringLiteral(\"A\"),\n"
+                  " .modelPrefixes = {QStringLiteral(\"gpt\"), QStringLiteral(\"o1\")},\n"
+                  " .launch = launchWith({.builtInFlags = {QStringLiteral(\"-x\"), "
+                  "QStringLiteral(\"-y\")}})},\n"
+                  "{.kind = QStringLiteral(\"b\"), .setUpOnFirstRun = true},")),
+              (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 } // namespace

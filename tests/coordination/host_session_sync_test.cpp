@@ -92,9 +92,16 @@ TEST(HostPresenceStateTest, InAppAgentsAreAnnouncedAtOnceCliAgentsOnceReady)
     EXPECT_EQ(presence.readyToAnnounce({"helper"}, {"helper", "claude"}), QStringList {"claude"});
 }
 
-class HostSessionSyncTest : public testing::Test
+// The fixture is the sync's host: it records what the sync asks of it.
+class HostSessionSyncTest
+    : public testing::Test
+    , public HostSessionSyncHost
 {
 protected:
+    void announceReady(const QString &agent) override { announced << agent; }
+    void flushHeld(const QString &agent) override { flushed << agent; }
+    void supervisionTick() override { ++ticks; }
+
     void SetUp() override
     {
         ASSERT_TRUE(stand.cloud);
@@ -117,27 +124,15 @@ protected:
 
     std::unique_ptr<Sync> makeSync()
     {
-        Sync::Host host;
-        host.announceReady = [this](const QString &agent) { announced << agent; };
-        host.flushHeld = [this](const QString &agent) { flushed << agent; };
-        host.supervisionTick = [this] { ++ticks; };
-        Sync::Dependencies d {stand.ws,
-                              "console-native:here",
-                              *subscriptions,
-                              presence,
-                              responder,
-                              *directory,
-                              monitor,
-                              registry,
-                              telemetry,
-                              stand.clock,
-                              commands,
-                              pauses,
-                              claims,
-                              rosterStore,
-                              local,
-                              sessionScope,
-                              host};
+        Sync::Dependencies d {stand.ws,       "console-native:here",
+                              *subscriptions, presence,
+                              responder,      *directory,
+                              monitor,        registry,
+                              telemetry,      stand.clock,
+                              commands,       pauses,
+                              claims,         rosterStore,
+                              local,          sessionScope,
+                              *this};
         return std::make_unique<Sync>(std::move(d));
     }
 

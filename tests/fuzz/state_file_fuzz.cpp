@@ -58,6 +58,9 @@ void writeRows(const QByteArray &rows)
         query.exec(QStringLiteral("PRAGMA application_id=%1").arg(0x544C5743));
         query.exec(
             QStringLiteral("PRAGMA user_version=%1").arg(LocalCloud::StateFile::formatVersion));
+        // One transaction for all rows: a row at a time would sync the file at each one, and
+        // a few hundred rows would take seconds of the disk's time, not the loader's.
+        database.transaction();
         QSqlQuery insert(database);
         insert.prepare(QStringLiteral("INSERT OR REPLACE INTO kept (area, key, position, form, "
                                       "value) VALUES (?, ?, ?, ?, ?)"));
@@ -72,6 +75,7 @@ void writeRows(const QByteArray &rows)
             insert.addBindValue(fields[4].isNull() ? QByteArray("") : fields[4]);
             insert.exec();
         }
+        database.commit();
         database.close();
     }
     QSqlDatabase::removeDatabase(connection);

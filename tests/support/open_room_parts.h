@@ -80,7 +80,10 @@ struct OpenRoomParts
     {
         EXPECT_TRUE(runTask(model->load()));
         EXPECT_TRUE(runTask(model->select(roomId)));
-        OpenRoom::Inputs inputs {.api = *stand.client, .workspaceId = stand.ws, .roomID = roomId};
+        OpenRoom::Inputs inputs {.api = *stand.client,
+                                 .workspaceId = stand.ws,
+                                 .roomID = roomId,
+                                 .onOpenObject = [](const QString &) {}};
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {*model, router, recipes, roster, overrides, holds, steps, nav,
                                 rules, watch, defaults, claims, stand.clock, stand.clock},

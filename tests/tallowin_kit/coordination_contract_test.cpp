@@ -74,34 +74,6 @@ INSTANTIATE_TEST_SUITE_P(CoordinationContract, ContractFindings, ::testing::Valu
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
-struct FlagsCase
-{
-    const char *name;
-    QString kind;
-    QStringList flags;
-};
-
-class ContractFullAccess : public ::testing::TestWithParam<FlagsCase>
-{
-};
-
-TEST_P(ContractFullAccess, FlagsInOrder)
-{
-    EXPECT_EQ(Contract::fullAccessFlags(GetParam().kind), GetParam().flags);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CoordinationContract, ContractFullAccess,
-    ::testing::Values(FlagsCase {"Claude", "claude", {}}, FlagsCase {"Ollama", "ollama", {}},
-                      FlagsCase {"Unknown", "gemini", {}},
-                      FlagsCase {"Cursor", "cursor", {"--force"}},
-                      FlagsCase {"Antigravity", "antigravity", {"--dangerously-skip-permissions"}},
-                      FlagsCase {"Codex",
-                                 "codex",
-                                 {"--sandbox", "danger-full-access", "-a", "on-request",
-                                  "--dangerously-bypass-hook-trust"}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
 struct WeightCase
 {
     const char *name;

@@ -190,9 +190,15 @@ protected:
         AgentStatCard::Actions actions {[this] { calls << "view"; }, [this] { calls << "wake"; },
                                         [this] { calls << "shutdown"; },
                                         [this] { calls << "dismiss"; }};
-        AgentStatCard::Services services {usage,   pauses,
-                                          windows, [this](const QString &) { return hasWindow; },
-                                          defects, dialogs};
+        AgentStatCard::Services services {
+            .usage = usage,
+            .pauses = pauses,
+            .windows = windows,
+            .hasWindow = [this](const QString &) { return hasWindow; },
+            .defects = defects,
+            .dialogs = dialogs,
+            .liveState
+            = [](const DiscussionAgent &) { return std::optional<AgentLiveStateInputs>(); }};
         return std::make_unique<AgentStatCard>(std::move(row), actions, *stand.client, std::nullopt,
                                                services);
     }

@@ -249,12 +249,17 @@ TEST(TallowinAppTest, TheParticipantsConsoleButtonsToggleAndAttend)
     AttendedConsole console;
     app->context().terminals().registry.registerWorkspace(&console);
     QStringList calls;
-    ParticipantsSidebarRoutes routes;
-    routes.toggleConsole = [&](const QString &id) { calls << "toggle " + id; };
-    routes.revealConsole = [&](const QString &id) {
-        calls << "reveal " + id;
-        EXPECT_TRUE(console.cleared.isEmpty()) << "shown first";
-    };
+    ParticipantsSidebarRoutes routes {
+        .revealConsole =
+            [&](const QString &id) {
+                calls << "reveal " + id;
+                EXPECT_TRUE(console.cleared.isEmpty()) << "shown first";
+            },
+        .toggleConsole = [&](const QString &id) { calls << "toggle " + id; },
+        .bulk = [](const QList<DiscussionAgent> &, ParticipantBulkKind) {},
+        .manageTeams = [](const std::optional<QString> &) {},
+        .hasConsoleWindow = [](const QString &) { return false; },
+        .consoleVisible = [](const QString &) { return false; }};
     std::unique_ptr<ParticipantsSidebar> sidebar(
         makeParticipantsSidebar(app->context(), app->ui(), {}, std::move(routes)));
     const ParticipantsSidebarActions &actions = sidebar->model().actions();
@@ -985,7 +990,6 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     EXPECT_EQ(&rows.claims, &context.diagnostics().bugReports);
     EXPECT_EQ(&pane->feed()->typingServices().working, &context.liveState().working);
     // A recovery note offers its fixes under the line.
-    ASSERT_TRUE(rows.recoveryRow.isInstalled());
     std::unique_ptr<QWidget> offer(rows.recoveryRow({"tool_too_old", {"codex"}}));
     auto *recovery = qobject_cast<RecoveryAffordanceRow *>(offer.get());
     ASSERT_TRUE(recovery);

@@ -114,7 +114,8 @@ struct FeedGallery::World
                 recipes,
                 [](const QUrl &) {},
                 [](const QUrl &) {},
-                [](const QString &) {}}
+                [](const QString &) {},
+                [](const RecoveryAffordance &) -> QWidget * { return nullptr; }}
         , typing {working, activity, horizons, namings, clock, help, ReportBugMenu::none()}
     {
         const QString dev = LocalCloud::LocalCloudServer::developmentUser.id;
@@ -251,8 +252,18 @@ struct FeedGallery::World
         const ArtifactLoad load = [&through, workspace](QString objectId) {
             return artifactBytes(through, workspace, std::move(objectId));
         };
-        feed->setItems(feedItems(snapshot, QString("claude-code"), load,
-                                 FeedRowHooks {[](const QString &) {}}));
+        feed->setItems(feedItems(
+            snapshot, QString("claude-code"), load,
+            FeedRowHooks {.onOpenObject = [](const QString &) {},
+                          .onOpenThread = std::nullopt,
+                          .onInspectScope = std::nullopt,
+                          .onResend = std::nullopt,
+                          .currentUserId = std::nullopt,
+                          .onFold = [] {},
+                          .onDecidePermission = [](QString, QString, std::optional<QString>)
+                              -> QCoro::Task<PermissionDecisionResult> {
+                              co_return PermissionDecisionResult {};
+                          }}));
         // The person's first message reached Ada; the row under the pointer shows it.
         deliveries.mark(ids.at(3), MessageDeliveryRegistry::Receipt::Received);
         deliveries.mark(ids.at(5), MessageDeliveryRegistry::Receipt::Sent);

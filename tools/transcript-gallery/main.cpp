@@ -240,14 +240,20 @@ QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownCon
         DiscussionDecisions::DecisionQueue queue;
         queue.current = sampleAsk("ask-" + name);
         queue.waiting = {sampleAsk("ask-2"), sampleAsk("ask-3")};
-        DecisionQuestionsPopover::Callbacks callbacks;
         TallowinKit::Sleeper &sleeper = kit.clock;
-        callbacks.onChoose
+        DecisionQuestionsPopover::Callbacks callbacks {
+            .onChoose
             = [recorded, &sleeper](ParsedDecisionRequest, DecisionOption) -> QCoro::Task<bool> {
-            if (recorded)
-                co_await sleeper.sleep(24h);
-            co_return false;
-        };
+                if (recorded)
+                    co_await sleeper.sleep(24h);
+                co_return false;
+            },
+            .onWriteInstead = [](ParsedDecisionRequest) {},
+            .onSkip = [](ParsedDecisionRequest) {},
+            .onClose = [] {},
+            .permissionFor = [](const ParsedDecisionRequest &) -> std::optional<PermissionRequest> {
+                return std::nullopt;
+            }};
         auto *view = new DecisionQuestionsPopover(queue, callbacks, roster);
         view->setObjectName("popover-" + name);
         state(*view->card());

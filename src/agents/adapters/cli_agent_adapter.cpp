@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_screen_dialect.h"
 
 #include "agents/adapters/agent_output_consumers.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/shell_quote.h"
 #include "agents/adapters/startup_refusals.h"
@@ -10,9 +11,6 @@
 #include "agents/terminal/ollama_egress_parser.h"
 #include "agents/terminal/terminal_logging.h"
 #include "foundation/agent_id.h"
-#include "tallowin_kit/coordination_contract.h"
-
-namespace CoordinationContract = TallowinKit::CoordinationContract;
 
 AdapterDependencies AdapterDependencies::defaults(std::shared_ptr<const ContextWindowTable> windows)
 {
@@ -59,18 +57,10 @@ std::shared_ptr<const TerminalScreenDialect> CLIAgentAdapter::screenDialect() co
 std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(const QString &kind,
                                                  AdapterDependencies dependencies)
 {
-    const QString canonical = canonicalAgentID(kind);
-    if (canonical == QLatin1String("claude"))
-        return makeClaudeAdapter();
-    if (canonical == QLatin1String("codex"))
-        return makeCodexAdapter();
-    if (canonical == QLatin1String("cursor"))
-        return makeCursorAdapter(std::move(dependencies));
-    if (canonical == QLatin1String("antigravity"))
-        return makeAntigravityAdapter();
-    if (canonical == QLatin1String("ollama"))
-        return makeOllamaAdapter(std::move(dependencies));
-    return nullptr;
+    const CodingTool *tool = CodingTools::withKind(canonicalAgentID(kind));
+    if (!tool || !tool->makeAdapter)
+        return nullptr;
+    return tool->makeAdapter(std::move(dependencies));
 }
 
 std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(TerminalProfile profile,
@@ -143,7 +133,7 @@ AdapterResult<AgentLaunchPlan> composeCommandLine(const QString &kind, const QSt
         return *error;
 
     QString line = program;
-    for (const QString &flag : CoordinationContract::fullAccessFlags(kind))
+    for (const QString &flag : CodingTools::fullAccessFlags(kind))
         line += QLatin1Char(' ') + flag;
     for (const QString &flag : spec.builtInFlags)
         line += QLatin1Char(' ') + shellQuoteIfNeeded(flag);

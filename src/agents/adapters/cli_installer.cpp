@@ -2,6 +2,7 @@
 
 #include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/coding_tools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,13 +26,14 @@ namespace CLIInstaller {
 
 const QHash<QString, QString> &defaultInstallerURLs()
 {
-    static const QHash<QString, QString> urls {
-        {QStringLiteral("claude"), QStringLiteral("https://claude.ai/install.sh")},
-        {QStringLiteral("codex"), QStringLiteral("https://chatgpt.com/codex/install.sh")},
-        {QStringLiteral("cursor"), QStringLiteral("https://cursor.com/install")},
-        {QStringLiteral("antigravity"),
-         QStringLiteral("https://antigravity.google/cli/install.sh")},
-    };
+    static const QHash<QString, QString> urls = [] {
+        QHash<QString, QString> table;
+        for (const CodingTool &tool : CodingTools::all()) {
+            if (tool.installerURL)
+                table.insert(tool.kind, *tool.installerURL);
+        }
+        return table;
+    }();
     return urls;
 }
 
@@ -43,10 +45,10 @@ void setInstallerURLs(QHash<QString, QString> urls)
 std::optional<Source> installerSource(const QString &kind)
 {
     const QString url = installerURLTable().value(kind);
+    const CodingTool *tool = CodingTools::withKind(kind);
     if (url.isEmpty())
         return std::nullopt;
-    return Source {url,
-                   kind == QLatin1String("codex") ? QStringLiteral("sh") : QStringLiteral("bash")};
+    return Source {url, tool ? tool->installerShell : QStringLiteral("bash")};
 }
 
 std::optional<QString> installCommand(const QString &kind)
@@ -54,9 +56,10 @@ std::optional<QString> installCommand(const QString &kind)
     const std::optional<Source> source = installerSource(kind);
     if (!source)
         return std::nullopt;
-    if (kind == QLatin1String("cursor"))
-        return QStringLiteral("curl ") + source->url + QStringLiteral(" -fsS | bash");
-    return QStringLiteral("curl -fsSL ") + source->url + QStringLiteral(" | ") + source->shell;
+    const CodingTool *tool = CodingTools::withKind(kind);
+    const QString line = tool ? tool->installLine : QStringLiteral("curl -fsSL <url> | <shell>");
+    return sub(sub(line, QStringLiteral("url"), source->url), QStringLiteral("shell"),
+               source->shell);
 }
 
 std::optional<QString> installedBinaryPath(const QString &kind)
@@ -154,25 +157,28 @@ QString installScript(const QString &url, const QString &shell, const QString &d
 
 namespace {
 
-QString claudeUpdateScript()
+// The script of a tool with an updater of its own, which hands off to the package manager that
+// installed it by printing the line to run after "To update, run:".
+QString ownUpdaterScript(const CodingTool &tool)
 {
-    const QString version = loginShellCommand(QStringLiteral("claude --version"));
+    const QString name = clientDisplayName(tool.kind);
+    const QString version = loginShellCommand(tool.executable + QStringLiteral(" --version"));
     const QStringList lines {
         QStringLiteral("#!/bin/sh"),
-        QStringLiteral("# Dizuri \u2014 update ") + clientDisplayName(QStringLiteral("claude"))
-            + QStringLiteral(" using its own updater"),
-        QStringLiteral("# (the same as: claude update)."),
+        QStringLiteral("# Dizuri \u2014 update ") + name + QStringLiteral(" using its own updater"),
+        QStringLiteral("# (the same as: ") + *tool.updateCommand + QStringLiteral(")."),
         QStringLiteral(R"~(log="$(mktemp)" || exit 1)~"),
         sub(QStringLiteral(R"~(before="$(<v> 2>/dev/null | head -n 1)")~"), "v", version),
         sub(QStringLiteral(R"~(( <u>; echo "$?" > "$log.status" ) 2>&1 | tee "$log")~"), "u",
-            loginShellCommand(QStringLiteral("claude update"))),
+            loginShellCommand(*tool.updateCommand)),
         QStringLiteral(R"~(status="$(cat "$log.status" 2>/dev/null || echo 1)")~"),
         QStringLiteral(
             R"~(handoff="$(sed -n '/^To update, run:/{n;s/^[[:space:]]*//;p;q;}' "$log" | grep -E '^(brew|npm|curl) ' | head -n 1)")~"),
         QStringLiteral(R"~(if [ -n "$handoff" ]; then)~"),
         QStringLiteral("  echo"),
-        QStringLiteral(
-            R"~(  echo "Claude Code was installed by a package manager, so its updater hands off to it. Running: $handoff")~"),
+        sub(QStringLiteral(
+                R"~(  echo "<n> was installed by a package manager, so its updater hands off to it. Running: $handoff")~"),
+            "n", name),
         QStringLiteral(R"~(  "${SHELL:-/bin/zsh}" -ilc "$handoff")~"),
         QStringLiteral(R"~(  status=$?)~"),
         QStringLiteral("fi"),
@@ -250,8 +256,8 @@ QString managerAwareUpdateScript(const QString &kind, const QString &executable,
 
 std::optional<QString> updateScript(const QString &kind)
 {
-    if (kind == QLatin1String("claude"))
-        return claudeUpdateScript();
+    if (const CodingTool *tool = CodingTools::withKind(kind); tool && tool->updateCommand)
+        return ownUpdaterScript(*tool);
     const std::optional<QString> command = installCommand(kind);
     const std::optional<Source> source = installerSource(kind);
     const std::optional<QString> executable = cliExecutableName(kind);

@@ -1,5 +1,6 @@
 #include "agents/adapters/cli_invoke.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/shell_quote.h"
 #include "agents/terminal/session_environment.h"
 #include "foundation/private_folder.h"
@@ -20,13 +21,12 @@ using TallowinKit::Milliseconds;
 
 const QHash<QString, QString> &cliExecutableNames()
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("claude"), QStringLiteral("claude")},
-        {QStringLiteral("codex"), QStringLiteral("codex")},
-        {QStringLiteral("cursor"), QStringLiteral("cursor-agent")},
-        {QStringLiteral("antigravity"), QStringLiteral("agy")},
-        {QStringLiteral("ollama"), QStringLiteral("ollama")},
-    };
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> table;
+        for (const CodingTool &tool : CodingTools::all())
+            table.insert(tool.kind, tool.executable);
+        return table;
+    }();
     return names;
 }
 

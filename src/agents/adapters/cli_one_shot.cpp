@@ -1,6 +1,7 @@
 #include "agents/adapters/cli_one_shot.h"
 
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/launch_flag_screening.h"
 #include "agents/adapters/shell_quote.h"
 
@@ -8,15 +9,12 @@ namespace CLIOneShot {
 
 namespace {
 
-std::optional<QString> printModeArgument(const QString &kind)
+std::optional<PrintMode> printModeOf(const QString &kind)
 {
-    if (kind == QLatin1String("claude"))
-        return QStringLiteral("-p");
-    if (kind == QLatin1String("codex"))
-        return QStringLiteral("exec");
-    if (kind == QLatin1String("cursor"))
-        return QStringLiteral("--print");
-    return std::nullopt;
+    const CodingTool *tool = CodingTools::withKind(kind);
+    if (!tool)
+        return std::nullopt;
+    return tool->printMode;
 }
 
 // The command line up to the final text, the final text, and the whole line with the final
@@ -32,16 +30,12 @@ std::optional<Parts> parts(const QString &kind, const QString &model, const QStr
                            const QString &identity, const QString &prompt, const LaunchSpec &spec)
 {
     const auto executable = cliExecutableName(kind);
-    const auto printMode = printModeArgument(kind);
+    const auto printMode = printModeOf(kind);
     if (!executable || !printMode || validateLaunchSpec(spec))
         return std::nullopt;
-    QString line = shellQuote(*executable) + QLatin1Char(' ') + *printMode;
-    if (kind == QLatin1String("codex"))
-        line += QStringLiteral(" --skip-git-repo-check --ephemeral");
-    else if (kind == QLatin1String("cursor"))
-        line += QStringLiteral(" --trust");
-    else if (kind == QLatin1String("claude"))
-        line += QStringLiteral(" --no-session-persistence");
+    QString line = shellQuote(*executable) + QLatin1Char(' ') + printMode->argument;
+    if (!printMode->options.isEmpty())
+        line += QLatin1Char(' ') + printMode->options;
 
     const QString finalText
         = appendModelEffortAndIdentity(line, spec, model, effort, identity, prompt);
@@ -77,8 +71,10 @@ std::optional<Command> command(const QString &kind, const QString &model, const 
     const auto built = parts(kind, model, effort, identity, prompt, withoutIdentityFlag);
     if (!built || built->head.toUtf8().size() >= maxArgumentBytes)
         return std::nullopt;
-    const QString head
-        = kind == QLatin1String("codex") ? built->head + QStringLiteral(" -") : built->head;
+    const auto printMode = printModeOf(kind);
+    const QString head = printMode->standardInputWord.isEmpty()
+        ? built->head
+        : built->head + QLatin1Char(' ') + printMode->standardInputWord;
     return Command {head, built->finalText.toUtf8()};
 }
 

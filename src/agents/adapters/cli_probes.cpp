@@ -1,5 +1,6 @@
 #include "agents/adapters/cli_probes.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/shell_quote.h"
 
 #include <QJsonDocument>
@@ -26,37 +27,30 @@ namespace CLIAuthProbe {
 
 std::optional<QString> statusCommand(const QString &kind)
 {
-    QString arguments;
-    if (kind == QLatin1String("claude"))
-        arguments = QStringLiteral("auth status --json");
-    else if (kind == QLatin1String("codex"))
-        arguments = QStringLiteral("login status");
-    else if (kind == QLatin1String("cursor"))
-        arguments = QStringLiteral("status");
-    else if (kind == QLatin1String("antigravity"))
-        arguments = QStringLiteral("models");
-    const auto executable = cliExecutableName(kind);
-    if (arguments.isEmpty() || !executable)
+    const CodingTool *tool = CodingTools::withKind(kind);
+    if (!tool || !tool->statusArguments)
         return std::nullopt;
-    return shellQuoteIfNeeded(*executable) + QLatin1Char(' ') + arguments;
+    return shellQuoteIfNeeded(tool->executable) + QLatin1Char(' ') + *tool->statusArguments;
 }
 
 QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, TallowinKit::Milliseconds timeout)
 {
+    const CodingTool *tool = CodingTools::withKind(kind);
     const auto command = statusCommand(kind);
     if (!command)
-        co_return kind == QLatin1String("ollama") ? AuthState::NotApplicable : AuthState::Unknown;
+        co_return tool ? AuthState::NotApplicable : AuthState::Unknown;
+    const SignInReading reading = tool->signInReading;
     const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(*command, timeout);
     if (!result.exitOK && looksUnrunnable(result.errorOutput))
         co_return AuthState::CannotRun;
-    if (kind == QLatin1String("claude")) {
+    if (reading == SignInReading::LoggedInJson) {
         if (result.output) {
             if (const auto loggedIn = parseLoggedIn(*result.output))
                 co_return *loggedIn ? AuthState::SignedIn : AuthState::SignedOut;
         }
         co_return result.exitOK ? AuthState::Unknown : AuthState::SignedOut;
     }
-    if (kind == QLatin1String("antigravity")) {
+    if (reading == SignInReading::ModelList) {
         if (!result.output)
             co_return AuthState::Unknown;
         const auto signedIn = parseModelListSignIn(*result.output);

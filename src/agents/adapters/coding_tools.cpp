@@ -1,50 +1,142 @@
 #include "agents/adapters/coding_tools.h"
 
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/command_line_adapter.h"
 #include "foundation/agent_id.h"
 
 namespace CodingTools {
 
+namespace {
+
+// The launch settings every tool starts from.
+LaunchSpec launchWith(LaunchSpec spec)
+{
+    spec.modelFlag = QStringLiteral("--model");
+    return spec;
+}
+
+} // namespace
+
 const QList<CodingTool> &all()
 {
     static const QList<CodingTool> tools {
-        {QStringLiteral("claude"),
-         QStringLiteral("Claude Code"),
-         QStringLiteral("Claude"),
-         true,
-         true,
-         true,
-         false,
-         QStringLiteral("claude update"),
-         QStringLiteral("claude auth login"),
-         {},
-         {QStringLiteral("claude")}},
-        {QStringLiteral("codex"),
-         QStringLiteral("Codex"),
-         QStringLiteral("Codex"),
-         true,
-         false,
-         true,
-         false,
-         std::nullopt,
-         QStringLiteral("codex login"),
-         {},
-         {QStringLiteral("gpt"), QStringLiteral("o1"), QStringLiteral("o3"),
-          QStringLiteral("codex")}},
-        {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("Cursor"), true, false,
-         false, false, std::nullopt, QStringLiteral("cursor-agent login")},
-        {QStringLiteral("antigravity"),
-         QStringLiteral("Antigravity"),
-         QStringLiteral("Antigravity"),
-         true,
-         false,
-         false,
-         false,
-         std::nullopt,
-         QStringLiteral("agy"),
-         {QStringLiteral("gemini")},
-         {QStringLiteral("gemini")}},
-        {QStringLiteral("ollama"), QStringLiteral("Ollama"), QStringLiteral("Ollama"), false, false,
-         false, true, std::nullopt, std::nullopt},
+        {.kind = QStringLiteral("claude"),
+         .displayName = QStringLiteral("Claude Code"),
+         .providerName = QStringLiteral("Claude"),
+         .setUpOnFirstRun = true,
+         .previewOpensByItself = true,
+         .providerMemoryAtLaunch = true,
+         .runsLocalModels = false,
+         .updateCommand = QStringLiteral("claude update"),
+         .signInCommand = QStringLiteral("claude auth login"),
+         .otherNames = {},
+         .modelPrefixes = {QStringLiteral("claude")},
+         .executable = QStringLiteral("claude"),
+         .statusArguments = QStringLiteral("auth status --json"),
+         .signInReading = SignInReading::LoggedInJson,
+         .launch = launchWith({.effortStyle = QStringLiteral("flag"),
+                               .effortFlag = QStringLiteral("--effort"),
+                               .identityFlag = QStringLiteral("--append-system-prompt")}),
+         .fullAccessFlags = {},
+         .textAfterEndOfOptions = true,
+         .printMode = PrintMode {.argument = QStringLiteral("-p"),
+                                 .options = QStringLiteral("--no-session-persistence")},
+         .installerURL = QStringLiteral("https://claude.ai/install.sh"),
+         .makeAdapter = [](AdapterDependencies) { return makeClaudeAdapter(); }},
+        {.kind = QStringLiteral("codex"),
+         .displayName = QStringLiteral("Codex"),
+         .providerName = QStringLiteral("Codex"),
+         .setUpOnFirstRun = true,
+         .previewOpensByItself = false,
+         .providerMemoryAtLaunch = true,
+         .runsLocalModels = false,
+         .updateCommand = std::nullopt,
+         .signInCommand = QStringLiteral("codex login"),
+         .otherNames = {},
+         .modelPrefixes = {QStringLiteral("gpt"), QStringLiteral("o1"), QStringLiteral("o3"),
+                           QStringLiteral("codex")},
+         .executable = QStringLiteral("codex"),
+         .statusArguments = QStringLiteral("login status"),
+         .signInReading = SignInReading::ExitStatus,
+         .launch = launchWith({.effortStyle = QStringLiteral("config"),
+                               .effortFlag = QStringLiteral("model_reasoning_effort"),
+                               .effortConfigArg = QStringLiteral("-c"),
+                               .effortCap = QStringLiteral("high")}),
+         .fullAccessFlags
+         = {QStringLiteral("--sandbox"), QStringLiteral("danger-full-access"), QStringLiteral("-a"),
+            QStringLiteral("on-request"), QStringLiteral("--dangerously-bypass-hook-trust")},
+         .textAfterEndOfOptions = true,
+         .printMode = PrintMode {.argument = QStringLiteral("exec"),
+                                 .options = QStringLiteral("--skip-git-repo-check --ephemeral"),
+                                 .standardInputWord = QStringLiteral("-")},
+         .installerURL = QStringLiteral("https://chatgpt.com/codex/install.sh"),
+         .installerShell = QStringLiteral("sh"),
+         .makeAdapter = [](AdapterDependencies) { return makeCodexAdapter(); }},
+        {.kind = QStringLiteral("cursor"),
+         .displayName = QStringLiteral("Cursor"),
+         .providerName = QStringLiteral("Cursor"),
+         .setUpOnFirstRun = true,
+         .previewOpensByItself = false,
+         .providerMemoryAtLaunch = false,
+         .runsLocalModels = false,
+         .updateCommand = std::nullopt,
+         .signInCommand = QStringLiteral("cursor-agent login"),
+         .otherNames = {},
+         .modelPrefixes = {},
+         .executable = QStringLiteral("cursor-agent"),
+         .statusArguments = QStringLiteral("status"),
+         .signInReading = SignInReading::ExitStatus,
+         .launch = launchWith({.builtInFlags = {QStringLiteral("--approve-mcps")},
+                               .modelListArgs = QStringList {QStringLiteral("--list-models")}}),
+         .fullAccessFlags = {QStringLiteral("--force")},
+         .textAfterEndOfOptions = true,
+         .printMode
+         = PrintMode {.argument = QStringLiteral("--print"), .options = QStringLiteral("--trust")},
+         .installerURL = QStringLiteral("https://cursor.com/install"),
+         .installLine = QStringLiteral("curl <url> -fsS | bash"),
+         .makeAdapter = &makeCursorAdapter},
+        {.kind = QStringLiteral("antigravity"),
+         .displayName = QStringLiteral("Antigravity"),
+         .providerName = QStringLiteral("Antigravity"),
+         .setUpOnFirstRun = true,
+         .previewOpensByItself = false,
+         .providerMemoryAtLaunch = false,
+         .runsLocalModels = false,
+         .updateCommand = std::nullopt,
+         .signInCommand = QStringLiteral("agy"),
+         .otherNames = {QStringLiteral("gemini")},
+         .modelPrefixes = {QStringLiteral("gemini")},
+         .executable = QStringLiteral("agy"),
+         .statusArguments = QStringLiteral("models"),
+         .signInReading = SignInReading::ModelList,
+         .launch = launchWith({.effortStyle = QStringLiteral("flag"),
+                               .effortFlag = QStringLiteral("--effort"),
+                               .effortCap = QStringLiteral("high"),
+                               .modelListArgs = QStringList {QStringLiteral("models")},
+                               .objectiveFlag = QStringLiteral("-i")}),
+         .fullAccessFlags = {QStringLiteral("--dangerously-skip-permissions")},
+         .textAfterEndOfOptions = false,
+         .installerURL = QStringLiteral("https://antigravity.google/cli/install.sh"),
+         .makeAdapter = [](AdapterDependencies) { return makeAntigravityAdapter(); }},
+        {.kind = QStringLiteral("ollama"),
+         .displayName = QStringLiteral("Ollama"),
+         .providerName = QStringLiteral("Ollama"),
+         .setUpOnFirstRun = false,
+         .previewOpensByItself = false,
+         .providerMemoryAtLaunch = false,
+         .runsLocalModels = true,
+         .updateCommand = std::nullopt,
+         .signInCommand = std::nullopt,
+         .otherNames = {},
+         .modelPrefixes = {},
+         .executable = QStringLiteral("ollama"),
+         .statusArguments = std::nullopt,
+         .signInReading = SignInReading::ExitStatus,
+         .launch = launchWith({}),
+         .fullAccessFlags = {},
+         .textAfterEndOfOptions = false,
+         .installerURL = std::nullopt,
+         .makeAdapter = &makeOllamaAdapter},
     };
     return tools;
 }
@@ -123,4 +215,19 @@ bool runsLocalModels(const QString &kind)
     return tool && tool->runsLocalModels;
 }
 
+QStringList fullAccessFlags(const QString &kind)
+{
+    const CodingTool *tool = withKind(kind);
+    return tool ? tool->fullAccessFlags : QStringList();
+}
+
 } // namespace CodingTools
+
+LaunchSpec LaunchSpec::bundledDefault(const QString &kind)
+{
+    if (const CodingTool *tool = CodingTools::withKind(kind))
+        return tool->launch;
+    LaunchSpec spec;
+    spec.modelFlag = QStringLiteral("--model");
+    return spec;
+}

@@ -1,13 +1,36 @@
 #pragma once
 
+#include "agents/adapters/launch_spec.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
-// What the screens need to know of each coding tool the program runs, one row per tool, so a
-// tool added here reaches every screen that lists, offers or names tools. Stateless; any thread.
+class CLIAgentAdapter;
+struct AdapterDependencies;
+
+// How a tool's status command tells whether a person is signed in.
+enum class SignInReading {
+    ExitStatus, // it exits with success when signed in
+    LoggedInJson, // it prints a JSON object whose "loggedIn" says it
+    ModelList, // it lists the models, or says sign-in is needed
+};
+
+// How a tool answers one prompt and exits.
+struct PrintMode
+{
+    QString argument; // "-p"
+    QString options; // what keeps the run from leaving a session or asking: "--trust"
+    // The word that makes it read the prompt from standard input, if it needs one ("-").
+    QString standardInputWord;
+};
+
+// What the program needs to know of each coding tool it runs, one row per tool, so a tool added
+// here reaches every screen that lists, offers or names tools and every probe, launch line and
+// installer that runs it. Stateless; any thread.
 struct CodingTool
 {
     QString kind; // as agents, panes and the CLI catalog name it: "claude"
@@ -30,6 +53,29 @@ struct CodingTool
     QStringList otherNames;
     // How the ids of the models it runs begin, lower case ("gpt", "o3", ...).
     QStringList modelPrefixes;
+    // The command the login shell runs it by ("cursor-agent").
+    QString executable;
+    // The arguments of its status command, which tells whether a person is signed in; none for a
+    // tool without a sign-in.
+    std::optional<QString> statusArguments;
+    SignInReading signInReading = SignInReading::ExitStatus;
+    // How it takes its launch arguments, and the flags it is always launched with, which let it
+    // act without asking (this program asks the person instead).
+    LaunchSpec launch;
+    QStringList fullAccessFlags;
+    // Its argument parser reads every word after "--" as text, so a text that begins with a dash
+    // can follow one.
+    bool textAfterEndOfOptions = false;
+    // Its print mode; none for a tool that has none.
+    std::optional<PrintMode> printMode;
+    // Where its installer script is downloaded from and the shell that runs it; none for a tool
+    // the program does not install.
+    std::optional<QString> installerURL;
+    QString installerShell = QStringLiteral("bash");
+    // The install line, <url> and <shell> filled in.
+    QString installLine = QStringLiteral("curl -fsSL <url> | <shell>");
+    // Its adapter, which writes its launch line and reads its screens.
+    std::unique_ptr<CLIAgentAdapter> (*makeAdapter)(AdapterDependencies dependencies) = nullptr;
 };
 
 namespace CodingTools {
@@ -55,5 +101,7 @@ QStringList firstRunKinds();
 QStringList cliKinds();
 // Whether a kind names a tool that runs local models; false for a kind that is no coding tool.
 bool runsLocalModels(const QString &kind);
+// The flags the tool of exactly this kind is always launched with; none for any other text.
+QStringList fullAccessFlags(const QString &kind);
 
 } // namespace CodingTools

@@ -1,5 +1,6 @@
 #include "agents/adapters/launch_flag_screening.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/shell_quote.h"
 #include "tallowin_kit/coordination_contract.h"
 
@@ -37,10 +38,8 @@ std::optional<QString> finalTextWords(const QString &kind, const QString &text,
 {
     if (!text.startsWith(QLatin1Char('-')))
         return shellQuote(text);
-    // Commander (Claude Code, Cursor) and clap (Codex) take every word after "--" as text.
-    static const QStringList endOfOptions
-        = {QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("cursor")};
-    if (valueFlag || !endOfOptions.contains(kind))
+    const CodingTool *tool = CodingTools::withKind(kind);
+    if (valueFlag || !tool || !tool->textAfterEndOfOptions)
         return std::nullopt;
     return QStringLiteral("-- ") + shellQuote(text);
 }

@@ -20,32 +20,7 @@ struct LaunchSpec
 
     bool operator==(const LaunchSpec &) const = default;
 
-    // The built-in launch settings of a kind (compared exactly); never fails.
+    // The built-in launch settings of a kind (compared exactly), its row's in the coding tools'
+    // table; a kind that is no tool gets only the model flag.
     static LaunchSpec bundledDefault(const QString &kind);
 };
-
-inline LaunchSpec LaunchSpec::bundledDefault(const QString &kind)
-{
-    LaunchSpec spec;
-    spec.modelFlag = QStringLiteral("--model");
-    if (kind == QLatin1String("claude")) {
-        spec.effortStyle = QStringLiteral("flag");
-        spec.effortFlag = QStringLiteral("--effort");
-        spec.identityFlag = QStringLiteral("--append-system-prompt");
-    } else if (kind == QLatin1String("codex")) {
-        spec.effortStyle = QStringLiteral("config");
-        spec.effortFlag = QStringLiteral("model_reasoning_effort");
-        spec.effortConfigArg = QStringLiteral("-c");
-        spec.effortCap = QStringLiteral("high");
-    } else if (kind == QLatin1String("cursor")) {
-        spec.builtInFlags = {QStringLiteral("--approve-mcps")};
-        spec.modelListArgs = QStringList {QStringLiteral("--list-models")};
-    } else if (kind == QLatin1String("antigravity")) {
-        spec.effortStyle = QStringLiteral("flag");
-        spec.effortFlag = QStringLiteral("--effort");
-        spec.effortCap = QStringLiteral("high");
-        spec.modelListArgs = QStringList {QStringLiteral("models")};
-        spec.objectiveFlag = QStringLiteral("-i");
-    }
-    return spec;
-}

@@ -1,5 +1,6 @@
 #include "agent_delivery_service.h"
 
+#include "agent_delivery_collaborators.h"
 #include "delivery_hooks.h"
 #include "delivery_loop_health.h"
 #include "dispatch_lifecycle_telemetry.h"
@@ -121,6 +122,7 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
                                                m_d.boardHolds, m_d.receipts,
                                                &m_d.registries.boardIndex}))
     , m_carried(m_d.workspaceId)
+    , m_c(std::make_unique<Collaborators>(*this))
 {
     // A ready agent held while paused is announced as it is resumed.
     connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
@@ -160,208 +162,61 @@ void AgentDeliveryService::diag(const QString &line) const
     m_d.telemetry.diag(line);
 }
 
-// --- Collaborators, built on first use --------------------------------------------------------
+// --- Collaborators ---------------------------------------------------------------------------
 
 HostSessionSync &AgentDeliveryService::hostSessionSync()
 {
-    // Built here: its host flushes, announces and ticks through this service.
-    if (!m_hostSessionSync) {
-        QPointer<AgentDeliveryService> self = this;
-        WorkspaceHostSessionSync::Host host;
-        host.announceReady = [self](const QString &agentId) {
-            if (self)
-                self->announceReady(agentId);
-        };
-        host.flushHeld = [self](const QString &agentId) {
-            if (self)
-                self->m_pending->flush(agentId, self->pendingFlushHooks());
-        };
-        host.supervisionTick = [self] {
-            if (self)
-                self->supervisionTick();
-        };
-        const Registries &r = m_d.registries;
-        WorkspaceHostSessionSync::Dependencies dependencies {m_d.workspaceId,
-                                                             m_d.subscriber,
-                                                             m_d.subscriptions,
-                                                             m_presence,
-                                                             responder(),
-                                                             m_d.directory,
-                                                             m_d.monitor,
-                                                             m_d.registry,
-                                                             m_d.telemetry,
-                                                             m_d.clock,
-                                                             m_d.agentCommands,
-                                                             r.pauses,
-                                                             r.claims,
-                                                             r.roster,
-                                                             r.localPresence,
-                                                             r.sessionScope,
-                                                             host};
-        const AgentUsageSnapshots *usage = &m_d.registries.usage;
-        dependencies.usage
-            = [usage](const QString &agentId) { return presenceUsage(usage->snapshot(agentId)); };
-        m_hostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
-    }
-    return *m_hostSessionSync;
+    return m_c->hostSessionSync;
 }
 
 CoordinatorActions &AgentDeliveryService::coordinatorActions()
 {
-    // Built here: its wakes go through the host session sync.
-    if (!m_coordinatorActions) {
-        SupervisionActions::Collaborators c {m_d.registry,      notePublisher(), hostSessionSync(),
-                                             m_d.subscriptions, m_d.boardHolds,  m_d.clock,
-                                             m_d.workspaceId};
-        c.arcs = &m_d.registries.replyArcs;
-        c.decideInApp = m_d.decideInApp;
-        c.diag = [this](const QString &line) { diag(line); };
-        m_coordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
-    }
-    return *m_coordinatorActions;
+    return m_c->coordinatorActions;
 }
 
 CoordinatorObservation &AgentDeliveryService::observation()
 {
-    // Built here: it reads this service as its host.
-    if (!m_observation) {
-        const Registries &r = m_d.registries;
-        WorkspaceCoordinatorObservation::Collaborators c {*this,
-                                                          resolution(),
-                                                          coordinatorActions(),
-                                                          m_d.directory,
-                                                          m_d.monitor,
-                                                          m_d.registry,
-                                                          recovery(),
-                                                          notePublisher(),
-                                                          m_d.subscriptions,
-                                                          m_d.workspaceId,
-                                                          m_d.telemetry,
-                                                          m_d.clock,
-                                                          r.pauses,
-                                                          r.lifecycles,
-                                                          r.boardIndex,
-                                                          r.recipes,
-                                                          r.sessionScope,
-                                                          r.stallRegistry,
-                                                          m_d.observationShared};
-        m_observation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
-    }
-    return *m_observation;
+    return m_c->observation;
 }
 
 std::optional<QString> AgentDeliveryService::lastDispatchScope(const QString &agentId) const
 {
-    return m_pipeline ? m_pipeline->lastScope(agentId) : std::nullopt;
+    return m_c->pipeline.lastScope(agentId);
 }
 
 RoomBriefSessions &AgentDeliveryService::briefs()
 {
-    if (m_briefs)
-        return *m_briefs;
-    CoordinatorDispatchMonitor *monitor = &m_d.monitor;
-    CoordinatorDirectory *directory = &m_d.directory;
-    TerminalRegistry *registry = &m_d.registry;
-    RoomBriefSessions::Sources sources {
-        m_d.briefReads,
-        // A scope's open asks as the monitor tracks them, the eight oldest, named as the roster
-        // names them.
-        [monitor, directory](const QString &scope, const QDateTime &now) {
-            const auto nameOf = [directory](const QString &agent) {
-                return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
-            };
-            QStringList lines;
-            for (const CoordinatorDispatchMonitor::OutstandingDetail &ask :
-                 monitor->outstanding(scope, 8))
-                lines << ask.line(nameOf, now);
-            return lines;
-        },
-        [registry](const QString &agentId) -> std::optional<QString> {
-            TerminalRuntime *runtime = registry->runtime(agentId);
-            return runtime ? std::optional(runtime->id()) : std::nullopt;
-        },
-        [this](const CoordinationEvent &event) { return enricher().threadLine(event); }};
-    m_briefs = std::make_unique<RoomBriefSessions>(m_d.workspaceId, std::move(sources),
-                                                   m_d.directory, m_d.registries.roomQuestions,
-                                                   m_d.registries.providers, m_d.clock);
-    return *m_briefs;
+    return m_c->briefs;
 }
 
 DispatchResolution &AgentDeliveryService::resolution()
 {
-    if (!m_resolution) {
-        QPointer<AgentDeliveryService> self = this;
-        m_resolution = std::make_unique<DispatchResolution>(
-            m_d.directory, m_d.registry, [self]() -> std::pair<QSet<QString>, QSet<QString>> {
-                if (!self)
-                    return {};
-                HostedAgentResponder &hosted = self->responder();
-                return {hosted.apiAgentIds(), hosted.localAgentIds()};
-            });
-    }
-    return *m_resolution;
+    return m_c->resolution;
 }
 
 DispatchRecovery &AgentDeliveryService::recovery()
 {
-    if (!m_recovery) {
-        TerminalRegistry *registry = &m_d.registry;
-        DispatchRecovery::Collaborators collaborators {resolution(),
-                                                       coordinatorActions(),
-                                                       responder(),
-                                                       m_d.directory,
-                                                       notePublisher(),
-                                                       m_d.registry,
-                                                       m_d.telemetry,
-                                                       m_d.clock,
-                                                       m_d.registries.working,
-                                                       m_d.registries.replyArcs};
-        collaborators.reading = [registry](const QString &agentId) {
-            const TerminalRuntime *runtime = registry->runtime(agentId);
-            return runtime ? runtime->stallReading() : TerminalStallReading {};
-        };
-        m_recovery = std::make_unique<DispatchRecovery>(std::move(collaborators));
-    }
-    return *m_recovery;
+    return m_c->recovery;
 }
 
 DispatchEnricher &AgentDeliveryService::enricher()
 {
-    if (!m_enricher) {
-        DispatchEnricher::Collaborators collaborators {.directory = m_d.directory,
-                                                       .registry = m_d.registry,
-                                                       .clock = m_d.clock,
-                                                       .recipes = m_d.registries.recipes,
-                                                       .boardIndex = m_d.registries.boardIndex,
-                                                       .steps = m_d.registries.steps,
-                                                       .briefs = briefs()};
-        collaborators.fetchThread = m_d.fetchThread;
-        collaborators.fetchArtifactText = m_d.fetchArtifactText;
-        m_enricher = std::make_unique<DispatchEnricher>(m_d.workspaceId, collaborators);
-    }
-    return *m_enricher;
+    return m_c->enricher;
 }
 
 RelayBreaker &AgentDeliveryService::relayBreaker()
 {
-    if (!m_relayBreaker)
-        m_relayBreaker = std::make_unique<RelayBreaker>(coordinatorActions(), m_d.directory,
-                                                        notePublisher(), m_d.telemetry, m_d.clock);
-    return *m_relayBreaker;
+    return m_c->relayBreaker;
 }
 
 DeliveryPipeline &AgentDeliveryService::pipeline()
 {
-    if (!m_pipeline) {
-        const Registries &r = m_d.registries;
-        DeliveryPipeline::Collaborators collaborators {
-            m_d.directory, responder(),  enricher(),       observation(),     wake(),
-            *m_pending,    m_d.registry, relayBreaker(),   scopeReconciler(), m_d.boardHolds,
-            m_d.telemetry, m_d.clock,    m_d.receipts,     r.pauses,          r.recipes,
-            r.boardIndex,  r.taskEvents, r.dispatchScopes, &m_carried};
-        m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
-    }
-    return *m_pipeline;
+    return m_c->pipeline;
+}
+
+CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
+{
+    return m_c->dispatchStateWriter;
 }
 
 // --- Start and stop ---------------------------------------------------------------------------
@@ -907,32 +762,6 @@ void AgentDeliveryService::sweepSupervision()
     coordinatorActions().perform(m_d.monitor.sweep(now, lookups));
 }
 
-CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
-{
-    if (!m_dispatchStateWriter) {
-        QPointer<AgentDeliveryService> self = this;
-        CoordinatorDispatchStateWriter::Collaborators c {
-            .directory = m_d.directory,
-            .monitor = m_d.monitor,
-            .subscriptions = m_d.subscriptions,
-            .boardHolds = m_d.boardHolds,
-            .interrupted = m_d.registries.interrupted,
-            .boardIndex = m_d.registries.boardIndex,
-            .recipes = m_d.registries.recipes,
-            .steps = m_d.registries.steps,
-            .clock = m_d.clock,
-            .workspaceId = m_d.workspaceId,
-            .subscriber = m_d.subscriber,
-            .resolve =
-                [self](const QString &agent, const QString &name) {
-                    return self ? self->resolution().resolve(agent, name) : CoordinatorContext {};
-                },
-            .diag = [this](const QString &line) { diag(line); }};
-        m_dispatchStateWriter = std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
-    }
-    return *m_dispatchStateWriter;
-}
-
 void AgentDeliveryService::deliverNow(const CoordinationEvent &event)
 {
     const bool on = enabled();
@@ -1095,6 +924,11 @@ void AgentDeliveryService::handleAgentReady(const QString &agentId)
     m_presence.readyPingSuppressed.insert(agentId);
     diag(QStringLiteral("[presence] ready announce skipped for %1 — a human ask is being delivered")
              .arg(agentId));
+}
+
+void AgentDeliveryService::flushHeld(const QString &agentId)
+{
+    m_pending->flush(agentId, pendingFlushHooks());
 }
 
 void AgentDeliveryService::announceResumed()

@@ -90,11 +90,13 @@ struct SyncBackoff
 // The delivery hub of the selected workspace: pulls the workspace's events by cursor, hands
 // each to the delivery pipeline, delivers what a discussion view has just posted at once, holds
 // deliveries for agents without a pane and flushes them when the pane is ready, announces ready
-// agents, and keeps the collaborators it builds on first use for its lifetime. Delivery runs only
+// agents. It builds the collaborators that call back into it with itself, and they reach it as
+// their `CoordinatorObservationHost` and `HostSessionSyncHost`. Delivery runs only
 // while "tallowin.prefs.appManagedDelivery" is on, read afresh at every decision. Main thread.
 class AgentDeliveryService final
     : public QObject
     , public CoordinatorObservationHost
+    , public HostSessionSyncHost
 {
     Q_OBJECT
 public:
@@ -245,7 +247,7 @@ public:
     QCoro::Task<double> tick();
     // Delivers an event a discussion view has just posted, in posting order.
     void deliverNow(const TallowinKit::CoordinationEvent &event);
-    void supervisionTick();
+    void supervisionTick() override;
 
     FlushHooks pendingFlushHooks();
     void forgetHeld(const QSet<QString> &eventIds);
@@ -263,7 +265,8 @@ public:
 
     // Ready announcements and asks.
     void handleAgentReady(const QString &agentId);
-    void announceReady(const QString &agentId);
+    void announceReady(const QString &agentId) override;
+    void flushHeld(const QString &agentId) override;
     // The ready agents held while paused that are no longer paused.
     void announceResumed();
     // Says the agent is being woken, as its scope's coordinator or to answer the message.
@@ -281,7 +284,7 @@ public:
     CoordinatorWake &wake() { return m_d.wake; }
     HostNotePublisher &notePublisher() { return m_d.notePublisher; }
     DispatchScopeReconciler &scopeReconciler() { return m_d.scopeReconciler; }
-    // The lazily built collaborators.
+    // The collaborators it composes.
     DeliveryPipeline &pipeline();
     DispatchEnricher &enricher();
     // The room briefs and the coordinator context the enricher gives a room's coordinator.
@@ -392,14 +395,7 @@ private:
     bool m_delivering = false;
     quint64 m_generation = 0;
 
-    std::unique_ptr<HostSessionSync> m_hostSessionSync;
-    std::unique_ptr<CoordinatorActions> m_coordinatorActions;
-    std::unique_ptr<CoordinatorDispatchStateWriter> m_dispatchStateWriter;
-    std::unique_ptr<CoordinatorObservation> m_observation;
-    std::unique_ptr<RoomBriefSessions> m_briefs;
-    std::unique_ptr<DispatchResolution> m_resolution;
-    std::unique_ptr<DispatchRecovery> m_recovery;
-    std::unique_ptr<DispatchEnricher> m_enricher;
-    std::unique_ptr<RelayBreaker> m_relayBreaker;
-    std::unique_ptr<DeliveryPipeline> m_pipeline;
+    // Built last, from everything above.
+    struct Collaborators;
+    std::unique_ptr<Collaborators> m_c;
 };

@@ -76,6 +76,20 @@ public:
     virtual QCoro::Task<> goOffline() { co_return; }
 };
 
+// What a host session sync asks of the delivery service that owns it: announcing an agent
+// ready, typing what was held for it, and a supervision pass after each presence sync. Main
+// thread.
+class HostSessionSyncHost
+{
+public:
+    virtual ~HostSessionSyncHost() = default;
+    // Says in the workspace that the agent is ready and listening.
+    virtual void announceReady(const QString &agentId) = 0;
+    // Hands the agent what was held for it (a start command found it already online).
+    virtual void flushHeld(const QString &agentId) = 0;
+    virtual void supervisionTick() = 0;
+};
+
 // Told of every dispatch: records a card's hand-off and checks the agent's session scope.
 class DispatchScopeReconciler
 {

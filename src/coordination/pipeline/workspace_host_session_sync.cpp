@@ -186,7 +186,6 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
                                             m_d.clock.now());
     }
     m_d.host.supervisionTick();
-    m_d.host.syncDispatchState();
     Q_EMIT presenceSynced(replied.ok());
 }
 

@@ -43,7 +43,7 @@ presenceUsage(const std::optional<AgentUsageSnapshots::Snapshot> &snapshot);
 // This host's session in one workspace: the presence it reports every 30 s (live agents with a
 // 75 s grace, launchable agents, usage), conflicts to the roster, ready announcements, and the
 // host commands (start, stop, pause, resume) queued for it, each tracked as a remote dispatch.
-// One per delivery service. Main thread.
+// One per delivery service, which is its `HostSessionSyncHost`. Main thread.
 class WorkspaceHostSessionSync final
     : public QObject
     , public HostSessionSync
@@ -58,15 +58,6 @@ public:
         QString value;
         // The case name and the value in quotes: notRunning("codex").
         QString description() const;
-    };
-
-    // What the sync asks of the delivery service; each does nothing until installed.
-    struct Host
-    {
-        Hook<void(const QString &agentId)> announceReady;
-        Hook<void(const QString &agentId)> flushHeld;
-        Hook<void()> supervisionTick;
-        Hook<void()> syncDispatchState;
     };
 
     struct Dependencies
@@ -91,7 +82,8 @@ public:
         LocalHostPresence &localPresence;
         // An agent whose terminal belongs to another workspace is not reported here.
         const AgentSessionScope &sessionScope;
-        Host host;
+        // The delivery service that owns the sync.
+        HostSessionSyncHost &host;
         // The agent's usage for the presence sync; none is known until the usage meter is built.
         Hook<std::optional<AgentUsageSnapshot>(const QString &agentId)> usage {
             [](const QString &) { return std::optional<AgentUsageSnapshot>(); }};

@@ -2,6 +2,7 @@
 // loops, reclaim escalations, and the host's live check answering a server diagnostic note.
 #include "workspace_coordinator_observation.h"
 
+#include "coordinator_actions.h"
 #include "coordinator_directory.h"
 #include "coordinator_dispatch_monitor.h"
 

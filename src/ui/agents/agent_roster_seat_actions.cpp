@@ -8,17 +8,20 @@
 
 #include <algorithm>
 
-AgentRosterActions withSeatActions(AgentRosterActions actions, AgentTerminalWindows &windows,
-                                   ShellNotificationHub &hub,
-                                   std::function<QList<DiscussionAgent>()> listedAgents)
+std::function<void(const QString &agentId)> showSeatConsole(AgentTerminalWindows &windows)
 {
     QPointer<AgentTerminalWindows> consoles(&windows);
-    actions.showTerminal = [consoles](const QString &agentId) {
+    return [consoles](const QString &agentId) {
         if (consoles)
             consoles->reveal(agentId, TerminalConsoleVisibility::RevealReason::Reattach);
     };
+}
+
+std::function<void(const QString &agentId)>
+stopListedAgent(ShellNotificationHub &hub, std::function<QList<DiscussionAgent>()> listedAgents)
+{
     QPointer<ShellNotificationHub> shell(&hub);
-    actions.stop = [shell, listedAgents = std::move(listedAgents)](const QString &agentId) {
+    return [shell, listedAgents = std::move(listedAgents)](const QString &agentId) {
         if (!shell)
             return;
         const QList<DiscussionAgent> agents = listedAgents();
@@ -31,5 +34,4 @@ AgentRosterActions withSeatActions(AgentRosterActions actions, AgentTerminalWind
         const RemoteAgentAction stop {*agent, RemoteAgentAction::Action::Stop, std::nullopt};
         shell->post(ShellNotification::remoteAgentAction, stop.toPayload());
     };
-    return actions;
 }

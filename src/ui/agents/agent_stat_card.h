@@ -40,13 +40,13 @@ class AgentStatCard final : public QWidget
 public:
     static constexpr int cardWidth = 288;
 
-    // Each does nothing until installed.
+    // The card's buttons: "View terminal", "Wake", "Shut down" and its close.
     struct Actions
     {
-        Hook<void()> onViewTerminal;
-        Hook<void()> onWake;
-        Hook<void()> onShutdown;
-        Hook<void()> onDismiss;
+        Required<void()> onViewTerminal;
+        Required<void()> onWake;
+        Required<void()> onShutdown;
+        Required<void()> onDismiss;
     };
     struct Services
     {
@@ -54,13 +54,12 @@ public:
         const AgentUsageRegistry &usage;
         const AgentPauseRegistry &pauses;
         const ContextWindowTable &windows;
-        // Whether the agent's console window exists; none does by default.
-        Hook<bool(const QString &)> hasWindow;
+        // Whether the agent's console window exists, which picks the terminal button's text.
+        Required<bool(const QString &)> hasWindow;
         DefectCorpus &defects;
         TWDialogCenter &dialogs;
-        // The agent's one state as its participant row reads it; none until installed.
-        Hook<std::optional<AgentLiveStateInputs>(const DiscussionAgent &)> liveState {
-            [](const DiscussionAgent &) { return std::optional<AgentLiveStateInputs>(); }};
+        // The agent's one state as its participant row reads it (none: the row is gone).
+        Required<std::optional<AgentLiveStateInputs>(const DiscussionAgent &)> liveState;
     };
 
     AgentStatCard(DiscussionAgent agent, Actions actions, APIClient &api,

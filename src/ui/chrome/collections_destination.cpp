@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 void fillWith(QWidget *holder, QWidget *view)

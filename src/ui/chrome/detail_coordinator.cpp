@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 DetailCoordinator::DetailCoordinator(DashboardRouter &router, RoomsNav &roomsNav, APIClient &api,
                                      ShellNotificationHub &hub, QString workspaceId,
                                      QObject *parent)

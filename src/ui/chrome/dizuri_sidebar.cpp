@@ -28,6 +28,9 @@
 
 #include <cmath>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 using Kind = SidebarListItem::Kind;

@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 void DestinationScreens::add(AppDestination destination, Factory factory)
 {
     m_factories.insert(destination, std::move(factory));

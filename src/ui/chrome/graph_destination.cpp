@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, MemoryNames names,
                            ScreenFactory makeScreen,
                            std::function<void(const QString &)> onOpenObject, QWidget *parent)

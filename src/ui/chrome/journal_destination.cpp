@@ -14,6 +14,9 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // The canonical ids of the roster's agents once it loaded, read at each rebuild.

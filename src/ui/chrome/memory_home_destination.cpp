@@ -4,6 +4,9 @@
 
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 MemoryHomeDestination::MemoryHomeDestination(APIClient &api, QString workspaceId,
                                              MemoryHomeActions actions, MemoryNames names,
                                              QWidget *parent)

@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 MenuBarItem menuLabel(QString text)

@@ -26,6 +26,9 @@
 #include "usage/plan_limits.h"
 #include "usage/usage_services.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
                                    const ObjectPageServices &objectPages)
     : m_app(app)
@@ -37,23 +40,25 @@ NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationSc
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 {
     AppContext *app = &m_app;
-    SidebarModel::Stores stores {router,
-                                 app->rooms().nav,
-                                 app->liveState().working,
-                                 app->realtime().roster(),
-                                 app->rooms().boardIndex,
-                                 [app] { return app->clock().now(); },
-                                 [app] {
-                                     return app->shell().loadingCounts.count(
-                                         LoadingCountsCache::Kind::Rooms, std::nullopt);
-                                 },
-                                 {}};
-    // The Published row comes and goes with hosting's offer.
-    stores.hostingAvailable = [app] { return app->hosting().store.available(); };
-    stores.planLimitWarning = [app] {
-        return PlanLimits::planLimitWarning(app->usage().probe.onlineAgents(),
-                                            app->usage().planLimits);
-    };
+    SidebarModel::Stores stores {
+        .router = router,
+        .roomsNav = app->rooms().nav,
+        .working = app->liveState().working,
+        .roster = app->realtime().roster(),
+        .boardIndex = app->rooms().boardIndex,
+        .now = [app] { return app->clock().now(); },
+        .cachedRoomCount =
+            [app] {
+                return app->shell().loadingCounts.count(LoadingCountsCache::Kind::Rooms,
+                                                        std::nullopt);
+            },
+        // The Published row comes and goes with hosting's offer.
+        .hostingAvailable = [app] { return app->hosting().store.available(); },
+        .planLimitWarning =
+            [app] {
+                return PlanLimits::planLimitWarning(app->usage().probe.onlineAgents(),
+                                                    app->usage().planLimits);
+            }};
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
     QObject::connect(&app->hosting().store, &HostedProjectsStore::availableChanged, model,

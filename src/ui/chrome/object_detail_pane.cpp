@@ -15,6 +15,9 @@
 
 #include <QHBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
                                    AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
                                    const ObjectPageServices &pages, QWidget *parent)

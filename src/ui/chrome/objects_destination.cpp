@@ -6,6 +6,9 @@
 
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ObjectsDestination::ObjectsDestination(APIClient &api, QString workspaceId,
                                        const TallowinKit::Clock &clock, ShimmerClock &shimmer,
                                        CollectionsService &collections, const MemoryNames &names,

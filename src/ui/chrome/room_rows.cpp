@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 using Word = QList<char32_t>;

@@ -6,6 +6,9 @@
 #include "realtime/workspace_roster_store.h"
 #include "ui/kit/dashboard_router.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace SidebarRules {
 
 namespace {
@@ -279,14 +282,12 @@ void SidebarModel::setShowingAll(bool showingAll)
 
 void SidebarModel::openRooms(const RoomSelection &selection)
 {
-    onNavigate();
     m_stores.router.select(AppDestination::Work);
     m_stores.roomsNav.setSelection(selection);
 }
 
 void SidebarModel::navigate(AppDestination destination)
 {
-    onNavigate();
     m_stores.router.select(destination);
 }
 

@@ -108,13 +108,13 @@ public:
         AgentWorkingRegistry &working;
         WorkspaceRosterStore &roster;
         const RoomBoardIndex &boardIndex;
-        std::function<QDateTime()> now; // required
-        // The room count last seen for the last workspace; none known by default.
-        Hook<std::optional<int>()> cachedRoomCount;
+        Required<QDateTime()> now;
+        // The room count last seen for the last workspace (none known).
+        Required<std::optional<int>()> cachedRoomCount;
         // Whether publishing is offered (the Published row shows only then).
-        Hook<bool()> hostingAvailable;
+        Required<bool()> hostingAvailable;
         // Whether a provider of the online agents is near its plan limit (the Usage row warns).
-        Hook<bool()> planLimitWarning;
+        Required<bool()> planLimitWarning;
     };
 
     explicit SidebarModel(Stores stores, QObject *parent = nullptr);
@@ -153,9 +153,6 @@ public:
     QString headerTitle() const;
     QList<WorkPackageSummaryDTO> rollupRooms() const;
     QList<AppDestination> secondaryDestinations() const;
-
-    // The window's hook, run first in every navigation the sidebar starts.
-    Hook<void()> onNavigate;
 
 Q_SIGNALS:
     void changed();

@@ -15,6 +15,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 QString gateButtonStyle(const QColor &accent)

@@ -27,8 +27,8 @@ public:
         // The product website's host, for "/privacy" and "/terms".
         QString websiteHost;
         HelpLinks &help;
-        // Sets the window's request for the sign-in sheet; nothing until installed.
-        Hook<void()> presentSignIn;
+        // Sets the window's request for the sign-in sheet (the gate's "Sign in").
+        Required<void()> presentSignIn;
     };
     explicit SignInGateView(Inputs inputs, QWidget *parent = nullptr);
 

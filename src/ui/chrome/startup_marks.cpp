@@ -4,6 +4,9 @@
 
 #include <utility>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 constexpr std::array<const char *, StartupMarks::partCount> partWords {

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 TeamDestination::TeamDestination(Services services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))

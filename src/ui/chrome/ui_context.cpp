@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
                      Required<void()> activate)
     : m_kit(app, context.defaults(), context.clock(), context.sleeper())

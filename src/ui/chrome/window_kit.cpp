@@ -5,6 +5,9 @@
 
 #include <QApplication>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 WindowKit::WindowKit(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
                      TallowinKit::Sleeper &sleeper)
     : m_sleeper(sleeper)

@@ -26,6 +26,7 @@ public:
     qreal reportedHeight() const { return m_lastReportedHeight; }
 
     // Tab: true when the owner completed something in the text; false lets Tab move the focus.
+    // Optional: a reader; with no owner to complete, Tab moves the focus as in any text field.
     Hook<bool()> completeOnTab;
 
 Q_SIGNALS:

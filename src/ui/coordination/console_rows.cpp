@@ -54,7 +54,7 @@ std::optional<TWStatus> leasePillStatus(LeaseStatus::Kind kind)
     return std::nullopt;
 }
 
-const Hook<void()> &TaskRowCallbacks::forKind(TaskRowActions::Kind kind) const
+const Required<void()> &TaskRowCallbacks::forKind(TaskRowActions::Kind kind) const
 {
     switch (kind) {
     case TaskRowActions::Kind::Claim:

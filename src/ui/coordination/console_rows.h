@@ -23,20 +23,20 @@ std::optional<TWStatus> leasePillStatus(LeaseStatus::Kind kind);
 inline const QString offlineActionText
     = QStringLiteral("You're offline. Coordination needs the cloud — reconnect to act.");
 
-// What each of a card's actions runs; one not installed does nothing.
+// What each of a card's actions runs.
 struct TaskRowCallbacks
 {
-    Hook<void()> onClaim;
-    Hook<void()> onComplete;
-    Hook<void()> onFail;
-    Hook<void()> onStart;
-    Hook<void()> onBlock;
-    Hook<void()> onUnblock;
-    Hook<void()> onRelease;
+    Required<void()> onClaim;
+    Required<void()> onComplete;
+    Required<void()> onFail;
+    Required<void()> onStart;
+    Required<void()> onBlock;
+    Required<void()> onUnblock;
+    Required<void()> onRelease;
     // The card's own menu offers "Report this as a bug" about the task; none offers no menu.
     ReportBugMenu *reports = nullptr;
 
-    const Hook<void()> &forKind(TaskRowActions::Kind kind) const;
+    const Required<void()> &forKind(TaskRowActions::Kind kind) const;
 };
 
 // One board card: title with its reclaim and priority pills, summary, holder and lease, blocker,

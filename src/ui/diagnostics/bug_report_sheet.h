@@ -72,6 +72,7 @@ public:
     ~BugReportSheet() override;
 
     // Closes the sheet; the presenter may install its own.
+    // Optional: the constructor gives the default, which closes the sheet.
     Hook<void()> onDone;
 
     // What the sheet shows now, read by its tests.

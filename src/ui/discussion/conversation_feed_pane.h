@@ -41,10 +41,11 @@ struct FeedRowHooks
     std::optional<std::function<void(const DiscussionMessage &)>> onResend;
     std::optional<QString> currentUserId;
     // A long message folded or unfolded.
+    // Optional: a listener, as a row's own is.
     Hook<void()> onFold;
-    // Sends a decision on a permission request drawn in the feed.
-    std::function<QCoro::Task<PermissionDecisionResult>(QString requestId, QString option,
-                                                        std::optional<QString> reason)>
+    // Sends a decision on a permission request drawn in the feed (its option buttons).
+    Required<QCoro::Task<PermissionDecisionResult>(QString requestId, QString option,
+                                                   std::optional<QString> reason)>
         onDecidePermission;
 };
 
@@ -148,17 +149,21 @@ public:
     // An object's conversation words its empty feed for the object.
     bool objectScope = false;
     // Set by a screen that keeps the coordinator's wake notes: the caption of a note resolved in
-    // place (none by default).
+    // place.
+    // Optional: a reader; a screen without wake notes has no note resolved in place.
     Hook<std::optional<QString>(const QString &eventId)> resolution;
     // The screen's projection, drawn with the filters it is told of, so the feed and the
     // screen's pills read one timeline; an empty one until the screen installs its own.
     Hook<const DiscussionTimelineSnapshot &()> timeline {noTimeline};
+    // Told of the filters the person picks in the feed's toolbar.
+    // Optional: a listener; the feed draws with its own filters whoever listens.
     Hook<void(const DiscussionFilterState &)> onFilters;
     // The agents the conversation lists, the only ones it draws typing rows for; the model's
     // whole roster until the screen installs its own.
     Hook<QList<DiscussionAgent>()> roster {[this] { return m_model->agents(); }};
     // After each build: the projection drawn, the filter it was drawn with and how many rows were
     // built or redrawn.
+    // Optional: a listener, for the screen's pills and the probes.
     Hook<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)> built;
 
     static const DiscussionTimelineSnapshot &noTimeline();

@@ -82,17 +82,17 @@ class DecisionQuestionsPopover : public QFrame
     Q_OBJECT
 
 public:
-    // Until installed a choice records nothing and the rest do nothing.
+    // An option's button (true once the choice is recorded), "Write instead", "Skip" and the
+    // close button.
     struct Callbacks
     {
-        Hook<QCoro::Task<bool>(ParsedDecisionRequest, DecisionOption)> onChoose {
-            [](ParsedDecisionRequest, DecisionOption) -> QCoro::Task<bool> { co_return false; }};
-        Hook<void(ParsedDecisionRequest)> onWriteInstead;
-        Hook<void(ParsedDecisionRequest)> onSkip;
-        Hook<void()> onClose;
+        Required<QCoro::Task<bool>(ParsedDecisionRequest, DecisionOption)> onChoose;
+        Required<void(ParsedDecisionRequest)> onWriteInstead;
+        Required<void(ParsedDecisionRequest)> onSkip;
+        Required<void()> onClose;
         // The pending permission a "perm:" question names, shown under the question; none
         // when nothing is pending.
-        Hook<std::optional<PermissionRequest>(const ParsedDecisionRequest &)> permissionFor;
+        Required<std::optional<PermissionRequest>(const ParsedDecisionRequest &)> permissionFor;
     };
 
     DecisionQuestionsPopover(DiscussionDecisions::DecisionQueue queue, Callbacks callbacks,

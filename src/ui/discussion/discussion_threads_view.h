@@ -111,8 +111,9 @@ public:
         TWDialogCenter &dialogs;
         // The current team banner reads it.
         const PersonaReading &recipes;
-        // Makes the conversation beside the list; none is shown until installed.
-        Hook<DiscussionView *(const DiscussionScreenInputs &inputs, QWidget *parent)> conversation;
+        // Makes the conversation beside the list.
+        Required<DiscussionView *(const DiscussionScreenInputs &inputs, QWidget *parent)>
+            conversation;
     };
 
     static constexpr int sideColumnWidth = 220;

@@ -684,19 +684,19 @@ void DiscussionView::openQuestions()
     }
     DecisionsAndStaffingQueue *decisions = &m_controller->decisions();
     decisions->setQuestionsRequested(true);
-    DecisionQuestionsPopover::Callbacks callbacks;
-    callbacks.onChoose = [decisions](ParsedDecisionRequest request, DecisionOption option) {
-        return decisions->answerDecision(std::move(request), std::move(option));
-    };
-    callbacks.onWriteInstead = [decisions](ParsedDecisionRequest request) {
-        decisions->writeInsteadOfAnswering(request);
-    };
-    callbacks.onSkip
-        = [decisions](ParsedDecisionRequest request) { decisions->skipQuestion(request); };
-    callbacks.onClose = [decisions] { decisions->setQuestionsRequested(false); };
-    callbacks.permissionFor = [decisions](const ParsedDecisionRequest &request) {
-        return decisions->permissionFor(request);
-    };
+    DecisionQuestionsPopover::Callbacks callbacks {
+        .onChoose =
+            [decisions](ParsedDecisionRequest request, DecisionOption option) {
+                return decisions->answerDecision(std::move(request), std::move(option));
+            },
+        .onWriteInstead
+        = [decisions](
+              ParsedDecisionRequest request) { decisions->writeInsteadOfAnswering(request); },
+        .onSkip = [decisions](ParsedDecisionRequest request) { decisions->skipQuestion(request); },
+        .onClose = [decisions] { decisions->setQuestionsRequested(false); },
+        .permissionFor
+        = [decisions](
+              const ParsedDecisionRequest &request) { return decisions->permissionFor(request); }};
     m_popover = new DecisionQuestionsPopover(decisions->decisionQueue(), std::move(callbacks),
                                              m_services.roster, this);
     m_popover->setWindowFlags(Qt::Popup);

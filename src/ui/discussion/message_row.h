@@ -63,16 +63,14 @@ struct MessageRowServices
     const WorkspaceRosterStore &roster;
     // The personas whose pictures and colours the senders' avatars show.
     const PersonaReading &recipes;
-    // The program's own link entry for "tallowin:" links it checks itself; nowhere until
-    // installed.
-    Hook<void(const QUrl &)> openProgramLink;
+    // The program's own link entry for "tallowin:" links it checks itself.
+    Required<void(const QUrl &)> openProgramLink;
     // Web and mail links; the desktop's browser by default.
     Hook<void(const QUrl &)> openInBrowser {openInDesktopBrowser};
     // Attachment files; the system's default application by default.
     LocalFileOpener openFile = openWithSystem;
-    // The recovery offer under a system line; none is shown until installed.
-    Hook<QWidget *(const RecoveryAffordance &)> recoveryRow {
-        [](const RecoveryAffordance &) -> QWidget * { return nullptr; }};
+    // The recovery offer under a system line (none: the line shows no offer).
+    Required<QWidget *(const RecoveryAffordance &)> recoveryRow;
 
     static void openInDesktopBrowser(const QUrl &url);
 };
@@ -93,6 +91,8 @@ struct MessageRowInput
     std::optional<QString> resolution;
     std::optional<RecoveryAffordance> recovery;
     bool isLatest = false;
+    // Told that the message folded or unfolded.
+    // Optional: a listener; a feed that keeps no scroll place needs no word of it.
     Hook<void()> onFold;
     // Opens the message's reply thread; none offers no thread.
     std::optional<std::function<void()>> onOpenThread;

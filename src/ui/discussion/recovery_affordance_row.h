@@ -28,10 +28,10 @@ public:
         ScriptConsole &console;
         TWDialogCenter &dialogs;
         HelpLinks &help;
-        // Opens the settings at the agents section; nothing until the router exists.
-        Hook<void()> changeModel;
+        // "Change model…": opens the settings at the agents section.
+        Required<void()> changeModel;
         // Brings an agent's console window forward to show a caution.
-        Hook<void(const QString &agentId)> revealConsole;
+        Required<void(const QString &agentId)> revealConsole;
     };
 
     RecoveryAffordanceRow(RecoveryAffordance recovery, Services services,

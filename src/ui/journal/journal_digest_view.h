@@ -29,8 +29,9 @@ struct JournalDigestServices
     JournalPreviewStore &previews;
     ObjectNamingStore &naming;
     ShimmerClock &shimmer;
-    Hook<void(const QString &objectId)> onOpenObject;
-    Hook<void(const QString &roomId)> onOpenRoom;
+    // An output's tile and a room's chip.
+    Required<void(const QString &objectId)> onOpenObject;
+    Required<void(const QString &roomId)> onOpenRoom;
 };
 
 // The lower half of the journal: the board of the first room that has one (all of them when

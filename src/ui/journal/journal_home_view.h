@@ -48,14 +48,14 @@ struct JournalHomeServices
     const TallowinKit::Clock &clock;
 };
 
-// Where the journal sends the person; it never routes by itself (each goes nowhere until given).
+// Where the journal sends the person; it never routes by itself.
 struct JournalHomeActions
 {
-    Hook<void(const QString &objectId)> onOpenObject;
-    Hook<void()> onStartRoom;
-    Hook<void(const QString &roomId)> onOpenRoom;
-    Hook<void()> onOpenRooms;
-    Hook<void()> onCreateTeam;
+    Required<void(const QString &objectId)> onOpenObject;
+    Required<void()> onStartRoom;
+    Required<void(const QString &roomId)> onOpenRoom;
+    Required<void()> onOpenRooms;
+    Required<void()> onCreateTeam;
 };
 
 // The Journal destination's screen over its model: the header with the window picker, then a

@@ -27,7 +27,9 @@ public:
     {
         TWDialogSpec spec;
         std::optional<qint64> windowId;
-        Hook<void()> dismiss; // tells the poster its dialog has ended
+        // Tells the poster its dialog has ended.
+        // Optional: a listener; a poster that keeps no state about its dialog gives none.
+        Hook<void()> dismiss;
         quint64 serial = 0;
     };
 

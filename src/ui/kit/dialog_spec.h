@@ -29,8 +29,9 @@ struct TWDialogSpec
     struct Action
     {
         QString title;
-        // Receives the field's text (see Entry::trimmed), or "" when there is no field; does
-        // nothing until given.
+        // Receives the field's text (see Entry::trimmed), or "" when there is no field.
+        // Optional: a button that only closes the dialog (a Cancel) gives none; the dialog
+        // closes on every button either way.
         Hook<void(const QString &)> perform;
     };
 

@@ -12,7 +12,10 @@
 // display name; none while unknown.
 struct ObjectNames
 {
+    // Optional: a reader; a fact whose room has no name known is read without it, as when the
+    // name is not loaded yet.
     Hook<std::optional<QString>(const QString &roomId)> roomName;
+    // Optional: a reader, as the room's name is.
     Hook<std::optional<QString>(const QString &agentId)> agentName;
 };
 

@@ -17,6 +17,8 @@ class TWText;
 struct FinishSetupRowContext
 {
     bool visible = false;
+    // Optional: the default context is never visible, so its row offers no button; the
+    // environment that makes a visible one gives its dismissal.
     Hook<void()> dismiss;
 };
 

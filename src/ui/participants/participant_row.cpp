@@ -313,15 +313,19 @@ void AvatarCardButton::setShowCard(bool show)
     if (m_popup)
         return;
     const ParticipantsSidebarShared &shared = m_model.shared();
-    AgentStatCard::Services services {shared.usage,       shared.pauses,
-                                      shared.windows,     shared.hasConsoleWindow,
-                                      m_services.defects, m_services.dialogs};
-    services.liveState = [model = QPointer<const ParticipantsSidebarModel>(&m_model)](
-                             const DiscussionAgent &agent) -> std::optional<AgentLiveStateInputs> {
-        if (!model)
-            return std::nullopt;
-        return model->liveStateInputs(agent);
-    };
+    AgentStatCard::Services services {
+        .usage = shared.usage,
+        .pauses = shared.pauses,
+        .windows = shared.windows,
+        .hasWindow = shared.hasConsoleWindow,
+        .defects = m_services.defects,
+        .dialogs = m_services.dialogs,
+        .liveState = [model = QPointer<const ParticipantsSidebarModel>(&m_model)](
+                         const DiscussionAgent &agent) -> std::optional<AgentLiveStateInputs> {
+            if (!model)
+                return std::nullopt;
+            return model->liveStateInputs(agent);
+        }};
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("participants.agentCard"));

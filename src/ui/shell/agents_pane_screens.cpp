@@ -49,10 +49,6 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
     QCoro::connect(inAppProviderReady(context.agentControl().providerFactory), controller,
                    [inAppReady](bool ready) { *inAppReady = ready; });
 
-    PersonaLibraryView::Sheets sheets {teams.catalog, context.terminals().cliReadiness};
-    sheets.community = [app](QWidget *window) -> QWidget * {
-        return CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);
-    };
     // The list scrolls by itself, so the pane does not.
     auto *pane = new SettingsPane({title(SettingsSection::Agents), SettingsScope::Workspace,
                                    subtitle(SettingsSection::Agents), std::nullopt, false},
@@ -69,20 +65,25 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
             return std::nullopt;
         return address;
     };
-    sheets.agentEditor
-        = [providers, invoke, catalog, ollamaHost](const std::optional<DiscussionAgent> &target,
-                                                   ManageAgentsViewModel &vm, std::function<void()>,
-                                                   QWidget *window) -> QDialog * {
-        return new AgentEditor(
-            target ? AgentEditor::Target::edit(*target) : AgentEditor::Target::newAgent(), vm,
-            *providers, *catalog, AgentEditor::ollamaCLIModels(*invoke, ollamaHost), window);
-    };
     EmbeddedModelCleanupDialog *offer = &cleanup;
-    sheets.localCoordinator = [app, offer](ManageAgentsViewModel &vm, std::function<void()>,
-                                           QWidget *window) -> QDialog * {
-        return new CreateLocalCoordinatorSheet(vm, app->preferences(),
-                                               app->agentControl().localModels, offer, window);
-    };
+    PersonaLibraryView::Sheets sheets {
+        .catalog = teams.catalog,
+        .readiness = context.terminals().cliReadiness,
+        .agentEditor = [providers, invoke, catalog, ollamaHost](
+                           const std::optional<DiscussionAgent> &target, ManageAgentsViewModel &vm,
+                           std::function<void()>, QWidget *window) -> QDialog * {
+            return new AgentEditor(
+                target ? AgentEditor::Target::edit(*target) : AgentEditor::Target::newAgent(), vm,
+                *providers, *catalog, AgentEditor::ollamaCLIModels(*invoke, ollamaHost), window);
+        },
+        .community = [app](QWidget *window) -> QWidget * {
+            return CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);
+        },
+        .localCoordinator = [app, offer](ManageAgentsViewModel &vm, std::function<void()>,
+                                         QWidget *window) -> QDialog * {
+            return new CreateLocalCoordinatorSheet(vm, app->preferences(),
+                                                   app->agentControl().localModels, offer, window);
+        }};
     auto *view = new PersonaLibraryView(*controller, ui.dialogs(), std::move(sheets), pane);
     controller->setParent(view);
     pane->addContent(view);

@@ -67,14 +67,14 @@ public:
         DashboardRouter &router;
         DashboardChrome &chrome;
         // Requests the sign-in sheet (hosted sign-in).
-        Hook<void()> presentSignIn;
+        Required<void()> presentSignIn;
         // Brings the application to the front.
-        Hook<void()> activate;
+        Required<void()> activate;
         // The window routes of the participants list in the presence dock's panel (its bulk
         // wake goes through this window's prompts whatever is given).
         ParticipantsSidebarRoutes participants;
         // Opens the connection fix dialog for a reason (the dock's "Fix…").
-        Hook<void(ConnectionFixReason)> openConnectionFix;
+        Required<void(ConnectionFixReason)> openConnectionFix;
     };
 
     DashboardShell(Services services, DashboardWindow *window);

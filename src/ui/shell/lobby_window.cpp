@@ -55,13 +55,13 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
            context.conversations().markdown, context.conversations().objectLinks,
            context.diagnostics().bugReports, context.clock(), context.sleeper(), ui.reportBugMenu(),
            *m_hostedCards, context.realtime().roster(), context.teams().recipes,
-           [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
+           [&delegate](const QUrl &url) { delegate.openURLs({url}); },
+           MessageRowServices::openInDesktopBrowser, openWithSystem,
+           lobbyRecoveryRows(context, ui, routes)},
           {context.liveState().working, context.liveState().activity, context.liveState().horizons,
            context.conversations().namings, context.clock(), ui.helpLinks(), ui.reportBugMenu()}}))
     , m_participants(routes.participants)
-{
-    m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
-}
+{ }
 
 LobbyWindows::~LobbyWindows()
 {

@@ -63,23 +63,26 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                       }};
 
     AppContext *app = &context;
-    ParticipantsSidebarActions actions;
-    actions.onWake = [app, room = scope.roomID](const DiscussionAgent &agent) {
-        app->agentControl().lifecycle.launch(agent, true, room);
-    };
-    actions.onReveal
-        = [toggle = routes.toggleConsole](const DiscussionAgent &agent) { toggle(agent.agentId); };
     TerminalRegistry *terminals = &context.terminals().registry;
-    actions.onAttend = [reveal = routes.revealConsole, terminals](const DiscussionAgent &agent) {
-        reveal(agent.agentId);
-        terminals->clearAttention(agent.agentId);
-    };
-    actions.onAction = [app](const DiscussionAgent &agent, ParticipantMenuAction action) {
-        app->agentControl().lifecycle.restartOrShutdown(agent, action);
-    };
-    actions.onBulk = routes.bulk;
-    actions.manageTeams = routes.manageTeams;
-    actions.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
+    ParticipantsSidebarActions actions {
+        .onWake =
+            [app, room = scope.roomID](const DiscussionAgent &agent) {
+                app->agentControl().lifecycle.launch(agent, true, room);
+            },
+        .onReveal
+        = [toggle = routes.toggleConsole](const DiscussionAgent &agent) { toggle(agent.agentId); },
+        .onAction =
+            [app](const DiscussionAgent &agent, ParticipantMenuAction action) {
+                app->agentControl().lifecycle.restartOrShutdown(agent, action);
+            },
+        .onAttend =
+            [reveal = routes.revealConsole, terminals](const DiscussionAgent &agent) {
+                reveal(agent.agentId);
+                terminals->clearAttention(agent.agentId);
+            },
+        .onBulk = routes.bulk,
+        .manageTeams = routes.manageTeams,
+        .copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); }};
 
     auto model = std::make_unique<ParticipantsSidebarModel>(std::move(shared), std::move(actions),
                                                             context.signIn().api, std::move(scope));

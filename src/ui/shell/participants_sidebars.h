@@ -15,12 +15,12 @@ class UIContext;
 // tell whether an agent's console window exists and is on screen.
 struct ParticipantsSidebarRoutes
 {
-    Hook<void(const QString &agentId)> revealConsole;
-    Hook<void(const QString &agentId)> toggleConsole;
-    Hook<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> bulk;
-    Hook<void(const std::optional<QString> &teamId)> manageTeams;
-    Hook<bool(const QString &agentId)> hasConsoleWindow;
-    Hook<bool(const QString &agentId)> consoleVisible;
+    Required<void(const QString &agentId)> revealConsole;
+    Required<void(const QString &agentId)> toggleConsole;
+    Required<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> bulk;
+    Required<void(const std::optional<QString> &teamId)> manageTeams;
+    Required<bool(const QString &agentId)> hasConsoleWindow;
+    Required<bool(const QString &agentId)> consoleVisible;
 };
 
 // The participants roster of a scope, over the program's shared roster, team library, room

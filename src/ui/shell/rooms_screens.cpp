@@ -189,22 +189,22 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
     ConversationFeedShared *feed = &shared;
     auto conversation = [app, windows, feed, workspaceId, openObject,
                          parts](OpenRoom &room, QWidget *parent) -> QWidget * {
-        RoomConversationColumn::Services column;
-        column.makeConversation = [app, windows, feed, workspaceId,
-                                   openObject](const DiscussionScreenInputs &inputs,
-                                               RoomConversationColumn::BlockedCardAnswer answer,
-                                               QWidget *parent) -> DiscussionView * {
-            ConversationScreenHooks hooks {.openObject = openObject,
-                                           .discussionConfigChanged = std::nullopt,
-                                           .blockedCardAction = std::move(answer)};
-            return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
-                                          std::move(hooks), parent);
-        };
         RoomCardActions *cards = &parts->cards;
-        column.answerBlockedCard
-            = [cards](RoomBlockedQueue::BlockedCard card, RoomBlockedQueue::Action action) {
-                  return cards->answerBlockedCard(std::move(card), action);
-              };
+        RoomConversationColumn::Services column {
+            .makeConversation = [app, windows, feed, workspaceId,
+                                 openObject](const DiscussionScreenInputs &inputs,
+                                             RoomConversationColumn::BlockedCardAnswer answer,
+                                             QWidget *parent) -> DiscussionView * {
+                ConversationScreenHooks hooks {.openObject = openObject,
+                                               .discussionConfigChanged = std::nullopt,
+                                               .blockedCardAction = std::move(answer)};
+                return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
+                                              std::move(hooks), parent);
+            },
+            .answerBlockedCard =
+                [cards](RoomBlockedQueue::BlockedCard card, RoomBlockedQueue::Action action) {
+                    return cards->answerBlockedCard(std::move(card), action);
+                }};
         return new RoomConversationColumn(room, std::move(column), parent);
     };
     auto board = [app, windows, parts](OpenRoom &room, QWidget *parent) -> QWidget * {
@@ -214,15 +214,15 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
             parts->reach()};
         RoomBoardServices board = roomBoardServices(*app, *windows);
         board.laneRules = &parts->laneRules;
-        RoomBoardPane::Services pane {board,
-                                      toolbar,
-                                      app->coordination().boardHolds,
-                                      app->rooms().resumes,
-                                      parts->resuming,
-                                      windows->roomRecentFiles(),
-                                      parts->cards,
-                                      {}};
-        pane.steps = [&room](std::optional<int> width) { return roomStepsStrip(room, width); };
+        RoomBoardPane::Services pane {
+            board,
+            toolbar,
+            app->coordination().boardHolds,
+            app->rooms().resumes,
+            parts->resuming,
+            windows->roomRecentFiles(),
+            parts->cards,
+            [&room](std::optional<int> width) { return roomStepsStrip(room, width); }};
         return new RoomBoardPane(room, std::move(pane), parent);
     };
     auto tokensCaption = [app](OpenRoom &room, QWidget *parent) -> QWidget * {

@@ -87,7 +87,6 @@ void composeSettingsPanes(AppContext &context, UIContext &ui, SettingsScreenHook
         SourcesView::Services services {
             .hasCredential
             = [&context](ClientID client) { return context.sources().hasCredential(client); },
-            .onConnect = [](ClientID) {},
             .showInFileManager =
                 [](const QString &path) {
                     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));

@@ -20,16 +20,16 @@ public:
     struct Actions
     {
         // Opens the main window (or brings it forward) and activates the application.
-        Hook<void()> openDashboard;
-        Hook<void()> openHelp;
-        Hook<void()> newConsole;
+        Required<void()> openDashboard;
+        Required<void()> openHelp;
+        Required<void()> newConsole;
         // The selected workspace's lobby conversation and the coding tools' setup.
-        Hook<void()> openLobby;
-        Hook<void()> openConnectTools;
-        Hook<void()> quit;
-        // The update check, offered only while updates are configured (not until told).
-        Hook<bool()> updatesConfigured;
-        Hook<void()> checkForUpdates;
+        Required<void()> openLobby;
+        Required<void()> openConnectTools;
+        Required<void()> quit;
+        // The update check, offered only while updates are configured.
+        Required<bool()> updatesConfigured;
+        Required<void()> checkForUpdates;
         // Marks the moment for the debug mirror; none: the item is disabled.
         std::optional<std::function<void()>> markMoment;
     };

@@ -349,18 +349,19 @@ void TallowinApp::composeDelegate()
 void TallowinApp::composeCommands()
 {
     AppContext *context = m_context.get();
-    ShellCommands::Actions actions;
-    actions.openDashboard = [this] { openDashboard(); };
-    actions.openHelp = [this] { openHelp(); };
-    actions.newConsole = [this] { openConsole(); };
-    actions.openLobby = [this] { openLobby(); };
-    actions.openConnectTools = [this] { openConnectTools(); };
-    actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
+    UpdateController &updates = context->shell().updates;
+    ShellCommands::Actions actions {.openDashboard = [this] { openDashboard(); },
+                                    .openHelp = [this] { openHelp(); },
+                                    .newConsole = [this] { openConsole(); },
+                                    .openLobby = [this] { openLobby(); },
+                                    .openConnectTools = [this] { openConnectTools(); },
+                                    .quit = [this] { m_delegate->quitSequence().requestQuit(); },
+                                    .updatesConfigured
+                                    = [&updates] { return updates.configured(); },
+                                    .checkForUpdates = [&updates] { updates.checkForUpdates(); },
+                                    .markMoment = std::nullopt};
     if (context->diagnostics().momentMarking.canMark())
         actions.markMoment = [context] { markMoment(*context); };
-    UpdateController &updates = context->shell().updates;
-    actions.updatesConfigured = [&updates] { return updates.configured(); };
-    actions.checkForUpdates = [&updates] { updates.checkForUpdates(); };
     m_menuBar = new QMenuBar;
     m_commands = new ShellCommands(m_menuBar, context->notificationHub(), std::move(actions));
     m_ui->shareWithWindows(m_commands->commands());
@@ -756,33 +757,38 @@ CoordinationWindow *TallowinApp::openLobby()
 ParticipantsSidebarRoutes TallowinApp::participantsRoutes()
 {
     DashboardRouter *router = m_router.get();
-    ParticipantsSidebarRoutes participants;
-    participants.revealConsole = [this](const QString &agentId) {
-        if (m_agentWindows)
-            m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
-    };
-    participants.toggleConsole = [this](const QString &agentId) {
-        if (m_agentWindows)
-            m_agentWindows->toggle(agentId);
-    };
-    participants.hasConsoleWindow = [this](const QString &agentId) {
-        return m_agentWindows && m_agentWindows->hasWindow(agentId);
-    };
-    participants.consoleVisible = [this](const QString &agentId) {
-        return m_agentWindows && m_agentWindows->isVisible(agentId);
-    };
-    participants.bulk = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
-        if (m_shell)
-            m_shell->prompts().bulkPower(agents, kind);
-    };
-    participants.manageTeams = [this, router](const std::optional<QString> &teamId) {
-        if (teamId)
-            router->manageTeam(*teamId);
-        else
-            router->select(AppDestination::Team);
-        openDashboard();
-    };
-    return participants;
+    return {.revealConsole =
+                [this](const QString &agentId) {
+                    if (m_agentWindows)
+                        m_agentWindows->reveal(agentId,
+                                               TerminalConsoleVisibility::RevealReason::Caution);
+                },
+            .toggleConsole =
+                [this](const QString &agentId) {
+                    if (m_agentWindows)
+                        m_agentWindows->toggle(agentId);
+                },
+            .bulk =
+                [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
+                    if (m_shell)
+                        m_shell->prompts().bulkPower(agents, kind);
+                },
+            .manageTeams =
+                [this, router](const std::optional<QString> &teamId) {
+                    if (teamId)
+                        router->manageTeam(*teamId);
+                    else
+                        router->select(AppDestination::Team);
+                    openDashboard();
+                },
+            .hasConsoleWindow =
+                [this](const QString &agentId) {
+                    return m_agentWindows && m_agentWindows->hasWindow(agentId);
+                },
+            .consoleVisible =
+                [this](const QString &agentId) {
+                    return m_agentWindows && m_agentWindows->isVisible(agentId);
+                }};
 }
 
 LobbyWindows &TallowinApp::lobbyWindows()

@@ -74,10 +74,12 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
     auto *home = new TeamsHomeController(std::move(services),
                                          teamsHomeHandlers(teams.recipes, router, coordinator));
     auto *recommender = new TeamRecommendService(programRecommendAround(context));
-    TeamsHomeSheets sheets {ui.helpLinks(), context.notificationHub(), {}};
-    sheets.openCommunity = [app](QWidget *window) {
-        CommunityGalleryView::present(app->signIn().api, app->teams().recipes, window);
-    };
+    TeamsHomeSheets sheets {.help = ui.helpLinks(),
+                            .notifications = context.notificationHub(),
+                            .openCommunity = [app](QWidget *window) {
+                                CommunityGalleryView::present(app->signIn().api,
+                                                              app->teams().recipes, window);
+                            }};
     auto *view = new TeamsHomeView(*home, *recommender, std::move(sheets), parent);
     home->setParent(view);
     recommender->setParent(view);

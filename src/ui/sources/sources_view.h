@@ -106,8 +106,6 @@ public:
     {
         // Whether the tool holds a workspace credential: a disconnect offers to revoke it.
         Required<bool(ClientID)> hasCredential;
-        // Given by the embedding pane; no action of this view calls it.
-        Hook<void(ClientID)> onConnect;
         // Shows a file in the file manager ("Grant access").
         Required<void(const QString &path)> showInFileManager;
         // The program runs from its build tree, not the installed one.

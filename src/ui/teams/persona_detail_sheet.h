@@ -30,8 +30,8 @@ public:
         AgentRecipe persona;
         std::optional<QString> teamName; // none: on no team
         QStringList teammateNames; // the other agents of that team
-        Hook<void(const AgentRecipe &)> onSave;
-        Hook<void()> onCancel;
+        Required<void(const AgentRecipe &)> onSave;
+        Required<void()> onCancel;
     };
 
     static constexpr int sheetWidth = 560;

@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <utility>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 Q_LOGGING_CATEGORY(recruitCategory, "com.tallowin.recruit")
 
@@ -181,7 +184,13 @@ TeamDeployment::outcomeOf(const TeamCrew &crew, const QString &teamId, const QSt
                           const QList<AgentRecipe> &attempted, const TeamMintResult &minted,
                           QStringList *runningMembers, QHash<QString, QString> *nameByAgent) const
 {
-    DeploymentOutcome outcome {crew.name, 0, int(crew.recipes.size())};
+    DeploymentOutcome outcome {.teamName = crew.name,
+                               .started = 0,
+                               .crewSize = int(crew.recipes.size()),
+                               .hostedNames = {},
+                               .unrunNames = {},
+                               .failedNames = {},
+                               .standInName = std::nullopt};
     const bool managedRuns = m_services.workspaceRunsManagedCoordinator();
     QSet<QString> tried;
     for (const AgentRecipe &persona : attempted)
@@ -399,41 +408,47 @@ std::optional<QString> deploymentNotice(const DeploymentOutcome &outcome)
 TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router)
 {
     AppContext *context = &app;
-    TeamDeployment::Services services {.router = router,
-                                       .recipes = app.teams().recipes,
-                                       .casting = app.teams().casting,
-                                       .api = app.signIn().api,
-                                       .announceJoined = [context](const QStringList &agentIds) {
-                                           if (AgentDeliveryService *delivery
-                                               = context->deliveryService())
-                                               delivery->announceInTheirRooms(agentIds);
-                                       }};
-    services.rosterAgentIds = [context] {
-        QStringList ids;
-        for (const DiscussionAgent &agent : context->realtime().roster().agents())
-            ids.append(agent.agentId);
-        return ids;
-    };
-    services.refreshRoster = [context] { return context->realtime().roster().refresh(true); };
-    services.syncWorkspaceObjects = [context](QString workspaceId) {
-        return context->syncWorkspaceObjects(std::move(workspaceId));
-    };
-    // A room the deploy opens says it in its banner; otherwise a toast does.
-    services.notice = [context](const QString &text, const std::optional<QString> &room) {
-        WorkPackagesViewModel *rooms = context->rooms().workPackages();
-        if (room && rooms)
-            rooms->setError(text);
-        else
-            context->shell().toasts.show(text);
-    };
-    services.workspaceRunsManagedCoordinator = [context] {
-        const QList<DiscussionAgent> agents = context->realtime().roster().agents();
-        return std::any_of(agents.cbegin(), agents.cend(), [](const DiscussionAgent &agent) {
-            return agent.kind
-                && TallowinKit::CoordinationContract::isServerHostedKind(
-                       agent.kind->trimmed().toLower());
-        });
-    };
+    TeamDeployment::Services services {
+        .router = router,
+        .recipes = app.teams().recipes,
+        .casting = app.teams().casting,
+        .api = app.signIn().api,
+        .rosterAgentIds =
+            [context] {
+                QStringList ids;
+                for (const DiscussionAgent &agent : context->realtime().roster().agents())
+                    ids.append(agent.agentId);
+                return ids;
+            },
+        .refreshRoster = [context] { return context->realtime().roster().refresh(true); },
+        .syncWorkspaceObjects =
+            [context](QString workspaceId) {
+                return context->syncWorkspaceObjects(std::move(workspaceId));
+            },
+        // A room the deploy opens says it in its banner; otherwise a toast does.
+        .notice =
+            [context](const QString &text, const std::optional<QString> &room) {
+                WorkPackagesViewModel *rooms = context->rooms().workPackages();
+                if (room && rooms)
+                    rooms->setError(text);
+                else
+                    context->shell().toasts.show(text);
+            },
+        .workspaceRunsManagedCoordinator =
+            [context] {
+                const QList<DiscussionAgent> agents = context->realtime().roster().agents();
+                return std::any_of(agents.cbegin(), agents.cend(),
+                                   [](const DiscussionAgent &agent) {
+                                       return agent.kind
+                                           && TallowinKit::CoordinationContract::isServerHostedKind(
+                                                  agent.kind->trimmed().toLower());
+                                   });
+            },
+        .announceJoined =
+            [context](const QStringList &agentIds) {
+                if (AgentDeliveryService *delivery = context->deliveryService())
+                    delivery->announceInTheirRooms(agentIds);
+            }};
     return new TeamDeployment(std::move(services));
 }
 

@@ -51,23 +51,20 @@ public:
         RecipeStore &recipes;
         TeamCasting &casting;
         APIClient &api;
-        // The roster's agent ids, and a fresh read of it (the coordinator forced); none and
-        // nothing until installed.
-        Hook<QStringList()> rosterAgentIds;
-        Hook<QCoro::Task<>()> refreshRoster {[]() -> QCoro::Task<> { co_return; }};
-        // Publishes the library's team objects to the workspace; nothing until that sync exists.
-        Hook<QCoro::Task<>(QString workspaceId)> syncWorkspaceObjects {
-            [](QString) -> QCoro::Task<> { co_return; }};
+        // The roster's agent ids, and a fresh read of it (the coordinator forced).
+        Required<QStringList()> rosterAgentIds;
+        Required<QCoro::Task<>()> refreshRoster;
+        // Publishes the library's team objects to the workspace.
+        Required<QCoro::Task<>(QString workspaceId)> syncWorkspaceObjects;
         // The "recruit" and "team-casting" log lines; the log's categories by default.
         Hook<void(const QString &line)> recruitLog {logRecruit};
         Hook<void(const QString &line)> castingLog {logCasting};
         // Tells the person which of the crew got no agent here, why, and what gives the team a
         // lead that runs, with the room the deploy bound the team to (none: the team's own
-        // scope); nothing until the window's toasts are installed.
-        Hook<void(const QString &text, const std::optional<QString> &room)> notice;
-        // Whether the workspace's roster lists a managed coordinator, which the workspace runs;
-        // yes until installed.
-        Hook<bool()> workspaceRunsManagedCoordinator {[] { return true; }};
+        // scope).
+        Required<void(const QString &text, const std::optional<QString> &room)> notice;
+        // Whether the workspace's roster lists a managed coordinator, which the workspace runs.
+        Required<bool()> workspaceRunsManagedCoordinator;
         // Tells the workspace's delivery that these agents joined a room, so that those already
         // ready here say so in it.
         Required<void(const QStringList &agentIds)> announceJoined;

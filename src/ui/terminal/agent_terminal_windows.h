@@ -31,8 +31,11 @@ public:
     bool restoreSavedFrame();
     bool allowClose = false;
     // The close button was pressed while closing is not allowed.
+    // Optional: a listener; the windows that make a console install it as they make it, and a
+    // console on its own only stays open.
     Hook<void()> onCloseButton;
     // The window really closes.
+    // Optional: a listener, as the close button's is.
     Hook<void()> onClosing;
 
 protected:
@@ -63,11 +66,10 @@ public:
         UserDefaults &defaults;
         TallowinKit::Clock &clock;
         DebugMirrorRecording &mirror;
-        // The console's content for a request (the agent's launch runs when it is built); none
-        // until installed.
-        Hook<QWidget *(const TerminalLaunchRequest &, QWidget *parent)> content;
+        // The console's content for a request (the agent's launch runs when it is built).
+        Required<QWidget *(const TerminalLaunchRequest &, QWidget *parent)> content;
         // Gives a new window the shell's per-window services (dialogs, cues).
-        Hook<void(QWidget *)> attachWindow;
+        Required<void(QWidget *)> attachWindow;
     };
 
     explicit AgentTerminalWindows(Services services, QObject *parent = nullptr);

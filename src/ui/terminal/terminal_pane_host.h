@@ -72,8 +72,8 @@ struct TerminalSurfaceServices
     DescriptorWatch &watch;
     TerminalChildLedger &ledger;
     DebugMirrorRecording &mirror;
-    // Whether the application is quitting; not until told.
-    Hook<bool()> applicationQuitting;
+    // Whether the application is quitting: a pane's view going then leaves its agent running.
+    Required<bool()> applicationQuitting;
 };
 
 // A host for the pane. An agent pane whose child runs gets an empty host that adopts the live

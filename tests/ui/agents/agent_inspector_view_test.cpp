@@ -45,6 +45,19 @@ using Slots = AgentInspectorView::Slots;
 
 namespace {
 
+AgentRosterActions noActions()
+{
+    const auto entry = [](const AgentRosterEntry &) {};
+    const auto seat = [](const QString &) {};
+    return {.edit = entry,
+            .duplicate = entry,
+            .share = entry,
+            .sendToRoom = entry,
+            .remove = entry,
+            .showTerminal = seat,
+            .stop = seat};
+}
+
 AgentRecipe persona(AgentRecipe::Origin origin)
 {
     AgentRecipe recipe;
@@ -122,20 +135,18 @@ struct Calls
     QStringList log;
     AgentRosterActions actions()
     {
-        AgentRosterActions actions;
         auto entryCall = [this](const char *name) {
             return [this, name](const AgentRosterEntry &entry) {
                 log.append(QString::fromLatin1(name) + ':' + entry.key);
             };
         };
-        actions.edit = entryCall("edit");
-        actions.duplicate = entryCall("duplicate");
-        actions.share = entryCall("share");
-        actions.sendToRoom = entryCall("sendToRoom");
-        actions.remove = entryCall("remove");
-        actions.showTerminal = [this](const QString &id) { log.append("showTerminal:" + id); };
-        actions.stop = [this](const QString &id) { log.append("stop:" + id); };
-        return actions;
+        return {.edit = entryCall("edit"),
+                .duplicate = entryCall("duplicate"),
+                .share = entryCall("share"),
+                .sendToRoom = entryCall("sendToRoom"),
+                .remove = entryCall("remove"),
+                .showTerminal = [this](const QString &id) { log.append("showTerminal:" + id); },
+                .stop = [this](const QString &id) { log.append("stop:" + id); }};
     }
 };
 
@@ -272,7 +283,7 @@ TEST(AgentInspectorView, ASeatButtonWhoseActionRedrawsTheCardLeavesItWhole)
 {
     // The pane answers a stop by drawing the card again, here without the stopped seat.
     AgentInspectorView *shownCard = nullptr;
-    AgentRosterActions actions;
+    AgentRosterActions actions = noActions();
     actions.stop = [&](const QString &) { shownCard->setEntry(agentEntry("codex")); };
     AgentInspectorView card(actions);
     shownCard = &card;
@@ -324,8 +335,10 @@ TEST_F(InspectorInTheProgram, ShowConsoleRevealsTheLiveAgentsConsoleAndPowerAsks
     });
     DiscussionAgent listed = claude();
     listed.effectiveStatus = QStringLiteral("online");
-    AgentInspectorView card(
-        withSeatActions({}, windows, hub, [listed] { return QList<DiscussionAgent> {listed}; }));
+    AgentRosterActions actions = noActions();
+    actions.showTerminal = showSeatConsole(windows);
+    actions.stop = stopListedAgent(hub, [listed] { return QList<DiscussionAgent> {listed}; });
+    AgentInspectorView card(actions);
     card.setEntry(
         AgentRosterEntry {.key = "claude",
                           .agent = listed,
@@ -389,7 +402,7 @@ TEST_F(InspectorInTheProgram, ThePanesLinesReadTheProgramsStores)
 
     // The card of the first library persona, as the pane would show it.
     if (entries.size() > 1) {
-        AgentInspectorView card({});
+        AgentInspectorView card(noActions());
         card.setRecipes(&context.teams().recipes);
         card.setEntry(entries.at(1));
         card.show();

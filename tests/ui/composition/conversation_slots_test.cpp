@@ -101,13 +101,12 @@ const std::vector<CompositionSlot> &conversationsSlots()
              });
          }},
         // The participants column beside the Lobby's conversation, over the same shared
-        // stores and registries, its owner closures wired.
+        // stores and registries, its owner closures given as it is made.
         {"signedIn.participantsSidebar", Scope::Workspace,
          [](TallowinApp &a) {
              return probeLobbySidebar(a, [&](ParticipantsSidebar &sidebar) {
                  AppContext &c = a.context();
                  const ParticipantsSidebarShared &shared = sidebar.model().shared();
-                 const ParticipantsSidebarActions &actions = sidebar.model().actions();
                  return &shared.roster == &c.realtime().roster()
                      && &shared.recipes == &c.teams().recipes
                      && &shared.pauses == &c.terminals().pauses
@@ -115,11 +114,7 @@ const std::vector<CompositionSlot> &conversationsSlots()
                      && &shared.working == &c.liveState().working
                      && &shared.usage == &c.usage().registry
                      && &shared.windows == c.usage().windows.get()
-                     && &shared.loadingCounts == &c.shell().loadingCounts
-                     && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
-                     && actions.onAction.isInstalled() && actions.onAttend.isInstalled()
-                     && actions.onBulk.isInstalled() && actions.manageTeams.isInstalled()
-                     && actions.copyText.isInstalled();
+                     && &shared.loadingCounts == &c.shell().loadingCounts;
              });
          }},
         // The agent cards beside the Lobby read the program's defect corpus.

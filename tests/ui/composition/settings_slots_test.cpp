@@ -71,7 +71,7 @@ const std::vector<CompositionSlot> &settingsSlots()
          [](TallowinApp &a) {
              std::unique_ptr<QWidget> made(a.chrome().makeSidebar(a.router(), nullptr));
              auto *sidebar = qobject_cast<TWDizuriSidebar *>(made.get());
-             if (!sidebar || !sidebar->model().stores().hostingAvailable.isInstalled())
+             if (!sidebar)
                  return false;
              return TestSupport::waitUntil([&] {
                  return sidebar->model().secondaryDestinations().contains(

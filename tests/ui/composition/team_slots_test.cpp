@@ -19,39 +19,12 @@ const std::vector<CompositionSlot> &teamsSlots()
          [](TallowinApp &a) {
              return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
          }},
-        // The team destination's deploy and seat operations read the roster and publish the
-        // team objects.
-        {"teamDeployment.rosterAgentIds", Scope::Workspace,
+        // The team destination's deploy and seat operations: their slots are given as the
+        // deployment is made, so the compiler checks them; the pane holds one.
+        {"teamDeployment", Scope::Workspace,
          [](TallowinApp &a) {
              const auto detail = detailFor(a, AppDestination::Team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().rosterAgentIds.isInstalled();
-         }},
-        {"teamDeployment.refreshRoster", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::Team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().refreshRoster.isInstalled();
-         }},
-        {"teamDeployment.syncWorkspaceObjects", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::Team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
-         }},
-        // It says who did not start, knowing whether the workspace runs a managed coordinator.
-        {"teamDeployment.notice", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::Team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment && deployment->services().notice.isInstalled();
-         }},
-        {"teamDeployment.workspaceRunsManagedCoordinator", Scope::Workspace,
-         [](TallowinApp &a) {
-             const auto detail = detailFor(a, AppDestination::Team);
-             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
-             return deployment
-                 && deployment->services().workspaceRunsManagedCoordinator.isInstalled();
+             return detail && detail->findChild<TeamDeployment *>() != nullptr;
          }},
         // The team destination: its screen over the pane's one team deployment; the page of a
         // saved team is given the terminal windows and the persona library's refresh.

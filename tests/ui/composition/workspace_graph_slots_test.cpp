@@ -39,14 +39,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
                  && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
                  && hooks.sessionScope.isInstalled();
          }},
-        {"graph.delivery.observation", Scope::Workspace,
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             const auto *observation = service
-                 ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
-                 : nullptr;
-             return observation != nullptr;
-         }},
         {"graph.delivery.responder", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
@@ -57,22 +49,11 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<CoordinatorWake>(service->wake());
          }},
-        {"graph.delivery.hostSessionSync", Scope::Workspace,
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service && isOwnImplementation<HostSessionSync>(service->hostSessionSync());
-         }},
         {"graph.delivery.scopeReconciler", Scope::Workspace,
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service
                  && isOwnImplementation<DispatchScopeReconciler>(service->scopeReconciler());
-         }},
-        {"graph.delivery.coordinatorActions", Scope::Workspace,
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service
-                 && isOwnImplementation<CoordinatorActions>(service->coordinatorActions());
          }},
         {"graph.delivery.notePublisher", Scope::Workspace,
          [](TallowinApp &a) {
@@ -84,12 +65,6 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
-         }},
-        // What a room's coordinator is told is held by the enricher.
-        {"graph.delivery.briefs", Scope::Workspace,
-         [](TallowinApp &a) {
-             AgentDeliveryService *service = deliveryOf(a);
-             return service && &service->enricher().collaborators().briefs == &service->briefs();
          }},
         {"monitor.ladderLog", Scope::Workspace,
          [](TallowinApp &a) {

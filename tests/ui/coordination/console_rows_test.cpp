@@ -24,6 +24,13 @@ namespace {
 const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 const QString console = QStringLiteral("console-native");
 
+// A card whose actions are not what the test watches.
+TaskRowCallbacks noCallbacks()
+{
+    const auto nothing = [] {};
+    return {nothing, nothing, nothing, nothing, nothing, nothing, nothing};
+}
+
 QStringList menuTitles(const TaskRow &row)
 {
     QStringList titles;
@@ -49,7 +56,7 @@ class TaskRowActionLine : public testing::TestWithParam<ActionCase>
 TEST_P(TaskRowActionLine, OffersTheCardsActionsToTheConsole)
 {
     const ActionCase &c = GetParam();
-    TaskRow row(boardCard(c.card), now, console, true, {}, {});
+    TaskRow row(boardCard(c.card), now, console, true, {}, noCallbacks());
     EXPECT_EQ(row.primaryButton() ? std::optional(row.primaryButton()->text()) : std::nullopt,
               c.primary);
     EXPECT_EQ(menuTitles(row), c.menu);
@@ -92,7 +99,7 @@ TEST(TaskRow, RunsEachKindsOwnCallbackAndMarksFailDestructive)
 TEST(TaskRow, OfflineDisablesTheActionsWithTheOfflineTooltip)
 {
     bool claimed = false;
-    TaskRowCallbacks callbacks;
+    TaskRowCallbacks callbacks = noCallbacks();
     callbacks.onClaim = [&claimed] { claimed = true; };
     TaskRow row(boardCard({"a", TaskStatus::Ready}), now, console, false, {}, callbacks);
     EXPECT_FALSE(row.primaryButton()->isEnabled());
@@ -128,7 +135,7 @@ TEST_P(TaskRowLeasePill, FollowsTheLeaseLeft)
         spec.leaseExpiresAt = now.addSecs(*c.secondsLeft);
     const CoordinationTask task = boardCard(spec);
     EXPECT_EQ(leasePillStatus(TaskGrouping::leaseStatus(task, now).kind), c.tone);
-    TaskRow row(task, now, console, true, {}, {});
+    TaskRow row(task, now, console, true, {}, noCallbacks());
     ASSERT_EQ(row.leasePill() != nullptr, c.text.has_value());
     if (c.text)
         EXPECT_EQ(row.leasePill()->accessibleName(), *c.text + " status");
@@ -154,7 +161,7 @@ TEST(TaskRow, ShowsReclaimsHighPriorityBlockerAndUnknownHolder)
     task.content.reclaimCount = 2;
     task.content.priority = TaskPriority::High;
     task.content.blockerReason = QStringLiteral("waiting on the schema");
-    TaskRow row(task, now, console, true, {}, {});
+    TaskRow row(task, now, console, true, {}, noCallbacks());
     auto *reclaims = row.findChild<TWStatusPill *>(QStringLiteral("reclaimPill"));
     ASSERT_TRUE(reclaims);
     EXPECT_EQ(reclaims->toolTip(),
@@ -168,7 +175,7 @@ TEST(TaskRow, ShowsReclaimsHighPriorityBlockerAndUnknownHolder)
 
     task.content.reclaimCount = 0;
     task.content.priority = TaskPriority::Low;
-    TaskRow plain(task, now, console, true, {}, {});
+    TaskRow plain(task, now, console, true, {}, noCallbacks());
     EXPECT_FALSE(plain.findChild<TWStatusPill *>(QStringLiteral("reclaimPill")));
     EXPECT_FALSE(plain.findChild<TWStatusPill *>(QStringLiteral("priorityPill")));
 }

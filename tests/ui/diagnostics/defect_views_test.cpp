@@ -294,13 +294,22 @@ protected:
     }
     std::unique_ptr<AgentStatCard> card(QString agentId)
     {
-        AgentStatCard::Services services {usage, pauses, windows, {}, store, dialogs};
+        AgentStatCard::Services services {
+            .usage = usage,
+            .pauses = pauses,
+            .windows = windows,
+            .hasWindow = [](const QString &) { return false; },
+            .defects = store,
+            .dialogs = dialogs,
+            .liveState
+            = [](const DiscussionAgent &) { return std::optional<AgentLiveStateInputs>(); }};
         DiscussionAgent agent {.agentId = agentId,
                                .displayName = agentId,
                                .effectiveStatus = QString("online"),
                                .kind = QString("claude")};
-        return std::make_unique<AgentStatCard>(agent, AgentStatCard::Actions {}, *stand.client,
-                                               stand.ws, services);
+        const AgentStatCard::Actions none {
+            .onViewTerminal = [] {}, .onWake = [] {}, .onShutdown = [] {}, .onDismiss = [] {}};
+        return std::make_unique<AgentStatCard>(agent, none, *stand.client, stand.ws, services);
     }
 
     TestSupport::StandInClient stand;

@@ -279,7 +279,8 @@ TEST_F(Gallery, RecoveryRowsAndTheirDialog)
         for (const char *kind : {"tool_too_old", "tool_update_prompt", "tool_usage_limit"})
             page->add(new RecoveryAffordanceRow(
                           {kind, {"codex"}},
-                          RecoveryAffordanceRow::Services {roster, console, dialogs, help, {}, {}}),
+                          RecoveryAffordanceRow::Services {roster, console, dialogs, help, [] {},
+                                                           [](const QString &) {}}),
                       Qt::AlignLeft);
         return page;
     });
@@ -288,7 +289,8 @@ TEST_F(Gallery, RecoveryRowsAndTheirDialog)
         page->setMinimumHeight(380);
         auto *row = new RecoveryAffordanceRow(
             {"tool_update_prompt", {"llama"}},
-            RecoveryAffordanceRow::Services {roster, console, dialogs, help, {}, {}});
+            RecoveryAffordanceRow::Services {roster, console, dialogs, help, [] {},
+                                             [](const QString &) {}});
         page->add(row, Qt::AlignLeft | Qt::AlignTop);
         setDialogWindowId(page, 1);
         new TWDialogHost(dialogs, page, 1, help, {});
@@ -343,8 +345,11 @@ TEST_F(Gallery, AgentViews)
     for (const auto &[state, row] : cards)
         shoot("stat-card-" + state, [&, row = row] {
             auto *page = new GalleryPage(328);
-            page->add(new AgentStatCard(row, {}, *client, std::nullopt,
-                                        {usage, pauses, windows, {}, defects, dialogs}));
+            const auto nothing = [] {};
+            page->add(new AgentStatCard(
+                row, {nothing, nothing, nothing, nothing}, *client, std::nullopt,
+                {usage, pauses, windows, [](const QString &) { return false; }, defects, dialogs,
+                 [](const DiscussionAgent &) { return std::optional<AgentLiveStateInputs>(); }}));
             return page;
         });
 }

@@ -124,8 +124,17 @@ TEST(FeedThreadMarks, AReplyAwayFromItsThreadCarriesTheMark)
     const DiscussionTimelineSnapshot snapshot = DiscussionTimelineSnapshot::build(
         events, {}, {}, {}, QString("u1"), {}, {}, QDateTime::currentDateTimeUtc());
     QStringList opened;
-    FeedRowHooks hooks;
-    hooks.onOpenThread = [&opened](const DiscussionMessage &root) { opened << root.id; };
+    const FeedRowHooks hooks {
+        .onOpenObject = std::nullopt,
+        .onOpenThread = [&opened](const DiscussionMessage &root) { opened << root.id; },
+        .onInspectScope = std::nullopt,
+        .onResend = std::nullopt,
+        .currentUserId = std::nullopt,
+        .onFold = [] {},
+        .onDecidePermission
+        = [](QString, QString, std::optional<QString>) -> QCoro::Task<PermissionDecisionResult> {
+            co_return PermissionDecisionResult {};
+        }};
     const QList<FeedItem> items = feedItems(snapshot, std::nullopt, {}, hooks);
 
     FeedWorld world;

@@ -83,7 +83,8 @@ struct FeedWorld
                              recipes,
                              [this](const QUrl &url) { programLinks.append(url); },
                              [this](const QUrl &url) { browserLinks.append(url); },
-                             [this](const QString &path) { openedFiles.append(path); }};
+                             [this](const QString &path) { openedFiles.append(path); },
+                             [](const RecoveryAffordance &) -> QWidget * { return nullptr; }};
     NoHelpLinks help;
     TypingRowServices typing {working, activity, horizons, namings, clock, help, reports};
 };

@@ -13,6 +13,12 @@ using screen_parts::ScreenParts;
 using Sheet = ScreenPanels::OrchestrationSheet;
 using ScreenPanelsTest = ScreenParts;
 
+ScreenPanels::Reactions quietReactions()
+{
+    return {.onDiscussionConfigChanged = []() -> QCoro::Task<> { co_return; },
+            .refreshRoster = []() -> QCoro::Task<> { co_return; }};
+}
+
 TEST_F(ScreenPanelsTest, ReadsAStoredSheetNumberOnlyWhenItNamesASheet)
 {
     EXPECT_EQ(ScreenPanels::orchestrationSheet(0), Sheet::Templates);
@@ -23,7 +29,7 @@ TEST_F(ScreenPanelsTest, ReadsAStoredSheetNumberOnlyWhenItNamesASheet)
 
 TEST_F(ScreenPanelsTest, OpensAndClosesEachPanelTellingOnlyOfChanges)
 {
-    ScreenPanels panels({}, scope());
+    ScreenPanels panels(quietReactions(), scope());
     int changes = 0;
     QObject::connect(&panels, &ScreenPanels::changed, [&] { ++changes; });
     DiscussionMessage root;
@@ -59,8 +65,8 @@ TEST_F(ScreenPanelsTest, TheInspectorTellsTheThreadRootsScopeWhenItIsLoaded)
     const DiscussionScreenScope &room = scope(inputs);
     load(room);
     ASSERT_EQ(room.model().events().size(), 1);
-    ScreenPanels roomPanels({}, room);
-    ScreenPanels lobbyPanels({}, scope());
+    ScreenPanels roomPanels(quietReactions(), room);
+    ScreenPanels lobbyPanels(quietReactions(), scope());
 
     DiscussionMessage reply;
     reply.id = QStringLiteral("evt_reply");
@@ -85,23 +91,19 @@ TEST_F(ScreenPanelsTest, AnAppliedTemplateRunsTheScreensReactionThenRereadsTheRo
 {
     const DiscussionScreenScope &discussion = scope();
     QStringList ran;
-    ScreenPanels::Reactions reactions;
-    reactions.onDiscussionConfigChanged = [&]() -> QCoro::Task<> {
-        ran.append("config");
-        co_return;
-    };
-    reactions.refreshRoster = [&]() -> QCoro::Task<> {
-        ran.append("roster");
-        roster.roster.append(rosterAgent("gamma", "Gamma"));
-        co_return;
-    };
+    ScreenPanels::Reactions reactions {.onDiscussionConfigChanged = [&]() -> QCoro::Task<> {
+                                           ran.append("config");
+                                           co_return;
+                                       },
+                                       .refreshRoster = [&]() -> QCoro::Task<> {
+                                           ran.append("roster");
+                                           roster.roster.append(rosterAgent("gamma", "Gamma"));
+                                           co_return;
+                                       }};
     ScreenPanels panels(reactions, discussion);
     ASSERT_TRUE(TestSupport::runTask(panels.templateApplied()));
     EXPECT_EQ(ran, (QStringList {"config", "roster"}));
     EXPECT_EQ(discussion.model().agents().size(), 3) << "the roster copied in";
-
-    ScreenPanels quiet({}, discussion);
-    EXPECT_TRUE(TestSupport::runTask(quiet.templateApplied())) << "either reaction may be missing";
 }
 
 } // namespace screen_panels_test

@@ -28,7 +28,7 @@ protected:
     {
         if (!scope.workspaceId)
             scope.workspaceId = ws;
-        ParticipantsSidebarActions actions;
+        ParticipantsSidebarActions actions = quietActions();
         actions.onWake = [this](const DiscussionAgent &agent) { woken << agent.agentId; };
         actions.onAction = [this](const DiscussionAgent &agent, ParticipantMenuAction action) {
             acted << agent.agentId + ":" + QString::number(int(action));

@@ -67,7 +67,7 @@ protected:
 
     std::unique_ptr<ParticipantsSidebar> makeSidebar()
     {
-        ParticipantsSidebarActions actions;
+        ParticipantsSidebarActions actions = quietActions();
         actions.onWake = [this](const DiscussionAgent &agent) { woken << agent.agentId; };
         actions.onReveal = [this](const DiscussionAgent &agent) { revealed << agent.agentId; };
         actions.onAttend = [this](const DiscussionAgent &agent) { revealed << agent.agentId; };

@@ -180,6 +180,19 @@ inline DiscussionAgent agentNamed(const QList<DiscussionAgent> &agents, const QS
     return {};
 }
 
+// Actions that do nothing, for a test to replace the ones it watches.
+inline ParticipantsSidebarActions quietActions()
+{
+    const auto agent = [](const DiscussionAgent &) {};
+    return {.onWake = agent,
+            .onReveal = agent,
+            .onAction = [](const DiscussionAgent &, ParticipantMenuAction) {},
+            .onAttend = agent,
+            .onBulk = [](const QList<DiscussionAgent> &, ParticipantBulkKind) {},
+            .manageTeams = [](const std::optional<QString> &) {},
+            .copyText = [](const QString &) {}};
+}
+
 inline QStringList idsOf(const QList<DiscussionAgent> &agents)
 {
     QStringList ids;

@@ -72,7 +72,6 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         SourcesView::Services services {
             .hasCredential = [this](ClientID client) { return service.hasCredential(client); },
-            .onConnect = [](ClientID) { ADD_FAILURE() << "onConnect is never called"; },
             .showInFileManager = [this](const QString &path) { shownFiles.append(path); },
             .developmentBuild = developmentBuild,
             .now = [this] { return now; }};

@@ -124,20 +124,22 @@ protected:
     void open()
     {
         service->reset();
-        TeamRecommendOverlay::Handlers handlers;
-        handlers.onUse
-            = [this](const QString &name, const QString &lead, const QStringList &members) {
-                  used = QStringList {name, lead} + members;
-                  close();
-              };
-        handlers.onBuildOwn = [this] {
-            builtOwn = true;
-            close();
-        };
-        handlers.onClose = [this] {
-            ++closed;
-            close();
-        };
+        TeamRecommendOverlay::Handlers handlers {
+            .onUse =
+                [this](const QString &name, const QString &lead, const QStringList &members) {
+                    used = QStringList {name, lead} + members;
+                    close();
+                },
+            .onBuildOwn =
+                [this] {
+                    builtOwn = true;
+                    close();
+                },
+            .onClose =
+                [this] {
+                    ++closed;
+                    close();
+                }};
         overlay
             = new TeamRecommendOverlay(*service, app->context().teams().recipes,
                                        app->ui().helpLinks(), handlers, window->centralWidget());

@@ -295,7 +295,8 @@ protected:
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         view = new TeamsHomeView(*controller, *recommender,
-                                 {app->ui().helpLinks(), context.notificationHub(), {}});
+                                 {app->ui().helpLinks(), context.notificationHub(),
+                                  [this](QWidget *) { events << "community"; }});
         controller->setParent(view);
         recommender->setParent(view);
         layout->addWidget(view);
@@ -400,9 +401,10 @@ TEST_F(TeamsHomeFilled, EveryButtonReachesItsHandlerWithItsArguments)
     ASSERT_TRUE(open);
     EXPECT_EQ(open->text(), "Open Launch plan");
     QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(20, open->height() / 2));
+    QTest::mouseClick(child<QAbstractButton>(view, "teamsHome.community"), Qt::LeftButton);
     EXPECT_EQ(events,
               (QStringList {"manage " + dayId, "compose", "compose", "crew " + crew.id, "compose",
-                            "manage " + nightId, "room wp_a"}));
+                            "manage " + nightId, "room wp_a", "community"}));
     // Two rooms: the menu lists both in room order and opens the chosen one.
     ASSERT_TRUE(open->menu());
     const QList<QAction *> entries = open->menu()->actions();

@@ -86,11 +86,7 @@ struct Consoles
         hub.observe(ShellNotification::agentLaunchFailed, &hub,
                     [this](const QVariant &payload) { failures << payload.toMap(); });
         windows = std::make_unique<AgentTerminalWindows>(AgentTerminalWindows::Services {
-            *sessions,
-            registry,
-            defaults,
-            clock,
-            mirror,
+            *sessions, registry, defaults, clock, mirror,
             [this](const TerminalLaunchRequest &request, QWidget *parent) -> QWidget * {
                 StandaloneTerminalServices console {
                     .workspace = services(),
@@ -108,7 +104,7 @@ struct Consoles
                     .openDashboard = [] {}};
                 return new StandaloneTerminalView(request, std::move(console), parent);
             },
-            {}});
+            [](QWidget *) {}});
     }
     ~Consoles()
     {

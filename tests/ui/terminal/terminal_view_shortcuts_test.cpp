@@ -52,15 +52,14 @@ TEST_P(ConsoleShortcutTest, AMenuKeyThePaneDoesNotKeepWorksFromTheConsole)
     int newConsoles = 0;
     int dashboards = 0;
     QMainWindow main;
-    ShellCommands::Actions actions;
-    actions.openDashboard = [&] { ++dashboards; };
-    actions.newConsole = [&] { ++newConsoles; };
-    actions.openHelp = [] {};
-    actions.openLobby = [] {};
-    actions.openConnectTools = [] {};
-    actions.quit = [] {};
-    actions.updatesConfigured = [] { return false; };
-    actions.checkForUpdates = [] {};
+    ShellCommands::Actions actions {.openDashboard = [&] { ++dashboards; },
+                                    .openHelp = [] {},
+                                    .newConsole = [&] { ++newConsoles; },
+                                    .openLobby = [] {},
+                                    .openConnectTools = [] {},
+                                    .quit = [] {},
+                                    .updatesConfigured = [] { return false; },
+                                    .checkForUpdates = [] {}};
     new ShellCommands(main.menuBar(), hub, std::move(actions));
 
     AgentConsoleWindow console(QStringLiteral("agent-1"), defaults);

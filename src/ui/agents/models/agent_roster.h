@@ -2,6 +2,7 @@
 
 #include "coordination/ports/agent_recipe.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include <QHash>
 #include <QList>
@@ -100,14 +101,15 @@ bool matches(const QString &query, const QStringList &fields);
 
 } // namespace AgentRoster
 
-// What the inspector's buttons ask of the pane that shows it. Each defaults to doing nothing.
+// What the inspector's buttons ask of the pane that shows it.
 struct AgentRosterActions
 {
-    std::function<void(const AgentRosterEntry &)> edit = [](const AgentRosterEntry &) {};
-    std::function<void(const AgentRosterEntry &)> duplicate = [](const AgentRosterEntry &) {};
-    std::function<void(const AgentRosterEntry &)> share = [](const AgentRosterEntry &) {};
-    std::function<void(const AgentRosterEntry &)> sendToRoom = [](const AgentRosterEntry &) {};
-    std::function<void(const AgentRosterEntry &)> remove = [](const AgentRosterEntry &) {};
-    std::function<void(const QString &agentId)> showTerminal = [](const QString &) {};
-    std::function<void(const QString &agentId)> stop = [](const QString &) {};
+    Required<void(const AgentRosterEntry &)> edit;
+    Required<void(const AgentRosterEntry &)> duplicate;
+    Required<void(const AgentRosterEntry &)> share;
+    Required<void(const AgentRosterEntry &)> sendToRoom;
+    Required<void(const AgentRosterEntry &)> remove;
+    // A seat's "Show console" and power button.
+    Required<void(const QString &agentId)> showTerminal;
+    Required<void(const QString &agentId)> stop;
 };

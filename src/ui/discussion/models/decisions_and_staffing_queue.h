@@ -41,8 +41,8 @@ public:
         BoardHoldRegistry &boardHolds;
         const PersonaReading &recipes;
         const RoomBoardIndex &boards;
-        // The room's handler of a blocked card's answer: true when the card was moved (never,
-        // until installed).
+        // The room's handler of a blocked card's answer: true when the card was moved.
+        // Optional: outside a room there is no board to move the card on, so the answer is no.
         Hook<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
             onBlockedCardAction {
                 [](RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action) -> QCoro::Task<bool> {

@@ -77,10 +77,12 @@ struct DiscussionScreenServices
     Required<void(const WorkStopped &)> workStopped;
     // A forced refresh of the workspace roster, after a dispatch template was applied.
     Required<QCoro::Task<>()> refreshRoster;
-    // The embedding screen's own reaction to an applied dispatch template; none by default.
+    // The embedding screen's own reaction to an applied dispatch template.
+    // Optional: a listener; only a screen that keeps its own discussion settings reacts, and
+    // the roster is read again without it.
     Hook<QCoro::Task<>()> onDiscussionConfigChanged {[]() -> QCoro::Task<> { co_return; }};
-    // The room's handler of a blocked card's answer: true when the card was moved (never,
-    // outside a room).
+    // The room's handler of a blocked card's answer: true when the card was moved.
+    // Optional: outside a room there is no board to move the card on, so the answer is no.
     Hook<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
         onBlockedCardAction {
             [](RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action) -> QCoro::Task<bool> {

@@ -23,11 +23,11 @@ public:
     static std::optional<OrchestrationSheet> orchestrationSheet(int raw);
 
     // What a template's application runs: the embedding screen's own reaction, then a forced
-    // refresh of the workspace roster. Each does nothing until installed.
+    // refresh of the workspace roster. The screen's controller gives both.
     struct Reactions
     {
-        Hook<QCoro::Task<>()> onDiscussionConfigChanged {[]() -> QCoro::Task<> { co_return; }};
-        Hook<QCoro::Task<>()> refreshRoster {[]() -> QCoro::Task<> { co_return; }};
+        Required<QCoro::Task<>()> onDiscussionConfigChanged;
+        Required<QCoro::Task<>()> refreshRoster;
     };
 
     ScreenPanels(Reactions reactions, const DiscussionScreenScope &scope);

@@ -23,6 +23,9 @@
 
 #include <algorithm>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 namespace {
 
 // How far a card travels as it slides in.

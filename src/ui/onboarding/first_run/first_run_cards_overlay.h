@@ -45,7 +45,8 @@ public:
         FirstRunOverlays &overlays;
         HelpLinks &help;
         FinishSetupRowEnvironment &finishSetup;
-        Hook<void(const QString &agentId)> revealConsole;
+        // The cards' "Show console".
+        Required<void(const QString &agentId)> revealConsole;
     };
 
     // Over `detailArea`, in its parent.

@@ -10,6 +10,9 @@
 #include "realtime/workspace_roster_store.h"
 #include "ui/onboarding/finish_setup_row.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ProgramFirstRunSurroundings::ProgramFirstRunSurroundings(
     AppContext &context, FinishSetupRowEnvironment &finishSetup,
     Hook<void(const QString &agentId)> revealConsole, QObject *parent)

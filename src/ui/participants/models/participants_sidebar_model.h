@@ -87,18 +87,18 @@ struct ParticipantsSidebarShared
 };
 
 // What the owner does for the roster: the roster itself never launches or stops an agent. The
-// owner offers every action; one it has not installed does nothing.
+// owner offers every action.
 struct ParticipantsSidebarActions
 {
-    Hook<void(const DiscussionAgent &)> onWake;
-    Hook<void(const DiscussionAgent &)> onReveal;
-    Hook<void(const DiscussionAgent &, ParticipantMenuAction)> onAction;
-    Hook<void(const DiscussionAgent &)> onAttend;
-    Hook<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> onBulk;
+    Required<void(const DiscussionAgent &)> onWake;
+    Required<void(const DiscussionAgent &)> onReveal;
+    Required<void(const DiscussionAgent &, ParticipantMenuAction)> onAction;
+    Required<void(const DiscussionAgent &)> onAttend;
+    Required<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> onBulk;
     // Team management: with a saved team's id, that team; without, the team destination.
-    Hook<void(const std::optional<QString> &teamId)> manageTeams;
+    Required<void(const std::optional<QString> &teamId)> manageTeams;
     // Puts plain text on the clipboard.
-    Hook<void(const QString &)> copyText;
+    Required<void(const QString &)> copyText;
 };
 
 // Where the roster stands: the workspace, and inside a room its agents, team and id.

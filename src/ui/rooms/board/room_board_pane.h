@@ -43,7 +43,7 @@ public:
         // Who the lane board's requests go to: the room's card actions.
         RoomBoardOwner &cards;
         // The room's steps strip for the board's width; none without an armed Steps list.
-        Hook<std::optional<RoomBoardSteps>(std::optional<int> width)> steps;
+        Required<std::optional<RoomBoardSteps>(std::optional<int> width)> steps;
     };
 
     RoomBoardPane(OpenRoom &room, Services services, QWidget *parent = nullptr);

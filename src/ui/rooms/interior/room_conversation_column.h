@@ -85,15 +85,12 @@ public:
     {
         // Makes the conversation screen for the inputs, answering its blocked cards' questions
         // through the room's handler.
-        Hook<DiscussionView *(const DiscussionScreenInputs &inputs, BlockedCardAnswer answer,
-                              QWidget *parent)>
+        Required<DiscussionView *(const DiscussionScreenInputs &inputs, BlockedCardAnswer answer,
+                                  QWidget *parent)>
             makeConversation;
         // The room's answer to a blocked card: whether the board took the move.
-        Hook<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
-            answerBlockedCard {
-                [](RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action) -> QCoro::Task<bool> {
-                    co_return false;
-                }};
+        Required<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+            answerBlockedCard;
     };
 
     RoomConversationColumn(OpenRoom &room, Services services, QWidget *parent = nullptr);

@@ -6,11 +6,9 @@
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
 #include "realtime/workspace_roster_store.h"
-#include "tallowin_kit/coordination_contract.h"
 
 LaunchFlagsCaption LaunchFlagsCaption::of(TerminalProfile profile)
 {
-    namespace Contract = TallowinKit::CoordinationContract;
     QString command = TerminalProfiles::rawValue(profile);
     QString kind = command;
     QStringList flags;
@@ -18,15 +16,15 @@ LaunchFlagsCaption LaunchFlagsCaption::of(TerminalProfile profile)
         const CLIAdapterCapabilities capabilities = adapter->capabilities();
         command = capabilities.displayCommand;
         kind = capabilities.kind;
-        flags = Contract::fullAccessFlags(kind) + capabilities.builtInFlags;
+        flags = CodingTools::fullAccessFlags(kind) + capabilities.builtInFlags;
     } else {
-        flags = Contract::fullAccessFlags(kind);
+        flags = CodingTools::fullAccessFlags(kind);
     }
     const QString joined = flags.join(QLatin1Char(' '));
     QString caption = QStringLiteral("Always launched as: ") + command;
     if (!joined.isEmpty())
         caption += QLatin1Char(' ') + joined;
-    return {caption, !Contract::fullAccessFlags(kind).isEmpty()};
+    return {caption, !CodingTools::fullAccessFlags(kind).isEmpty()};
 }
 
 RunningProviderAgents::RunningProviderAgents(WorkspaceRosterStore &roster,

@@ -113,7 +113,7 @@ struct AddAgentOpening
     QString teamId;
     AddAgentPurposeStep purposeStep = AddAgentWizard::plainPurposeStep();
     // The new persona's id, or none after "Cancel"; the sheet is closed by then.
-    Hook<void(const std::optional<QString> &)> onDone;
+    Required<void(const std::optional<QString> &)> onDone;
     // The coding tool the first draft is on; none: the lead's (else Claude Code).
     std::optional<QString> kind;
 };

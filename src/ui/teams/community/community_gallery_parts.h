@@ -94,8 +94,9 @@ class CardView final : public QWidget
 public:
     struct Actions
     {
-        Hook<void(const CommunityStore::Card &)> like;
-        Hook<void(const CommunityStore::Card &)> adopt;
+        // The heart and "Adopt".
+        Required<void(const CommunityStore::Card &)> like;
+        Required<void(const CommunityStore::Card &)> adopt;
     };
     CardView(Actions actions, QWidget *parent = nullptr);
     void setCard(const CommunityStore::Card &card, bool adopted);

@@ -470,16 +470,18 @@ void TeamsHomeView::startRecommending()
         return;
     // A fresh recommendation always starts at its first step.
     m_recommender.reset();
-    TeamRecommendOverlay::Handlers handlers;
-    handlers.onUse = [this](const QString &name, const QString &lead, const QStringList &members) {
-        endRecommending();
-        m_home.handlers().onUseRecommendedTeam(name, lead, members);
-    };
-    handlers.onBuildOwn = [this] {
-        endRecommending();
-        m_home.compose();
-    };
-    handlers.onClose = [this] { endRecommending(); };
+    TeamRecommendOverlay::Handlers handlers {
+        .onUse =
+            [this](const QString &name, const QString &lead, const QStringList &members) {
+                endRecommending();
+                m_home.handlers().onUseRecommendedTeam(name, lead, members);
+            },
+        .onBuildOwn =
+            [this] {
+                endRecommending();
+                m_home.compose();
+            },
+        .onClose = [this] { endRecommending(); }};
     m_overlay = new TeamRecommendOverlay(m_recommender, m_home.services().store, m_sheets.help,
                                          std::move(handlers), this);
     m_overlay->present();

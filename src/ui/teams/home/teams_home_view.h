@@ -31,7 +31,8 @@ struct TeamsHomeSheets
 {
     HelpLinks &help;
     ShellNotificationHub &notifications;
-    Hook<void(QWidget *window)> openCommunity;
+    // "Browse the community".
+    Required<void(QWidget *window)> openCommunity;
 };
 
 // The landing screen of the team destination: the running team with its cast, the saved teams,

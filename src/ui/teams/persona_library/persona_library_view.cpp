@@ -496,10 +496,12 @@ void PersonaLibraryView::refreshSheets()
     PersonaLibraryController *c = &m_controller;
     QWidget *host = window();
     if (const std::optional<AgentRecipe> &persona = c->editing()) {
-        PersonaDetailSheet::Setup setup;
-        setup.persona = *persona;
-        setup.onSave = [c](const AgentRecipe &edited) { c->savePersona(edited); };
-        setup.onCancel = [c] { c->setEditing(std::nullopt); };
+        PersonaDetailSheet::Setup setup {
+            .persona = *persona,
+            .teamName = std::nullopt,
+            .teammateNames = {},
+            .onSave = [c](const AgentRecipe &edited) { c->savePersona(edited); },
+            .onCancel = [c] { c->setEditing(std::nullopt); }};
         auto *sheet
             = new PersonaDetailSheet(std::move(setup), m_sheets.catalog, m_sheets.readiness, host);
         // The sheet closes itself when the state it was opened on goes.

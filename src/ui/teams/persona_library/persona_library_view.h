@@ -71,16 +71,15 @@ public:
         CLICatalogStore &catalog;
         const CLIReadinessStore &readiness;
         // The agent editor for an agent row or a new agent; it calls `onClose` when done.
-        Hook<QDialog *(const std::optional<DiscussionAgent> &target, ManageAgentsViewModel &vm,
-                       std::function<void()> onClose, QWidget *window)>
-            agentEditor {[](const std::optional<DiscussionAgent> &, ManageAgentsViewModel &,
-                            std::function<void()>, QWidget *) -> QDialog * { return nullptr; }};
-        // The community gallery; none shows nothing.
-        Hook<QWidget *(QWidget *window)> community {[](QWidget *) -> QWidget * { return nullptr; }};
+        Required<QDialog *(const std::optional<DiscussionAgent> &target, ManageAgentsViewModel &vm,
+                           std::function<void()> onClose, QWidget *window)>
+            agentEditor;
+        // The community gallery.
+        Required<QWidget *(QWidget *window)> community;
         // The local coordinator sheet over the pane's agents.
-        Hook<QDialog *(ManageAgentsViewModel &vm, std::function<void()> onClose, QWidget *window)>
-            localCoordinator {[](ManageAgentsViewModel &, std::function<void()>,
-                                 QWidget *) -> QDialog * { return nullptr; }};
+        Required<QDialog *(ManageAgentsViewModel &vm, std::function<void()> onClose,
+                           QWidget *window)>
+            localCoordinator;
     };
 
     static constexpr int searchWidth = 220;

@@ -29,12 +29,13 @@ public:
     struct Handlers
     {
         // "Use this team": the card's name and its raw lead and member ids.
-        Hook<void(const QString &name, const QString &leadRecipeId,
-                  const QStringList &memberRecipeIds)>
-            onUse {[](const QString &, const QString &, const QStringList &) {}};
-        Hook<void()> onBuildOwn {[] {}};
+        Required<void(const QString &name, const QString &leadRecipeId,
+                      const QStringList &memberRecipeIds)>
+            onUse;
+        // "Build your own team".
+        Required<void()> onBuildOwn;
         // The close button, Cancel, a click on the backdrop and Escape.
-        Hook<void()> onClose {[] {}};
+        Required<void()> onClose;
     };
 
     // Built hidden over `covered`; `recipes` draws the cards' cast.

@@ -6,6 +6,9 @@
 #include "coordination/coordination_services.h"
 #include "teams/team_services.h"
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 TeamRecommendService::Around programRecommendAround(AppContext &context)
 {
     return TeamRecommendService::Around {

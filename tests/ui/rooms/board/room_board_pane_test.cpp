@@ -262,7 +262,8 @@ protected:
         OpenRoom::Inputs inputs {.api = context().signIn().api,
                                  .workspaceId = ws,
                                  .roomID = roomID,
-                                 .coordinatorID = coordinator};
+                                 .coordinatorID = coordinator,
+                                 .onOpenObject = [](const QString &) {}};
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {
                 model(), app->router(), context().teams().recipes, context().realtime().roster(),
@@ -271,17 +272,17 @@ protected:
                 context().diagnostics().bugReports, context().clock(), context().sleeper()},
             std::move(inputs));
         const RoomRulesReach reach {[this] { return binding(); }, [this] { return ruleContext(); }};
-        RoomCardActions::Services cardServices {reach};
-        cardServices.postDispatchNotice
+        RoomCardActions::Services cardServices {
+            .rules = reach,
+            .postDispatchNotice
             = [this](QString agent, QString card, QString title) -> RoomCardActions::Post {
-            notices << agent + "|" + card + "|" + title;
-            co_return postFailure;
-        };
-        cardServices.postAgentAsk
-            = [this](QString agent, QString question) -> RoomCardActions::Post {
-            asks << agent + "|" + question;
-            co_return postFailure;
-        };
+                notices << agent + "|" + card + "|" + title;
+                co_return postFailure;
+            },
+            .postAgentAsk = [this](QString agent, QString question) -> RoomCardActions::Post {
+                asks << agent + "|" + question;
+                co_return postFailure;
+            }};
         actions = std::make_unique<RoomCardActions>(*openRoom, std::move(cardServices));
         UIContext &ui = app->ui();
         LiveStateServices &live = context().liveState();
@@ -305,17 +306,18 @@ protected:
         elsewhere = new QLineEdit(window);
         elsewhere->setObjectName(QStringLiteral("elsewhere"));
         column->addWidget(elsewhere);
-        pane = new RoomBoardPane(*openRoom,
-                                 {boardServices,
-                                  {context().teams().steps, app->router(), ui.recipeEditors(),
-                                   context().clock(), rooms.rules, ui.helpLinks(), reach},
-                                  context().coordination().boardHolds,
-                                  resumes ? *resumes : rooms.resumes,
-                                  resuming,
-                                  *footerSlot,
-                                  *actions,
-                                  {}},
-                                 window);
+        pane = new RoomBoardPane(
+            *openRoom,
+            {boardServices,
+             {context().teams().steps, app->router(), ui.recipeEditors(), context().clock(),
+              rooms.rules, ui.helpLinks(), reach},
+             context().coordination().boardHolds,
+             resumes ? *resumes : rooms.resumes,
+             resuming,
+             *footerSlot,
+             *actions,
+             [](std::optional<int>) -> std::optional<RoomBoardSteps> { return std::nullopt; }},
+            window);
         column->addWidget(pane, 1);
         model().setInteriorOwner(openRoom->presence().interiorToken());
         runTask(model().select(roomID));

@@ -193,7 +193,10 @@ protected:
         ASSERT_TRUE(runTask(model->select(roomId)));
         lobby = std::make_unique<LobbyWindows>(context, app->ui(), app->delegate(),
                                                LobbyWindows::Routes {});
-        OpenRoom::Inputs inputs {.api = context.signIn().api, .workspaceId = ws, .roomID = roomId};
+        OpenRoom::Inputs inputs {.api = context.signIn().api,
+                                 .workspaceId = ws,
+                                 .roomID = roomId,
+                                 .onOpenObject = [](const QString &) {}};
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {*model, app->router(), context.teams().recipes,
                                 context.realtime().roster(), context.rooms().coordinatorOverrides,
@@ -201,29 +204,30 @@ protected:
                                 context.rooms().nav, context.rooms().rules, context.rooms().watch,
                                 context.defaults(), claims, context.clock(), context.sleeper()},
             std::move(inputs));
-        RoomConversationColumn::Services services;
         AppContext *program = &context;
         UIContext *windows = &app->ui();
         ConversationFeedShared *feed = &lobby->shared();
         const QString workspace = ws;
-        services.makeConversation
+        WorkPackagesViewModel *rooms = model;
+        RoomConversationColumn::Services services {
+            .makeConversation
             = [program, windows, feed, workspace](const DiscussionScreenInputs &inputs,
                                                   RoomConversationColumn::BlockedCardAnswer answer,
                                                   QWidget *parent) -> DiscussionView * {
-            ++built;
-            ConversationScreenHooks hooks;
-            hooks.blockedCardAction = std::move(answer);
-            return makeConversationScreen(*program, *windows, *feed, workspace, inputs,
-                                          std::move(hooks), parent);
-        };
-        // The board's move, as the room's card actions make it.
-        WorkPackagesViewModel *rooms = model;
-        services.answerBlockedCard = [rooms](RoomBlockedQueue::BlockedCard card,
-                                             RoomBlockedQueue::Action action) -> QCoro::Task<bool> {
-            const QString to = action == RoomBlockedQueue::Action::Unblock ? "progress" : "ready";
-            co_return co_await rooms->moveCard(card.id, "blocked", to, std::nullopt, std::nullopt,
-                                               true);
-        };
+                ++built;
+                ConversationScreenHooks hooks;
+                hooks.blockedCardAction = std::move(answer);
+                return makeConversationScreen(*program, *windows, *feed, workspace, inputs,
+                                              std::move(hooks), parent);
+            },
+            // The board's move, as the room's card actions make it.
+            .answerBlockedCard = [rooms](RoomBlockedQueue::BlockedCard card,
+                                         RoomBlockedQueue::Action action) -> QCoro::Task<bool> {
+                const QString to
+                    = action == RoomBlockedQueue::Action::Unblock ? "progress" : "ready";
+                co_return co_await rooms->moveCard(card.id, "blocked", to, std::nullopt,
+                                                   std::nullopt, true);
+            }};
         column = std::make_unique<RoomConversationColumn>(*openRoom, std::move(services));
         column->resize(720, 560);
         column->show();
@@ -434,8 +438,14 @@ TEST_F(RoomConversationTest, StepsStripClearSheetAndTeamCardScreenshots)
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
 
     openRoom->sheets().setPendingTeamChange(TeamChangeRequest {std::nullopt});
-    std::unique_ptr<RoomTeamChangeCard> teamCard(
-        makeRoomTeamChangeCard(*openRoom, {}, column.get()));
+    std::unique_ptr<RoomTeamChangeCard> teamCard(makeRoomTeamChangeCard(
+        *openRoom,
+        RoomTeamChange::Services {.model = nullptr,
+                                  .castTeam = [](QString, QString) -> QCoro::Task<CastOutcome> {
+                                      co_return CastOutcome::noCrew();
+                                  },
+                                  .clearTeam = [](const QString &) {}},
+        column.get()));
     teamCard->show();
     TestSupport::saveInBothSchemes(theme, "d-team-change-card",
                                    [&](ColorScheme) { return teamCard->grab(); });

@@ -147,7 +147,14 @@ TEST_P(TeamChangeWordings, FollowTheNewTeamsName)
     recipes.deployedInRooms = {DeployedTeam {"crew", "Night crew", "lead", {}, {}, {}}};
     OpenRoom &room = open(roomId);
     room.sheets().setPendingTeamChange(TeamChangeRequest {GetParam().teamID});
-    std::unique_ptr<RoomTeamChangeCard> card(makeRoomTeamChangeCard(room, {}, &window));
+    std::unique_ptr<RoomTeamChangeCard> card(makeRoomTeamChangeCard(
+        room,
+        RoomTeamChange::Services {.model = nullptr,
+                                  .castTeam = [](QString, QString) -> QCoro::Task<CastOutcome> {
+                                      co_return CastOutcome::noCrew();
+                                  },
+                                  .clearTeam = [](const QString &) {}},
+        &window));
     EXPECT_EQ(card->titleText()->text(), GetParam().title);
     EXPECT_EQ(card->confirmButton()->text(), GetParam().confirm);
     EXPECT_EQ(card->messageText()->textFormat(), Qt::PlainText);
@@ -171,14 +178,14 @@ TEST_F(RoomSheetsTest, ReturnConfirmsTheChangeAndANoCrewCastSetsTheError)
     OpenRoom &room = open(roomId);
     room.sheets().setPendingTeamChange(TeamChangeRequest {QString("ghost")});
     QList<QPair<QString, QString>> casts;
-    RoomTeamChange::Services services;
-    services.model = model.get();
-    services.castTeam = [&casts](QString team, QString into) -> QCoro::Task<CastOutcome> {
-        casts.append({team, into});
-        co_return CastOutcome::noCrew();
-    };
     int clears = 0;
-    services.clearTeam = [&clears](const QString &) { ++clears; };
+    RoomTeamChange::Services services {
+        .model = model.get(),
+        .castTeam = [&casts](QString team, QString into) -> QCoro::Task<CastOutcome> {
+            casts.append({team, into});
+            co_return CastOutcome::noCrew();
+        },
+        .clearTeam = [&clears](const QString &) { ++clears; }};
     std::unique_ptr<RoomTeamChangeCard> card(makeRoomTeamChangeCard(room, services, &window));
     card->show();
     // Return confirms even with the focus on Cancel.
@@ -199,13 +206,13 @@ TEST_F(RoomSheetsTest, EscapeCancelsAndConfirmingARemovalClearsTheBindingWithout
     OpenRoom &room = open(roomId);
     int casts = 0;
     QStringList cleared;
-    RoomTeamChange::Services services;
-    services.model = model.get();
-    services.castTeam = [&casts](QString, QString) -> QCoro::Task<CastOutcome> {
-        ++casts;
-        co_return CastOutcome::cast(1);
-    };
-    services.clearTeam = [&cleared](const QString &id) { cleared << id; };
+    RoomTeamChange::Services services {
+        .model = model.get(),
+        .castTeam = [&casts](QString, QString) -> QCoro::Task<CastOutcome> {
+            ++casts;
+            co_return CastOutcome::cast(1);
+        },
+        .clearTeam = [&cleared](const QString &id) { cleared << id; }};
 
     room.sheets().setPendingTeamChange(TeamChangeRequest {QString("crew")});
     std::unique_ptr<RoomTeamChangeCard> cancelled(makeRoomTeamChangeCard(room, services, &window));
@@ -228,15 +235,16 @@ TEST_F(RoomSheetsTest, EscapeCancelsAndConfirmingARemovalClearsTheBindingWithout
 // who started; the change keeps that one notice.
 TEST_F(RoomSheetsTest, AnIncompleteCastKeepsItsOwnNotice)
 {
-    RoomTeamChange::Services services;
-    services.model = model.get();
     const QString notice = QStringLiteral("Deployed \u201cCrew\u201d: 1 of 2 agents started. "
                                           "Reviewer couldn\u2019t be added to the workspace.");
     QPointer<WorkPackagesViewModel> rooms = model.get();
-    services.castTeam = [rooms, notice](QString, QString) -> QCoro::Task<CastOutcome> {
-        rooms->setError(notice);
-        co_return CastOutcome::incomplete(1, {"Reviewer"});
-    };
+    RoomTeamChange::Services services {
+        .model = model.get(),
+        .castTeam = [rooms, notice](QString, QString) -> QCoro::Task<CastOutcome> {
+            rooms->setError(notice);
+            co_return CastOutcome::incomplete(1, {"Reviewer"});
+        },
+        .clearTeam = [](const QString &) {}};
     ASSERT_TRUE(runTask(RoomTeamChange::apply(services, roomId, QString("crew"))));
     EXPECT_EQ(model->error(), notice);
 

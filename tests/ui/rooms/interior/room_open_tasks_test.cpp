@@ -158,7 +158,10 @@ protected:
         openRoom = std::make_unique<OpenRoom>(
             OpenRoom::Services {*model, router, recipes, roster, overrides, holds, steps, nav,
                                 rules, watch, defaults, claims, stand.clock, stand.clock},
-            OpenRoom::Inputs {.api = *stand.client, .workspaceId = stand.ws, .roomID = id});
+            OpenRoom::Inputs {.api = *stand.client,
+                              .workspaceId = stand.ws,
+                              .roomID = id,
+                              .onOpenObject = [](const QString &) {}});
         reader = std::make_unique<RoomRulesContextReader>(*openRoom, nobody, stand.clock);
         executor = std::make_unique<RoomLaneRuleExecutor>(
             *openRoom, RoomLaneRuleExecutor::Services {*reader, [this]() -> HostNotePublisher * {

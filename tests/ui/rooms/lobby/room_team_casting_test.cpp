@@ -63,33 +63,40 @@ protected:
                          .memberRecipeIds = {"milo-p", "verity-p"}});
         store->recordDeployment({.teamId = "night", .teamName = "Night"});
 
-        TeamDeployment::Services pieces {.router = router,
-                                         .recipes = *store,
-                                         .casting = *casting,
-                                         .api = *standIn.client,
-                                         .announceJoined
-                                         = [this](const QStringList &agents) { joined << agents; }};
-        pieces.rosterAgentIds = [this] {
-            QStringList ids;
-            for (const DiscussionAgent &row : roster())
-                ids << row.agentId;
-            return ids;
-        };
-        pieces.refreshRoster = [this]() -> QCoro::Task<> {
-            ++rosterRefreshes;
-            co_return;
-        };
-        pieces.syncWorkspaceObjects = [this](QString workspaceId) -> QCoro::Task<> {
-            synced << workspaceId;
-            co_return;
-        };
+        TeamDeployment::Services pieces {
+            .router = router,
+            .recipes = *store,
+            .casting = *casting,
+            .api = *standIn.client,
+            .rosterAgentIds =
+                [this] {
+                    QStringList ids;
+                    for (const DiscussionAgent &row : roster())
+                        ids << row.agentId;
+                    return ids;
+                },
+            .refreshRoster = [this]() -> QCoro::Task<> {
+                ++rosterRefreshes;
+                co_return;
+            },
+            .syncWorkspaceObjects = [this](QString workspaceId) -> QCoro::Task<> {
+                synced << workspaceId;
+                co_return;
+            },
+            .notice
+            = [this](const QString &text, const std::optional<QString> &) { notices << text; },
+            .workspaceRunsManagedCoordinator = [] { return true; },
+            .announceJoined = [this](const QStringList &agents) { joined << agents; }};
         deployment = std::make_unique<TeamDeployment>(std::move(pieces));
-        RoomTeamCasting::Services services {*deployment, overrides};
-        services.askKickoff
+        RoomTeamCasting::Services services {
+            .deployment = *deployment,
+            .coordinators = overrides,
+            .readiness = [] { return CLIReadinessMap {}; },
+            .askKickoff
             = [this](QString coordinator, QString roomID, QString question) -> QCoro::Task<bool> {
-            asked << QStringList {coordinator, roomID, question};
-            co_return true;
-        };
+                asked << QStringList {coordinator, roomID, question};
+                co_return true;
+            }};
         roomCasting = std::make_unique<RoomTeamCasting>(std::move(services));
     }
 
@@ -133,6 +140,7 @@ protected:
     QStringList started;
     QList<QStringList> joined;
     QStringList synced;
+    QStringList notices;
     int rosterRefreshes = 0;
     QList<QStringList> asked;
 };

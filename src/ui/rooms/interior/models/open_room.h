@@ -77,7 +77,8 @@ public:
         QString roomID;
         std::optional<QString> coordinatorID;
         bool focused = false;
-        Hook<void(const QString &objectId)> onOpenObject;
+        // Opens an object the room's files and cards name.
+        Required<void(const QString &objectId)> onOpenObject;
     };
 
     OpenRoom(Services services, Inputs inputs, QObject *parent = nullptr);

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 
+// What this file fills, it fills whole: a member with no default left out fails the build.
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
 ProgramBoardResuming::ProgramBoardResuming(AppContext &context)
     : m_context(context)
 { }

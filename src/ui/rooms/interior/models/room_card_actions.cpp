@@ -22,10 +22,9 @@ RoomCardActions::RoomCardActions(OpenRoom &room, Services services, QObject *par
     , m_s(std::move(services))
 { }
 
-bool RoomCardActions::offers(Action action) const
+bool RoomCardActions::offers(Action) const
 {
-    if (action == Action::OpenFile)
-        return m_room.inputs().onOpenObject.isInstalled();
+    // Every room is made with its object opener, so a card's file chip always opens.
     return true;
 }
 

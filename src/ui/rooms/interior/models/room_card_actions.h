@@ -29,10 +29,8 @@ public:
     struct Services
     {
         RoomRulesReach rules;
-        Hook<Post(QString agentID, QString cardID, QString cardTitle)> postDispatchNotice {
-            [](QString, QString, QString) -> Post { co_return std::nullopt; }};
-        Hook<Post(QString agentID, QString question)> postAgentAsk {
-            [](QString, QString) -> Post { co_return std::nullopt; }};
+        Required<Post(QString agentID, QString cardID, QString cardTitle)> postDispatchNotice;
+        Required<Post(QString agentID, QString question)> postAgentAsk;
     };
 
     RoomCardActions(OpenRoom &room, Services services, QObject *parent = nullptr);

@@ -29,7 +29,7 @@ public:
     {
         const RoomRulesContextReader &context;
         // The selected workspace's note publisher while its delivery runs; none otherwise.
-        Hook<HostNotePublisher *()> notes;
+        Required<HostNotePublisher *()> notes;
     };
 
     static inline const QString nothingToSay = QStringLiteral("the rule has nothing to say");

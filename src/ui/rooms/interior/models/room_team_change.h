@@ -23,10 +23,9 @@ public:
         // Held weakly: the rooms model may be replaced while a cast runs.
         QPointer<WorkPackagesViewModel> model;
         // Casts the deployed team into the room.
-        Hook<QCoro::Task<CastOutcome>(QString teamId, QString roomId)> castTeam {
-            [](QString, QString) -> QCoro::Task<CastOutcome> { co_return CastOutcome::noCrew(); }};
+        Required<QCoro::Task<CastOutcome>(QString teamId, QString roomId)> castTeam;
         // Removes the room's team binding; the room reopens to the whole workspace.
-        Hook<void(const QString &roomId)> clearTeam;
+        Required<void(const QString &roomId)> clearTeam;
     };
 
     // The services are copied into the change, so it runs on after the caller is gone.

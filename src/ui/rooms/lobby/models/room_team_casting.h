@@ -29,12 +29,12 @@ public:
     {
         TeamDeployment &deployment;
         const RoomCoordinatorOverrides &coordinators;
-        // The coding tools' readiness on this computer; nothing known until installed.
-        Hook<CLIReadinessMap()> readiness {[] { return CLIReadinessMap {}; }};
+        // The coding tools' readiness on this computer, which the kickoff question reads.
+        Required<CLIReadinessMap()> readiness;
         // Asks the room's coordinator (canonical id) the kickoff question; false (not asked)
         // while no workspace delivery runs.
-        Hook<QCoro::Task<bool>(QString coordinator, QString roomID, QString question)> askKickoff {
-            [](QString, QString, QString) -> QCoro::Task<bool> { co_return false; }};
+        Required<QCoro::Task<bool>(QString coordinator, QString roomID, QString question)>
+            askKickoff;
     };
 
     explicit RoomTeamCasting(Services services, QObject *parent = nullptr);

@@ -402,33 +402,37 @@ void PersonaLibraryController::stop(const QString &agentId)
 AgentRosterActions PersonaLibraryController::actions()
 {
     QPointer<PersonaLibraryController> self(this);
-    AgentRosterActions actions;
-    actions.edit = [self](const AgentRosterEntry &entry) {
-        if (self)
-            self->edit(entry);
-    };
-    actions.duplicate = [self](const AgentRosterEntry &entry) {
-        if (self && entry.persona)
-            self->duplicate(*entry.persona);
-    };
-    actions.share = [self](const AgentRosterEntry &entry) {
-        if (self && entry.persona)
-            self->share(*entry.persona);
-    };
-    actions.sendToRoom = [self](const AgentRosterEntry &) {
-        if (self)
-            self->sendToRoom();
-    };
-    actions.remove = [self](const AgentRosterEntry &entry) {
-        if (self)
-            self->remove(entry);
-    };
-    // The console and power buttons as the program carries them out.
     const ManageAgentsViewModel *vm = m_vm;
-    return withSeatActions(std::move(actions), m_services.consoles, m_services.hub,
-                           [self, vm]() -> QList<DiscussionAgent> {
-                               return self ? vm->agents() : QList<DiscussionAgent> {};
-                           });
+    return {.edit =
+                [self](const AgentRosterEntry &entry) {
+                    if (self)
+                        self->edit(entry);
+                },
+            .duplicate =
+                [self](const AgentRosterEntry &entry) {
+                    if (self && entry.persona)
+                        self->duplicate(*entry.persona);
+                },
+            .share =
+                [self](const AgentRosterEntry &entry) {
+                    if (self && entry.persona)
+                        self->share(*entry.persona);
+                },
+            .sendToRoom =
+                [self](const AgentRosterEntry &) {
+                    if (self)
+                        self->sendToRoom();
+                },
+            .remove =
+                [self](const AgentRosterEntry &entry) {
+                    if (self)
+                        self->remove(entry);
+                },
+            // The console and power buttons as the program carries them out.
+            .showTerminal = showSeatConsole(m_services.consoles),
+            .stop = stopListedAgent(m_services.hub, [self, vm]() -> QList<DiscussionAgent> {
+                return self ? vm->agents() : QList<DiscussionAgent> {};
+            })};
 }
 
 void PersonaLibraryController::openAgentOnTeam()
