@@ -27,7 +27,8 @@ endfunction()
 # One test executable per area folder, each test registered with ctest on its own.
 #   tallowin_add_test(NAME api_tests SOURCES a_test.cpp ... LIBS tallowin_api [APP core|gui|widgets])
 # APP picks the application object of the shared main: a QCoreApplication unless the tests need
-# fonts and windows (gui) or widgets (desktop: widgets on a 1440x900 screen). PROCESS_PER_TEST names suites whose tests each need a
+# fonts and windows (gui) or widgets (desktop: widgets on a 1440x900 screen; desktop2x: the same
+# screen drawn at twice the scale). PROCESS_PER_TEST names suites whose tests each need a
 # process of their own (the web engine takes its appearance once per process), where the
 # program's tests otherwise run one process per suite. WEB_MODULE: the tests load the web engine's
 # module as the program does (the engine's reports under the sanitizers are then taken as for

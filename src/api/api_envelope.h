@@ -38,25 +38,32 @@ struct APIMeta
 };
 
 // The success body {data, meta}; `data` and `meta.request_id` are required. `data` is read as a
-// page: its lists of records leave out the records that do not decode (`leftOut` counts them).
+// page: its lists of records leave out the records that do not decode (`leftOut` counts them;
+// `sent` counts what they held, read or not, and `lastSentId` is the last one's id).
 template<typename T> struct APIEnvelope
 {
     T data;
     APIMeta meta;
     int leftOut = 0;
+    int sent = 0;
+    std::optional<QString> lastSentId;
 
     static std::optional<APIEnvelope> fromJson(const QJsonValue &value)
     {
         Json::ObjectReader reader(value);
         int leftOut = 0;
+        int sent = 0;
+        std::optional<QString> lastSentId;
         T data = [&] {
             const TallowinKit::PageReading page;
             T read = reader.required<T>(QLatin1String("data"));
             leftOut = page.leftOut();
+            sent = page.sent();
+            lastSentId = page.lastSentId();
             return read;
         }();
         APIEnvelope envelope {std::move(data), reader.required<APIMeta>(QLatin1String("meta")),
-                              leftOut};
+                              leftOut, sent, std::move(lastSentId)};
         return reader.finish(std::move(envelope));
     }
 };

@@ -1,6 +1,7 @@
 #include "delivery_bindings.h"
 
 #include "api/api_client.h"
+#include "api/list_pages.h"
 #include "coordination/board/coordination_records.h"
 #include "coordination/supervision/board_scope.h"
 #include "discussion/discussion_service.h"
@@ -25,15 +26,16 @@ using TallowinKit::EventListResult;
 
 namespace {
 
-QString roomEventsPath(const QString &workspaceId, const QString &roomId, qint64 after, bool latest)
+QString roomEventsPath(const QString &workspaceId, const QString &roomId,
+                       const std::optional<QString> &after, bool latest, int limit)
 {
     QStringList items;
     if (const QString room = roomId.trimmed(); !room.isEmpty())
         items << QStringLiteral("subject_object_id=") + TallowinKit::percentEncoded(room);
     items << QStringLiteral("topic=agent.message");
     items << (latest ? QStringLiteral("latest=1")
-                     : QStringLiteral("after=") + QString::number(after));
-    items << QStringLiteral("limit=") + QString::number(DeliveryBindings::roomEventsPage);
+                     : QStringLiteral("after=") + TallowinKit::percentEncoded(after.value_or("0")));
+    items << QStringLiteral("limit=") + QString::number(limit);
     return TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?")
         + items.join(QLatin1Char('&'));
 }
@@ -139,20 +141,37 @@ CoordinatorDirectory::Callbacks directoryReadsOf(APIClient &api, const QString &
 
 namespace DeliveryBindings {
 
+CursorList roomEventsList(const QString &workspaceId, const QString &roomId, bool latest)
+{
+    CursorList list {[workspaceId, roomId, latest](const std::optional<QString> &after, int limit) {
+                         return APIRequest::get(
+                             roomEventsPath(workspaceId, roomId, after, latest, limit));
+                     },
+                     CursorList::Next::DataCursor};
+    // The newest page has no cursor to step over a message with.
+    if (!latest)
+        list.past = CursorList::nextNumber;
+    return list;
+}
+
 QCoro::Task<std::optional<QList<CoordinationEvent>>>
 roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bool latest)
 {
-    APIResult<EventListResult> page = co_await api->requestData<EventListResult>(
-        APIRequest::get(roomEventsPath(workspaceId, roomId, after, latest)));
+    CursorList messages = roomEventsList(workspaceId, roomId, latest);
+    std::optional<QString> cursor = QString::number(after);
+    APIResult<ListPage<EventListResult>> page
+        = co_await readListPage<EventListResult>(*api, messages, cursor, roomEventsPage);
     if (!page)
         co_return std::nullopt;
-    if (latest || page.value().events.size() < roomEventsPage)
-        co_return page.value().events;
-    APIResult<EventListResult> newest = co_await api->requestData<EventListResult>(
-        APIRequest::get(roomEventsPath(workspaceId, roomId, after, true)));
+    // A full page as sent, a message left out of it counted: there are more unseen messages.
+    if (latest || !page.value().next)
+        co_return page.value().data.events;
+    CursorList latestMessages = roomEventsList(workspaceId, roomId, true);
+    APIResult<ListPage<EventListResult>> newest = co_await readListPage<EventListResult>(
+        *api, latestMessages, std::nullopt, roomEventsPage);
     if (!newest)
         co_return std::nullopt;
-    co_return newest.value().events;
+    co_return newest.value().data.events;
 }
 
 QCoro::Task<QList<CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_pages.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/room_brief_sessions.h"
@@ -44,6 +45,8 @@ constexpr int roomEventsPage = 40;
 // fails.
 QCoro::Task<std::optional<QList<TallowinKit::CoordinationEvent>>>
 roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bool latest);
+// A room's agent messages as the list `roomEvents` reads (after a seq, or the newest page).
+CursorList roomEventsList(const QString &workspaceId, const QString &roomId, bool latest);
 // A reply thread's agent messages: the root and its replies, at most 200, oldest first; empty
 // when the request fails.
 QCoro::Task<QList<TallowinKit::CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,

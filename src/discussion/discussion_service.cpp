@@ -57,23 +57,53 @@ DiscussionService::decidePermission(QString workspaceId, QString requestId, QStr
 QCoro::Task<APIResult<EventListResult>>
 DiscussionService::fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position)
 {
-    co_return co_await m_api.requestData<EventListResult>(
-        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events")
-                        + eventPageQuery(mode, position, position.limit)));
+    CursorList events = eventsList(workspaceId, mode, position.kind);
+    std::optional<QString> cursor = QString::number(position.seq);
+    APIResult<ListPage<EventListResult>> page
+        = co_await readListPage<EventListResult>(m_api, events, cursor, position.limit);
+    if (!page)
+        co_return page.error();
+    co_return std::move(page.value().data);
 }
 
 QCoro::Task<APIResult<EventListResult>>
 DiscussionService::fetchReplies(QString workspaceId, QString rootId, qint64 after, int limit)
 {
-    QString query = QStringLiteral("?topic=agent.message");
-    const QString parent = rootId.trimmed();
-    if (!parent.isEmpty())
-        query += QStringLiteral("&parent_id=") + percentEncoded(parent);
-    query += QStringLiteral("&after=") + QString::number(after) + QStringLiteral("&limit=")
-        + QString::number(limit);
-    APIRequest apiRequest
-        = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events") + query);
-    co_return co_await m_api.requestData<EventListResult>(std::move(apiRequest));
+    CursorList replies = repliesList(workspaceId, rootId);
+    std::optional<QString> cursor = QString::number(after);
+    APIResult<ListPage<EventListResult>> page
+        = co_await readListPage<EventListResult>(m_api, replies, cursor, limit);
+    if (!page)
+        co_return page.error();
+    co_return std::move(page.value().data);
+}
+
+CursorList DiscussionService::eventsList(const QString &workspaceId, const DiscussionMode &mode,
+                                         EventPagePosition::Kind kind)
+{
+    const QString base = workspacePath(workspaceId) + QStringLiteral("/events");
+    CursorList list {
+        [base, mode, kind](const std::optional<QString> &seq, int limit) {
+            const EventPagePosition position {kind, seq ? seq->toLongLong() : 0, limit};
+            return APIRequest::get(base + eventPageQuery(mode, position, limit));
+        },
+        CursorList::Next::DataCursor};
+    // Only a page after a seq can step over the event after it.
+    if (kind == EventPagePosition::Kind::After)
+        list.past = CursorList::nextNumber;
+    return list;
+}
+
+CursorList DiscussionService::repliesList(const QString &workspaceId, const QString &rootId)
+{
+    QString base = workspacePath(workspaceId) + QStringLiteral("/events?topic=agent.message");
+    if (const QString parent = rootId.trimmed(); !parent.isEmpty())
+        base += QStringLiteral("&parent_id=") + percentEncoded(parent);
+    return {[base](const std::optional<QString> &after, int limit) {
+                return APIRequest::get(base + QStringLiteral("&after=") + after.value_or("0")
+                                       + QStringLiteral("&limit=") + QString::number(limit));
+            },
+            CursorList::Next::DataCursor, CursorList::nextNumber};
 }
 
 QCoro::Task<APIResult<CoordinationEvent>> DiscussionService::postEvent(QString workspaceId,

@@ -8,6 +8,7 @@
 
 #include "api/api_client.h"
 #include "api/api_envelope.h"
+#include "api/list_pages.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QJsonObject>
@@ -75,6 +76,11 @@ public:
     fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position) override;
     QCoro::Task<APIResult<TallowinKit::EventListResult>>
     fetchReplies(QString workspaceId, QString rootId, qint64 after, int limit) override;
+    // The events `fetchEvents` and `fetchReplies` read, by seq: in smaller pages while a page is
+    // larger than the program reads, and past an event too large alone after a seq.
+    static CursorList eventsList(const QString &workspaceId, const DiscussionMode &mode,
+                                 EventPagePosition::Kind kind);
+    static CursorList repliesList(const QString &workspaceId, const QString &rootId);
     QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
                                                                      QJsonObject body) override;
     QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QString workspaceId, QByteArray data,

@@ -7,6 +7,7 @@
 #include "foundation/memory_kind.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <vector>
 
@@ -46,7 +47,42 @@ ObjectNamingStore::~ObjectNamingStore()
 std::optional<ObjectNamingStore::Naming> ObjectNamingStore::naming(const QString &objectId) const
 {
     const auto found = m_resolved.constFind(objectId);
-    return found == m_resolved.cend() ? std::nullopt : std::optional(*found);
+    return found == m_resolved.cend() ? std::nullopt : std::optional(named(*found));
+}
+
+QHash<QString, ObjectNamingStore::Naming> ObjectNamingStore::resolved() const
+{
+    QHash<QString, Naming> out;
+    out.reserve(m_resolved.size());
+    for (auto it = m_resolved.cbegin(); it != m_resolved.cend(); ++it)
+        out.insert(it.key(), named(it.value()));
+    return out;
+}
+
+QString ObjectNamingStore::titled(const QString &type, const QString &storedTitle) const
+{
+    // A name the titling reads while it titles another object reads as stored, so a fact said to
+    // be about itself cannot loop.
+    if (m_titlingActive)
+        return storedTitle;
+    m_titlingActive = true;
+    const auto done = qScopeGuard([this] { m_titlingActive = false; });
+    return m_titling.title(type, storedTitle);
+}
+
+ObjectNamingStore::Naming ObjectNamingStore::named(const Naming &stored) const
+{
+    Naming shown = stored;
+    if (shown.title)
+        shown.title = titled(stored.type, *stored.title);
+    return shown;
+}
+
+void ObjectNamingStore::store(const QString &objectId, const Naming &stored)
+{
+    m_resolved.insert(objectId, stored);
+    if (stored.title)
+        prefetch(m_titling.namedBy(stored.type, *stored.title));
 }
 
 void ObjectNamingStore::prefetch(const QStringList &objectIds)
@@ -116,7 +152,8 @@ QCoro::Task<> ObjectNamingStore::flush()
     for (const QString &id : std::as_const(misses))
         m_unresolved.insert(id);
     if (!results.isEmpty()) {
-        m_resolved.insert(results);
+        for (auto it = results.cbegin(); it != results.cend(); ++it)
+            store(it.key(), it.value());
         ++m_namingVersion;
         Q_EMIT resolvedChanged();
     }
@@ -127,7 +164,7 @@ QCoro::Task<> ObjectNamingStore::flush()
 QCoro::Task<std::optional<ObjectNamingStore::Naming>> ObjectNamingStore::resolve(QString objectId)
 {
     if (const auto found = m_resolved.constFind(objectId); found != m_resolved.cend())
-        co_return *found;
+        co_return named(*found);
     if (m_unresolved.contains(objectId) || !m_fetch)
         co_return std::nullopt;
     const int epoch = m_workspaceEpoch;
@@ -138,9 +175,10 @@ QCoro::Task<std::optional<ObjectNamingStore::Naming>> ObjectNamingStore::resolve
         if (!naming) {
             self->m_unresolved.insert(objectId);
         } else {
-            self->m_resolved.insert(objectId, *naming);
+            self->store(objectId, *naming);
             ++self->m_namingVersion;
             Q_EMIT self->resolvedChanged();
+            co_return self->named(*naming);
         }
     }
     co_return naming;
@@ -186,5 +224,5 @@ ObjectNamingStore::fetchNaming(APIClient &api, QString workspaceId, QString obje
     if (!dto)
         co_return std::nullopt;
     co_return Naming {dto->title, objectKindWord(dto->type, dto->kind),
-                      dto->type == QStringLiteral("artifact")};
+                      dto->type == QStringLiteral("artifact"), dto->type.value_or(QString())};
 }

@@ -4,6 +4,9 @@
 #include "subscription_servicing.h"
 
 #include "api/api_client.h"
+#include "api/list_pages.h"
+
+#include <QJsonValue>
 
 #include <functional>
 
@@ -64,6 +67,16 @@ public:
     // The most pages one prefix listing reads.
     static constexpr int maxFactPages = 40;
     static constexpr int factPageSize = 250;
+    // A fact row of a prefix listing: "key" required, "value" any JSON or none.
+    struct FactRow
+    {
+        QString key;
+        QJsonValue value;
+        static std::optional<FactRow> fromJson(const QJsonValue &json);
+    };
+    // The facts under `prefix`, as `listFacts` reads them: in smaller pages while a page is
+    // larger than the program reads, from the server's own next cursor.
+    static CursorList factList(const QString &workspaceId, const QString &prefix);
 
     // The presence body's host name: the system's name trimmed, or "This computer".
     static QString hostDisplayName(const QString &systemName);

@@ -13,23 +13,14 @@
 
 using namespace SubscriptionPaths;
 
-namespace {
-
-// A fact row of a prefix listing: "key" required, "value" any JSON or none.
-struct FactRow
+std::optional<SubscriptionClient::FactRow>
+SubscriptionClient::FactRow::fromJson(const QJsonValue &json)
 {
-    QString key;
-    QJsonValue value;
-    static std::optional<FactRow> fromJson(const QJsonValue &json)
-    {
-        Json::ObjectReader reader(json);
-        FactRow row {reader.required<QString>(QLatin1String("key")),
-                     reader.object().value(QStringLiteral("value"))};
-        return reader.finish(std::move(row));
-    }
-};
-
-} // namespace
+    Json::ObjectReader reader(json);
+    FactRow row {reader.required<QString>(QLatin1String("key")),
+                 reader.object().value(QStringLiteral("value"))};
+    return reader.finish(std::move(row));
+}
 
 QCoro::Task<APIResult<void>> SubscriptionClient::putFact(QString workspaceId, QString key,
                                                          QString value)
@@ -53,20 +44,19 @@ QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::readFact(QStr
 QCoro::Task<APIResult<FactListing>> SubscriptionClient::listFacts(QString workspaceId,
                                                                   QString prefix)
 {
-    const QString firstPage = workspacePath(workspaceId, QStringLiteral("/facts?prefix="))
-        + TallowinKit::percentEncoded(prefix) + QStringLiteral("&limit=")
-        + QString::number(factPageSize);
+    const CursorList facts = factList(workspaceId, prefix);
     FactListing listing;
     QSet<QString> seenCursors;
-    QString path = firstPage;
+    std::optional<QString> cursor;
+    int limit = factPageSize;
     for (int page = 0;;) {
-        APIResult<APIEnvelope<QList<FactRow>>> reply
-            = co_await m_api.request<APIEnvelope<QList<FactRow>>>(APIRequest::get(path));
+        APIResult<ListPage<QList<FactRow>>> reply
+            = co_await readListPage<QList<FactRow>>(m_api, facts, cursor, limit, factPageSize);
         if (!reply)
             co_return reply.error();
         for (const FactRow &row : reply->data)
             listing.entries.append({row.key, factText(row.value)});
-        const std::optional<QString> next = reply->meta.nextCursor;
+        const std::optional<QString> next = reply->next;
         if (!next || next->isEmpty())
             break;
         // A cursor handed out before would list the same pages again, without end.
@@ -80,9 +70,23 @@ QCoro::Task<APIResult<FactListing>> SubscriptionClient::listFacts(QString worksp
             break;
         }
         seenCursors.insert(*next);
-        path = firstPage + QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*next);
+        cursor = next;
     }
     co_return listing;
+}
+
+CursorList SubscriptionClient::factList(const QString &workspaceId, const QString &prefix)
+{
+    const QString base = workspacePath(workspaceId, QStringLiteral("/facts?prefix="))
+        + TallowinKit::percentEncoded(prefix) + QStringLiteral("&limit=");
+    // The cursor is the last key of a page: nothing says the key after it.
+    return {[base](const std::optional<QString> &cursor, int limit) {
+                QString path = base + QString::number(limit);
+                if (cursor)
+                    path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+                return APIRequest::get(path);
+            },
+            CursorList::Next::MetaCursor};
 }
 
 QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, QString agentId,

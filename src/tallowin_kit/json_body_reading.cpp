@@ -1,5 +1,7 @@
 #include "json_body_reading.h"
 
+#include "page_lists.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -46,7 +48,7 @@ QByteArray withoutSpans(QByteArray body, const std::vector<Span> &spans)
 
 } // namespace
 
-QByteArray withoutDeepPageItems(const QByteArray &body, int deepest)
+QByteArray withoutDeepPageItems(const QByteArray &body, int deepest, int *dropped)
 {
     // Where a container sits: the body's own object, its "data" object, a list of items (the
     // "data" list, or a list member of the "data" object).
@@ -113,18 +115,22 @@ QByteArray withoutDeepPageItems(const QByteArray &body, int deepest)
     }
     if (!open.empty() || deep.empty())
         return {};
+    if (dropped)
+        *dropped = int(deep.size());
     return withoutSpans(body, deep);
 }
 
 QJsonDocument readJsonBody(const QByteArray &body, QJsonParseError *error)
 {
+    Detail::deepRecordsDropped(0);
     QJsonParseError first {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &first);
     if (error)
         *error = first;
     if (first.error != QJsonParseError::DeepNesting)
         return document;
-    const QByteArray kept = withoutDeepPageItems(body);
+    int dropped = 0;
+    const QByteArray kept = withoutDeepPageItems(body, deepestPageItem, &dropped);
     if (kept.isEmpty())
         return document;
     QJsonParseError second {};
@@ -133,6 +139,7 @@ QJsonDocument readJsonBody(const QByteArray &body, QJsonParseError *error)
         return document;
     if (error)
         *error = second;
+    Detail::deepRecordsDropped(dropped);
     return again;
 }
 

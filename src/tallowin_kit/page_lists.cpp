@@ -2,6 +2,8 @@
 
 #include "kit_logging.h"
 
+#include <utility>
+
 namespace TallowinKit {
 
 namespace {
@@ -12,10 +14,14 @@ struct Reading
     int listsOpen = 0;
     int recordsOpen = 0;
     int leftOut = 0;
+    int sent = 0;
+    std::optional<QString> lastSentId;
 };
 
 // Per thread, since a page is read from start to end on the thread that decodes it.
 thread_local Reading reading;
+// What the body read last on this thread left out for nesting, until a page takes it in.
+thread_local int droppedDeep = 0;
 
 } // namespace
 
@@ -26,7 +32,7 @@ PageReading::PageReading()
         return;
     m_listsAround = reading.listsOpen;
     m_recordsAround = reading.recordsOpen;
-    reading = Reading {true, 0, 0, 0};
+    reading = Reading {true, 0, 0, 0, std::exchange(droppedDeep, 0), std::nullopt};
 }
 
 PageReading::~PageReading()
@@ -37,12 +43,22 @@ PageReading::~PageReading()
         qCWarning(lcTallowinKit).nospace()
             << "A page of the workspace left out " << reading.leftOut
             << (reading.leftOut == 1 ? " record" : " records") << " that did not read.";
-    reading = Reading {false, m_listsAround, m_recordsAround, 0};
+    reading = Reading {false, m_listsAround, m_recordsAround, 0, 0, std::nullopt};
 }
 
 int PageReading::leftOut() const
 {
     return reading.leftOut;
+}
+
+int PageReading::sent() const
+{
+    return reading.sent;
+}
+
+std::optional<QString> PageReading::lastSentId() const
+{
+    return reading.lastSentId;
 }
 
 namespace Detail {
@@ -64,6 +80,18 @@ void listCloses()
 void recordsLeftOut(int count)
 {
     reading.leftOut += count;
+}
+
+void recordsSent(const QJsonArray &records)
+{
+    reading.sent += int(records.size());
+    const QJsonValue id = records.isEmpty() ? QJsonValue() : records.last()[QLatin1String("id")];
+    reading.lastSentId = id.isString() ? std::optional(id.toString()) : std::nullopt;
+}
+
+void deepRecordsDropped(int count)
+{
+    droppedDeep = count;
 }
 
 void recordOpens()

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -28,6 +29,12 @@ public:
 
     // Records left out so far by the page this thread reads.
     int leftOut() const;
+    // Records its lists of records held as sent, read or left out: what a pager counts to tell a
+    // full page, so one record left out never reads as the list's end.
+    int sent() const;
+    // The "id" of the last record its last list of records held as sent, read or not (none when
+    // that list was empty or its last record has no text id): where an id cursor goes on from.
+    std::optional<QString> lastSentId() const;
 
 private:
     bool m_outermost;
@@ -45,6 +52,10 @@ namespace Detail {
 bool listOpens(ListElements elements);
 void listCloses();
 void recordsLeftOut(int count);
+void recordsSent(const QJsonArray &records);
+// The entries of its lists the body just read left out for nesting too deep; the next page
+// opened on this thread counts them as sent.
+void deepRecordsDropped(int count);
 void recordOpens();
 void recordCloses();
 } // namespace Detail
@@ -87,6 +98,8 @@ std::optional<QList<T>> decodeList(const QJsonValue &value, ListElements element
         else
             return std::nullopt;
     }
+    if (eachAlone)
+        Detail::recordsSent(array);
     if (leftOut > 0 && items.isEmpty())
         return std::nullopt;
     if (leftOut > 0)

@@ -1,4 +1,5 @@
-// The object naming store: batching on the injected clock, and its fetch against the stand-in.
+// The object naming store: batching on the injected clock, its fetch against the stand-in, and
+// the titling every reader of it names through.
 #include "discussion/object_naming_store.h"
 #include "memory_objects.h"
 #include "stand_in_client.h"
@@ -73,7 +74,8 @@ TEST_F(NamingStore, TenNewIdsGoOutInBatchesOfFourFourAndTwoEach120MsAfterTheLast
         EXPECT_EQ(fetches(), expected);
     }
     EXPECT_EQ(published.size(), 1 + 3); // the binding's reset, then one per batch
-    EXPECT_EQ(store.naming(ids.at(9)), (Naming {QString("D9"), QString("Decision"), false}));
+    EXPECT_EQ(store.naming(ids.at(9)),
+              (Naming {QString("D9"), QString("Decision"), false, QString("decision")}));
 }
 
 TEST_F(NamingStore, AMissingObjectIsNeverFetchedAgainAndArtifactsOpenInPlace)
@@ -85,8 +87,10 @@ TEST_F(NamingStore, AMissingObjectIsNeverFetchedAgainAndArtifactsOpenInPlace)
     store.prefetch({artifact, room, "obj_missing"});
     clock.advance(120ms);
     ASSERT_TRUE(waitUntil([&] { return store.isUnresolved("obj_missing"); }));
-    EXPECT_EQ(store.naming(artifact), (Naming {QString("Plan.pdf"), QString("Artifact"), true}));
-    EXPECT_EQ(store.naming(room), (Naming {QString("Launch"), QString("Room"), false}));
+    EXPECT_EQ(store.naming(artifact),
+              (Naming {QString("Plan.pdf"), QString("Artifact"), true, QString("artifact")}));
+    EXPECT_EQ(store.naming(room),
+              (Naming {QString("Launch"), QString("Room"), false, QString("work_package")}));
     const int before = fetches();
     store.prefetch({"obj_missing"});
     clock.advance(200ms);
@@ -138,5 +142,53 @@ TEST_F(NamingStore, UnbindingDropsTheQueueAndStopsFetching)
 }
 
 } // namespace
+
+// Whatever reads the store, a title reads as the installed titling says, over names the titling
+// reads from the store itself; what a title names is fetched with it, and a fact said to be
+// about itself reads its own name as stored instead of looping.
+TEST_F(NamingStore, EveryReaderNamesThroughTheInstalledTitling)
+{
+    ObjectNamingStore store(clock);
+    store.configure(client.get(), ws);
+    const QString room = object("work_package", "Launch");
+    const QString fact = object("fact", "about:" + room);
+    const QString loop = object("fact", "placeholder");
+    cloud->state().area<MemoryObjects>().find(ws, loop)->insert("title", "about:" + loop);
+    store.titling().title = [&store](const QString &type, const QString &stored) -> QString {
+        if (type != QLatin1String("fact"))
+            return stored.toUpper();
+        const std::optional<Naming> about = store.naming(stored.section(u':', 1));
+        return QStringLiteral("About ") + (about && about->title ? *about->title : "?");
+    };
+    store.titling().namedBy = [](const QString &type, const QString &stored) {
+        return type == QLatin1String("fact") ? QStringList {stored.section(u':', 1)}
+                                             : QStringList();
+    };
+    store.prefetch({fact, loop});
+    clock.advance(120ms);
+    ASSERT_TRUE(waitUntil([&] { return store.naming(fact) && store.naming(loop); }));
+    clock.advance(120ms);
+    ASSERT_TRUE(waitUntil([&] { return store.naming(room).has_value(); }))
+        << "the room the fact is about is fetched with it";
+
+    const struct
+    {
+        const char *reader;
+        std::function<std::optional<QString>(const QString &id)> title;
+    } readers[] = {
+        {"naming", [&](const QString &id) { return store.naming(id)->title; }},
+        {"resolved", [&](const QString &id) { return store.resolved().value(id).title; }},
+        {"resolve", [&](const QString &id) { return (*runTask(store.resolve(id)))->title; }},
+    };
+    for (const auto &row : readers) {
+        SCOPED_TRACE(row.reader);
+        EXPECT_EQ(row.title(room), QString("LAUNCH"));
+        EXPECT_EQ(row.title(fact), QString("About Launch"))
+            << "a name read while titling reads as stored";
+        EXPECT_EQ(row.title(loop), QString("About about:") + loop);
+    }
+    EXPECT_EQ(store.titled("fact", "about:" + room), QString("About Launch"));
+    EXPECT_EQ(store.titled("work_package", "Docs"), QString("DOCS"));
+}
 
 } // namespace object_naming_store_test

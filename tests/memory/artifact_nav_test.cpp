@@ -251,12 +251,13 @@ TEST(ArtifactNavQuery, PagesByEncodedObjectIdCursor)
     EXPECT_EQ(ArtifactNavStore::objectsQuery(std::nullopt), "type=artifact&limit=250");
     EXPECT_EQ(ArtifactNavStore::objectsQuery(QStringLiteral("obj 1&x")),
               "type=artifact&limit=250&cursor=obj%201%26x");
-    QList<MemoryObjectDTO> page;
-    for (int i = 0; i < 249; ++i)
-        page.append(artifact(QStringLiteral("o%1").arg(i), "1"));
-    EXPECT_EQ(ArtifactNavStore::nextCursor(page), std::nullopt);
-    page.append(artifact(QStringLiteral("last"), "1"));
-    EXPECT_EQ(ArtifactNavStore::nextCursor(page), QStringLiteral("last"));
+    const CursorList artifacts = ArtifactNavStore::artifactsList("ws_1");
+    EXPECT_EQ(artifacts.request(QStringLiteral("obj 1&x"), 125).path,
+              "/api/workspaces/ws_1/objects?type=artifact&limit=125&cursor=obj%201%26x");
+    EXPECT_EQ(ListPages::nextOf(artifacts.next, {}, 249, 250, QStringLiteral("last"), {}),
+              std::nullopt);
+    EXPECT_EQ(ListPages::nextOf(artifacts.next, {}, 250, 250, QStringLiteral("last"), {}),
+              QStringLiteral("last"));
 }
 
 TEST(ArtifactNavQuery, AppendsEachUnseenIdOnceAtItsFirstPlace)

@@ -145,7 +145,7 @@ void withoutFreeDescriptors(const std::function<void()> &body)
     setrlimit(RLIMIT_NOFILE, &old);
 }
 
-void useDesktopScreen()
+void useDesktopScreen(int scale)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return;
@@ -154,9 +154,14 @@ void useDesktopScreen()
     QFile file(folder.filePath(QStringLiteral("screens.json")));
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1440, "height": 900,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.write(QStringLiteral(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": %1,
+                   "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(1440 * scale)
+                   .arg(900 * scale)
+                   .toUtf8());
     file.close();
+    if (scale != 1)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file.fileName()));
 }
 

@@ -20,8 +20,10 @@ void endTestIsolation();
 
 // Before the application starts: the offscreen platform gets one screen of 1440x900, a laptop's
 // display, where the main window's default size fits with room around it (the platform's own
-// screen is 800x600). Another platform keeps its screens.
-void useDesktopScreen();
+// screen is 800x600). At a `scale` of 2 the screen has twice the pixels each way and the program
+// draws at twice the size (QT_SCALE_FACTOR), as on a HiDPI laptop, in the same 1440x900 of
+// layout. Another platform keeps its screens.
+void useDesktopScreen(int scale = 1);
 
 // Folder of the test programs and helper binaries built beside the tests.
 QString testBinaryDir();

@@ -76,22 +76,29 @@ QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId,
     return getTasks(std::move(workspaceId), taskPageQueryItems(status, std::move(cursor), limit));
 }
 
+CursorList CoordinationService::taskList(const QString &workspaceId,
+                                         std::optional<TaskStatus> status)
+{
+    const QString base = workspacePath(workspaceId) + QStringLiteral("/tasks");
+    // The cursor is a card's position: one too large alone is stepped over by the next one.
+    return {[base, status](const std::optional<QString> &cursor, int limit) {
+                return APIRequest::get(base
+                                       + queryString(taskPageQueryItems(status, cursor, limit)));
+            },
+            CursorList::Next::MetaCursor, CursorList::nextNumber};
+}
+
 QCoro::Task<APIResult<TaskPage>> CoordinationService::listTaskPage(QString workspaceId,
                                                                    std::optional<TaskStatus> status,
                                                                    std::optional<QString> cursor,
                                                                    int limit)
 {
-    APIRequest request
-        = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/tasks")
-                          + queryString(taskPageQueryItems(status, std::move(cursor), limit)));
-    APIResult<APIEnvelope<QList<CoordinationTask>>> reply
-        = co_await m_api.request<APIEnvelope<QList<CoordinationTask>>>(std::move(request));
-    if (!reply) {
-        APIError error = reply.error();
-        co_return error;
-    }
-    TaskPage page {std::move(reply.value().data), reply.value().meta.nextCursor};
-    co_return page;
+    CursorList cards = taskList(workspaceId, status);
+    APIResult<ListPage<QList<CoordinationTask>>> read
+        = co_await readListPage<QList<CoordinationTask>>(m_api, cards, cursor, limit);
+    if (!read)
+        co_return read.error();
+    co_return TaskPage {std::move(read.value().data), std::move(read.value().next)};
 }
 
 QCoro::Task<TaskListResult>
@@ -104,16 +111,35 @@ QCoro::Task<APIResult<EventListResult>>
 CoordinationService::listEvents(QString workspaceId, std::optional<QString> topic,
                                 std::optional<qint64> after, int limit)
 {
-    APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events")
-                                         + queryString(eventQueryItems(topic, after, limit)));
-    APIResult<BoardEventPage> reply
-        = co_await m_api.requestData<BoardEventPage>(std::move(request));
-    if (!reply) {
-        APIError error = reply.error();
-        co_return error;
-    }
-    EventListResult page = std::move(reply.value().page);
+    CursorList events = eventList(workspaceId, topic, after.has_value());
+    std::optional<QString> cursor;
+    if (after)
+        cursor = QString::number(*after);
+    APIResult<ListPage<BoardEventPage>> read
+        = co_await readListPage<BoardEventPage>(m_api, events, cursor, limit);
+    if (!read)
+        co_return read.error();
+    EventListResult page = std::move(read.value().data.page);
     co_return page;
+}
+
+CursorList CoordinationService::eventList(const QString &workspaceId,
+                                          const std::optional<QString> &topic, bool after)
+{
+    const QString base = workspacePath(workspaceId) + QStringLiteral("/events");
+    // A list after a seq starts at the first event; one without, at the newest.
+    CursorList list {
+        [base, topic, after](const std::optional<QString> &cursor, int limit) {
+            const std::optional<qint64> seq = cursor ? std::optional(cursor->toLongLong())
+                : after                              ? std::optional<qint64>(0)
+                                                     : std::nullopt;
+            return APIRequest::get(base + queryString(eventQueryItems(topic, seq, limit)));
+        },
+        CursorList::Next::DataCursor};
+    // Only a page after a seq can step over the event after it.
+    if (after)
+        list.past = CursorList::nextNumber;
+    return list;
 }
 
 QCoro::Task<TaskResult> CoordinationService::postTaskAction(QString workspaceId, QString taskId,

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "api/api_result.h"
 #include "api/coordination_error_text.h"
+#include "api/list_pages.h"
 #include "coordination/board/coordination_records.h"
 
 #include <QCoroTask>
@@ -86,6 +87,12 @@ public:
                                                   std::optional<TaskStatus> status,
                                                   std::optional<QString> cursor,
                                                   int limit) override;
+    // The board's cards of `status` (any when none) as `listTaskPage` reads them: in smaller
+    // pages while a page is larger than the program reads, past a card too large alone.
+    static CursorList taskList(const QString &workspaceId, std::optional<TaskStatus> status);
+    // The events `listEvents` reads: after a seq when `after`, else the newest.
+    static CursorList eventList(const QString &workspaceId, const std::optional<QString> &topic,
+                                bool after);
     // Not part of the interface: one status, no cursor.
     QCoro::Task<TaskListResult> listTasks(QString workspaceId, std::optional<TaskStatus> status,
                                           int limit);

@@ -19,6 +19,7 @@
 #include "agents/terminal/event_targets.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "api/list_pages.h"
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
@@ -580,40 +581,36 @@ QCoro::Task<APIResult<SubscriptionPage>> AgentDeliveryService::pollPage()
     const QString subscriber = m_d.subscriber;
     const QPointer<AgentDeliveryService> self = this;
     const quint64 generation = m_generation;
-    const auto gone = [&self, generation] { return !self || self->m_generation != generation; };
-    for (int steps = 0;;) {
-        APIResult<SubscriptionPage> page
-            = co_await subscriptions.poll(workspaceId, subscriber, std::nullopt, m_pollLimit);
-        if (gone())
-            co_return page;
-        if (page) {
-            m_pollLimit = std::min(pollLimit, m_pollLimit * 2);
-            co_return page;
-        }
-        if (!page.error().isTooLarge())
-            co_return page;
-        if (m_pollLimit > 1) {
-            m_pollLimit = std::max(1, m_pollLimit / 2);
+    const auto gone = [self, generation] { return !self || self->m_generation != generation; };
+    int asked = m_pollLimit;
+    const auto fetch = [&](int limit) -> QCoro::Task<APIResult<SubscriptionPage>> {
+        if (limit < asked)
             diag(QStringLiteral("[poll] page larger than this program reads; asking for %1 events")
-                     .arg(m_pollLimit));
-            continue;
-        }
-        if (++steps > stepsOverPerPass)
-            co_return page;
-        // One event alone is too large: the cursor goes past it (a page of none says where).
+                     .arg(limit));
+        asked = limit;
+        APIResult<SubscriptionPage> page
+            = co_await subscriptions.poll(workspaceId, subscriber, std::nullopt, limit);
+        if (gone())
+            co_return APIError::cancelled();
+        co_return page;
+    };
+    // One event alone is too large: the cursor goes past it (a page of none says where).
+    const auto stepOver = [&]() -> QCoro::Task<bool> {
         const APIResult<SubscriptionPage> at
             = co_await subscriptions.poll(workspaceId, subscriber, std::nullopt, 0);
         if (gone() || !at)
-            co_return page;
+            co_return false;
         const qint64 over = std::max(at.value().cursor, m_cursor) + 1;
         const APIResult<void> committed
             = co_await subscriptions.commit(workspaceId, subscriber, std::nullopt, over);
         if (gone() || !committed)
-            co_return page;
+            co_return false;
         m_cursor = over;
         diag(QStringLiteral("[poll] event %1 is larger than this program reads: stepped over")
                  .arg(over));
-    }
+        co_return true;
+    };
+    co_return co_await readFittingPage<SubscriptionPage>(m_pollLimit, pollLimit, fetch, stepOver);
 }
 
 QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)

@@ -101,8 +101,6 @@ class AgentDeliveryService final
     Q_OBJECT
 public:
     static constexpr int pollLimit = 50;
-    // Events stepped over at most in one pass, each alone larger than a reply the program reads.
-    static constexpr int stepsOverPerPass = 8;
     static constexpr qsizetype seenLimit = 2000;
     static constexpr double disabledWaitSeconds = 5;
     static constexpr double watchdogSeconds = 60;

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "tallowin_kit/clock.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
@@ -36,26 +37,55 @@ QCoro::Task<APIResult<Objects>> fetchObjects(APIClient *api, QString workspaceId
                                              bool includeTasks,
                                              TallowinKit::CancellationToken cancellation)
 {
-    // The ids go in as the workspace gave them: the corpus's types are fixed words.
-    QString path = QStringLiteral("/api/workspaces/") + workspaceId
-        + QStringLiteral("/objects?type=") + type + QStringLiteral("&limit=")
-        + QString::number(DefectCorpusStore::pageLimit);
-    if (includeTasks)
-        path += QStringLiteral("&include_tasks=true");
-    APIRequest request = APIRequest::get(path);
-    request.cancellation = std::move(cancellation);
-    APIResult<Objects> objects = co_await api->requestData<Objects>(std::move(request));
-    if (objects && objects.value().size() >= DefectCorpusStore::pageLimit) {
-        qCCritical(lcDefectFitness).noquote()
-            << QStringLiteral("defect corpus: %1 hit the %2 page — fitness may undercount; "
-                              "consider the metrics_daily rollup")
-                   .arg(type)
-                   .arg(DefectCorpusStore::pageLimit);
+    const CursorList list
+        = DefectCorpusStore::objectsList(workspaceId, type, includeTasks, std::move(cancellation));
+    // At most one page's worth, read in smaller pages while a page is larger than the program
+    // reads; a full page as sent, a record left out of it counted, says there is more.
+    Objects objects;
+    std::optional<QString> cursor;
+    int limit = DefectCorpusStore::pageLimit;
+    for (int sent = 0; sent < DefectCorpusStore::pageLimit;) {
+        const int left = DefectCorpusStore::pageLimit - sent;
+        APIResult<ListPage<Objects>> page
+            = co_await readListPage<Objects>(*api, list, cursor, limit, left);
+        if (!page)
+            co_return page.error();
+        objects += page.value().data;
+        sent += page.value().sent + int(page.value().steppedOver.size());
+        if (!page.value().next || page.value().next == cursor)
+            co_return objects;
+        cursor = page.value().next;
+        limit = std::min(limit, DefectCorpusStore::pageLimit - sent);
     }
+    qCCritical(lcDefectFitness).noquote()
+        << QStringLiteral("defect corpus: %1 hit the %2 page — fitness may undercount; "
+                          "consider the metrics_daily rollup")
+               .arg(type)
+               .arg(DefectCorpusStore::pageLimit);
     co_return objects;
 }
 
 } // namespace
+
+CursorList DefectCorpusStore::objectsList(const QString &workspaceId, const QString &type,
+                                          bool includeTasks,
+                                          TallowinKit::CancellationToken cancellation)
+{
+    // The ids go in as the workspace gave them: the corpus's types are fixed words.
+    const QString base = QStringLiteral("/api/workspaces/") + workspaceId
+        + QStringLiteral("/objects?type=") + type;
+    return {[base, includeTasks, cancellation](const std::optional<QString> &cursor, int limit) {
+                QString path = base + QStringLiteral("&limit=") + QString::number(limit);
+                if (includeTasks)
+                    path += QStringLiteral("&include_tasks=true");
+                if (cursor)
+                    path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+                APIRequest request = APIRequest::get(path);
+                request.cancellation = cancellation;
+                return request;
+            },
+            CursorList::Next::LastSentId};
+}
 
 DefectCorpusStore::DefectCorpusStore(const TallowinKit::Clock &clock, QObject *parent)
     : QObject(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_pages.h"
 #include "defect_fitness.h"
 #include "diagnostics/defect_corpus.h"
 #include "memory/memory_records.h"
@@ -36,6 +37,10 @@ public:
     bool loading() const { return m_loading; }
     std::optional<QString> loadedWorkspace() const { return m_loadedWorkspace; }
 
+    // The workspace's objects of one type (cards too when `includeTasks`), as the corpus reads
+    // them: at most `pageLimit`, in pages that go on from the last id the server sent.
+    static CursorList objectsList(const QString &workspaceId, const QString &type,
+                                  bool includeTasks, TallowinKit::CancellationToken cancellation);
     // The corpus's reading of memory objects.
     static std::optional<QString> contentString(const QString &key, const MemoryObjectDTO &object);
     static DefectFitness::DefectRow defectRow(const MemoryObjectDTO &object);

@@ -12,19 +12,21 @@ ArtifactNavStore::ArtifactNavStore(APIClient &api, QString workspaceId, QObject 
     , m_workspaceId(std::move(workspaceId))
 { }
 
-QString ArtifactNavStore::objectsQuery(const std::optional<QString> &cursor)
+QString ArtifactNavStore::objectsQuery(const std::optional<QString> &cursor, int limit)
 {
-    QString query = QStringLiteral("type=artifact&limit=") + QString::number(pageSize);
+    QString query = QStringLiteral("type=artifact&limit=") + QString::number(limit);
     if (cursor)
         query += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
     return query;
 }
 
-std::optional<QString> ArtifactNavStore::nextCursor(const QList<MemoryObjectDTO> &page)
+CursorList ArtifactNavStore::artifactsList(const QString &workspaceId)
 {
-    if (page.size() < pageSize)
-        return std::nullopt;
-    return page.last().id;
+    const QString base = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects?");
+    return {[base](const std::optional<QString> &cursor, int limit) {
+                return APIRequest::get(base + objectsQuery(cursor, limit));
+            },
+            CursorList::Next::LastSentId};
 }
 
 QList<MemoryObjectDTO> ArtifactNavStore::appendingUnseen(QList<MemoryObjectDTO> held,
@@ -71,13 +73,14 @@ QCoro::Task<APIResult<QList<MemoryObjectDTO>>> ArtifactNavStore::fetchAllArtifac
 {
     QPointer<ArtifactNavStore> self(this);
     APIClient &api = m_api;
-    const QString base = TallowinKit::workspacePath(m_workspaceId) + QStringLiteral("/objects?");
+    const CursorList artifacts = artifactsList(m_workspaceId);
     QList<MemoryObjectDTO> held;
     std::optional<QString> cursor;
+    int limit = pageSize;
     for (int page = 0; page < pageLimit; ++page) {
-        QCoro::Task<APIResult<QList<MemoryObjectDTO>>> sent
-            = api.requestData<QList<MemoryObjectDTO>>(APIRequest::get(base + objectsQuery(cursor)));
-        const APIResult<QList<MemoryObjectDTO>> answer = co_await std::move(sent);
+        QCoro::Task<APIResult<ListPage<QList<MemoryObjectDTO>>>> sent
+            = readListPage<QList<MemoryObjectDTO>>(api, artifacts, cursor, limit, pageSize);
+        const APIResult<ListPage<QList<MemoryObjectDTO>>> answer = co_await std::move(sent);
         if (!self)
             co_return APIError::cancelled();
         if (!answer) {
@@ -85,11 +88,11 @@ QCoro::Task<APIResult<QList<MemoryObjectDTO>>> ArtifactNavStore::fetchAllArtifac
                 co_return answer.error();
             break;
         }
-        const qsizetype before = held.size();
-        held = appendingUnseen(std::move(held), answer.value());
-        if (held.size() == before)
+        held = appendingUnseen(std::move(held), answer.value().data);
+        // A page whose records were all left out still says where the list goes on.
+        if (answer.value().next == cursor)
             break;
-        cursor = nextCursor(answer.value());
+        cursor = answer.value().next;
         if (!cursor)
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_result.h"
+#include "api/list_pages.h"
 #include "memory/artifacts/artifact_nav.h"
 
 #include <QCoroTask>
@@ -32,10 +33,11 @@ public:
     // The selected file's room is listed first.
     QCoro::Task<> reload(std::optional<QString> selectedArtifactID = std::nullopt);
 
-    // "type=artifact&limit=250", then "&cursor=" and the encoded cursor.
-    static QString objectsQuery(const std::optional<QString> &cursor);
-    // The last id of a full page; none after a short one.
-    static std::optional<QString> nextCursor(const QList<MemoryObjectDTO> &page);
+    // "type=artifact&limit=250" (or the limit given), then "&cursor=" and the encoded cursor.
+    static QString objectsQuery(const std::optional<QString> &cursor, int limit = pageSize);
+    // The workspace's artifacts, in pages that go on from the last id the server sent when the
+    // page was full.
+    static CursorList artifactsList(const QString &workspaceId);
     // The held objects and the page's unseen ones, each id once at its first place.
     static QList<MemoryObjectDTO> appendingUnseen(QList<MemoryObjectDTO> held,
                                                   const QList<MemoryObjectDTO> &page);

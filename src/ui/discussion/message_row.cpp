@@ -919,7 +919,7 @@ void DiscussionMessageRow::refreshLinkedLine()
     std::optional<DiscussionObjectLinks::Naming> naming = m_services.namings.naming(subject);
     if (message.linkedObjectTitle) {
         DiscussionObjectLinks::Naming titled = naming.value_or(DiscussionObjectLinks::Naming {});
-        titled.title = message.linkedObjectTitle;
+        titled.title = m_services.namings.titled(titled.type, *message.linkedObjectTitle);
         naming = titled;
     }
     const bool openable = naming && naming->isOpenable && m_input.onOpenObject.has_value();

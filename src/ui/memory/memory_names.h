@@ -24,4 +24,7 @@ struct MemoryNames
     void want(const QStringList &roomIds) const;
     // Calls `redraw` while `context` lives, whenever a name became known.
     void follow(QObject *context, const std::function<void()> &redraw) const;
+    // Makes the shared object names read every title as these screens do (`ObjectNaming`), so
+    // a conversation that mentions an object names it as Objects and Memory do.
+    void installTitling() const;
 };

@@ -434,7 +434,8 @@ void ObjectDetailView::refreshPhase()
                 source = object.provenance.source;
             m_noticeTitle->setText(object.title.trimmed().isEmpty()
                                        ? objectKindWord(object.type, object.kind)
-                                       : object.title);
+                                       : ObjectNaming::title(object.type, object.title,
+                                                             m_services.names.objectNames()));
             m_notice->setText(ObjectArtifact::livesInText(object.type, object.kind, source));
             const QString body = editableBody(object);
             m_noticeText->setContent(SelectableTextView::Content::plain(body));

@@ -87,6 +87,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/escape_closes.h"
 #include "ui/kit/saved_window_frame.h"
+#include "ui/memory/memory_names.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -174,6 +175,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context, *this, [this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::Journal);
+    // What a conversation mentions is named as the memory screens name it.
+    MemoryNames {m_context->conversations().namings, m_context->realtime().roster()}
+        .installTitling();
     m_publishSheets = makePublishSheets(*m_context);
     composeMainWindowDialogs();
     // Conversations outside the Lobby window share its feed services.

@@ -37,6 +37,12 @@ template<typename Probe> bool probeLobbySidebar(TallowinApp &a, Probe probe)
 const std::vector<CompositionSlot> &conversationsSlots()
 {
     static const std::vector<CompositionSlot> slots {
+        // The objects a conversation names read as the memory screens name them.
+        {"namings.titling", Scope::Application,
+         [](TallowinApp &a) {
+             ObjectTitling &titling = a.context().conversations().namings.titling();
+             return titling.title.isInstalled() && titling.namedBy.isInstalled();
+         }},
         // The Lobby composer's "New Steps" opens the program's editor sheet, and its avatars
         // draw the team library's persona pictures.
         {"composer.recipeEditor", Scope::Workspace,

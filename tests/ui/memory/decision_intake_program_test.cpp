@@ -32,6 +32,7 @@
 #include "ui/memory/decision_profile_settings_view.h"
 #include "ui/memory/models/decision_intake_model.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/settings/models/settings_sections.h"
 #include "ui/settings/reset/reset_settings_view.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
@@ -41,10 +42,15 @@
 #include "ui/shell/tallowin_app.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +317,64 @@ TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheLobbysComposer)
         EXPECT_TRUE(detail.contains(card));
     }
     shoot("invite-card-lobby");
+}
+
+// Every section Settings lists, opened from its row at the default size and at 1280x720 with the
+// invite up: the card covers none of the controls the section shows (Reset's "Run onboarding"
+// and "Clear cache" among them).
+TEST_F(DecisionIntakeProgram, TheInviteCoversNoControlOfAnySettingsSection)
+{
+    agentReplies();
+    closeFirstRunCards();
+    ASSERT_TRUE(waitUntil([&] { return invite().isVisible(); }, 10s));
+    // What a person may press or type in, where it shows in the window (what its ancestors leave
+    // of it in sight).
+    const auto controls = [&](QWidget *root) {
+        QList<std::pair<QWidget *, QRect>> shown;
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(widget)
+                || qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget)
+                || qobject_cast<QAbstractSlider *>(widget)
+                || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QTextEdit *>(widget)
+                || qobject_cast<QAbstractItemView *>(widget);
+            if (!control || !widget->isVisible() || invite().isAncestorOf(widget))
+                continue;
+            QRect part = widget->rect();
+            QPoint offset;
+            for (const QWidget *up = widget; up && up != window(); up = up->parentWidget()) {
+                offset += up->pos();
+                part &= up->parentWidget()->rect().translated(-offset);
+            }
+            if (!part.isEmpty())
+                shown.append({widget, QRect(widget->mapTo(window(), part.topLeft()), part.size())});
+        }
+        return shown;
+    };
+    for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
+        window()->resize(size);
+        for (const SettingsSection section : listedSections()) {
+            SCOPED_TRACE(rawValue(section).toStdString() + " at " + std::to_string(size.width())
+                         + "x" + std::to_string(size.height()));
+            QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return settings() && settings()->row(section); }));
+            QTest::mouseClick(settings()->row(section), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] {
+                return settings()->model().selection() == section && settings()->pane()
+                    && settings()->pane()->isVisible();
+            }));
+            waitUntil([] { return false; }, 600ms);
+            ASSERT_TRUE(invite().isVisible());
+            const QRect card(invite().card()->mapTo(window(), QPoint(0, 0)),
+                             invite().card()->size());
+            for (const auto &[control, place] : controls(settings()))
+                EXPECT_FALSE(card.intersects(place))
+                    << control->metaObject()->className() << " "
+                    << control->objectName().toStdString() << " at " << place.y() << "-"
+                    << place.bottom() << ", the invite at " << card.y() << "-" << card.bottom();
+            if (section == SettingsSection::Reset && size == QSize(1280, 720))
+                shoot("invite-over-reset-1280x720");
+        }
+    }
 }
 
 TEST_F(DecisionIntakeProgram, AnswersNearTheMiddleSayNothingAsItTurnsOut)

@@ -2,11 +2,13 @@
 // workspace holding what makes a stored key leak: a fact the program wrote for a coordinator the
 // workspace never ran, the program's own team and Steps list, a link to a decision since
 // deleted, links of every kind the program and agents make, an archived fact, a collection of
-// them and a tool's own object. Each screen is a row of the table, built from the places that
-// name objects, writers and links (`ObjectNaming`, `MemoryWords`, `FactReading` and the list
-// readers before them); each shows no id, fact key, wire type or source word.
+// them, a tool's own object and an agent's message that mentions the fact. Each screen is a row
+// of the table, built from the places that name objects, writers and links (`ObjectNaming`,
+// `MemoryWords`, `FactReading` and the list readers before them) and from every destination the
+// sidebar lists; each shows no id, fact key, wire type or source word.
 #include "api/api_client.h"
 #include "board_objects.h"
+#include "event_log.h"
 #include "memory/collections/collections_service.h"
 #include "memory/memory_services.h"
 #include "memory_objects.h"
@@ -21,6 +23,12 @@
 #include "ui/chrome/collections_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/ui_context.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_row.h"
+#include "ui/kit/app_destination.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -45,10 +53,12 @@
 #include "ui/memory/search/search_view.h"
 #include "ui/settings/reset/archive_settings_view.h"
 #include "ui/settings/settings_view.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +84,7 @@ class MemoryListings;
 // once its list is in.
 struct Listing
 {
-    const char *name;
+    std::string name;
     std::function<QStringList(MemoryListings &)> shown;
 };
 
@@ -112,6 +122,12 @@ public:
                                                           .setBy = "host-1",
                                                           .reason = "user"}
                                        .factValue());
+        // An agent's message in the Lobby that names the fact in its text, as agents do.
+        mention = state.area<LocalCloud::EventLog>()
+                      .injectAsAgent(state, ws, "claude", "agent.message", "agent.message",
+                                     {{"text", "Settled in " + coordinatorFact + " for now."}})
+                      .value("id")
+                      .toString();
         const QString archivedFact = putFact("steps-progress:" + memory.room, "{}");
         objects.find(ws, archivedFact)->insert("archived_at", state.timestamp());
         // A decision the file references, since deleted, and the links the program and agents
@@ -262,10 +278,32 @@ public:
         return found;
     }
 
-    // The screens, one row each.
+    // Every text the lists under `root` show (a row's line, subtitle, trailing text, tooltip and
+    // spoken name), and every text it draws: what a destination lists, whatever its screen.
+    static QStringList listed(const QWidget *root)
+    {
+        QStringList shown = texts(root);
+        if (!root)
+            return shown;
+        for (const QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
+            if (!view->isVisibleTo(root->window()))
+                continue;
+            QList<int> roles {Qt::DisplayRole, Qt::ToolTipRole, Qt::AccessibleTextRole};
+            // The kit's row delegate draws two more lines from its own roles.
+            if (qobject_cast<const TWListRowDelegate *>(view->itemDelegate()))
+                roles << TWListRowDelegate::SubtitleRole << TWListRowDelegate::TrailingRole;
+            shown += rows(view->model(), roles);
+        }
+        return shown;
+    }
+
+    // The screens, one row each: those reached through another screen or with a list to wait
+    // for, then every destination.
     static const QList<Listing> &listings();
+    static QList<Listing> reachedScreens();
 
     TestSupport::MemoryWorkspace memory;
+    QString mention;
     QString team;
     QString steps;
     QString coordinatorFact;
@@ -273,10 +311,10 @@ public:
     QStringList keys;
 };
 
-const QList<Listing> &MemoryListings::listings()
+QList<Listing> MemoryListings::reachedScreens()
 {
     using Roles = QList<int>;
-    static const QList<Listing> table {
+    return {
         {"Objects",
          [](MemoryListings &t) {
              t.app->router().select(AppDestination::Objects);
@@ -453,7 +491,59 @@ const QList<Listing> &MemoryListings::listings()
              EXPECT_TRUE(archive && waitUntil([&] { return archive->list()->count() == 1; }, 30s));
              return archive ? texts(archive->list()) + texts(archive->chips()) : QStringList();
          }},
+        {"Mention",
+         [](MemoryListings &t) {
+             // A message's row once the object it names has its naming: its kind word shows.
+             const auto read = [](DiscussionMessageRow *row) {
+                 QStringList shown = row ? texts(row) : QStringList();
+                 if (auto *body = row ? row->findChild<MessageBodyView *>() : nullptr)
+                     shown << body->toPlainText().remove(QChar(0x200B));
+                 return shown;
+             };
+             CoordinationWindow *window = t.app->openLobby();
+             auto *lobby = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             QStringList inText;
+             EXPECT_TRUE(waitUntil(
+                 [&] {
+                     inText = read(lobby ? lobby->feedPane()->feed()->row(t.mention) : nullptr);
+                     return !inText.filter("Fact").isEmpty();
+                 },
+                 30s))
+                 << inText.join(" | ").toStdString();
+             if (window)
+                 TestSupport::saveWindowInBothSchemes(t.app->ui().theme(),
+                                                      "memory-listing-MentionInTheLobby", window,
+                                                      [](const QWidget *) { return false; });
+             // The fact's own page, as Objects opens it.
+             ObjectDetailView *page = t.openPage(t.coordinatorFact);
+             return inText + texts(page);
+         }},
     };
+}
+
+const QList<Listing> &MemoryListings::listings()
+{
+    static const QList<Listing> table = [] {
+        QList<Listing> table = reachedScreens();
+        // What every destination shows once opened, but for the two consoles that show the
+        // workspace's records as stored: Coordination's event stream and the MarrowQL console.
+        for (const AppDestination destination : allAppDestinations()) {
+            if (destination == AppDestination::Coordination
+                || destination == AppDestination::Marrowql)
+                continue;
+            table.append({"Destination" + rawValue(destination).toStdString(),
+                          [destination](MemoryListings &t) {
+                              t.app->router().select(destination);
+                              EXPECT_TRUE(waitUntil([&] {
+                                  return t.app->router().selection() == destination
+                                      && t.window()->currentDetail();
+                              }));
+                              TestSupport::processEventsFor(600ms);
+                              return listed(t.window()->currentDetail());
+                          }});
+        }
+        return table;
+    }();
     return table;
 }
 
@@ -463,10 +553,11 @@ TEST_F(MemoryListings, NoScreenThatListsObjectsOrLinksShowsAStoredKey)
         SCOPED_TRACE(row.name);
         const QStringList shown = row.shown(*this);
         EXPECT_GE(shown.size(), 2) << "the row read its screen";
-        EXPECT_EQ(rawKeys(shown), QStringList()) << shown.join(" | ").toStdString();
-        TestSupport::saveWindowInBothSchemes(app->ui().theme(),
-                                             QStringLiteral("memory-listing-") + row.name, window(),
-                                             [](const QWidget *) { return false; });
+        const QStringList leaks = rawKeys(shown);
+        EXPECT_TRUE(leaks.isEmpty()) << leaks.join(" | ").toStdString();
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), QStringLiteral("memory-listing-") + QString::fromStdString(row.name),
+            window(), [](const QWidget *) { return false; });
     }
 }
 

@@ -370,11 +370,15 @@ TEST(ObjectsBrowserRules, TheQueryKeepsItsOrderAndAFullPageHasACursor)
               "limit=50&collection_id=col_1&author=ann&tag=x&tag=y");
     EXPECT_EQ(ObjectsBrowser::pageQuery(50, std::nullopt, ObjectFilters {.author = QString("")}),
               "limit=50&author=");
-    QList<MemoryObjectDTO> page(50, MemoryObjectDTO {.id = "obj_last"});
-    EXPECT_EQ(ObjectsBrowser::nextCursor(page, 50), "obj_last");
-    page.removeLast();
-    EXPECT_EQ(ObjectsBrowser::nextCursor(page, 50), std::nullopt);
-    EXPECT_EQ(ObjectsBrowser::nextCursor({}, 0), std::nullopt);
+    const CursorList objects = ObjectsBrowser::objectsList("ws_1", ObjectFilters {});
+    EXPECT_EQ(objects.request(QString("obj_9"), 20).path,
+              "/api/workspaces/ws_1/objects?limit=20&cursor=obj_9");
+    // The last object the server sent, read or not, when it sent a full page.
+    EXPECT_EQ(ListPages::nextOf(objects.next, {}, 50, 50, QString("obj_last"), std::nullopt),
+              "obj_last");
+    EXPECT_EQ(ListPages::nextOf(objects.next, {}, 49, 50, QString("obj_last"), std::nullopt),
+              std::nullopt);
+    EXPECT_EQ(ListPages::nextOf(objects.next, {}, 0, 0, std::nullopt, std::nullopt), std::nullopt);
     EXPECT_TRUE(ObjectFilters {}.isEmpty());
     EXPECT_FALSE(ObjectFilters {.tags = {"x"}}.isEmpty());
 }

@@ -3,7 +3,7 @@
 // the destination, and on every destination nothing shows cut (at 1280x720 too).
 #include "program_test.h"
 
-#include "screen_cuts.h"
+#include "screen_cuts_suites.h"
 #include "task_runner.h"
 
 #include "ui/chrome/dizuri_sidebar.h"
@@ -85,104 +85,22 @@ TEST_F(ScreenPlaces, TheSidebarsControlsStayPutWhateverTheDestination)
 
 namespace {
 
-struct Size
-{
-    const char *name;
-    QSize size;
-};
+using screen_cuts_suites::ScreenCuts;
+using screen_cuts_suites::SettingsCuts;
+using screen_cuts_suites::Size;
 
 const Size sizes[] = {{"DefaultSize", DashboardWindow::defaultSize}, {"Wide", QSize(1280, 720)}};
 
-class ScreenCuts
-    : public TestSupport::ProgramTest
-    , public testing::WithParamInterface<std::tuple<AppDestination, Size>>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(startCloud());
-        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
-                                              .lookAroundDismissed = true,
-                                              .awaitSidebar = true,
-                                              .size = std::get<1>(GetParam()).size}));
-    }
-};
-
 } // namespace
-
-TEST_P(ScreenCuts, NothingShowsCut)
-{
-    const AppDestination destination = std::get<0>(GetParam());
-    app->router().select(destination);
-    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == destination; }));
-    TestSupport::processEventsFor(600ms);
-    const QStringList cuts = TestSupport::screenCuts(window());
-    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral("\n")).toStdString();
-}
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ScreenCuts,
                          testing::Combine(testing::ValuesIn(allAppDestinations()),
                                           testing::ValuesIn(sizes)),
-                         [](const auto &info) {
-                             return rawValue(std::get<0>(info.param)).toStdString()
-                                 + std::get<1>(info.param).name;
-                         });
-
-namespace {
-
-class SettingsCuts
-    : public TestSupport::ProgramTest
-    , public testing::WithParamInterface<std::tuple<SettingsSection, Size>>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(startCloud());
-        ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true,
-                                              .lookAroundDismissed = true,
-                                              .awaitSidebar = true,
-                                              .size = std::get<1>(GetParam()).size}));
-    }
-};
-
-} // namespace
-
-// Every section Settings lists, opened from its row as a person opens it.
-TEST_P(SettingsCuts, NothingShowsCut)
-{
-    const SettingsSection section = std::get<0>(GetParam());
-    QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return settings() && settings()->row(section); }));
-    QTest::mouseClick(settings()->row(section), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] {
-        return settings()->model().selection() == section && settings()->pane()
-            && settings()->pane()->isVisible();
-    }));
-    TestSupport::processEventsFor(600ms);
-    const QStringList cuts = TestSupport::screenCuts(window());
-    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral("\n")).toStdString();
-    // What a scrolling pane shows stands clear of its scroll bar: no card or control runs under
-    // it or up against it.
-    auto *scroll = settings()->pane()->findChild<QScrollArea *>("settings.paneScroll");
-    if (scroll && scroll->verticalScrollBar()->isVisible()) {
-        const int edge = scroll->viewport()->width() - 8;
-        for (QWidget *part : scroll->widget()->findChildren<QWidget *>()) {
-            if (!part->isVisible() || part->parentWidget() == scroll->widget())
-                continue;
-            const int right = part->mapTo(scroll->viewport(), QPoint(part->width(), 0)).x();
-            EXPECT_LE(right, edge)
-                << part->metaObject()->className() << " " << part->objectName().toStdString()
-                << " reaches " << right << " in a view " << scroll->viewport()->width() << " wide";
-        }
-    }
-}
+                         [](const auto &info) { return screen_cuts_suites::nameOf(info); });
 
 INSTANTIATE_TEST_SUITE_P(Sections, SettingsCuts,
                          testing::Combine(testing::ValuesIn(listedSections()),
                                           testing::ValuesIn(sizes)),
-                         [](const auto &info) {
-                             return rawValue(std::get<0>(info.param)).toStdString()
-                                 + std::get<1>(info.param).name;
-                         });
+                         [](const auto &info) { return screen_cuts_suites::nameOf(info); });
 
 } // namespace screen_places_program_test

@@ -39,11 +39,13 @@ QString pageQuery(int pageSize, const std::optional<QString> &cursor, const Obje
     return query;
 }
 
-std::optional<QString> nextCursor(const QList<MemoryObjectDTO> &page, int pageSize)
+CursorList objectsList(const QString &workspaceId, const ObjectFilters &filters)
 {
-    if (pageSize == 0 || page.size() != pageSize)
-        return std::nullopt;
-    return page.last().id;
+    const QString base = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects?");
+    return {[base, filters](const std::optional<QString> &cursor, int limit) {
+                return APIRequest::get(base + pageQuery(limit, cursor, filters));
+            },
+            CursorList::Next::LastSentId};
 }
 
 ObjectRowModel row(const MemoryObjectDTO &object, const QDateTime &now)

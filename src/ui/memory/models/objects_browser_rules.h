@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_pages.h"
 #include "memory/memory_home.h"
 #include "memory/memory_records.h"
 
@@ -56,8 +57,9 @@ inline const QString writeDisabledReason
 
 // "limit=50", then the cursor, type, author and each tag, every value percent-encoded.
 QString pageQuery(int pageSize, const std::optional<QString> &cursor, const ObjectFilters &filters);
-// The last object's id when the page is exactly full; none ends the list.
-std::optional<QString> nextCursor(const QList<MemoryObjectDTO> &page, int pageSize);
+// The workspace's objects the filters ask the server for, in pages that go on from the last
+// object's id the server sent when the page was full.
+CursorList objectsList(const QString &workspaceId, const ObjectFilters &filters);
 ObjectRowModel row(const MemoryObjectDTO &object, const QDateTime &now);
 // The objects the filters keep (a type exactly; a date unless `updated_at` does not read),
 // newest `updated_at` text first, equal ones by ascending id.

@@ -40,16 +40,12 @@ QCoro::Task<APIResult<ObjectsViewModel::Page>>
 ObjectsViewModel::fetchPage(APIClient *api, QString workspaceId, int pageSize,
                             std::optional<QString> cursor, ObjectFilters filters)
 {
-    const APIRequest request
-        = APIRequest::get(TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects?")
-                          + ObjectsBrowser::pageQuery(pageSize, cursor, filters));
-    APIResult<QList<MemoryObjectDTO>> objects
-        = co_await api->requestData<QList<MemoryObjectDTO>>(request);
-    if (!objects)
-        co_return objects.error();
-    Page page {std::move(objects).value(), std::nullopt};
-    page.nextCursor = ObjectsBrowser::nextCursor(page.objects, pageSize);
-    co_return page;
+    CursorList objects = ObjectsBrowser::objectsList(workspaceId, filters);
+    APIResult<ListPage<QList<MemoryObjectDTO>>> read
+        = co_await readListPage<QList<MemoryObjectDTO>>(*api, objects, cursor, pageSize);
+    if (!read)
+        co_return read.error();
+    co_return Page {std::move(read.value().data), std::move(read.value().next)};
 }
 
 QCoro::Task<QList<RelationshipDTO>> ObjectsViewModel::fetchRelationships(APIClient *api,

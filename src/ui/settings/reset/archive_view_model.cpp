@@ -90,24 +90,32 @@ ArchiveViewModel::fetchPage(std::optional<QString> cursor)
 {
     // Nothing of the model is read once the request is away: it may be gone by the answer.
     APIClient *api = &m_api;
+    CursorList archived = archivedList(m_workspaceId);
     const int pageSize = m_pageSize;
-    // Cursors are object ids; encoded like every query value, which leaves such ids as they are.
-    QString path = TallowinKit::workspacePath(m_workspaceId)
-        + QStringLiteral("/objects?archived=true&limit=") + QString::number(pageSize);
-    if (cursor)
-        path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
-    const APIRequest request = APIRequest::get(path);
-    APIResult<QList<MemoryObjectDTO>> objects
-        = co_await api->requestData<QList<MemoryObjectDTO>>(request);
-    if (!objects)
-        co_return objects.error();
+    APIResult<ListPage<QList<MemoryObjectDTO>>> read
+        = co_await readListPage<QList<MemoryObjectDTO>>(*api, archived, cursor, pageSize);
+    if (!read)
+        co_return read.error();
     Page page;
-    for (const MemoryObjectDTO &object : objects.value())
+    for (const MemoryObjectDTO &object : read.value().data)
         page.rows << ArchiveRow::from(object);
-    // The server's own next_cursor is not read: a full page is what says there may be more.
-    if (!page.rows.isEmpty() && page.rows.size() == pageSize)
-        page.nextCursor = page.rows.last().id;
+    page.nextCursor = std::move(read.value().next);
     co_return page;
+}
+
+CursorList ArchiveViewModel::archivedList(const QString &workspaceId)
+{
+    // Cursors are object ids; encoded like every query value, which leaves such ids as they are.
+    const QString base
+        = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects?archived=true&limit=");
+    // The server's own next_cursor is not read: a full page is what says there may be more.
+    return {[base](const std::optional<QString> &cursor, int limit) {
+                QString path = base + QString::number(limit);
+                if (cursor)
+                    path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+                return APIRequest::get(path);
+            },
+            CursorList::Next::LastSentId};
 }
 
 QCoro::Task<> ArchiveViewModel::load()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_result.h"
+#include "api/list_pages.h"
 #include "foundation/cursor_paging.h"
 #include "foundation/memory_kind.h"
 #include "memory/feature_load_state.h"
@@ -56,6 +57,9 @@ public:
     APIClient &api() const { return m_api; }
     const QString &workspaceId() const { return m_workspaceId; }
     int pageSize() const { return m_pageSize; }
+    // The workspace's archived objects, in pages that go on from the last id the server sent
+    // when the page was full.
+    static CursorList archivedList(const QString &workspaceId);
 
     const QList<ArchiveRow> &rows() const { return m_rows; }
     const FeatureLoadState &state() const { return m_state; }
@@ -77,7 +81,7 @@ public:
     QCoro::Task<> load();
     // The next page appended, when there is one and none is loading.
     QCoro::Task<> loadMore();
-    // One page request; the next cursor is the last id of a full page.
+    // One page request, read in smaller pages while a page is larger than the program reads.
     QCoro::Task<APIResult<Page>> fetchPage(std::optional<QString> cursor);
     // "restore" or "purge" of the selection; on success the summary, an empty selection and the
     // first page again.

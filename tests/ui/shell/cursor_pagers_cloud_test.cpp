@@ -1,0 +1,203 @@
+// Every cursor pager of the program, over the lists the stand-in really pages: a full page with
+// one record the program cannot read still leads to the next page, so every good record is
+// shown; and a page larger than the program reads is read in smaller pages, not lost whole.
+#include "event_log.h"
+#include "facts.h"
+#include "stand_in_client.h"
+#include "tallowin_kit/network_reply.h"
+#include "task_board.h"
+#include "ui/shell/cursor_pagers.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+// The pager's own name in the test's name and its failures.
+inline void PrintTo(const CursorPager &pager, std::ostream *os)
+{
+    *os << pager.name.toStdString();
+}
+
+namespace cursor_pagers_cloud_test {
+
+namespace {
+
+using LocalCloud::CloudState;
+
+// What one record of a list is made of.
+enum class Record { Good, Unreadable, Large };
+
+// About 3 MiB: a dozen of them make a page larger than the program reads.
+QString largeText()
+{
+    return QString(3 * 1024 * 1024, u'x');
+}
+
+// A value nested deeper than Qt's reader takes.
+QJsonValue tooDeep()
+{
+    QJsonValue deep = QJsonArray {};
+    for (int level = 0; level < 1100; ++level)
+        deep = QJsonArray {deep};
+    return deep;
+}
+
+// Puts one record in the stand-in's list the pager's first request asks for (its route and its
+// query), and returns the id (a fact's key) the pager shows it by.
+class Seeder
+{
+public:
+    Seeder(TestSupport::StandInClient &standIn, const APIRequest &first)
+        : m_standIn(standIn)
+    {
+        const QUrl url(first.path);
+        const QString base = "/api/workspaces/" + standIn.ws;
+        m_route = url.path().startsWith(base) ? url.path().mid(base.size()) : url.path();
+        m_query = QUrlQuery(url);
+    }
+
+    bool knowsRoute() const
+    {
+        return QStringList {"/objects", "/events", "/tasks", "/facts"}.contains(m_route);
+    }
+
+    QString put(int index, Record record)
+    {
+        CloudState &state = m_standIn.cloud->state();
+        const QString &ws = m_standIn.ws;
+        const QString name = QStringLiteral("r%1").arg(index, 4, 10, QChar('0'));
+        const QJsonValue body = record == Record::Large             ? QJsonValue(largeText())
+            : record == Record::Unreadable && m_route != "/objects" ? tooDeep()
+                                                                    : QJsonValue(name);
+        if (m_route == "/objects") {
+            const QString id = m_standIn.seedObject(m_query.queryItemValue("type").isEmpty()
+                                                        ? QStringLiteral("note")
+                                                        : m_query.queryItemValue("type"),
+                                                    name, QJsonObject {{"text", body}});
+            QJsonObject *object = state.area<LocalCloud::MemoryObjects>().find(ws, id);
+            if (m_query.queryItemValue("archived") == "true")
+                object->insert("archived_at", "2026-12-01T00:00:00Z");
+            // Badly typed: the title the program reads as text is a number.
+            if (record == Record::Unreadable)
+                object->insert("title", 7);
+            return id;
+        }
+        if (m_route == "/events") {
+            return state.area<LocalCloud::EventLog>()
+                .append(state, ws,
+                        {m_query.hasQueryItem("topic") ? m_query.queryItemValue("topic")
+                                                       : QStringLiteral("agent.message"),
+                         "message", QJsonObject {{"text", body}}, std::nullopt, std::nullopt,
+                         std::nullopt, "codex", "codex", std::nullopt})
+                .value("id")
+                .toString();
+        }
+        if (m_route == "/tasks") {
+            LocalCloud::TaskBoard &board = state.area<LocalCloud::TaskBoard>();
+            LocalCloud::TaskBoard::NewCard card {
+                .title = name, .source = "codex", .actorId = "codex"};
+            if (record == Record::Large)
+                card.summary = largeText();
+            if (record == Record::Unreadable)
+                card.metadata = QJsonObject {{"plan", tooDeep()}};
+            const QString id = board.create(state, ws, card).value("id").toString();
+            // Held as the pager's status asks.
+            const QString status = m_query.queryItemValue("status");
+            if (status == "claimed" || status == "running")
+                board.act(state, ws, id, "claim", "codex", {});
+            if (status == "running")
+                board.act(state, ws, id, "start", "codex", {});
+            return id;
+        }
+        state.area<LocalCloud::Facts>().put(
+            ws, name, {{"key", name}, {"value", body}, {"updated_at", "2026-12-01T00:00:00Z"}});
+        return name;
+    }
+
+private:
+    TestSupport::StandInClient &m_standIn;
+    QString m_route;
+    QUrlQuery m_query;
+};
+
+class CursorPagersOverTheStandIn : public ::testing::TestWithParam<CursorPager>
+{
+protected:
+    // Every page of the list as the pager follows it, from the first; the ids shown.
+    QStringList readAll(const CursorPager &pager, QList<ListPage<QStringList>> *pages = nullptr)
+    {
+        QStringList shown;
+        std::optional<QString> cursor;
+        for (int page = 0; page < 100; ++page) {
+            const std::optional<APIResult<ListPage<QStringList>>> read = TestSupport::runTask(
+                pager.readIds(*standIn.client, pager.list(standIn.ws), cursor, pager.pageSize));
+            EXPECT_TRUE(read && *read)
+                << (read && !*read ? read->error().errorDescription().toStdString()
+                                   : std::string("no answer"));
+            if (!read || !*read)
+                break;
+            shown += read->value().data;
+            if (pages)
+                *pages << read->value();
+            if (!read->value().next)
+                break;
+            cursor = read->value().next;
+        }
+        return shown;
+    }
+
+    TestSupport::StandInClient standIn;
+};
+
+TEST_P(CursorPagersOverTheStandIn, AFullPageWithOneUnreadableRecordStillLeadsToTheNextPage)
+{
+    const CursorPager &pager = GetParam();
+    ASSERT_TRUE(standIn.cloud);
+    Seeder seeder(standIn, pager.list(standIn.ws).request(std::nullopt, pager.pageSize));
+    ASSERT_TRUE(seeder.knowsRoute()) << "a pager of a list this test cannot fill";
+    // A full first page with its one unreadable record in the middle, and a second page.
+    QStringList good;
+    QString unreadable;
+    for (int i = 0; i < pager.pageSize + 3; ++i) {
+        if (i == pager.pageSize / 2)
+            unreadable = seeder.put(i, Record::Unreadable);
+        else
+            good << seeder.put(i, Record::Good);
+    }
+
+    QList<ListPage<QStringList>> pages;
+    const QStringList shown = readAll(pager, &pages);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.first().sent, pager.pageSize) << "the page as the server sent it";
+    EXPECT_GE(pages.size(), 2);
+    EXPECT_EQ(shown.join(' ').toStdString(), good.join(' ').toStdString());
+    EXPECT_FALSE(shown.contains(unreadable));
+}
+
+TEST_P(CursorPagersOverTheStandIn, APageOverTheSizeCapIsReadInSmallerPages)
+{
+    const CursorPager &pager = GetParam();
+    ASSERT_TRUE(standIn.cloud);
+    Seeder seeder(standIn, pager.list(standIn.ws).request(std::nullopt, pager.pageSize));
+    ASSERT_TRUE(seeder.knowsRoute()) << "a pager of a list this test cannot fill";
+    // A dozen records of 3 MiB fit one page of the pager's size, and pass what a reply may weigh.
+    const int count = std::min(pager.pageSize, 12);
+    ASSERT_GT(qint64(count) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
+    QStringList all;
+    for (int i = 0; i < count; ++i)
+        all << seeder.put(i, Record::Large);
+
+    QList<ListPage<QStringList>> pages;
+    const QStringList shown = readAll(pager, &pages);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_LT(pages.first().limit, pager.pageSize) << "asked again with fewer records";
+    EXPECT_EQ(shown.join(' ').toStdString(), all.join(' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pagers, CursorPagersOverTheStandIn, ::testing::ValuesIn(cursorPagers()),
+                         [](const auto &info) { return info.param.name.toStdString(); });
+
+} // namespace
+
+} // namespace cursor_pagers_cloud_test
