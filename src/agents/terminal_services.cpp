@@ -21,13 +21,14 @@ ContextRecycler::Services recyclerServices(TerminalServices::Around &around,
 } // namespace
 
 TerminalServices::TerminalServices(Around around)
-    : adapters(AdapterDependencies::defaults(around.contextWindows))
+    : registry(around.leaves.registry)
+    , wake(around.leaves.wake)
+    , busy(around.leaves.busy)
+    , cliInvoke(around.leaves.cliInvoke)
+    , adapters(AdapterDependencies::defaults(around.contextWindows))
     , descriptorWatch(around.sleeper)
     , launchEnvironment(around.clock, around.sleeper, around.telemetry)
-    , wake(around.sleeper)
-    , busy(around.sleeper)
     , sessions(std::move(around.workspaceServices), around.telemetry)
-    , cliInvoke(around.sleeper)
     , cliProbes(cliInvoke, std::move(around.toolFiles))
     , cliReadiness(cliProbes, around.catalog, around.clock)
     , agentHistory(std::move(around.historyFolders), std::move(around.keepHistoryOut), cliInvoke,

@@ -2,17 +2,14 @@
 
 #include "agents/adapters/agent_history_cleanup.h"
 #include "agents/adapters/cli_agent_adapter.h"
-#include "agents/adapters/cli_invoke.h"
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/agent_attention_registry.h"
-#include "agents/agent_busy_registry.h"
-#include "agents/agent_wake_registry.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
-#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal_leaves.h"
 
 #include <functional>
 
@@ -23,9 +20,9 @@ class CLICatalogSource;
 class DispatchTelemetrySink;
 
 // The agents' terminal panes and what runs beside them, one of each for the run, built in this
-// order: what the CLI adapters take to read pane output, the children started, the index of live
-// consoles, the login shell's PATH probe, the per-agent wake, busy, attention and pause
-// registries, each agent's console model, short CLI runs and what is known of each CLI, the
+// order over the terminals' leaves (built before the areas that read them): what the CLI adapters
+// take to read pane output, the children started, the login shell's PATH probe, the per-agent
+// attention and pause registries, each agent's console model, what is known of each CLI, the
 // agent-history clean-up, which panes need the person, and the context recycler. Main thread.
 struct TerminalServices
 {
@@ -34,6 +31,7 @@ struct TerminalServices
     {
         TallowinKit::Clock &clock;
         TallowinKit::Sleeper &sleeper;
+        TerminalLeaves &leaves;
         DispatchTelemetrySink &telemetry;
         const CLICatalogSource &catalog;
         // The coding tools whose own files are on this computer, by kind (what this program
@@ -68,24 +66,23 @@ struct TerminalServices
     TerminalServices(const TerminalServices &) = delete;
     TerminalServices &operator=(const TerminalServices &) = delete;
 
+    // The leaves', which outlive these services.
+    TerminalRegistry &registry;
+    AgentWakeRegistry &wake;
+    AgentBusyRegistry &busy;
+    CLIInvoke &cliInvoke;
     const AdapterDependencies adapters;
     // Reads every pane's terminal and child exit on the main thread; outlives the panes.
     DescriptorWatch descriptorWatch;
     TerminalChildLedger childLedger;
-    // The index of live consoles and the shell's pane registry.
-    TerminalRegistry registry;
     // The login shell's PATH probe (started by the start-up bootstrap).
     LaunchEnvironment launchEnvironment;
     // Per-agent states the views redraw from.
-    AgentWakeRegistry wake;
-    AgentBusyRegistry busy;
     AgentAttentionRegistry attention;
     AgentPauseRegistry pauses;
     // Each agent's console model.
     AgentTerminalSessions sessions;
-    // Short runs of the agent CLIs through the login shell, and what is known of each agent CLI
-    // on this computer (the setup screens share this one).
-    CLIInvoke cliInvoke;
+    // What is known of each agent CLI on this computer (the setup screens share this one).
     LoginShellCLIProbes cliProbes;
     CLIReadinessStore cliReadiness;
     // Keeps agent seats' sessions out of the coding tools' history; told when a pane ends.

@@ -8,6 +8,7 @@
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_workspace_model.h"
+#include "agents/terminal_leaves.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/settings/live_settings_api.h"
@@ -16,6 +17,7 @@
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/host_session_sync.h"
@@ -134,14 +136,12 @@ AppContext::AppContext(Environment environment)
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     , m_liveState(
           std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
-    // Cycle: the panes report their usage into the meter, and the meter reads the panes, the
-    // login shell's runs and the roster (which reads the panes' wake and busy marks).
+    , m_terminalLeaves(std::make_unique<TerminalLeaves>(m_sleeper))
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
-          m_clock, m_sleeper, *m_defaults, usageLogRoots(),
-          [this] { return UsageStore::paneSources(m_terminals->registry); },
-          [this](QString commandLine, TallowinKit::Milliseconds timeout) {
-              return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
-          },
+          m_clock, m_sleeper, *m_defaults, usageLogRoots(), m_terminalLeaves->registry,
+          m_terminalLeaves->cliInvoke,
+          // Upward: the meter reads the roster, an area above it (the roster reads the panes'
+          // wake and busy marks, never the meter).
           [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
     , m_platformStatus(std::make_unique<CloudflareStatusStore>(
           CloudflareStatusAdapter::statusPageURL(m_info), m_usage->activity, m_sleeper))
@@ -153,13 +153,9 @@ AppContext::AppContext(Environment environment)
                                              RoomRulesStore::defaultPath(), *m_defaults))
     , m_teams(std::make_unique<TeamServices>(TeamServices::Around {
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->network,
-          // Cycle: the panes launch with the catalog's settings, and the catalog asks the CLIs
-          // through the terminals' login shell.
-          [this](QString commandLine, TallowinKit::Milliseconds timeout) {
-              return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
-          },
-          m_clock, AppPaths::applicationSupportPath() + QStringLiteral("/recipes"),
-          m_rooms->boardIndex, m_rooms->coordinatorOverrides, *m_defaults,
+          m_terminalLeaves->cliInvoke, m_clock,
+          AppPaths::applicationSupportPath() + QStringLiteral("/recipes"), m_rooms->boardIndex,
+          m_rooms->coordinatorOverrides, *m_defaults,
           // Cycle: the shell reads the library, and the library's applied retirement plans go to
           // the shell's hook, which the bootstrap points at the selected workspace.
           [this](const TeamRetirement::Plan &plan, const QString &reason) {
@@ -177,36 +173,19 @@ AppContext::AppContext(Environment environment)
                         RemoteAgentAction {row, RemoteAgentAction::Action::Start, std::nullopt}
                             .toPayload());
           }}))
-    , m_hosting(std::make_unique<HostingServices>(HostingServices::Around {
-          m_clock,
-          m_sleeper,
-          // Cycle: the conversations stamp and ledger their sends in the engine, and the engine
-          // reads the conversations, the panes (which report to the conversations' receipts) and
-          // the dispatch telemetry, at each use.
-          [this](const QString &agentId) -> std::optional<HostedPublishCenter::AgentPane> {
-              TerminalRuntime *pane = m_terminals->registry.runtime(agentId);
-              if (!pane)
-                  return std::nullopt;
-              return HostedPublishCenter::AgentPane {pane->cwd()};
-          },
-          [this]() -> DiscussionServicing & { return m_conversations->discussions; },
-          [] { return workspacesFolderPath(); },
-          {LoginItemService::standardAutostartFolder(), m_info.bundleIdentifier(),
-           QCoreApplication::applicationFilePath()},
-          // The dispatch telemetry's log, read at each failure (the cycle above).
-          [this](const QString &line) { m_coordination->telemetry.diag(line); }}))
+    , m_deliveryHooks(std::make_unique<DeliveryHooks>())
+    , m_hostingLeaves(std::make_unique<HostingLeaves>())
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
           m_signIn->api, m_clock, m_sleeper, m_preferences, m_diagnostics->bugReports,
           m_diagnostics->cacheCounters, m_liveState->sessionScope, m_liveState->thinking,
-          m_liveState->working, m_hosting->stamps, m_hosting->sendLedger,
-          // Cycle: delivery marks the conversations' receipts, and the posted and permission
-          // hooks forward to the delivery service's slots, read at each call: the selected
-          // workspace's delivery service fills them while it runs.
-          [this](const TallowinKit::CoordinationEvent &event) {
-              m_coordination->deliveryHooks.eventPosted(event);
+          m_liveState->working, m_hostingLeaves->stamps, m_hostingLeaves->sendLedger,
+          // The posted and permission hooks forward to the delivery service's slots, read at
+          // each call: the selected workspace's delivery service fills them while it runs.
+          [hooks = m_deliveryHooks.get()](const TallowinKit::CoordinationEvent &event) {
+              hooks->eventPosted(event);
           },
-          [this](const QString &requestId) {
-              m_coordination->deliveryHooks.permissionSettled(requestId);
+          [hooks = m_deliveryHooks.get()](const QString &requestId) {
+              hooks->permissionSettled(requestId);
           },
           // A room's send waits until its coordinator overrides are known.
           [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); },
@@ -230,9 +209,18 @@ AppContext::AppContext(Environment environment)
           m_liveState->working,
           // Held boards are read from the rooms' board index.
           m_rooms->boardIndex}))
+    , m_realtime(std::make_unique<WorkspaceRealtime>(
+          URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
+          [defaults = m_defaults.get()] {
+              return defaults->boolValue(AppPreferences::appManagedDeliveryKey);
+          },
+          m_sleeper, m_clock, m_terminalLeaves->wake, m_terminalLeaves->busy,
+          [presence = &m_coordination->localPresence] { return *presence; },
+          m_teams->managedCoordinatorName, &namesInferenceProvider, m_rooms->coordinatorOverrides))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock,
           m_sleeper,
+          *m_terminalLeaves,
           m_coordination->telemetry,
           m_teams->catalog,
           [discovery = m_installers->engine.discovery] {
@@ -250,15 +238,13 @@ AppContext::AppContext(Environment environment)
           m_usage->registry,
           m_usage->windows,
           m_liveState->working,
-          // Cycle: the roster reads the panes' wake and busy marks, and the context recycler
-          // reads the roster.
-          [this](const QString &agentId) {
-              return recycleRosterRow(m_realtime->roster().agents(), agentId);
+          [roster = &m_realtime->roster()](const QString &agentId) {
+              return recycleRosterRow(roster->agents(), agentId);
           },
           [this] { return selectedWorkspaceId(); },
           contextHandoffSources(
               {m_signIn->api, m_teams->recipes, m_rooms->coordinatorOverrides,
-               [this] { return m_realtime->roster().coordinator().agentIdIfAny(); },
+               [roster = &m_realtime->roster()] { return roster->coordinator().agentIdIfAny(); },
                m_coordination->dispatchState, m_coordination->interruptedWork,
                m_coordination->boardHolds, m_diagnostics->defectCorpus}),
           // The context recycler's restarts go to the shell; its refresh and cap reach the
@@ -274,14 +260,25 @@ AppContext::AppContext(Environment environment)
                if (AgentDeliveryService *service = deliveryService())
                    service->observation().noteRecycleCap(agentId);
            }}}))
-    , m_realtime(std::make_unique<WorkspaceRealtime>(
-          URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
-          [defaults = m_defaults.get()] {
-              return defaults->boolValue(AppPreferences::appManagedDeliveryKey);
+    , m_hosting(std::make_unique<HostingServices>(HostingServices::Around {
+          m_clock,
+          m_sleeper,
+          m_hostingLeaves->sendLedger,
+          [registry = &m_terminalLeaves->registry](
+              const QString &agentId) -> std::optional<HostedPublishCenter::AgentPane> {
+              TerminalRuntime *pane = registry->runtime(agentId);
+              if (!pane)
+                  return std::nullopt;
+              return HostedPublishCenter::AgentPane {pane->cwd()};
           },
-          m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
-          [presence = &m_coordination->localPresence] { return *presence; },
-          m_teams->managedCoordinatorName, &namesInferenceProvider, m_rooms->coordinatorOverrides))
+          m_conversations->discussions,
+          [] { return workspacesFolderPath(); },
+          {LoginItemService::standardAutostartFolder(), m_info.bundleIdentifier(),
+           QCoreApplication::applicationFilePath()},
+          // The dispatch telemetry's log, read at each failure.
+          [telemetry = &m_coordination->telemetry](const QString &line) {
+              telemetry->diag(line);
+          }}))
     , m_shell(std::make_unique<ShellServices>(ShellServices::Around {
           m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn, *m_installers, *m_teams,
           *m_liveState, *m_terminals, *m_realtime, m_memory->userProfile,
@@ -632,7 +629,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
                        .decisionProfile = m_memory->userProfile,
                        .steps = m_teams->steps,
                        .defaultModel = AgentControlServices::defaultLocalModel(*m_defaults)},
-        .hooks = coordination.deliveryHooks,
+        .hooks = *m_deliveryHooks,
         .loopHealth = coordination.loopHealth,
         .boardHolds = coordination.boardHolds,
         .sleeper = m_sleeper,
@@ -714,7 +711,7 @@ TerminalRuntimeServices AppContext::runtimeServices()
 {
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go
     // to the delivery service's slots, read at each call.
-    DeliveryHooks *hooks = &m_coordination->deliveryHooks;
+    DeliveryHooks *hooks = m_deliveryHooks.get();
     // Ready, the agent is no longer being woken.
     AgentWakeRegistry *wake = &m_terminals->wake;
     return {

@@ -37,11 +37,13 @@ struct ConversationContext;
 struct ConversationServices;
 struct CoordinationServices;
 struct CrashEvidence;
+struct DeliveryHooks;
 struct DiagnosticsServices;
 class DebugCrud;
 struct DebugInjection;
 class DebugStateSnapshots;
 struct HelperDeployResult;
+struct HostingLeaves;
 struct HostingServices;
 struct InstallerServices;
 struct LiveStateServices;
@@ -54,6 +56,7 @@ struct SignInServices;
 class SourcesService;
 class SourcesModels;
 struct TeamServices;
+struct TerminalLeaves;
 struct TerminalRuntimeServices;
 struct TerminalServices;
 struct TerminalWorkspaceServices;
@@ -121,12 +124,15 @@ public:
     MemoryServices &memory() { return *m_memory; }
     RoomServices &rooms() { return *m_rooms; }
     TeamServices &teams() { return *m_teams; }
-    HostingServices &hosting() { return *m_hosting; }
+    // The six slots through which the discussion views and the panes reach the selected
+    // workspace's running delivery service.
+    DeliveryHooks &deliveryHooks() { return *m_deliveryHooks; }
     ConversationServices &conversations() { return *m_conversations; }
     CoordinationServices &coordination() { return *m_coordination; }
-    TerminalServices &terminals() { return *m_terminals; }
     // The selected workspace's wake socket and roster.
     WorkspaceRealtime &realtime() { return *m_realtime; }
+    TerminalServices &terminals() { return *m_terminals; }
+    HostingServices &hosting() { return *m_hosting; }
     ShellServices &shell() { return *m_shell; }
     // The AI tools' MCP connections of the selected workspace, for the whole run.
     SourcesService &sources() { return *m_sources; }
@@ -293,7 +299,9 @@ private:
     void installGraphHooks();
 
     // Members in build order; teardown is the reverse, so a service goes before what it was
-    // given.
+    // given. What needs nothing of the areas comes first (the terminals' leaves before the usage
+    // meter, the hooks and the publishing engine's leaves before the conversations), then the
+    // areas, each after what it takes by reference.
     const ApplicationInfo m_info;
     TallowinKit::SystemClock m_systemClock;
     TallowinKit::Clock &m_clock;
@@ -309,6 +317,7 @@ private:
     // Developer tools off stops the debug mirror and its relay.
     DeveloperToolsRule m_developerTools;
     const std::unique_ptr<LiveStateServices> m_liveState;
+    const std::unique_ptr<TerminalLeaves> m_terminalLeaves;
     const std::unique_ptr<UsageServices> m_usage;
     const std::unique_ptr<CloudflareStatusStore> m_platformStatus;
     const std::unique_ptr<MemoryServices> m_memory;
@@ -316,11 +325,13 @@ private:
     const std::unique_ptr<SystemModelOneShot> m_systemModel;
     const std::unique_ptr<RoomServices> m_rooms;
     const std::unique_ptr<TeamServices> m_teams;
-    const std::unique_ptr<HostingServices> m_hosting;
+    const std::unique_ptr<DeliveryHooks> m_deliveryHooks;
+    const std::unique_ptr<HostingLeaves> m_hostingLeaves;
     const std::unique_ptr<ConversationServices> m_conversations;
     const std::unique_ptr<CoordinationServices> m_coordination;
-    const std::unique_ptr<TerminalServices> m_terminals;
     const std::unique_ptr<WorkspaceRealtime> m_realtime;
+    const std::unique_ptr<TerminalServices> m_terminals;
+    const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<ShellServices> m_shell;
     const std::unique_ptr<SourcesService> m_sources;
     const std::unique_ptr<SourcesModels> m_sourcesModels;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "coordination/board/coordination_service.h"
-#include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
 #include "coordination/delivery/dispatch_stall_registry.h"
@@ -21,9 +20,10 @@ class RoomBoardIndex;
 // The coordination records every workspace's delivery service shares, one of each for the run,
 // built in this order: the dispatch telemetry the panes report to, the monitor's stalls, the
 // delivery loop's health, the boards the person stopped, the in-app agents' turns, the card-event
-// notice, the delivery service's six hook slots, the rooms' open questions, what this computer
-// last told the cloud about its live agents, the lease keeper, the work a quit interrupted, the
-// dispatch-state reading the context recycler takes, and the board client. Main thread.
+// notice, the rooms' open questions, what this computer last told the cloud about its live
+// agents, the lease keeper, the work a quit interrupted, the dispatch-state reading the context
+// recycler takes, and the board client. The delivery service's six hook slots are the
+// composition root's own, built before the conversations that forward to them. Main thread.
 struct CoordinationServices
 {
     // What the records report to and read below them.
@@ -53,8 +53,6 @@ struct CoordinationServices
     // The in-app agents' last model turns: their responders record, the sidebar copies.
     CoordinatorInteractionLog interactionLog;
     TaskEventNotifier taskEvents;
-    // The running delivery service fills them; the panes and the conversations forward to them.
-    DeliveryHooks deliveryHooks;
     RoomOpenQuestions roomQuestions;
     // The roster reads it, the presence sync of the delivery service writes it.
     LocalHostPresence localPresence;

@@ -6,19 +6,31 @@
 #include "hosted_send_ledger.h"
 #include "login_item_service.h"
 
-// The hosted publishing engine, built once for the run in this order: the readers of publish
-// requests and receipts, the person's send ledger, the hosted-projects store, the publish
-// centre over them and the login item of the hosting start. Main thread.
+// What the publishing engine keeps that needs nothing, built before the conversations, which
+// stamp and ledger their sends in it: the readers of publish requests and receipts, and the
+// person's send ledger. Main thread.
+struct HostingLeaves
+{
+    HostedStampReader stamps;
+    HostedSendLedger sendLedger;
+};
+
+// The hosted publishing engine, built once for the run after the conversations and the panes it
+// reads, in this order: the hosted-projects store, the publish centre over it and the leaves'
+// send ledger, and the login item of the hosting start. Main thread.
 struct HostingServices
 {
-    // What the centre reads of the areas built after it (each read when a request is acted on).
     struct Around
     {
         const TallowinKit::Clock &clock;
         TallowinKit::Sleeper &sleeper;
+        HostedSendLedger &sendLedger;
+        // The agent's pane here, none without one.
         std::function<std::optional<HostedPublishCenter::AgentPane>(const QString &agentId)>
             agentPane;
-        std::function<DiscussionServicing &()> discussions;
+        // Where the receipt is posted.
+        DiscussionServicing &discussions;
+        // "<application data>/workspaces".
         std::function<QString()> workspacesFolder;
         // The hosting start's autostart entry, and where its failures are logged.
         LoginItemService::Place loginItem;
@@ -27,15 +39,17 @@ struct HostingServices
 
     explicit HostingServices(Around around)
         : store(around.sleeper)
-        , center({store, sendLedger, around.clock, around.sleeper, std::move(around.agentPane),
-                  std::move(around.discussions), std::move(around.workspacesFolder)})
+        , center({store, around.sendLedger, around.clock, around.sleeper,
+                  std::move(around.agentPane),
+                  [discussions = &around.discussions]() -> DiscussionServicing & {
+                      return *discussions;
+                  },
+                  std::move(around.workspacesFolder)})
         , loginItem(std::move(around.loginItem), std::move(around.diag))
     { }
     HostingServices(const HostingServices &) = delete;
     HostingServices &operator=(const HostingServices &) = delete;
 
-    HostedStampReader stamps;
-    HostedSendLedger sendLedger;
     HostedProjectsStore store;
     HostedPublishCenter center;
     LoginItemService loginItem;

@@ -1,7 +1,12 @@
 #include "team_services.h"
 
 TeamServices::TeamServices(Around around)
-    : catalog(around.apiBase, around.network, std::move(around.capture), around.clock)
+    : catalog(
+        around.apiBase, around.network,
+        [invoke = &around.invoke](QString commandLine, TallowinKit::Milliseconds timeout) {
+            return invoke->captureStatus(std::move(commandLine), timeout);
+        },
+        around.clock)
     , m_steps(std::make_unique<WorkflowRecipeFolderStore>(around.recipesFolder, around.clock))
     , recipes(RecipeStore::Around {around.recipesFolder, around.clock, catalog, around.boardIndex,
                                    &managedCoordinatorName, around.coordinatorOverrides})

@@ -31,7 +31,8 @@ struct TeamServices
     {
         QUrl apiBase;
         QNetworkAccessManager &network;
-        CLICatalogStore::Capture capture;
+        // The login shell's runs the catalog asks the CLIs through.
+        CLIInvoke &invoke;
         const TallowinKit::Clock &clock;
         QString recipesFolder;
         // The rooms' board index and coordinator overrides, which the store reads and keeps in

@@ -2,8 +2,12 @@
 
 UsageServices::UsageServices(Around around)
     : provider(std::move(around.roots), around.clock)
-    , probe(std::move(around.capture), std::move(around.onlineAgents))
-    , store(UsageStore::Collaborators {provider, registry, planLimits, probe, activity,
-                                       around.defaults, around.clock, around.sleeper,
-                                       std::move(around.paneSources)})
+    , probe(
+          [invoke = &around.invoke](QString commandLine, TallowinKit::Milliseconds timeout) {
+              return invoke->captureStatus(std::move(commandLine), timeout);
+          },
+          std::move(around.onlineAgents))
+    , store(UsageStore::Collaborators {
+          provider, registry, planLimits, probe, activity, around.defaults, around.clock,
+          around.sleeper, [panes = &around.panes] { return UsageStore::paneSources(*panes); }})
 { }

@@ -10,13 +10,15 @@
 #include <functional>
 #include <memory>
 
+class TerminalRegistry;
 class UserDefaults;
 
 // The usage meter, one of each for the run, built in this order: the registries the panes, the
 // recycler, the presence sync and the screens observe, the table of assumed context windows,
 // the application's activity, the provider over the CLIs' logs, the Claude probe and the store
-// that schedules them. It is built before the panes it reads, so what lives later (the panes,
-// the login shell's runs, the roster) is reached through the composition root. Main thread.
+// that schedules them. It reads the terminals' leaves (the panes' index and the login shell's
+// runs), built before it; the roster, an area above, is reached through the composition root.
+// Main thread.
 struct UsageServices
 {
     struct Around
@@ -25,9 +27,9 @@ struct UsageServices
         TallowinKit::Sleeper &sleeper;
         const UserDefaults &defaults;
         UsageLogRoots roots;
-        // One source per agent with an open pane.
-        std::function<QList<UsageSourceRef>()> paneSources;
-        ClaudeUsageProbe::Capture capture;
+        // One source per agent with an open pane, and the login shell's runs the probe takes.
+        TerminalRegistry &panes;
+        CLIInvoke &invoke;
         ClaudeUsageProbe::OnlineAgents onlineAgents;
     };
 

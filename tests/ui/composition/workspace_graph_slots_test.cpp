@@ -1,6 +1,7 @@
 // The selected workspace's graph, built at each selection: its directory, monitor, lease,
 // egress bridge, delivery service and what each reaches of the program.
 #include "composition_world.h"
+#include "coordination/delivery/delivery_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ const std::vector<CompositionSlot> &workspaceGraphSlots()
          [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
         {"graph.deliveryHooks", Scope::Workspace,
          [](TallowinApp &a) {
-             const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
+             const DeliveryHooks &hooks = a.context().deliveryHooks();
              return deliveryOf(a) && hooks.eventPosted.isInstalled()
                  && hooks.permissionSettled.isInstalled() && hooks.localReply.isInstalled()
                  && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
