@@ -6,6 +6,8 @@
 #include "board_objects.h"
 #include "journal_workspace.h"
 #include "stand_in_client.h"
+#include "tallowin_kit/network_reply.h"
+#include "task_board.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -147,6 +149,30 @@ TEST_F(JournalModelTest, OneFailedRequestKeepsThatListOfTheLastLoad)
     loadAndSettle();
     EXPECT_EQ(model->summary()->needsYou.questionsWaiting, questions);
     EXPECT_EQ(model->summary()->deliverables.size(), TestSupport::JournalWorkspace::monthOutputs);
+}
+
+TEST_F(JournalModelTest, BlockedCardsLargerThanAReplyAreReadInFewerCards)
+{
+    // A dozen cards of 3 MiB pass what one reply may weigh.
+    LocalCloud::CloudState &state = stand.cloud->state();
+    auto &board = state.area<LocalCloud::TaskBoard>();
+    for (int i = 0; i < 12; ++i) {
+        const QString id = board
+                               .create(state, stand.ws,
+                                       {.title = QString("Card %1").arg(i),
+                                        .summary = QString(3 * 1024 * 1024, u'x'),
+                                        .source = "codex",
+                                        .actorId = "codex"})
+                               .value("id")
+                               .toString();
+        ASSERT_TRUE(board.act(state, stand.ws, id, "claim", "codex", {}).task);
+        ASSERT_TRUE(board.act(state, stand.ws, id, "block", "codex", {{"reason", "big"}}).task);
+    }
+    ASSERT_GT(qint64(12) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
+
+    loadAndSettle();
+    ASSERT_TRUE(model->summary());
+    EXPECT_EQ(model->summary()->needsYou.cardsBlocked, 12);
 }
 
 TEST_F(JournalModelTest, AnEmptyWorkspaceIsEmptyAndAQuietWindowIsStillLoaded)

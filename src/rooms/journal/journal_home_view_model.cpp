@@ -1,6 +1,7 @@
 #include "rooms/journal/journal_home_view_model.h"
 
 #include "api/api_client.h"
+#include "api/list_pages.h"
 #include "coordination/board/coordination_service.h"
 #include "rooms/work_packages_service.h"
 #include "tallowin_kit/url_encoding.h"
@@ -36,6 +37,46 @@ void JournalHomeViewModel::setWindow(JournalWindow window)
     rebuildSummary();
 }
 
+namespace {
+
+// Up to `limit` records of a list from its start, in pages of fewer while one is larger than the
+// program reads.
+template<typename Data>
+QCoro::Task<APIResult<Data>> firstRecords(APIClient &api, CursorList list, int limit)
+{
+    Data records;
+    std::optional<QString> cursor;
+    int size = limit;
+    while (records.size() < limit) {
+        APIResult<ListPage<Data>> page
+            = co_await readListPage<Data>(api, list, cursor, size, limit);
+        if (!page)
+            co_return page.error();
+        records += page.value().data;
+        if (!page.value().next)
+            break;
+        cursor = page.value().next;
+    }
+    co_return records.mid(0, limit);
+}
+
+} // namespace
+
+CursorList JournalHomeViewModel::objectsList(const QString &workspaceId,
+                                             const std::optional<QString> &type)
+{
+    QString base = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects?");
+    if (type)
+        base += QStringLiteral("type=") + TallowinKit::percentEncoded(*type) + QLatin1Char('&');
+    return {[base](const std::optional<QString> &cursor, int limit) {
+                QString path = base + QStringLiteral("limit=") + QString::number(limit);
+                if (cursor)
+                    path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+                return APIRequest::get(path);
+            },
+            CursorList::Next::LastSentId};
+}
+
 QCoro::Task<> JournalHomeViewModel::load()
 {
     if (!m_summary)
@@ -43,23 +84,18 @@ QCoro::Task<> JournalHomeViewModel::load()
     QPointer<JournalHomeViewModel> self(this);
     APIClient &api = m_api;
     const QString base = TallowinKit::workspacePath(m_workspaceId);
-    const auto tasksPath = [&base](TaskStatus status) {
-        return base + QStringLiteral("/tasks")
-            + CoordinationService::queryString(
-                   CoordinationService::taskQueryItems(status, tasksLimit));
-    };
     // Every request is in flight before the first is awaited.
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> objectsCall
-        = api.requestData<QList<MemoryObjectDTO>>(APIRequest::get(
-            base + QStringLiteral("/objects?limit=") + QString::number(objectsLimit)));
+        = firstRecords<QList<MemoryObjectDTO>>(api, objectsList(m_workspaceId, {}), objectsLimit);
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> defectsCall
-        = api.requestData<QList<MemoryObjectDTO>>(APIRequest::get(
-            base + QStringLiteral("/objects?type=defect&limit=") + QString::number(defectsLimit)));
+        = firstRecords<QList<MemoryObjectDTO>>(
+            api, objectsList(m_workspaceId, QStringLiteral("defect")), defectsLimit);
     QCoro::Task<APIResult<QList<CoordinationTask>>> completedCall
-        = api.requestData<QList<CoordinationTask>>(
-            APIRequest::get(tasksPath(TaskStatus::Completed)));
+        = firstRecords<QList<CoordinationTask>>(
+            api, CoordinationService::taskList(m_workspaceId, TaskStatus::Completed), tasksLimit);
     QCoro::Task<APIResult<QList<CoordinationTask>>> blockedCall
-        = api.requestData<QList<CoordinationTask>>(APIRequest::get(tasksPath(TaskStatus::Blocked)));
+        = firstRecords<QList<CoordinationTask>>(
+            api, CoordinationService::taskList(m_workspaceId, TaskStatus::Blocked), tasksLimit);
     QCoro::Task<APIResult<TallowinKit::EventListResult>> eventsCall
         = api.requestData<TallowinKit::EventListResult>(
             APIRequest::get(base + QStringLiteral("/events")

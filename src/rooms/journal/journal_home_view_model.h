@@ -21,6 +21,8 @@
 
 class APIClient;
 
+struct CursorList;
+
 // The journal's model: the workspace's memory objects, defect objects, completed and blocked
 // cards and newest events, summed up for the chosen window, and in a slower board step the
 // rooms' boards in brief and which room each linked object belongs to. It sends requests only
@@ -37,6 +39,8 @@ public:
     static constexpr int tasksLimit = 250;
     static constexpr int roomsCap = 24;
     static constexpr int summaryLimit = 120;
+    // The objects the journal reads, of one type or of all, in pages of at most `limit`.
+    static CursorList objectsList(const QString &workspaceId, const std::optional<QString> &type);
     static inline const QString failureText
         = QStringLiteral("Couldn't load your Journal just now — try again.");
 

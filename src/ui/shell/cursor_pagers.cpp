@@ -10,6 +10,7 @@
 #include "discussion/discussion_service.h"
 #include "memory/artifacts/artifact_nav_store.h"
 #include "realtime/subscription_client.h"
+#include "rooms/journal/journal_home_view_model.h"
 #include "teams/steps/steps_publisher.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -71,6 +72,14 @@ const QList<CursorPager> &cursorPagers()
              return WorkspaceObjectReconcile::objectsList(ws, StepsPublisher::objectType);
          },
          WorkspaceObjectReconcile::pageSize, readsIds<QList<QJsonObject>>()},
+        {QStringLiteral("JournalObjects"),
+         [](const QString &ws) { return JournalHomeViewModel::objectsList(ws, std::nullopt); },
+         JournalHomeViewModel::objectsLimit, readsIds<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("JournalDefects"),
+         [](const QString &ws) {
+             return JournalHomeViewModel::objectsList(ws, QStringLiteral("defect"));
+         },
+         JournalHomeViewModel::defectsLimit, readsIds<QList<MemoryObjectDTO>>()},
         {QStringLiteral("Artifacts"), &ArtifactNavStore::artifactsList, ArtifactNavStore::pageSize,
          readsIds<QList<MemoryObjectDTO>>()},
         {QStringLiteral("DefectCorpus"),
