@@ -203,14 +203,39 @@ Framing frameRequests(const QByteArray &stream)
     return state.framing;
 }
 
+// Whether every Content-Length of a head is the same run of digits once the spaces and tabs
+// around it are taken off.
+bool lengthsAreOneClearNumber(const QByteArray &head)
+{
+    QList<qint64> lengths;
+    for (QByteArray line : head.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || line.left(colon).toLower() != "content-length")
+            continue;
+        QByteArray value = line.mid(colon + 1);
+        while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove(0, 1);
+        while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+            value.chop(1);
+        if (value.isEmpty() || value.size() > 18
+            || !std::all_of(value.begin(), value.end(),
+                            [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        lengths.append(value.toLongLong());
+    }
+    return !lengths.isEmpty() && lengths.count(lengths.first()) == lengths.size();
+}
+
 // Whether the parser refused the request for what says how long it is: two lengths, a length
 // that is not digits, or a length or coding header whose name is set off by white space (a
 // folded line, or a space before its colon), which another reader takes for no header at all.
-// (The same length given twice is one length, as a reader may take it.)
+// (The same length given twice is one length, as a reader may take it.) The parser also refuses
+// a tab after a length's digits, where HTTP allows white space (spaces and tabs) around any
+// field's value: such a length is still one clear number.
 bool lengthIsAmbiguous(const Framing &framing)
 {
-    if (framing.error == HPE_INVALID_CONTENT_LENGTH)
-        return true;
     const qsizetype end = framing.stoppedIn.indexOf("\r\n\r\n");
     const QList<QByteArray> lines
         = (end < 0 ? framing.stoppedIn : framing.stoppedIn.left(end)).split('\n');
@@ -229,6 +254,8 @@ bool lengthIsAmbiguous(const Framing &framing)
             lengths.append(line.mid(colon + 1).trimmed());
         coded = coded || lower == "transfer-encoding";
     }
+    if (framing.error == HPE_INVALID_CONTENT_LENGTH)
+        return coded || !lengthsAreOneClearNumber(framing.stoppedIn.left(end < 0 ? -1 : end));
     if (framing.error == HPE_UNEXPECTED_CONTENT_LENGTH)
         return coded || lengths.size() < 2 || lengths.count(lengths.first()) != lengths.size();
     return false;
