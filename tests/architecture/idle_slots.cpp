@@ -98,15 +98,19 @@ QList<IdleSlot> idleSlots(const QString &header)
     QList<IdleSlot> found;
     for (auto match = declaration.globalMatch(code); match.hasNext();) {
         const QRegularExpressionMatch at = match.next();
-        const Enclosing type = enclosingType(code, at.capturedStart(1));
-        if (type.defaultsInConstructor
-            || (at.captured(1) != u"Hook" && !gathersCallbacks(type.name)))
-            continue;
         qsizetype end = 0;
         group(code, at.capturedEnd() - 1, &end);
         const QRegularExpressionMatch named = name.match(code.mid(end));
-        if (!named.hasMatch() || named.captured(1).startsWith(QLatin1String("m_")))
+        if (!named.hasMatch())
             continue;
+        // A class's own member holds what its constructor or a setter is given, which may be
+        // nothing: it counts whatever the class is named and however it is made.
+        if (!named.captured(1).startsWith(QLatin1String("m_"))) {
+            const Enclosing type = enclosingType(code, at.capturedStart(1));
+            if (type.defaultsInConstructor
+                || (at.captured(1) != u"Hook" && !gathersCallbacks(type.name)))
+                continue;
+        }
         const qsizetype next = end + named.capturedEnd();
         if (next >= code.size())
             continue;

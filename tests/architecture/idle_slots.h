@@ -17,8 +17,13 @@ struct IdleSlot
     QString name;
 };
 
-// The idle slots of a header's text without such a reason, in line order. Class members named
-// `m_...` are left out: they take what their constructor is given.
+// A class's own member named `m_...` that holds a callback (a `Hook<>` or a `std::function`) is
+// such a slot too, whatever the class is named: its constructor or setter may be handed an empty
+// one, and the control calling it then does nothing (or throws). It is a `Required<>` its owner
+// must be given, or says why it may stay empty. A `std::optional` of a callback is not: a control
+// whose callback is none is not offered.
+//
+// The idle slots of a header's text without such a reason, in line order.
 QList<IdleSlot> idleSlots(const QString &header);
 
 // The folders whose headers may hold no idle slot.
