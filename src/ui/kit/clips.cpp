@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <chrono>
+#include <utility>
 
 using namespace std::chrono;
 
@@ -191,11 +193,39 @@ void TWGIFView::paintEvent(QPaintEvent *)
     p.drawImage(target, frame);
 }
 
+namespace {
+
+// Qt 6.4's GStreamer player, deleted with its media still loaded, tears its decoder down from
+// its base class's destructor and calls back into the part of it already gone: every player
+// lets go of its media before it goes.
+void letGoOfMedia(QMediaPlayer *player)
+{
+    player->stop();
+    player->setSource(QUrl());
+}
+
+// The same from inside one of the player's own signals, where its media can't be unloaded yet.
+void endPlayerSoon(QMediaPlayer *player)
+{
+    QTimer::singleShot(0, player, [player] {
+        letGoOfMedia(player);
+        player->deleteLater();
+    });
+}
+
+} // namespace
+
 TWVideoAsset::TWVideoAsset(const QUrl &url, const QString &id, QObject *parent)
     : QObject(parent)
     , m_id(id)
     , m_url(url)
 { }
+
+TWVideoAsset::~TWVideoAsset()
+{
+    for (QMediaPlayer *player : findChildren<QMediaPlayer *>(Qt::FindDirectChildrenOnly))
+        letGoOfMedia(player);
+}
 
 void TWVideoAsset::loadPoster()
 {
@@ -209,16 +239,13 @@ void TWVideoAsset::loadPoster()
             return;
         m_poster = videoFrameImage(frame);
         m_posterPlayer->stop();
-        m_posterPlayer->deleteLater();
-        m_posterPlayer = nullptr;
+        endPlayerSoon(std::exchange(m_posterPlayer, nullptr));
         Q_EMIT posterChanged();
     });
     connect(m_posterPlayer, &QMediaPlayer::errorOccurred, this, [this] {
         qCDebug(lcUiKit) << "clips: no poster for" << m_id;
-        if (m_posterPlayer) {
-            m_posterPlayer->deleteLater();
-            m_posterPlayer = nullptr;
-        }
+        if (m_posterPlayer)
+            endPlayerSoon(std::exchange(m_posterPlayer, nullptr));
     });
     m_posterPlayer->setSource(m_url);
     m_posterPlayer->pause(); // decodes the first frame without playing
@@ -262,6 +289,8 @@ TWVideoView::~TWVideoView()
 {
     if (m_life)
         m_life->cancel();
+    if (m_player)
+        letGoOfMedia(m_player);
 }
 
 bool TWVideoView::isPlaying() const
@@ -305,9 +334,8 @@ void TWVideoView::hideEvent(QHideEvent *)
         m_life->cancel();
     m_life.reset();
     if (m_player) {
-        m_player->pause();
-        m_player->deleteLater();
-        m_player = nullptr;
+        letGoOfMedia(m_player);
+        std::exchange(m_player, nullptr)->deleteLater();
     }
     if (m_sink) {
         m_sink->deleteLater();

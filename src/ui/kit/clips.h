@@ -116,6 +116,7 @@ class TWVideoAsset : public QObject
     Q_PROPERTY(QImage poster READ poster NOTIFY posterChanged)
 public:
     TWVideoAsset(const QUrl &url, const QString &id, QObject *parent = nullptr);
+    ~TWVideoAsset() override;
 
     QString id() const { return m_id; }
     QUrl url() const { return m_url; }
