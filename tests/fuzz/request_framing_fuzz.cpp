@@ -231,9 +231,9 @@ bool lengthsAreOneClearNumber(const QByteArray &head)
 // Whether the parser refused the request for what says how long it is: two lengths, a length
 // that is not digits, or a length or coding header whose name is set off by white space (a
 // folded line, or a space before its colon), which another reader takes for no header at all.
-// (The same length given twice is one length, as a reader may take it.) The parser also refuses
-// a tab after a length's digits, where HTTP allows white space (spaces and tabs) around any
-// field's value: such a length is still one clear number.
+// (The same number given twice, written alike or not, is one length, as a reader may take it.)
+// The parser also refuses a tab after a length's digits, where HTTP allows white space (spaces
+// and tabs) around any field's value: such a length is still one clear number.
 bool lengthIsAmbiguous(const Framing &framing)
 {
     const qsizetype end = framing.stoppedIn.indexOf("\r\n\r\n");
@@ -257,7 +257,8 @@ bool lengthIsAmbiguous(const Framing &framing)
     if (framing.error == HPE_INVALID_CONTENT_LENGTH)
         return coded || !lengthsAreOneClearNumber(framing.stoppedIn.left(end < 0 ? -1 : end));
     if (framing.error == HPE_UNEXPECTED_CONTENT_LENGTH)
-        return coded || lengths.size() < 2 || lengths.count(lengths.first()) != lengths.size();
+        return coded || lengths.size() < 2
+            || !lengthsAreOneClearNumber(framing.stoppedIn.left(end < 0 ? -1 : end));
     return false;
 }
 
