@@ -11,8 +11,8 @@ using TallowinKit::workspacePath;
 
 QCoro::Task<APIResult<QList<DiscussionAgent>>> DiscussionService::listAgents(QString workspaceId)
 {
-    co_return co_await m_api.requestData<QList<DiscussionAgent>>(
-        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/agents")));
+    co_return co_await readFirstRecords<QList<DiscussionAgent>>(
+        m_api, AgentAdminService::agentsReading(workspaceId));
 }
 
 QCoro::Task<APIResult<WorkspaceDTO>> DiscussionService::fetchWorkspace(QString workspaceId)
