@@ -278,7 +278,7 @@ public:
                                      {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
                                      {QStringLiteral("online"), isOnline(host, now())}});
         }
-        return ok(request, rows);
+        return pageOfRows(request, rows);
     }
 
     HttpResponse commands(const HttpRequest &request, const Caller &, const Workspace &workspace)

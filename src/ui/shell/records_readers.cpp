@@ -3,11 +3,13 @@
 #include "agents/admin/agent_admin_service.h"
 #include "app/delivery_bindings.h"
 #include "coordination/board/coordination_records.h"
+#include "discussion/discussion_service.h"
 #include "memory/collections/activity_view_model.h"
 #include "memory/graph/graph_object_picker_model.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/relationship_service.h"
+#include "realtime/subscription_client.h"
 #include "ui/chrome/collections_destination.h"
 
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
@@ -54,6 +56,13 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<DiscussionAgent>>()},
         {QStringLiteral("Relationships"), &RelationshipService::relationshipsReading,
          recordIdsOf<QList<RelationshipDTO>>()},
+        {QStringLiteral("Hosts"), &SubscriptionClient::hostsReading,
+         recordIdsOf<QList<HostRowDto>>()},
+        {QStringLiteral("PermissionRequests"),
+         [](const QString &ws) {
+             return DiscussionService::permissionRequestsReading(ws, QStringLiteral("pending"));
+         },
+         recordIdsOf<QList<PermissionRequest>>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);

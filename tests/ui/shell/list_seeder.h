@@ -5,6 +5,7 @@
 #include "board_objects.h"
 #include "event_log.h"
 #include "facts.h"
+#include "permission_requests.h"
 #include "relationships.h"
 #include "roster.h"
 #include "stand_in_client.h"
@@ -52,7 +53,8 @@ public:
 
     bool knowsRoute() const
     {
-        return QStringList {"/objects", "/events", "/tasks", "/facts", "/agents", "/relationships"}
+        return QStringList {"/objects", "/events",        "/tasks", "/facts",
+                            "/agents",  "/relationships", "/hosts", "/permission-requests"}
             .contains(m_route);
     }
 
@@ -89,6 +91,36 @@ public:
             state.area<LocalCloud::Roster>().workspaces[ws].agents.append(
                 {{"id", id}, {"agent_id", name}, {"display_name", shown}, {"kind", "codex"}});
             state.area<LocalCloud::Roster>().agentAdded(ws);
+            return id;
+        }
+        if (m_route == "/hosts") {
+            LocalCloud::Roster::Host host {.id = "host_" + name,
+                                           .sessionId = "session_" + name,
+                                           .name = name,
+                                           .lastSeen = state.now()};
+            if (record == Record::Large)
+                host.name = largeText();
+            if (record == Record::Unreadable)
+                host.launchable = QJsonArray {tooDeep()};
+            state.area<LocalCloud::Roster>().workspaces[ws].hosts.append(host);
+            return host.id;
+        }
+        if (m_route == "/permission-requests") {
+            // Badly typed: the options the program reads as a list of texts are a number.
+            const QString id = "perm_" + name;
+            state.area<LocalCloud::PermissionRequests>().requests.append(
+                ws,
+                {{"id", id},
+                 {"workspace_id", ws},
+                 {"agent_id", "codex"},
+                 {"action", "run"},
+                 {"detail", record == Record::Large ? largeText() : name},
+                 {"options",
+                  record == Record::Unreadable ? QJsonValue(7) : QJsonValue(QJsonArray {"allow"})},
+                 {"risk", "low"},
+                 {"status", "pending"},
+                 {"expires_at", "2099-01-01T00:00:00.000Z"},
+                 {"created_at", "2026-12-01T00:00:00.000Z"}});
             return id;
         }
         if (m_route == "/relationships") {
