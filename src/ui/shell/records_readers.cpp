@@ -4,6 +4,7 @@
 #include "app/delivery_bindings.h"
 #include "coordination/board/coordination_records.h"
 #include "discussion/discussion_service.h"
+#include "discussion/orchestration_service.h"
 #include "memory/collections/activity_view_model.h"
 #include "memory/graph/graph_object_picker_model.h"
 #include "memory/graph/graph_view_model.h"
@@ -63,6 +64,14 @@ const QList<RecordsReader> &recordsReaders()
              return DiscussionService::permissionRequestsReading(ws, QStringLiteral("pending"));
          },
          recordIdsOf<QList<PermissionRequest>>()},
+        {QStringLiteral("RoomDecisions"),
+         [](const QString &ws) {
+             return OrchestrationService::decisionsReading(ws, QStringLiteral("room"),
+                                                           QStringLiteral("room_1"));
+         },
+         recordIdsOf<QList<DecisionRecord>>()},
+        {QStringLiteral("DispatchTemplates"), &OrchestrationService::templatesReading,
+         recordIdsOf<QList<DispatchTemplate>>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);

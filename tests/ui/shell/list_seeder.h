@@ -5,6 +5,7 @@
 #include "board_objects.h"
 #include "event_log.h"
 #include "facts.h"
+#include "orchestration_records.h"
 #include "permission_requests.h"
 #include "relationships.h"
 #include "roster.h"
@@ -53,9 +54,12 @@ public:
 
     bool knowsRoute() const
     {
-        return QStringList {"/objects", "/events",        "/tasks", "/facts",
-                            "/agents",  "/relationships", "/hosts", "/permission-requests"}
-            .contains(m_route);
+        static const QStringList routes {"/objects",       "/events",
+                                         "/tasks",         "/facts",
+                                         "/agents",        "/hosts",
+                                         "/decisions",     "/dispatch-templates",
+                                         "/relationships", "/permission-requests"};
+        return routes.contains(m_route);
     }
 
     QString put(int index, Record record)
@@ -91,6 +95,35 @@ public:
             state.area<LocalCloud::Roster>().workspaces[ws].agents.append(
                 {{"id", id}, {"agent_id", name}, {"display_name", shown}, {"kind", "codex"}});
             state.area<LocalCloud::Roster>().agentAdded(ws);
+            return id;
+        }
+        if (m_route == "/decisions" || m_route == "/dispatch-templates") {
+            // Badly typed: a title or name the program reads as text is a number.
+            const QJsonValue title = record == Record::Large ? QJsonValue(largeText())
+                : record == Record::Unreadable               ? QJsonValue(7)
+                                                             : QJsonValue(name);
+            LocalCloud::OrchestrationRecords &records
+                = state.area<LocalCloud::OrchestrationRecords>();
+            if (m_route == "/dispatch-templates") {
+                const QString id = "tmpl_" + name;
+                records.templates.append(ws,
+                                         {{"id", id},
+                                          {"name", title},
+                                          {"role_assignments", QJsonArray {}},
+                                          {"default_mentions", QJsonArray {}}});
+                return id;
+            }
+            const QString id = "dec_" + name;
+            QJsonObject decision {{"id", id},
+                                  {"title", title},
+                                  {"status", "accepted"},
+                                  {"created_at", "2026-12-01T00:00:00.000Z"},
+                                  {"updated_at", "2026-12-01T00:00:00.000Z"}};
+            for (const QString &key : {QStringLiteral("room"), QStringLiteral("discussion_id")}) {
+                if (m_query.hasQueryItem(key))
+                    decision.insert(key, m_query.queryItemValue(key));
+            }
+            records.decisions.append(ws, decision);
             return id;
         }
         if (m_route == "/hosts") {
