@@ -143,32 +143,6 @@ QCoro::Task<APIResult<ListPage<Data>>> readListPage(APIClient &api, CursorList l
     co_return co_await readListPage<Data>(api, list, cursor, size, limit);
 }
 
-// Reads up to `count` records of `list` from its start, page after page through readListPage, so
-// that a page larger than the program reads costs its large records and not the list: the page
-// size that fitted one page is where the next starts (grown back by doubling as pages fit), and no
-// page asks for more records than are still to read.
-template<typename Data>
-QCoro::Task<APIResult<Data>> readUpTo(APIClient &api, CursorList list, int count)
-{
-    Data records;
-    std::optional<QString> cursor;
-    int size = count;
-    while (records.size() < count) {
-        const int left = int(count - records.size());
-        int limit = std::min(size, left);
-        APIResult<ListPage<Data>> page
-            = co_await readListPage<Data>(api, list, cursor, limit, left);
-        if (!page)
-            co_return page.error();
-        size = limit;
-        records += page.value().data;
-        if (!page.value().next)
-            break;
-        cursor = page.value().next;
-    }
-    co_return records.mid(0, count);
-}
-
 // One read of the newest events of a filter of a workspace's events.
 struct NewestEventsList
 {

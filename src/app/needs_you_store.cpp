@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_attention.h"
 #include "api/api_client.h"
 #include "api/list_pages.h"
+#include "api/list_records.h"
 #include "coordination/board/coordination_service.h"
 #include "discussion/conversation_context.h"
 #include "tallowin_kit/url_encoding.h"
@@ -107,13 +108,8 @@ QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation
     const quint64 generation = m_generation;
     APIClient &api = *m_api;
     // Each request of both reads carries the refresh's cancellation.
-    CursorList cards = blockedCards(*m_workspaceId);
-    cards.request = [request = std::move(cards.request),
-                     cancellation](const std::optional<QString> &cursor, int limit) {
-        APIRequest sent = request(cursor, limit);
-        sent.cancellation = cancellation;
-        return sent;
-    };
+    const RecordsReading cards {cancelledWith(blockedCards(*m_workspaceId), cancellation),
+                                pageLimit};
     NewestEventsList recent = recentEvents(*m_workspaceId);
     recent.request = [request = std::move(recent.request),
                       cancellation](std::optional<qint64> before, int limit) {
@@ -123,7 +119,7 @@ QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation
     };
     // Both reads are in flight before either is awaited.
     QCoro::Task<APIResult<QList<CoordinationTask>>> tasksCall
-        = readUpTo<QList<CoordinationTask>>(api, std::move(cards), pageLimit);
+        = readFirstRecords<QList<CoordinationTask>>(api, cards);
     QCoro::Task<APIResult<BoardEventPage>> eventsCall
         = readNewestEvents<BoardEventPage>(api, std::move(recent), pageLimit);
     const APIResult<QList<CoordinationTask>> tasks = co_await std::move(tasksCall);

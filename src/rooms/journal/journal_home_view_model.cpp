@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "api/list_pages.h"
+#include "api/list_records.h"
 #include "coordination/board/coordination_service.h"
 #include "rooms/work_packages_service.h"
 #include "tallowin_kit/url_encoding.h"
@@ -64,15 +65,21 @@ QCoro::Task<> JournalHomeViewModel::load()
     QPointer<JournalHomeViewModel> self(this);
     APIClient &api = m_api;
     // Every request is in flight before the first is awaited.
+    const RecordsReading objectsRead {objectsList(m_workspaceId, {}), objectsLimit};
+    const RecordsReading defectsRead {objectsList(m_workspaceId, QStringLiteral("defect")),
+                                      defectsLimit};
+    const RecordsReading completedRead {
+        CoordinationService::taskList(m_workspaceId, TaskStatus::Completed), tasksLimit};
+    const RecordsReading blockedRead {
+        CoordinationService::taskList(m_workspaceId, TaskStatus::Blocked), tasksLimit};
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> objectsCall
-        = readUpTo<QList<MemoryObjectDTO>>(api, objectsList(m_workspaceId, {}), objectsLimit);
-    QCoro::Task<APIResult<QList<MemoryObjectDTO>>> defectsCall = readUpTo<QList<MemoryObjectDTO>>(
-        api, objectsList(m_workspaceId, QStringLiteral("defect")), defectsLimit);
+        = readFirstRecords<QList<MemoryObjectDTO>>(api, objectsRead);
+    QCoro::Task<APIResult<QList<MemoryObjectDTO>>> defectsCall
+        = readFirstRecords<QList<MemoryObjectDTO>>(api, defectsRead);
     QCoro::Task<APIResult<QList<CoordinationTask>>> completedCall
-        = readUpTo<QList<CoordinationTask>>(
-            api, CoordinationService::taskList(m_workspaceId, TaskStatus::Completed), tasksLimit);
-    QCoro::Task<APIResult<QList<CoordinationTask>>> blockedCall = readUpTo<QList<CoordinationTask>>(
-        api, CoordinationService::taskList(m_workspaceId, TaskStatus::Blocked), tasksLimit);
+        = readFirstRecords<QList<CoordinationTask>>(api, completedRead);
+    QCoro::Task<APIResult<QList<CoordinationTask>>> blockedCall
+        = readFirstRecords<QList<CoordinationTask>>(api, blockedRead);
     QCoro::Task<APIResult<TallowinKit::EventListResult>> eventsCall
         = readNewestEvents<TallowinKit::EventListResult>(api, eventsList(m_workspaceId),
                                                          eventsLimit);
