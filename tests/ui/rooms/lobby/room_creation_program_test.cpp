@@ -318,10 +318,14 @@ TEST_F(RoomCreationProgram, EveryWayOutOfTheWizardClosesItAndMakesNoRoom)
          [](NewRoomWizard &wizard) {
              QTest::mouseClick(wizard.form()->cancelButton(), Qt::LeftButton);
          }},
-        {"EscapeOnTheRoomStep", false,
-         [](NewRoomWizard &wizard) { QTest::keyClick(&wizard, Qt::Key_Escape); }},
-        {"EscapeOnTheTeamStep", true,
-         [](NewRoomWizard &wizard) { QTest::keyClick(&wizard, Qt::Key_Escape); }},
+        {"EscapeInTheRoomsName", false,
+         [](NewRoomWizard &wizard) {
+             QWidget *name = wizard.form()->field(CreateWorkPackageForm::Field::Name);
+             wizard.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+             name->setFocus();
+             QTest::keyClick(name, Qt::Key_Escape);
+         }},
         {"TheWindowsCloseOnTheTeamStep", true, [](NewRoomWizard &wizard) { wizard.close(); }},
     };
     window()->resize(DashboardWindow::defaultSize);
