@@ -126,15 +126,12 @@ TEST(IdleSlots, NoScreenHeaderHoldsOne)
 {
     const QString source = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR));
     ASSERT_FALSE(QDir(source + QStringLiteral("/src/ui/teams")).isEmpty()) << "the tree was read";
-    // Still waiting for their structs to be made whole where the room builds them, as they are
-    // copied into views that hold one before the room gives theirs; each leaves the list once its
-    // struct takes it as a Required.
+    // Still waiting for their struct to be made whole where the room builds it, as the footer
+    // holds one before the board gives its own; each leaves the list once the struct takes it as
+    // a Required.
     const QStringList waiting {
         QStringLiteral("src/ui/rooms/setup/room_recent_files_footers.h onOpenObject"),
         QStringLiteral("src/ui/rooms/setup/room_recent_files_footers.h onShowAllFiles"),
-        QStringLiteral("src/ui/teams/room_steps_strips.h onMark"),
-        QStringLiteral("src/ui/teams/room_steps_strips.h onRestart"),
-        QStringLiteral("src/ui/teams/room_steps_strips.h onStop"),
     };
     QStringList found;
     for (const QString &slot : idleSlotsUnder(source, slotFolders)) {
