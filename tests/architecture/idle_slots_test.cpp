@@ -126,20 +126,7 @@ TEST(IdleSlots, NoScreenHeaderHoldsOne)
 {
     const QString source = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR));
     ASSERT_FALSE(QDir(source + QStringLiteral("/src/ui/teams")).isEmpty()) << "the tree was read";
-    // Still waiting for their struct to be made whole where the room builds it, as the footer
-    // holds one before the board gives its own; each leaves the list once the struct takes it as
-    // a Required.
-    const QStringList waiting {
-        QStringLiteral("src/ui/rooms/setup/room_recent_files_footers.h onOpenObject"),
-        QStringLiteral("src/ui/rooms/setup/room_recent_files_footers.h onShowAllFiles"),
-    };
-    QStringList found;
-    for (const QString &slot : idleSlotsUnder(source, slotFolders)) {
-        static const QRegularExpression line(QStringLiteral(R"(:\d+ )"));
-        if (!waiting.contains(QString(slot).replace(line, QStringLiteral(" "))))
-            found.append(slot);
-    }
-    EXPECT_EQ(found.join(u"\n").toStdString(), "");
+    EXPECT_EQ(idleSlotsUnder(source, slotFolders).join(u"\n").toStdString(), "");
 }
 
 } // namespace idle_slots_test
