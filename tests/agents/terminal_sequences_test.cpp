@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace terminal_sequences_test {
 
@@ -419,6 +421,80 @@ TEST(TerminalShiftEnterTest, ShiftEnterIsTheModifiedKeyAndEnterACarriageReturn)
     surface.sendKey(TerminalSurface::Key::Enter, Qt::NoModifier);
     EXPECT_EQ(printable(replies), printable("\x1b[13;2u\r"));
 }
+
+// A sub-parameter (after a colon) as xterm reads it: the pen (SGR) takes it, and every other
+// control sequence that has one is ignored whole. Each row is a leader and an intermediate, and
+// every final byte is tried under it, from a screen that shows what a sequence changes (the
+// cells, the cursor, the pen, the modes through a probe written after it, the answers).
+struct SubParameterCase
+{
+    const char *name;
+    QByteArray leader;
+    QByteArray intermediate;
+};
+
+class TerminalSubParameterTest : public ::testing::TestWithParam<SubParameterCase>
+{
+};
+
+std::string shown(const QByteArray &sequence)
+{
+    TerminalSurface surface(6, 12);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &bytes) { replies += bytes; });
+    surface.feed("one\r\ntwo\r\nthree\r\nfour\x1b[2;3H");
+    surface.feed(sequence);
+    // Wraps, inserts, the pen and the cursor as the modes now in force make them.
+    surface.feed("ab\x1b[6ncdefghijklmn\x1b[6n\x1b[?25$p\x1b[4$p");
+    std::string out = printable(replies) + " cursor " + std::to_string(surface.cursorRow()) + ","
+        + std::to_string(surface.cursorColumn()) + (surface.altScreenActive() ? " alt" : "")
+        + (surface.cursorVisible() ? "" : " hidden");
+    for (int r = 0; r < surface.rows(); ++r) {
+        out += "\n";
+        for (int c = 0; c < surface.columns(); ++c) {
+            const TerminalCell cell = surface.cell(r, c);
+            out += (cell.text.isEmpty() ? QStringLiteral(".") : cell.text).toStdString();
+            if (cell.bold || cell.italic || cell.underline || cell.reverse || cell.strike
+                || !cell.defaultForeground || !cell.defaultBackground || cell.width != 1)
+                out += "*";
+        }
+    }
+    return out;
+}
+
+TEST_P(TerminalSubParameterTest, ASequenceOtherThanThePensWithASubParameterDoesNothing)
+{
+    const std::string untouched = shown({});
+    for (int final = 0x40; final <= 0x7E; ++final) {
+        if (final == 'm' && GetParam().leader.isEmpty() && GetParam().intermediate.isEmpty())
+            continue;
+        const QByteArray sequence = "\x1b[" + GetParam().leader + "2:3;4" + GetParam().intermediate
+            + QByteArray(1, static_cast<char>(final));
+        EXPECT_EQ(shown(sequence), untouched) << printable(sequence);
+    }
+}
+
+std::vector<SubParameterCase> subParameterCases()
+{
+    const std::vector<std::pair<const char *, QByteArray>> leaders
+        = {{"NoLeader", ""}, {"Private", "?"}, {"Greater", ">"}, {"Equals", "="}};
+    const std::vector<std::pair<const char *, QByteArray>> intermediates
+        = {{"", ""},        {"Space", " "}, {"Quote", "\""},
+           {"Dollar", "$"}, {"Bang", "!"},  {"Apostrophe", "'"}};
+    std::vector<SubParameterCase> out;
+    static std::deque<std::string> names;
+    for (const auto &[leaderName, leader] : leaders) {
+        for (const auto &[intermediateName, intermediate] : intermediates) {
+            names.push_back(std::string(leaderName) + intermediateName);
+            out.push_back({names.back().c_str(), leader, intermediate});
+        }
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, TerminalSubParameterTest,
+                         ::testing::ValuesIn(subParameterCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

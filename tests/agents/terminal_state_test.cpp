@@ -15,6 +15,7 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <variant>
@@ -887,6 +888,52 @@ QByteArray withinLibvtermsArguments(const QByteArray &bytes)
     return out;
 }
 
+// As xterm, the pane ignores a control sequence other than the pen's that has a sub-parameter,
+// where libvterm takes its numbers as parameters: for the comparison, the colons of such a
+// sequence are left out.
+QByteArray withSubParametersInThePenOnly(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    bool escape = false;
+    qsizetype start = -1; // where the control sequence being read begins in `out`, at its `[`
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        out += byte;
+        if (c == 0x1B || c == 0x18 || c == 0x1A) {
+            escape = c == 0x1B;
+            start = -1;
+            continue;
+        }
+        if (c < 0x20)
+            continue;
+        if (escape) {
+            // `[` opens a control sequence after intermediates too.
+            escape = c <= 0x2F || c >= 0x7F;
+            if (c == '[')
+                start = out.size() - 1;
+            continue;
+        }
+        if (start < 0 || c < 0x40)
+            continue;
+        if (c >= 0x7F) {
+            start = -1;
+            continue;
+        }
+        const QByteArray sequence = out.mid(start);
+        const bool pen = c == 'm' && !QByteArray("<=>?").contains(sequence[1])
+            && std::none_of(sequence.begin(), sequence.end(),
+                            [](char b) { return b >= 0x20 && b <= 0x2F; });
+        if (!pen) {
+            QByteArray kept = sequence;
+            kept.replace(':', "");
+            out = out.left(start) + kept;
+        }
+        start = -1;
+    }
+    return out;
+}
+
 // Random pieces and odd bytes, and marked lines with what moves them, cut at random, at random
 // sizes with random resizes between them, read by our state and by libvterm's: every cell (its
 // line's marks in its pen too), every row's marks, the cursor, the pen and the replies agree
@@ -903,7 +950,8 @@ TEST(StateFuzzTest, RandomOutputAtRandomSizesMatchesLibvtermsState)
             QByteArray bytes;
             for (int piece = 20 + random.below(60); piece > 0; --piece)
                 bytes += randomPiece(random);
-            c.steps.emplace_back(withinLibvtermsArguments(bytes) + "\x18\x1b[?69l");
+            c.steps.emplace_back(withinLibvtermsArguments(withSubParametersInThePenOnly(bytes))
+                                 + "\x18\x1b[?69l");
             c.steps.emplace_back(Resize {5 + random.below(26), 2 + random.below(99)});
         }
         SCOPED_TRACE("input " + std::to_string(input) + " at " + std::to_string(c.rows) + "x"

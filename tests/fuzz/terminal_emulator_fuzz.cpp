@@ -720,6 +720,10 @@ void Translator::csi(const QByteArray &sequence)
     const QByteArray intermediates = sequence.mid(at, sequence.size() - at - 1);
     const char final = sequence.back();
     arguments = withinArgumentTable("\x1b[" + arguments).mid(2);
+    // As xterm, the pane ignores a control sequence other than the pen's that has a
+    // sub-parameter; libvterm takes its numbers as parameters of their own.
+    if (arguments.contains(':') && !(leader.isEmpty() && intermediates.isEmpty() && final == 'm'))
+        return;
     // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
     // then kept to 31 bits, the highest of which means none was given. libvterm adds a count or
     // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
@@ -1399,6 +1403,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int piece = 0;
     int compared = 0;
     static const bool told = qEnvironmentVariableIsSet("FUZZ_SHOW_REFERENCE");
+    if (told)
+        std::fprintf(stderr, "grid %dx%d\n", rows, columns);
     const auto tell = qScopeGuard([&] {
         if (told)
             std::fprintf(stderr, "compared %d times; %s\n", compared,
@@ -1428,6 +1434,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (step.rows == 0)
             continue;
+        if (told)
+            std::fprintf(stderr, "resize %dx%d\n", step.rows, step.columns);
         free.resize(step.rows, step.columns);
         freeRows = step.rows;
         freeColumns = step.columns;

@@ -28,8 +28,8 @@ struct VTerm;
 // plain ASCII into a row in one pass. Where xterm differs from libvterm in ways programs notice,
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, a character left unfinished drawn as U+FFFD
-// at the next byte that is no text (before that control runs), no sub-parameter taken for a
-// mode, the character sets saved with the cursor,
+// at the next byte that is no text (before that control runs), a control sequence other than the
+// pen's ignored when it has a sub-parameter, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
 // mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
 // with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which

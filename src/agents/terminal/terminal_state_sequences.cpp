@@ -43,6 +43,12 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     int leaderByte = 0;
     int intermediateByte = 0;
     bool cancelPhantom = true;
+    // As xterm, a sub-parameter (after a colon) belongs to the pen alone: any other sequence that
+    // has one is ignored whole (libvterm takes its numbers as parameters of their own).
+    const bool pen
+        = command == 'm' && !(leader && leader[0]) && !(intermediates && intermediates[0]);
+    if (!pen && std::any_of(args, args + argCount, [](long a) { return CSI_ARG_HAS_MORE(a); }))
+        return true;
     if (leader && leader[0]) {
         if (leader[1])
             return false;
@@ -467,8 +473,7 @@ void TerminalState::setModes(const long *args, int argCount, bool dec, bool on)
     // Every mode listed, as xterm (libvterm took the first only): terminfo's mouse entry sets
     // 1006 and 1000 in one sequence.
     for (int i = 0; i < argCount; ++i) {
-        // A sub-parameter (after a colon) is no mode of its own.
-        if (CSI_ARG_IS_MISSING(args[i]) || (i > 0 && CSI_ARG_HAS_MORE(args[i - 1])))
+        if (CSI_ARG_IS_MISSING(args[i]))
             continue;
         const int mode = static_cast<int>(CSI_ARG(args[i]));
         if (dec)
