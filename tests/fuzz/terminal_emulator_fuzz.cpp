@@ -1307,9 +1307,15 @@ void compare(const TerminalSurface &surface, const QByteArray &replies, const Re
     if (size_t(kept) > reference.scrollback.size())
         run.fail("the scrollback holds more lines than libvterm's");
     for (int back = 1; back <= std::min(kept, 3); ++back) {
-        const TerminalLine ours = surface.scrollbackLine(kept - back);
-        const TerminalLine &theirs
-            = reference.scrollback[reference.scrollback.size() - size_t(back)];
+        // A line keeps the broken halves it had on the grid, compared as the grid's are; a line
+        // goes into the scrollback without its trailing blanks, a blanked half among them.
+        TerminalLine ours = surface.scrollbackLine(kept - back);
+        TerminalLine theirs = reference.scrollback[reference.scrollback.size() - size_t(back)];
+        for (TerminalLine *line : {&ours, &theirs}) {
+            blankBrokenHalves(*line);
+            while (!line->empty() && line->back().text.isEmpty() && line->back().defaultBackground)
+                line->pop_back();
+        }
         bool same = ours.size() == theirs.size();
         for (size_t c = 0; same && c < ours.size(); ++c)
             same = sameCell(ours[c], theirs[c]);
