@@ -729,6 +729,9 @@ void Translator::csi(const QByteArray &sequence)
     // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
     // is handed over as at most 2^20 and its low byte (both take a colour's part by its low
     // byte), which no grid reaches, nor any mode or look.
+    // A mode's report request is the exception: both answer with the number asked, which
+    // neither adds to anything, and it is handed over as it came (within 31 bits).
+    const bool modeRequest = intermediates == "$" && final == 'p';
     QByteArray within;
     for (qsizetype i = 0; i < arguments.size();) {
         if (arguments[i] == ';' || arguments[i] == ':') {
@@ -740,8 +743,8 @@ void Translator::csi(const QByteArray &sequence)
             value = value * 10 + uint64_t(arguments[i] - '0');
         value &= 0x7FFFFFFF;
         if (value != 0x7FFFFFFF)
-            within += QByteArray::number(
-                qulonglong(value > (1u << 20) ? (1u << 20) | (value & 0xFF) : value));
+            within += QByteArray::number(qulonglong(
+                value > (1u << 20) && !modeRequest ? (1u << 20) | (value & 0xFF) : value));
     }
     arguments = within;
     if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && !arguments.contains(':')) {
