@@ -34,19 +34,46 @@ class Reference
 public:
     Reference(int rows, int columns)
         : m_vt(vterm_new(rows, columns))
+        , m_watch(vterm_new(rows, columns))
     {
         vterm_set_utf8(m_vt, 1);
         vterm_output_set_callback(m_vt, output, this);
         m_screen = vterm_obtain_screen(m_vt);
         static const VTermScreenCallbacks callbacks = {
-            nullptr, moveRect, nullptr, setTermProp, bell, nullptr, pushLine, nullptr,
+            nullptr, nullptr, nullptr, setTermProp, bell, nullptr, pushLine, nullptr,
         };
         vterm_screen_set_callbacks(m_screen, &callbacks, this);
         vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
         vterm_screen_enable_altscreen(m_screen, 1);
         vterm_screen_reset(m_screen, 1);
+        // The screen layer tells a scroll as an erase where it moves the whole region (one row's,
+        // or scrolls merged between two writes), and no scroll of the alternate screen's at
+        // all: libvterm's state layer alone, over the same bytes, tells each one.
+        vterm_set_utf8(m_watch, 1);
+        vterm_output_set_callback(
+            m_watch, [](const char *, size_t, void *) {}, nullptr);
+        static const VTermStateCallbacks watching = {
+            nullptr,
+            nullptr,
+            scrollRect,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            // The state keeps a line's marks only when told to.
+            [](int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; },
+        };
+        vterm_state_set_callbacks(vterm_obtain_state(m_watch), &watching, this);
+        vterm_state_reset(vterm_obtain_state(m_watch), 1);
     }
-    ~Reference() { vterm_free(m_vt); }
+    ~Reference()
+    {
+        vterm_free(m_watch);
+        vterm_free(m_vt);
+    }
     Reference(const Reference &) = delete;
     Reference &operator=(const Reference &) = delete;
 
@@ -56,11 +83,13 @@ public:
             return;
         vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
         vterm_screen_flush_damage(m_screen);
+        vterm_input_write(m_watch, bytes.constData(), size_t(bytes.size()));
     }
     void resize(int rows, int columns)
     {
         vterm_set_size(m_vt, rows, columns);
         vterm_screen_flush_damage(m_screen);
+        vterm_set_size(m_watch, rows, columns);
     }
     VTermPos cursor() const
     {
@@ -73,18 +102,7 @@ public:
         return vterm_state_get_lineinfo(vterm_obtain_state(m_vt), row)->doublewidth;
     }
     // Some row is a double-width or double-height line.
-    bool anyMarks() const
-    {
-        int rows = 0;
-        int columns = 0;
-        vterm_get_size(m_vt, &rows, &columns);
-        for (int row = 0; row < rows; ++row) {
-            const VTermLineInfo *info = vterm_state_get_lineinfo(vterm_obtain_state(m_vt), row);
-            if (info->doublewidth || info->doubleheight)
-                return true;
-        }
-        return false;
-    }
+    bool anyMarks() const { return anyMarksIn(m_vt); }
     TerminalCell cell(int row, int column) const
     {
         VTermScreenCell in {};
@@ -94,7 +112,7 @@ public:
 
     bool altScreen = false;
     bool cursorVisible = true;
-    // A scroll moved cells while some row was a double-width or double-height line.
+    // A scroll moved or erased lines while some row was a double-width or double-height line.
     bool scrolledWithMarks = false;
     QString title;
     QByteArray replies;
@@ -102,6 +120,18 @@ public:
     quint64 pushed = 0;
 
 private:
+    static bool anyMarksIn(VTerm *vt)
+    {
+        int rows = 0;
+        int columns = 0;
+        vterm_get_size(vt, &rows, &columns);
+        for (int row = 0; row < rows; ++row) {
+            const VTermLineInfo *info = vterm_state_get_lineinfo(vterm_obtain_state(vt), row);
+            if (info->doublewidth || info->doubleheight)
+                return true;
+        }
+        return false;
+    }
     TerminalCell convert(const VTermScreenCell &in) const
     {
         TerminalCell out;
@@ -141,16 +171,16 @@ private:
         return 1;
     }
     static int bell(void *) { return 1; }
-    static int moveRect(VTermRect, VTermRect, void *user)
+    static int scrollRect(VTermRect, int, int, void *user)
     {
         Reference *self = of(user);
-        self->scrolledWithMarks = self->scrolledWithMarks || self->anyMarks();
-        return 0;
+        self->scrolledWithMarks = self->scrolledWithMarks || anyMarksIn(self->m_watch);
+        // Taken, as the screen layer takes it: the state has no cells to move.
+        return 1;
     }
     static int pushLine(int columns, const VTermScreenCell *cells, void *user)
     {
         Reference *self = of(user);
-        self->scrolledWithMarks = self->scrolledWithMarks || self->anyMarks();
         int used = columns;
         while (used > 0 && cells[used - 1].chars[0] == 0
                && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg))
@@ -166,6 +196,7 @@ private:
     }
 
     VTerm *m_vt;
+    VTerm *m_watch;
     VTermScreen *m_screen;
 };
 
@@ -253,9 +284,8 @@ public:
             m_reference.write(m_pending);
         m_pending.clear();
         // As xterm, the pane makes the rows a scroll leaves behind single-width lines; libvterm
-        // leaves them their marks. On a grid of one row libvterm scrolls by erasing the row, and
-        // tells no scroll: a mark there ends the comparison too.
-        if (m_reference.scrolledWithMarks || (m_rows == 1 && m_reference.anyMarks()))
+        // leaves them their marks.
+        if (m_reference.scrolledWithMarks)
             diverge("a scroll with double-width or double-height lines");
     }
 
@@ -1415,10 +1445,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (told)
         std::fprintf(stderr, "grid %dx%d\n", rows, columns);
     const auto tell = qScopeGuard([&] {
-        if (told)
-            std::fprintf(stderr, "compared %d times; %s\n", compared,
-                         translator.diverged.empty() ? "to the end"
-                                                     : ("then " + translator.diverged).c_str());
+        if (!told)
+            return;
+        std::fprintf(stderr, "compared %d times; %s\n", compared,
+                     translator.diverged.empty() ? "to the end"
+                                                 : ("then " + translator.diverged).c_str());
+        std::fprintf(stderr, "pane's cursor %d,%d%s\n", surface.cursorRow(), surface.cursorColumn(),
+                     bothGrids(surface, reference, rows, columns).c_str());
     });
     for (const Step &step : steps) {
         if (at >= stream.size() && step.rows == 0)
