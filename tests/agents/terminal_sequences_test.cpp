@@ -78,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq\x1b(B",
                       {ruleLine},
                       {}},
+        // Left and right margins as xterm keeps them. Found by the fuzzer: margins that hold no
+        // column (one past the grid among them) are ignored, and margins go with their mode.
+        SequenceCase {"SideMarginsThatHoldNoColumnAreIgnored",
+                      "\x1b[2;1Habcdefgh\x1b[?69h\x1b[3;5s\x1b[1;4H\x1b[50s\x1b[6n\x1b[2;3H\x1b[2@",
+                      {"", "ab  cfgh"},
+                      "\x1b[1;4R"},
+        SequenceCase {"ALeftMarginPastTheGridIsIgnored",
+                      "\x1b[50s\x1b[?6h\x1b[?69h2n\x1b[6n",
+                      {"2n"},
+                      "\x1b[1;3R"},
+        SequenceCase {"SideMarginsGoWithTheirMode",
+                      "\x1b[2;1Habcdefgh\x1b[?69h\x1b[3;5s\x1b[?69l\x1b[?69h\x1b[2;3H\x1b[2@",
+                      {"", "ab  cdefgh"},
+                      {}},
         // REP repeats the last character put, never what a repeat put.
         SequenceCase {"RepeatAfterARepeatDoesNothing", "x\x1b[0b\x1b[10b", {"xx"}, {}},
         SequenceCase {"RepeatAfterTextRepeatsAgain", "x\x1b[2bx\x1b[b", {"xxxxx"}, {}},

@@ -292,6 +292,10 @@ public:
 private:
     void restoreSets();
     void saveSets();
+    // As xterm, the pane lets go of the left and right margins with their mode; libvterm keeps
+    // them for the next time it is set, and lets go of them only by a DECSLRM, which puts the
+    // cursor home: it is put back.
+    void letGoOfSideMargins();
     bool cursorInRegion();
     void diverge(const std::string &why)
     {
@@ -609,6 +613,20 @@ bool Translator::cursorInRegion()
     return pos.row >= m_top && pos.row < bottom && pos.col >= left && pos.col < right;
 }
 
+void Translator::letGoOfSideMargins()
+{
+    flush();
+    const VTermPos pos = m_reference.cursor();
+    const int width = m_reference.doubleWidth(pos.row) ? m_columns / 2 : m_columns;
+    // A wrap waiting at the row's end would be lost by the move back.
+    if (pos.col >= width - 1)
+        diverge("the side margins let go of with the cursor at the row's end");
+    m_left = 0;
+    m_right = -1;
+    send("\x1b[s\x1b[" + QByteArray::number(pos.row - (m_origin ? m_top : 0) + 1) + ";"
+         + QByteArray::number(pos.col + 1) + "H");
+}
+
 void Translator::saveSets()
 {
     m_savedSets = m_sets;
@@ -844,6 +862,8 @@ void Translator::csi(const QByteArray &sequence)
                 m_autowrap = on;
             else if (dec && mode == 69)
                 m_leftRightMargins = on;
+            if (dec && mode == 69 && !on && (m_left != 0 || m_right != -1))
+                letGoOfSideMargins();
             else if (dec && (mode == 1047 || mode == 1049))
                 m_altScreen = on;
         }
@@ -869,23 +889,17 @@ void Translator::csi(const QByteArray &sequence)
         return;
     }
     if (plain && final == 's') {
-        // DECSLRM, whatever the mode (libvterm knows no SCOSC, nor the pane).
-        int left = std::clamp(int(number(0, 1)) - 1, 0, m_columns);
-        int right = numbers.size() < 2 || numbers[1] < 0 ? -1 : int(numbers[1]);
-        if (left == 0 && right == m_columns)
-            right = -1;
-        else
-            right = std::min(right, m_columns);
-        if (right > -1 && right <= left) {
-            // The pane lets go of margins that hold no column; so does libvterm for none given.
-            left = 0;
-            right = -1;
-            send("\x1b[s");
-        } else {
-            send(rebuilt);
-        }
+        // DECSLRM, whatever the mode (libvterm knows no SCOSC, nor the pane). As xterm, margins
+        // that hold no column are ignored, the cursor left where it is (libvterm lets go of
+        // them, or keeps a right margin past the grid): what the pane took is handed over.
+        const int left = std::clamp(int(number(0, 1)) - 1, 0, m_columns);
+        const long given = numbers.size() < 2 ? 0 : number(1, 0);
+        const int right = given <= 0 ? m_columns : int(std::min<long>(given, m_columns));
+        if (right <= left)
+            return;
         m_left = left;
-        m_right = right;
+        m_right = left == 0 && right == m_columns ? -1 : right;
+        send("\x1b[" + QByteArray::number(left + 1) + ";" + QByteArray::number(right) + "s");
         return;
     }
     if (plain && (final == 'L' || final == 'M')) {

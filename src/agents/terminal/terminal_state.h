@@ -30,9 +30,10 @@ struct VTerm;
 // alternate screen, C1 code points in UTF-8 dropped, a character left unfinished drawn as U+FFFD
 // at the next byte that is no text (before that control runs), a control sequence other than the
 // pen's ignored when it has a sub-parameter, the character sets saved with the cursor,
-// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
-// mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
-// with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
+// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored and so are
+// left and right margins that hold no column, the left and right margins gone with their mode,
+// every mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left
+// out with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
 // lets go of the margins), a control sequence's arguments past the sixteenth dropped (libvterm's
 // parser writes past its table at a seventeenth), the reports xterm gives (the cursor colour,
 // DA3, DECRQM for the ANSI modes, DECSCL's status string, the cursor position relative to the
