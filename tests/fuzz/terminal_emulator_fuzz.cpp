@@ -335,6 +335,8 @@ private:
     bool m_leftRightMargins = false;
     bool m_altScreen = false;
     bool m_repeatable = false;
+    // The last glyph handed over may be a combining mark that began its text.
+    bool m_markAlone = false;
     std::array<CharSet, 4> m_sets {CharSet::Utf8, CharSet::Utf8, CharSet::Utf8, CharSet::Utf8};
     int m_gl = 0;
     int m_gr = 1;
@@ -912,6 +914,10 @@ void Translator::csi(const QByteArray &sequence)
         return;
     }
     if (plain && final == 'b') {
+        // libvterm repeats a combining mark put with no character before it forever (its width
+        // is none): the comparison ends there.
+        if (m_markAlone)
+            diverge("a repeat of a combining mark with no character before it");
         // As xterm, what a repeat put is not repeated again.
         if (!m_repeatable)
             return;
@@ -1026,6 +1032,12 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         if (std::any_of(bytes.begin(), bytes.end(),
                         [](char c) { return c != '\0' && c != '\x7f'; }))
             m_repeatable = true;
+        // Each piece between two NULs or deletes begins a text of its own: a mark may begin one.
+        if (high)
+            m_markAlone = true;
+        else if (std::any_of(bytes.begin(), bytes.end(),
+                             [](char c) { return c != '\0' && c != '\x7f'; }))
+            m_markAlone = false;
         // Each NUL or delete ends a character left unfinished before it, as the end does.
         QByteArray out;
         for (const char c : bytes) {
@@ -1051,6 +1063,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         if (length == 0) {
             out += bytes[i++];
             anyGlyph = true;
+            m_markAlone = false;
             continue;
         }
         const CharacterClass kind = characterClass(code);
@@ -1103,6 +1116,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         }
         if (!kind.combining)
             anyGlyph = true;
+        m_markAlone = kind.combining ? m_markAlone || !anyGlyph : false;
         out += bytes.mid(i, length);
         i += length;
     }
