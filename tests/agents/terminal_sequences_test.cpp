@@ -92,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x1b[2;1Habcdefgh\x1b[?69h\x1b[3;5s\x1b[?69l\x1b[?69h\x1b[2;3H\x1b[2@",
                       {"", "ab  cdefgh"},
                       {}},
+        // Found by the fuzzer: a number past 2^31 sets the bit the parser marks a sub-parameter
+        // with, and is still a number.
+        SequenceCase {"ANumberPastTwoToTheThirtyFirstIsNoSubParameter",
+                      "\x1b[3999999999G\x1b[6n",
+                      {},
+                      "\x1b[1;40R"},
         // REP repeats the last character put, never what a repeat put.
         SequenceCase {"RepeatAfterARepeatDoesNothing", "x\x1b[0b\x1b[10b", {"xx"}, {}},
         SequenceCase {"RepeatAfterTextRepeatsAgain", "x\x1b[2bx\x1b[b", {"xxxxx"}, {}},

@@ -324,6 +324,7 @@ size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t len
             settleCursor(old, true);
             return i + 1;
         }
+        m_subParameter = false;
         onCsi(leader[0] ? leader : nullptr, args.data(), count, nullptr, static_cast<char>(c));
         return i + 1;
     }
@@ -387,11 +388,15 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
         const auto c = static_cast<unsigned char>(bytes[i]);
         const ParserAt before = m_parserAt;
         m_parserAt = parserStep(before, c);
-        if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader)
+        if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader) {
             m_argumentSeparators = 0;
+            m_subParameter = false;
+        }
         if (m_parserAt == ParserAt::CsiArguments && c != 0x00 && c != 0x7F && c >= 0x20) {
             if (c == ';' || c == ':')
                 ++m_argumentSeparators;
+            if (c == ':' && m_argumentSeparators < plainCsiArguments)
+                m_subParameter = true;
             if (m_argumentSeparators >= plainCsiArguments) {
                 if (i > from)
                     vterm_input_write(m_parser.get(), bytes + from, i - from);

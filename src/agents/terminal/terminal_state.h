@@ -290,8 +290,10 @@ private:
     ParserAt m_parserAt = ParserAt::Ground;
     // libvterm's own limit: its parser writes past its table of arguments at a seventeenth.
     static constexpr int plainCsiArguments = 16;
-    // Separators the parser has read in the control sequence it is in.
+    // Separators the parser has read in the control sequence it is in, and whether one of those
+    // it was handed is a colon (a sub-parameter follows).
     int m_argumentSeparators = 0;
+    bool m_subParameter = false;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;
     // Where in the bytes scanned last the command still open began (the escape that opens it),

@@ -44,10 +44,11 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     int intermediateByte = 0;
     bool cancelPhantom = true;
     // As xterm, a sub-parameter (after a colon) belongs to the pen alone: any other sequence that
-    // has one is ignored whole (libvterm takes its numbers as parameters of their own).
+    // has one is ignored whole (libvterm takes its numbers as parameters of their own). The
+    // parser's own mark of one is no help: a number past 2^31 sets the same bit.
     const bool pen
         = command == 'm' && !(leader && leader[0]) && !(intermediates && intermediates[0]);
-    if (!pen && std::any_of(args, args + argCount, [](long a) { return CSI_ARG_HAS_MORE(a); }))
+    if (!pen && m_subParameter)
         return true;
     if (leader && leader[0]) {
         if (leader[1])
