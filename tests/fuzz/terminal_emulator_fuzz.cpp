@@ -1112,6 +1112,15 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
                     send(QByteArray());
                     continue;
                 }
+                if (pos.col + 2 == width) {
+                    // As xterm, one that ends at the edge leaves the cursor on its right half,
+                    // where libvterm leaves it on its left half: moved on for libvterm.
+                    send(bytes.mid(i, length) + "\x1b[C");
+                    i += length;
+                    anyGlyph = true;
+                    m_markAlone = false;
+                    continue;
+                }
             }
         }
         if (!kind.combining)
