@@ -1049,6 +1049,11 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         send(out);
         return;
     }
+    // After a single shift libvterm reads the first byte alone through the set shifted to, and
+    // a byte from 0x80 there becomes a character of its own, where the pane and xterm go on
+    // reading the character it starts.
+    if (m_singleShift && !bytes.isEmpty() && static_cast<unsigned char>(bytes.front()) >= 0x80)
+        diverge("a single shift before a byte from 0x80");
     const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
     m_singleShift = false;
     QByteArray out;
