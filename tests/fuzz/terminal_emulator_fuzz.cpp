@@ -292,6 +292,10 @@ public:
 private:
     void restoreSets();
     void saveSets();
+    // A control sequence the pane reads and ignores, as xterm does, and libvterm would take: it
+    // is given one it does not know instead, which ends what a character's marks join there as
+    // any sequence does.
+    void ignoredSequence() { send("\x1b[>9Z"); }
     // As xterm, the pane lets go of the left and right margins with their mode; libvterm keeps
     // them for the next time it is set, and lets go of them only by a DECSLRM, which puts the
     // cursor home: it is put back.
@@ -772,8 +776,10 @@ void Translator::csi(const QByteArray &sequence)
     arguments = withinArgumentTable("\x1b[" + arguments).mid(2);
     // As xterm, the pane ignores a control sequence other than the pen's that has a
     // sub-parameter; libvterm takes its numbers as parameters of their own.
-    if (arguments.contains(':') && !(leader.isEmpty() && intermediates.isEmpty() && final == 'm'))
+    if (arguments.contains(':') && !(leader.isEmpty() && intermediates.isEmpty() && final == 'm')) {
+        ignoredSequence();
         return;
+    }
     // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
     // then kept to 31 bits, the highest of which means none was given. libvterm adds a count or
     // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
@@ -812,8 +818,10 @@ void Translator::csi(const QByteArray &sequence)
             const qsizetype needs = palette == "5" ? 1 : palette == "2" ? 3 : 0;
             if (k + 1 >= parts.size() || k + 1 + needs >= parts.size() + (needs == 0 ? 1 : 0)) {
                 parts = parts.mid(0, k);
-                if (parts.isEmpty())
+                if (parts.isEmpty()) {
+                    ignoredSequence();
                     return;
+                }
                 break;
             }
             k += 1 + needs;
@@ -880,8 +888,10 @@ void Translator::csi(const QByteArray &sequence)
         int bottom = given <= 0 ? -1 : int(std::min<long>(given, m_rows));
         if (top == 0 && bottom == m_rows)
             bottom = -1;
-        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && !m_lettingGoOfRegion)
+        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && !m_lettingGoOfRegion) {
+            ignoredSequence();
             return;
+        }
         m_top = top;
         m_bottom = bottom;
         // As xterm, a bottom of 0 is the screen's; libvterm takes it for a region of no line and
@@ -897,8 +907,10 @@ void Translator::csi(const QByteArray &sequence)
         const int left = std::clamp(int(number(0, 1)) - 1, 0, m_columns);
         const long given = numbers.size() < 2 ? 0 : number(1, 0);
         const int right = given <= 0 ? m_columns : int(std::min<long>(given, m_columns));
-        if (right <= left)
+        if (right <= left) {
+            ignoredSequence();
             return;
+        }
         m_left = left;
         m_right = left == 0 && right == m_columns ? -1 : right;
         send("\x1b[" + QByteArray::number(left + 1) + ";" + QByteArray::number(right) + "s");
@@ -919,8 +931,10 @@ void Translator::csi(const QByteArray &sequence)
         if (m_markAlone)
             diverge("a repeat of a combining mark with no character before it");
         // As xterm, what a repeat put is not repeated again.
-        if (!m_repeatable)
+        if (!m_repeatable) {
+            ignoredSequence();
             return;
+        }
         m_repeatable = false;
         send(rebuilt);
         return;
