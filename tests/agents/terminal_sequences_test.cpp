@@ -442,6 +442,38 @@ TEST(TerminalShiftEnterTest, ShiftEnterIsTheModifiedKeyAndEnterACarriageReturn)
     EXPECT_EQ(printable(replies), printable("\x1b[13;2u\r"));
 }
 
+// The title a program sets, as xterm takes it. Found by the fuzzer: a control between the
+// escape and the backslash that end a string runs there and a NUL is dropped there, and the
+// string ends with its text.
+struct TitleCase
+{
+    const char *name;
+    QByteArray input;
+    QString title;
+    QString topRow;
+};
+
+class TerminalTitleTest : public ::testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(TerminalTitleTest, TheTitleIsWhatTheStringHeld)
+{
+    TerminalSurface surface(4, 40);
+    surface.feed(GetParam().input);
+    EXPECT_EQ(surface.title(), GetParam().title);
+    EXPECT_EQ(surface.visibleRows().value(0), GetParam().topRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, TerminalTitleTest,
+    ::testing::Values(
+        TitleCase {"EndedByAnEscapeAndABackslash", "ab\x1b]2;title\x1b\\cd", "title", "abcd"},
+        TitleCase {"AControlInItsEnd", "ab\x1b]2;title\x1b\x08\\cd", "title", "acd"},
+        TitleCase {"ANulInItsEnd", QByteArray("ab\x1b]2;title\x1b\0\\cd", 16), "title", "abcd"},
+        TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A sub-parameter (after a colon) as xterm reads it: the pen (SGR) takes it, and every other
 // control sequence that has one is ignored whole. Each row is a leader and an intermediate, and
 // every final byte is tried under it, from a screen that shows what a sequence changes (the
