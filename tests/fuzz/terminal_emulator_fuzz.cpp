@@ -843,9 +843,11 @@ void Translator::csi(const QByteArray &sequence)
     if ((plain || dec) && (final == 'h' || final == 'l')) {
         // As xterm, every mode a sequence lists is set (libvterm took the first only).
         const bool on = final == 'h';
+        bool any = false;
         for (int i = 0; i < numbers.size(); ++i) {
             if (numbers[i] < 0)
                 continue;
+            any = true;
             const long mode = numbers[i];
             if (dec && mode == 47 && m_altScreen != on) {
                 // The pane switches the first alternate screen without clearing it, as xterm;
@@ -872,11 +874,13 @@ void Translator::csi(const QByteArray &sequence)
                 m_autowrap = on;
             else if (dec && mode == 69)
                 m_leftRightMargins = on;
-            if (dec && mode == 69 && !on && (m_left != 0 || m_right != -1))
-                letGoOfSideMargins();
             else if (dec && (mode == 1047 || mode == 1049))
                 m_altScreen = on;
+            if (dec && mode == 69 && !on && (m_left != 0 || m_right != -1))
+                letGoOfSideMargins();
         }
+        if (!any)
+            ignoredSequence();
         return;
     }
     if (plain && final == 'r') {
@@ -960,8 +964,10 @@ void Translator::string(const QByteArray &sequence)
         const qsizetype end = sequence.endsWith('\x07') ? 1 : 2;
         const QByteArray query = sequence.mid(4, sequence.size() - 4 - end);
         static const QList<QByteArray> known = {"m", "r", "s", " q", "\"q"};
-        if (!known.contains(query))
+        if (!known.contains(query)) {
+            ignoredSequence();
             return;
+        }
     }
     send(sequence);
 }
