@@ -18,9 +18,6 @@ function(tallowin_area name)
     # composition files (src/app, src/ui/shell, src/ui/chrome and the screens' sources that
     # reach the application's context) turn -Wmissing-field-initializers into an error for
     # their own code, and no other file of their batch.
-    # An area's sources instantiate the same coroutine and container templates of its own
-    # types, which each batch compiles again: batches of 32 cost a fifth less than two of 16.
-    set_target_properties(tallowin_${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
     set_target_properties(tallowin_${name} PROPERTIES
       UNITY_BUILD_CODE_BEFORE_INCLUDE "#pragma GCC diagnostic push"
       UNITY_BUILD_CODE_AFTER_INCLUDE "#pragma GCC diagnostic pop")
