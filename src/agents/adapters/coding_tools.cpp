@@ -3,6 +3,7 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/command_line_adapter.h"
 #include "foundation/agent_id.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 
 namespace CodingTools {
 
@@ -219,6 +220,14 @@ QStringList fullAccessFlags(const QString &kind)
 {
     const CodingTool *tool = withKind(kind);
     return tool ? tool->fullAccessFlags : QStringList();
+}
+
+KindsFilled::KindsFilled()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all())
+        kinds.append(tool.kind);
+    TallowinKit::CodingToolKinds::fill(std::move(kinds));
 }
 
 } // namespace CodingTools

@@ -104,4 +104,12 @@ bool runsLocalModels(const QString &kind);
 // The flags the tool of exactly this kind is always launched with; none for any other text.
 QStringList fullAccessFlags(const QString &kind);
 
+// Fills the registry through which the layers below the agents read the tools' kinds
+// (`TallowinKit::CodingToolKinds`) with the table's, in its order, as it is made: the
+// composition root's first member, and that of every test program over the agents library.
+struct KindsFilled
+{
+    KindsFilled();
+};
+
 } // namespace CodingTools
