@@ -73,7 +73,6 @@ constexpr KindsStillWritten stillWritten[] = {
     {"agents/providers/provider_registry.cpp", 1},
     {"agents/recycler/context_recycler.cpp", 3},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
-    {"agents/terminal/terminal_profile.cpp", 5},
     {"api/client_id.h", 3},
     {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},

@@ -325,6 +325,12 @@ QString AppPreferences::launchFlags(const QString &kind) const
     return m_defaults.stringValue(launchFlagsKeyPrefix + kind);
 }
 
+void AppPreferences::setLaunchFlags(const QString &kind, const QString &flags)
+{
+    if (TallowinKit::CodingToolKinds::contains(kind))
+        store(launchFlagsKeyPrefix + kind, flags);
+}
+
 void AppPreferences::resetOnboardingHints(UserDefaults &defaults)
 {
     for (const QString &key : {welcomeSeenKey, decisionIntakeSeenKey, firstDeployNudgeSeenKey,
