@@ -73,7 +73,7 @@ struct EligibilityCase
 class PowerEligibility : public ::testing::TestWithParam<EligibilityCase>
 {
     // The coding tools' kinds these cases name.
-    CodingToolKinds::Scope kinds {{"claude", "codex", "ollama"}};
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(PowerEligibility, FollowsTheRulesInOrder)

@@ -92,7 +92,7 @@ struct ResolveCase
 class RoutingResolve : public ::testing::TestWithParam<ResolveCase>
 {
     // The coding tools' kinds these cases name.
-    CodingToolKinds::Scope kinds {{"claude", "codex", "ollama"}};
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(RoutingResolve, RoutableAgentsOnly)

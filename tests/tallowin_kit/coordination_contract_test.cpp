@@ -19,7 +19,7 @@ struct KindCase
 class ContractKinds : public ::testing::TestWithParam<KindCase>
 {
     // The coding tools' kinds these cases name.
-    CodingToolKinds::Scope kinds {{"claude", "codex", "ollama"}};
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(ContractKinds, ComparesExactly)

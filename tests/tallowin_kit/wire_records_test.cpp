@@ -124,7 +124,7 @@ struct ParticipantCase
 class AgentParticipation : public ::testing::TestWithParam<ParticipantCase>
 {
     // The coding tools' kinds these cases name.
-    CodingToolKinds::Scope kinds {{"claude", "codex", "ollama"}};
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(AgentParticipation, NeedsARealIdAndAKind)
