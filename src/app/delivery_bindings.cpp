@@ -213,16 +213,10 @@ QCoro::Task<QList<CoordinationEvent>> threadEvents(APIClient *api, QString works
 QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optional<QString> status,
                                int limit, std::optional<QString> room)
 {
-    const int rows = std::clamp(limit, 1, 50);
-    QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/tasks?limit=")
-        + QString::number(rows) + QStringLiteral("&view=summary");
-    if (status && !status->isEmpty())
-        // One query value whatever the model wrote: "&" or "=" in it adds no query item.
-        path += QStringLiteral("&status=") + TallowinKit::percentEncoded(*status);
-    if (const std::optional<QString> board = BoardScope::roomID(room))
-        path += QStringLiteral("&room=") + TallowinKit::percentEncoded(*board);
+    const RecordsReading cards = tasksReading(workspaceId, status, limit, room);
+    const int rows = cards.limit;
     const APIResult<QList<CoordinationTask>> listed
-        = co_await api->requestData<QList<CoordinationTask>>(APIRequest::get(path));
+        = co_await readFirstRecords<QList<CoordinationTask>>(*api, cards);
     if (!listed)
         co_return QStringLiteral(R"({"error":"task list failed"})");
     QJsonArray tasks;
@@ -234,6 +228,27 @@ QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optiona
     }
     co_return QString::fromUtf8(QJsonDocument(QJsonObject {{QStringLiteral("tasks"), tasks}})
                                     .toJson(QJsonDocument::Compact));
+}
+
+RecordsReading tasksReading(const QString &workspaceId, const std::optional<QString> &status,
+                            int limit, const std::optional<QString> &room)
+{
+    const QString base = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/tasks?limit=");
+    QString query = QStringLiteral("&view=summary");
+    if (status && !status->isEmpty())
+        // One query value whatever the model wrote: "&" or "=" in it adds no query item.
+        query += QStringLiteral("&status=") + TallowinKit::percentEncoded(*status);
+    if (const std::optional<QString> board = BoardScope::roomID(room))
+        query += QStringLiteral("&room=") + TallowinKit::percentEncoded(*board);
+    // The cursor is a card's position: one too large alone is stepped over by the next one.
+    return {{[base, query](const std::optional<QString> &cursor, int size) {
+                 QString path = base + QString::number(size) + query;
+                 if (cursor)
+                     path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+                 return APIRequest::get(path);
+             },
+             CursorList::Next::MetaCursor, CursorList::nextNumber},
+            std::clamp(limit, 1, 50)};
 }
 
 QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspaceId,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/list_pages.h"
+#include "api/list_records.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/room_brief_sessions.h"
@@ -61,6 +62,9 @@ CursorList threadEventsList(const QString &workspaceId, const QString &rootId);
 // UUID) narrows it to that room's board. {"error":"task list failed"} when the request fails.
 QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optional<QString> status,
                                int limit, std::optional<QString> room);
+// The cards `listTasks` reads: the first `limit` (1 to 50) of the status and room asked for.
+RecordsReading tasksReading(const QString &workspaceId, const std::optional<QString> &status,
+                            int limit, const std::optional<QString> &room);
 // An artifact object's text: its extracted text when it has some, else the raw content of a
 // "text" artifact as UTF-8; none for another object, another kind, or any failed step.
 QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspaceId,

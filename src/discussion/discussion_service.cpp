@@ -11,8 +11,8 @@ using TallowinKit::workspacePath;
 
 QCoro::Task<APIResult<QList<DiscussionAgent>>> DiscussionService::listAgents(QString workspaceId)
 {
-    co_return co_await m_api.requestData<QList<DiscussionAgent>>(
-        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/agents")));
+    co_return co_await readFirstRecords<QList<DiscussionAgent>>(
+        m_api, AgentAdminService::agentsReading(workspaceId));
 }
 
 QCoro::Task<APIResult<WorkspaceDTO>> DiscussionService::fetchWorkspace(QString workspaceId)
@@ -40,10 +40,17 @@ QCoro::Task<APIResult<QByteArray>> DiscussionService::artifactContent(QString wo
 QCoro::Task<APIResult<QList<PermissionRequest>>>
 DiscussionService::listPermissionRequests(QString workspaceId, std::optional<QString> status)
 {
+    co_return co_await readFirstRecords<QList<PermissionRequest>>(
+        m_api, permissionRequestsReading(workspaceId, status));
+}
+
+RecordsReading DiscussionService::permissionRequestsReading(const QString &workspaceId,
+                                                            const std::optional<QString> &status)
+{
     QString path = workspacePath(workspaceId) + QStringLiteral("/permission-requests");
     if (status)
         path += QStringLiteral("?status=") + percentEncoded(*status);
-    co_return co_await m_api.requestData<QList<PermissionRequest>>(APIRequest::get(path));
+    return {positionPaged(path), RecordsReading::everyRecord, permissionRequestsPage};
 }
 
 QCoro::Task<PermissionDecisionResult>

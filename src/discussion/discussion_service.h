@@ -9,6 +9,7 @@
 #include "api/api_client.h"
 #include "api/api_envelope.h"
 #include "api/list_pages.h"
+#include "api/list_records.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QJsonObject>
@@ -69,6 +70,12 @@ public:
                                                        QString objectId) override;
     QCoro::Task<APIResult<QList<PermissionRequest>>>
     listPermissionRequests(QString workspaceId, std::optional<QString> status) override;
+    // The permission requests a page asks for at most.
+    static constexpr int permissionRequestsPage = 100;
+    // The requests as `listPermissionRequests` reads them: every one of the status (all: none),
+    // in pages of `permissionRequestsPage`.
+    static RecordsReading permissionRequestsReading(const QString &workspaceId,
+                                                    const std::optional<QString> &status);
     QCoro::Task<PermissionDecisionResult> decidePermission(QString workspaceId, QString requestId,
                                                            QString decision,
                                                            std::optional<QString> reason) override;

@@ -51,17 +51,31 @@ std::optional<DispatchTemplate> DispatchTemplate::fromJson(const QJsonValue &val
 QCoro::Task<APIResult<QList<DecisionRecord>>>
 OrchestrationService::decisions(QString workspaceId, std::optional<QString> discussionId)
 {
+    co_return co_await readFirstRecords<QList<DecisionRecord>>(
+        m_api, decisionsReading(workspaceId, QStringLiteral("discussion_id"), discussionId));
+}
+
+RecordsReading OrchestrationService::decisionsReading(const QString &workspaceId,
+                                                      const QString &query,
+                                                      const std::optional<QString> &value)
+{
     QString path = workspacePath(workspaceId) + QStringLiteral("/decisions");
-    if (discussionId)
-        path += QStringLiteral("?discussion_id=") + percentEncoded(*discussionId);
-    co_return co_await m_api.requestData<QList<DecisionRecord>>(APIRequest::get(path));
+    if (value)
+        path += QLatin1Char('?') + query + QLatin1Char('=') + percentEncoded(*value);
+    return {positionPaged(path), RecordsReading::everyRecord, recordsPage};
+}
+
+RecordsReading OrchestrationService::templatesReading(const QString &workspaceId)
+{
+    return {positionPaged(workspacePath(workspaceId) + QStringLiteral("/dispatch-templates")),
+            RecordsReading::everyRecord, recordsPage};
 }
 
 QCoro::Task<APIResult<QList<DispatchTemplate>>>
 OrchestrationService::dispatchTemplates(QString workspaceId)
 {
-    co_return co_await m_api.requestData<QList<DispatchTemplate>>(
-        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/dispatch-templates")));
+    co_return co_await readFirstRecords<QList<DispatchTemplate>>(m_api,
+                                                                 templatesReading(workspaceId));
 }
 
 QCoro::Task<APIResult<void>> OrchestrationService::applyDispatchTemplate(QString workspaceId,
@@ -83,6 +97,6 @@ QCoro::Task<APIResult<void>> OrchestrationService::applyDispatchTemplate(QString
 QCoro::Task<APIResult<QList<DecisionRecord>>>
 OrchestrationService::decisionsForRoom(QString workspaceId, QString room)
 {
-    co_return co_await m_api.requestData<QList<DecisionRecord>>(APIRequest::get(
-        workspacePath(workspaceId) + QStringLiteral("/decisions?room=") + percentEncoded(room)));
+    co_return co_await readFirstRecords<QList<DecisionRecord>>(
+        m_api, decisionsReading(workspaceId, QStringLiteral("room"), room));
 }

@@ -1,6 +1,7 @@
 #include "memory_home_view_model.h"
 
 #include "api/api_client.h"
+#include "memory_lists.h"
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -17,14 +18,11 @@ QCoro::Task<> MemoryHomeViewModel::load()
     QPointer<MemoryHomeViewModel> self(this);
     const int token = ++m_loadToken;
     setPhase({});
-    const QString base = TallowinKit::workspacePath(m_workspaceId);
     // Both in flight at once; the objects first.
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> objectsRequest
-        = m_api.requestData<QList<MemoryObjectDTO>>(APIRequest::get(
-            base + QStringLiteral("/objects?limit=%1&include_tasks=true").arg(listLimit)));
+        = readFirstRecords<QList<MemoryObjectDTO>>(m_api, objectsReading(m_workspaceId));
     QCoro::Task<APIResult<QList<MemoryFactDTO>>> factsRequest
-        = m_api.requestData<QList<MemoryFactDTO>>(
-            APIRequest::get(base + QStringLiteral("/facts?limit=%1").arg(listLimit)));
+        = readFirstRecords<QList<MemoryFactDTO>>(m_api, factsReading(m_workspaceId));
     APIResult<QList<MemoryFactDTO>> facts = co_await std::move(factsRequest);
     APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(objectsRequest);
     if (!self || token != m_loadToken)
@@ -41,6 +39,16 @@ QCoro::Task<> MemoryHomeViewModel::load()
     Q_EMIT listsChanged();
     setPhase(
         {m_facts.isEmpty() && m_objects.isEmpty() ? Phase::Case::Empty : Phase::Case::Loaded, {}});
+}
+
+RecordsReading MemoryHomeViewModel::objectsReading(const QString &workspaceId)
+{
+    return {MemoryLists::objects(workspaceId, true), listLimit};
+}
+
+RecordsReading MemoryHomeViewModel::factsReading(const QString &workspaceId)
+{
+    return {MemoryLists::facts(workspaceId), listLimit};
 }
 
 std::optional<QString> MemoryHomeViewModel::failureText(const APIError &error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_records.h"
 #include "memory/memory_home.h"
 #include "memory/memory_records.h"
 
@@ -20,6 +21,9 @@ class MemoryHomeViewModel final : public QObject
     Q_OBJECT
 public:
     static constexpr int listLimit = 250;
+    // What a load reads: the first `listLimit` objects (tasks included), and facts.
+    static RecordsReading objectsReading(const QString &workspaceId);
+    static RecordsReading factsReading(const QString &workspaceId);
 
     // Where the page stands; equal by case and text.
     struct Phase

@@ -20,8 +20,14 @@ QCoro::Task<APIResult<RelationshipDTO>> RelationshipService::create(QString sour
 QCoro::Task<APIResult<QList<RelationshipDTO>>>
 RelationshipService::list(TallowinKit::CancellationToken cancellation)
 {
-    APIRequest request = APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
-                                         + QStringLiteral("/relationships?include_titles=1"));
-    request.cancellation = std::move(cancellation);
-    co_return co_await m_api->requestData<QList<RelationshipDTO>>(request);
+    RecordsReading reading = relationshipsReading(m_workspaceId);
+    reading.list = cancelledWith(std::move(reading.list), std::move(cancellation));
+    co_return co_await readFirstRecords<QList<RelationshipDTO>>(*m_api, std::move(reading));
+}
+
+RecordsReading RelationshipService::relationshipsReading(const QString &workspaceId)
+{
+    return {positionPaged(TallowinKit::workspacePath(workspaceId)
+                          + QStringLiteral("/relationships?include_titles=1")),
+            RecordsReading::everyRecord, relationshipsPage};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_result.h"
+#include "api/list_records.h"
 #include "memory/memory_records.h"
 #include "tallowin_kit/cancellation.h"
 
@@ -11,8 +12,9 @@
 class APIClient;
 
 // The workspace's relationship endpoints: one relationship created, and the whole list with both
-// ends' titles (unpaged; the server's order). A plain value its caller builds over its own
-// client when it needs one; failures are the client's. Main thread.
+// ends' titles (the server's order, read in pages so that a list larger than one reply is still
+// read). A plain value its caller builds over its own client when it needs one; failures are the
+// client's. Main thread.
 class RelationshipService
 {
 public:
@@ -25,9 +27,14 @@ public:
     // decides the direction); the relationship the server made.
     QCoro::Task<APIResult<RelationshipDTO>> create(QString sourceId, QString targetId,
                                                    QString type);
-    // GET ".../relationships?include_titles=1"; `cancellation` ends it with `cancelled`.
+    // The relationships a page asks for at most.
+    static constexpr int relationshipsPage = 250;
+    // GET ".../relationships?include_titles=1", every page; `cancellation` ends it with
+    // `cancelled`.
     QCoro::Task<APIResult<QList<RelationshipDTO>>> list(TallowinKit::CancellationToken cancellation
                                                         = {});
+    // The relationships as `list` reads them.
+    static RecordsReading relationshipsReading(const QString &workspaceId);
 
 private:
     APIClient *m_api;

@@ -106,8 +106,13 @@ SubscriptionClient::syncPresence(QString workspaceId, QStringList agentIds, QStr
 
 QCoro::Task<APIResult<QList<HostRowDto>>> SubscriptionClient::listHosts(QString workspaceId)
 {
-    co_return co_await m_api.requestData<QList<HostRowDto>>(
-        APIRequest::get(workspacePath(workspaceId, QStringLiteral("/hosts"))));
+    co_return co_await readFirstRecords<QList<HostRowDto>>(m_api, hostsReading(workspaceId));
+}
+
+RecordsReading SubscriptionClient::hostsReading(const QString &workspaceId)
+{
+    return {positionPaged(workspacePath(workspaceId, QStringLiteral("/hosts"))),
+            RecordsReading::everyRecord, hostsPage};
 }
 
 QCoro::Task<APIResult<QList<HostCommandDto>>>

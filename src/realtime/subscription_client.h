@@ -5,6 +5,7 @@
 
 #include "api/api_client.h"
 #include "api/list_pages.h"
+#include "api/list_records.h"
 
 #include <QJsonValue>
 
@@ -77,6 +78,11 @@ public:
     // The facts under `prefix`, as `listFacts` reads them: in smaller pages while a page is
     // larger than the program reads, from the server's own next cursor.
     static CursorList factList(const QString &workspaceId, const QString &prefix);
+
+    // The hosts a page asks for at most.
+    static constexpr int hostsPage = 100;
+    // The workspace's hosts as `listHosts` reads them: every one, in pages of `hostsPage`.
+    static RecordsReading hostsReading(const QString &workspaceId);
 
     // The presence body's host name: the system's name trimmed, or "This computer".
     static QString hostDisplayName(const QString &systemName);

@@ -213,7 +213,7 @@ TEST_F(DiscussionServices, DecisionsAreRecordedOrToldExpiredOrAlreadyDecided)
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->size(), 2);
     EXPECT_EQ(cloud->received().last().target,
-              ("/api/workspaces/" + ws + "/permission-requests?status=pending").toUtf8());
+              ("/api/workspaces/" + ws + "/permission-requests?status=pending&limit=100").toUtf8());
 
     const auto recorded = *runTask(service->decidePermission(ws, id, "approve", QString()));
     EXPECT_EQ(recorded.outcome, PermissionDecisionOutcome::Recorded);

@@ -54,7 +54,7 @@ TEST_F(Orchestration, DecisionsAreFilteredByDiscussionOrByOneRoomParameter)
     const auto all = *runTask(service->decisions(ws, std::nullopt));
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 3);
-    EXPECT_EQ(lastTarget(), ("/api/workspaces/" + ws + "/decisions").toUtf8());
+    EXPECT_EQ(lastTarget(), ("/api/workspaces/" + ws + "/decisions?limit=100").toUtf8());
     EXPECT_EQ(all->at(1).discussionId, std::nullopt);
     EXPECT_EQ(all->at(1).rationale, std::nullopt);
 
@@ -66,8 +66,9 @@ TEST_F(Orchestration, DecisionsAreFilteredByDiscussionOrByOneRoomParameter)
     ASSERT_TRUE(room);
     ASSERT_EQ(room->size(), 1);
     EXPECT_EQ(room->first().id, QString("d1"));
-    EXPECT_EQ(lastTarget(), ("/api/workspaces/" + ws + "/decisions?room=a%20b%26c").toUtf8());
-    EXPECT_EQ(cloud->received().last().query.queryItems().size(), 1);
+    EXPECT_EQ(lastTarget(),
+              ("/api/workspaces/" + ws + "/decisions?room=a%20b%26c&limit=100").toUtf8());
+    EXPECT_EQ(cloud->received().last().query.queryItems().size(), 2) << "one room, one page size";
 }
 
 TEST_F(Orchestration, ADecisionWithoutItsTitleCostsItselfAndNotTheList)

@@ -74,7 +74,8 @@ TEST_F(GraphModelTest, ThirtyNeighboursShowTwentyThreeThenAllWithoutARequest)
     model->showMore();
     EXPECT_EQ(model->budget(), (GraphBudget {3, 64}));
     EXPECT_EQ(requests(), before) << "the budget grows over the cached data";
-    EXPECT_TRUE(cloud->received().at(0).target.endsWith("/relationships?include_titles=1"));
+    EXPECT_TRUE(
+        cloud->received().at(0).target.endsWith("/relationships?include_titles=1&limit=250"));
     EXPECT_TRUE(cloud->received().at(1).target.endsWith("/objects?limit=250&include_tasks=true"));
 }
 

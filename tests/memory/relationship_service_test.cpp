@@ -63,11 +63,11 @@ TEST_F(RelationshipServiceTest, TheListIsWholeWithTitlesWhereTheEndsExist)
         relationships.add(cloud->state(), ws, plan, i == 0 ? "obj_gone" : plan, "references");
     const auto listed = runTask(service.list());
     ASSERT_TRUE(listed && listed->ok());
-    ASSERT_EQ(listed->value().size(), 60) << "no paging";
+    ASSERT_EQ(listed->value().size(), 60) << "one page";
     EXPECT_EQ(listed->value().at(0).sourceTitle, "Plan");
     EXPECT_FALSE(listed->value().at(0).targetTitle);
     EXPECT_EQ(cloud->received().last().target,
-              "/api/workspaces/" + ws.toUtf8() + "/relationships?include_titles=1");
+              "/api/workspaces/" + ws.toUtf8() + "/relationships?include_titles=1&limit=250");
 }
 
 TEST_F(RelationshipServiceTest, FailuresAreTheClientsErrors)

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, RefusedWorkspaceIdTest, testing::Values("", ".", "
 TEST_F(SubscriptionCallsTest, AWorkspaceIdIsOneEncodedSegment)
 {
     EXPECT_FALSE(*runTask(client->listHosts("../" + ws)));
-    EXPECT_EQ(lastTarget(), "/api/workspaces/..%2F" + ws + "/hosts");
+    EXPECT_EQ(lastTarget(), "/api/workspaces/..%2F" + ws + "/hosts?limit=100");
 }
 
 TEST_F(SubscriptionCallsTest, PresenceBodyAndConflictsFromAnotherHost)

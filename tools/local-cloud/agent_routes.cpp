@@ -117,7 +117,7 @@ public:
         QJsonArray rows;
         for (const QJsonObject &row : std::as_const(roster.agents))
             rows.append(agentJson(roster, row, now()));
-        return ok(request, rows);
+        return pageOfRows(request, rows);
     }
 
     HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
@@ -278,7 +278,7 @@ public:
                                      {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
                                      {QStringLiteral("online"), isOnline(host, now())}});
         }
-        return ok(request, rows);
+        return pageOfRows(request, rows);
     }
 
     HttpResponse commands(const HttpRequest &request, const Caller &, const Workspace &workspace)

@@ -66,7 +66,7 @@ HttpResponse listDecisions(CloudState &state, const HttpRequest &request, const 
             continue;
         rows.append(decision);
     }
-    return ok(request, rows);
+    return pageOfRows(request, rows);
 }
 
 HttpResponse listTemplates(CloudState &state, const HttpRequest &request, const Caller &,
@@ -75,7 +75,7 @@ HttpResponse listTemplates(CloudState &state, const HttpRequest &request, const 
     QJsonArray rows;
     for (const QJsonObject &entry : state.area<OrchestrationRecords>().templates.list(workspace.id))
         rows.append(entry);
-    return ok(request, rows);
+    return pageOfRows(request, rows);
 }
 
 HttpResponse applyTemplate(CloudState &state, const HttpRequest &request, const Caller &,

@@ -45,7 +45,7 @@ HttpResponse listRequests(CloudState &state, const HttpRequest &request, const C
         if (!status || shown.value(QStringLiteral("effective_status")).toString() == *status)
             rows.append(shown);
     }
-    return ok(request, rows);
+    return pageOfRows(request, rows);
 }
 
 HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller &caller,

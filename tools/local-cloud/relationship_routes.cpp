@@ -101,7 +101,7 @@ HttpResponse listRelationships(CloudState &state, const HttpRequest &request, co
         }
         rows.append(row);
     }
-    return ok(request, rows, {{"workspace_id", workspace.id}});
+    return pageOfRows(request, rows, {{"workspace_id", workspace.id}});
 }
 
 HttpResponse createRelationship(CloudState &state, const HttpRequest &request, const Caller &,

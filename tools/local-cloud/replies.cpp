@@ -18,6 +18,31 @@ HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonO
     return response;
 }
 
+HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJsonObject meta)
+{
+    qsizetype limit = rows.size();
+    if (const std::optional<QString> text = request.queryValue(QStringLiteral("limit"))) {
+        bool ok = false;
+        limit = text->toLongLong(&ok);
+        if (!ok || limit < 1)
+            return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+    }
+    qsizetype start = 0;
+    if (const std::optional<QString> text = request.queryValue(QStringLiteral("cursor"));
+        text && !text->isEmpty()) {
+        bool ok = false;
+        start = text->toLongLong(&ok);
+        if (!ok || start < 0)
+            return badRequest(request, QStringLiteral("Unknown cursor."));
+    }
+    QJsonArray page;
+    for (qsizetype at = start; at < rows.size() && page.size() < limit; ++at)
+        page.append(rows.at(at));
+    if (start + page.size() < rows.size())
+        meta.insert(QStringLiteral("next_cursor"), QString::number(start + page.size()));
+    return ok(request, page, meta);
+}
+
 HttpResponse failure(const HttpRequest &request, int status, const QString &code,
                      const QString &message)
 {

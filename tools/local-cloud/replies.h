@@ -11,6 +11,11 @@ namespace LocalCloud {
 // The success envelope {"data", "meta": {"request_id", ...}}; `meta` adds members to meta.
 HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonObject &meta = {},
                 int status = 200);
+// A list's page: `rows` from the position "cursor" names (0 when absent), at most "limit" of them
+// (all when absent, as a list asked for without one is sent whole), and "next_cursor" in meta,
+// the position after the page, while rows remain. 400 for a limit or cursor that is not a whole
+// number (a limit above 0).
+HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJsonObject meta = {});
 // The error body {"error": {"code", "message"}, "meta": {"request_id"}}.
 HttpResponse failure(const HttpRequest &request, int status, const QString &code,
                      const QString &message);

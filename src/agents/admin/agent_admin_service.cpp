@@ -38,9 +38,16 @@ QString AgentAdminService::agentPath(const QString &agentId) const
     return agentsPath() + QLatin1Char('/') + TallowinKit::pathSegment(agentId);
 }
 
+RecordsReading AgentAdminService::agentsReading(const QString &workspaceId)
+{
+    return {positionPaged(TallowinKit::workspacePath(workspaceId) + QStringLiteral("/agents")),
+            RecordsReading::everyRecord, agentsPage};
+}
+
 QCoro::Task<APIResult<QList<DiscussionAgent>>> AgentAdminService::list()
 {
-    co_return co_await m_api.requestData<QList<DiscussionAgent>>(APIRequest::get(agentsPath()));
+    co_return co_await readFirstRecords<QList<DiscussionAgent>>(m_api,
+                                                                agentsReading(m_workspaceId));
 }
 
 QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::create(NewAgent agent)

@@ -3,6 +3,7 @@
 #include "agents/admin/discussion_agent.h"
 #include "api/api_client.h"
 #include "api/api_result.h"
+#include "api/list_records.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -12,8 +13,8 @@
 #include <optional>
 
 // The client of a workspace's agents resource. Holds no state: every operation is one
-// authorised request whose decoded reply (or failure) it returns. Agents are addressed by their
-// "agent_id", never by the row's "id".
+// authorised request whose decoded reply (or failure) it returns, but the list, read in pages.
+// Agents are addressed by their "agent_id", never by the row's "id".
 class AgentAdminService
 {
 public:
@@ -49,6 +50,10 @@ public:
     // The agents path, "/" and the agent id percent-encoded as one path segment.
     QString agentPath(const QString &agentId) const;
 
+    // The agents a page asks for at most.
+    static constexpr int agentsPage = 100;
+    // The workspace's agents as `list` reads them: every one, in pages of `agentsPage`.
+    static RecordsReading agentsReading(const QString &workspaceId);
     // The workspace's agents in server order.
     QCoro::Task<APIResult<QList<DiscussionAgent>>> list();
     // POSTs the agent (an agent id the workspace has is announced again); the answered row.

@@ -1,6 +1,7 @@
 #include "artifact_nav_store.h"
 
 #include "api/api_client.h"
+#include "memory/relationship_service.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QPointer>
@@ -101,9 +102,8 @@ QCoro::Task<APIResult<QList<MemoryObjectDTO>>> ArtifactNavStore::fetchAllArtifac
 
 QCoro::Task<QList<RelationshipDTO>> ArtifactNavStore::fetchRelationships()
 {
-    QCoro::Task<APIResult<QList<RelationshipDTO>>> sent = m_api.requestData<QList<RelationshipDTO>>(
-        APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
-                        + QStringLiteral("/relationships?include_titles=1")));
+    RelationshipService links(m_api, m_workspaceId);
+    QCoro::Task<APIResult<QList<RelationshipDTO>>> sent = links.list();
     const APIResult<QList<RelationshipDTO>> answer = co_await std::move(sent);
     co_return answer ? answer.value() : QList<RelationshipDTO> {};
 }

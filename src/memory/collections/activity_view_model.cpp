@@ -1,6 +1,7 @@
 #include "activity_view_model.h"
 
 #include "api/api_client.h"
+#include "memory/memory_lists.h"
 #include "memory/relationship_service.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -41,6 +42,11 @@ void ActivityViewModel::cancel()
         token->cancel();
 }
 
+RecordsReading ActivityViewModel::objectsReading(const QString &workspaceId, int maxEntries)
+{
+    return {MemoryLists::objects(workspaceId, false), maxEntries};
+}
+
 QCoro::Task<> ActivityViewModel::load()
 {
     QPointer<ActivityViewModel> self(this);
@@ -55,11 +61,10 @@ QCoro::Task<> ActivityViewModel::load()
     sourcesRequest.cancellation = cancellation;
     QCoro::Task<QList<WorkspaceSourceActivityDTO>> sources
         = orEmpty(m_api.requestData<QList<WorkspaceSourceActivityDTO>>(std::move(sourcesRequest)));
-    APIRequest objectsRequest
-        = APIRequest::get(root + QStringLiteral("/objects?limit=%1").arg(m_maxEntries));
-    objectsRequest.cancellation = cancellation;
+    RecordsReading objectsRead = objectsReading(m_workspaceId, m_maxEntries);
+    objectsRead.list = cancelledWith(std::move(objectsRead.list), cancellation);
     APIResult<QList<MemoryObjectDTO>> objects
-        = co_await m_api.requestData<QList<MemoryObjectDTO>>(std::move(objectsRequest));
+        = co_await readFirstRecords<QList<MemoryObjectDTO>>(m_api, std::move(objectsRead));
     // Both others are waited for whatever the objects gave, and dropped on a failure.
     QList<RelationshipDTO> linked = co_await std::move(relationships);
     QList<WorkspaceSourceActivityDTO> writes = co_await std::move(sources);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_records.h"
 #include "memory/collections/activity_feed.h"
 #include "memory/feature_load_state.h"
 #include "tallowin_kit/cancellation.h"
@@ -30,6 +31,9 @@ public:
 
     QCoro::Task<> load();
     void cancel();
+
+    // The objects a load reads: the first `maxEntries`.
+    static RecordsReading objectsReading(const QString &workspaceId, int maxEntries);
 
 Q_SIGNALS:
     void entriesChanged();

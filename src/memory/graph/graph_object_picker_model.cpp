@@ -1,6 +1,7 @@
 #include "graph_object_picker_model.h"
 
 #include "api/api_client.h"
+#include "memory/memory_lists.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QPointer>
@@ -36,15 +37,18 @@ QList<MemoryObjectDTO> GraphObjectPickerModel::filteredObjects() const
     return kept;
 }
 
+RecordsReading GraphObjectPickerModel::objectsReading(const QString &workspaceId)
+{
+    return {MemoryLists::objects(workspaceId, false), pageSize};
+}
+
 QCoro::Task<> GraphObjectPickerModel::load()
 {
     QPointer<GraphObjectPickerModel> self(this);
     setPhase(Phase::Loading);
     // The search text never goes to the server.
-    const APIRequest request = APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
-                                               + QStringLiteral("/objects?limit=%1").arg(pageSize));
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> sent
-        = m_api.requestData<QList<MemoryObjectDTO>>(request);
+        = readFirstRecords<QList<MemoryObjectDTO>>(m_api, objectsReading(m_workspaceId));
     APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(sent);
     if (!self)
         co_return;

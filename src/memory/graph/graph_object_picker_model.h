@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_records.h"
 #include "foundation/hook.h"
 #include "memory/memory_records.h"
 
@@ -20,7 +21,7 @@ struct PickedObject
     bool operator==(const PickedObject &) const = default;
 };
 
-// The object picker's model: one page of the workspace's objects (100, the server's order),
+// The object picker's model: the workspace's first objects (100, the server's order),
 // filtered on this computer by the search text (display title or type label), leaving out the
 // ids it was told to. Overlapping loads each apply their own answer. Main thread.
 class GraphObjectPickerModel final : public QObject
@@ -29,6 +30,8 @@ class GraphObjectPickerModel final : public QObject
 public:
     enum class Phase { Loading, Ready, Failed };
     static constexpr int pageSize = 100;
+    // The objects a load reads: the first `pageSize`.
+    static RecordsReading objectsReading(const QString &workspaceId);
 
     GraphObjectPickerModel(APIClient &api, QString workspaceId, QSet<QString> excluding,
                            QObject *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "graph_view_model.h"
 
 #include "api/api_client.h"
+#include "memory/memory_lists.h"
 #include "memory/relationship_service.h"
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
@@ -49,9 +50,7 @@ QCoro::Task<> GraphViewModel::load()
         co_return;
     m_cachedRelationships = std::move(edges).value();
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> page
-        = m_api.requestData<QList<MemoryObjectDTO>>(APIRequest::get(
-            TallowinKit::workspacePath(m_workspaceId)
-            + QStringLiteral("/objects?limit=%1&include_tasks=true").arg(objectsPageSize)));
+        = readFirstRecords<QList<MemoryObjectDTO>>(m_api, objectsReading(m_workspaceId));
     APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(page);
     if (!self || token != m_loadToken)
         co_return;
@@ -59,6 +58,11 @@ QCoro::Task<> GraphViewModel::load()
     m_cachedObjects = objects ? objects.value() : QList<MemoryObjectDTO>();
     renamed();
     settlePhase();
+}
+
+RecordsReading GraphViewModel::objectsReading(const QString &workspaceId)
+{
+    return {MemoryLists::objects(workspaceId, true), objectsPageSize};
 }
 
 void GraphViewModel::renamed()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_records.h"
 #include "foundation/hook.h"
 
 #include "memory/graph/graph_context.h"
@@ -18,7 +19,7 @@ class APIClient;
 class APIError;
 
 // The graph screen's model, shared by its map and its list, for one root object for its whole
-// life: the workspace's relationships, then one page of 250 objects (tasks included), kept and
+// life: the workspace's relationships, then its first 250 objects (tasks included), kept and
 // walked again around the root whenever the data or the budget changes. Only the newest load
 // writes anything; a failed objects request still builds from the relationships' titles.
 // "Show more connections" grows the budget by one bounded layer without fetching. Made by the
@@ -30,6 +31,8 @@ class GraphViewModel final
     Q_OBJECT
 public:
     static constexpr int objectsPageSize = 250;
+    // The objects a load reads: the first `objectsPageSize`, tasks included.
+    static RecordsReading objectsReading(const QString &workspaceId);
 
     struct Phase
     {

@@ -1,15 +1,9 @@
 // Every cursor pager of the program, over the lists the stand-in really pages: a full page with
 // one record the program cannot read still leads to the next page, so every good record is
 // shown; and a page larger than the program reads is read in smaller pages, not lost whole.
-#include "event_log.h"
-#include "facts.h"
-#include "stand_in_client.h"
+#include "list_seeder.h"
 #include "tallowin_kit/network_reply.h"
-#include "task_board.h"
 #include "ui/shell/cursor_pagers.h"
-
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -23,108 +17,8 @@ namespace cursor_pagers_cloud_test {
 
 namespace {
 
-using LocalCloud::CloudState;
-
-// What one record of a list is made of.
-enum class Record { Good, Unreadable, Large };
-
-// About 3 MiB: a dozen of them make a page larger than the program reads.
-QString largeText()
-{
-    return QString(3 * 1024 * 1024, u'x');
-}
-
-// A value nested deeper than Qt's reader takes.
-QJsonValue tooDeep()
-{
-    QJsonValue deep = QJsonArray {};
-    for (int level = 0; level < 1100; ++level)
-        deep = QJsonArray {deep};
-    return deep;
-}
-
-// Puts one record in the stand-in's list the pager's first request asks for (its route and its
-// query), and returns the id (a fact's key) the pager shows it by.
-class Seeder
-{
-public:
-    Seeder(TestSupport::StandInClient &standIn, const APIRequest &first)
-        : m_standIn(standIn)
-    {
-        const QUrl url(first.path);
-        const QString base = "/api/workspaces/" + standIn.ws;
-        m_route = url.path().startsWith(base) ? url.path().mid(base.size()) : url.path();
-        m_query = QUrlQuery(url);
-    }
-
-    bool knowsRoute() const
-    {
-        return QStringList {"/objects", "/events", "/tasks", "/facts"}.contains(m_route);
-    }
-
-    QString put(int index, Record record)
-    {
-        CloudState &state = m_standIn.cloud->state();
-        const QString &ws = m_standIn.ws;
-        const QString name = QStringLiteral("r%1").arg(index, 4, 10, QChar('0'));
-        const QJsonValue body = record == Record::Large             ? QJsonValue(largeText())
-            : record == Record::Unreadable && m_route != "/objects" ? tooDeep()
-                                                                    : QJsonValue(name);
-        if (m_route == "/objects") {
-            const QString id = m_standIn.seedObject(m_query.queryItemValue("type").isEmpty()
-                                                        ? QStringLiteral("note")
-                                                        : m_query.queryItemValue("type"),
-                                                    name, QJsonObject {{"text", body}});
-            QJsonObject *object = state.area<LocalCloud::MemoryObjects>().find(ws, id);
-            if (m_query.queryItemValue("archived") == "true")
-                object->insert("archived_at", "2026-12-01T00:00:00Z");
-            // Badly typed (the title the program reads as text is a number) and nested too deep,
-            // so that a reader of plain records drops it too.
-            if (record == Record::Unreadable) {
-                object->insert("title", 7);
-                object->insert("content", QJsonObject {{"text", tooDeep()}});
-            }
-            return id;
-        }
-        if (m_route == "/events") {
-            return state.area<LocalCloud::EventLog>()
-                .append(state, ws,
-                        {m_query.hasQueryItem("topic") ? m_query.queryItemValue("topic")
-                                                       : QStringLiteral("agent.message"),
-                         "message", QJsonObject {{"text", body}}, std::nullopt, std::nullopt,
-                         std::nullopt, "codex", "codex", std::nullopt})
-                .value("id")
-                .toString();
-        }
-        if (m_route == "/tasks") {
-            LocalCloud::TaskBoard &board = state.area<LocalCloud::TaskBoard>();
-            LocalCloud::TaskBoard::NewCard card {
-                .title = name, .source = "codex", .actorId = "codex"};
-            if (record == Record::Large)
-                card.summary = largeText();
-            if (record == Record::Unreadable)
-                card.metadata = QJsonObject {{"plan", tooDeep()}};
-            const QString id = board.create(state, ws, card).value("id").toString();
-            // Held as the pager's status asks.
-            const QString status = m_query.queryItemValue("status");
-            if (status == "claimed" || status == "running" || status == "blocked")
-                board.act(state, ws, id, "claim", "codex", {});
-            if (status == "running")
-                board.act(state, ws, id, "start", "codex", {});
-            if (status == "blocked")
-                board.act(state, ws, id, "block", "codex", {{"reason", "waits"}});
-            return id;
-        }
-        state.area<LocalCloud::Facts>().put(
-            ws, name, {{"key", name}, {"value", body}, {"updated_at", "2026-12-01T00:00:00Z"}});
-        return name;
-    }
-
-private:
-    TestSupport::StandInClient &m_standIn;
-    QString m_route;
-    QUrlQuery m_query;
-};
+using ListSeeder::Record;
+using ListSeeder::Seeder;
 
 class CursorPagersOverTheStandIn : public ::testing::TestWithParam<CursorPager>
 {

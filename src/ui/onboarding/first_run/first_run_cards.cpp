@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace FirstConversationGuide;
-
 namespace {
 
 // The action row: the help link, flexible space, then the given buttons.
@@ -129,10 +127,10 @@ FirstConversationGuideCard::FirstConversationGuideCard(HelpLinks &help, Actions 
 
     auto *list = new QVBoxLayout;
     list->setSpacing(8);
-    const QList<std::pair<Step, QString>> rows {
-        {Step::BringOnline, QStringLiteral("Bring your team online")},
-        {Step::SendMessage, QStringLiteral("Send your first message")},
-        {Step::AwaitReply, QStringLiteral("Get a reply")}};
+    const QList<std::pair<FirstConversationGuide::Step, QString>> rows {
+        {FirstConversationGuide::Step::BringOnline, QStringLiteral("Bring your team online")},
+        {FirstConversationGuide::Step::SendMessage, QStringLiteral("Send your first message")},
+        {FirstConversationGuide::Step::AwaitReply, QStringLiteral("Get a reply")}};
     const QStringList keys {QStringLiteral("bringOnline"), QStringLiteral("sendMessage"),
                             QStringLiteral("awaitReply")};
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -185,7 +183,9 @@ FirstConversationGuideCard::FirstConversationGuideCard(HelpLinks &help, Actions 
     refresh();
 }
 
-void FirstConversationGuideCard::setState(Step step, const std::optional<Blocker> &blocker)
+void FirstConversationGuideCard::setState(
+    FirstConversationGuide::Step step,
+    const std::optional<FirstConversationGuide::Blocker> &blocker)
 {
     if (step == m_step && blocker == m_blocker)
         return;
@@ -197,8 +197,9 @@ void FirstConversationGuideCard::setState(Step step, const std::optional<Blocker
 void FirstConversationGuideCard::refresh()
 {
     for (const Row &row : std::as_const(m_rows)) {
-        const bool done
-            = row.step == Step::AwaitReply ? m_step == Step::Done : int(m_step) > int(row.step);
+        const bool done = row.step == FirstConversationGuide::Step::AwaitReply
+            ? m_step == FirstConversationGuide::Step::Done
+            : int(m_step) > int(row.step);
         const bool current = !done && m_step == row.step;
         const QString value = done ? QStringLiteral("done")
                                    : (current ? QStringLiteral("current") : QStringLiteral("todo"));
@@ -215,11 +216,13 @@ void FirstConversationGuideCard::refresh()
         m_warningText->setText(*message);
         m_recover->setText(literalButtonText(recoverTitle(*m_blocker)));
     }
-    const bool hasPrimary = m_step == Step::BringOnline || m_step == Step::SendMessage;
+    const bool hasPrimary = m_step == FirstConversationGuide::Step::BringOnline
+        || m_step == FirstConversationGuide::Step::SendMessage;
     m_primary->setVisible(hasPrimary);
     if (hasPrimary)
-        m_primary->setText(m_step == Step::BringOnline ? QStringLiteral("Bring them online")
-                                                       : QStringLiteral("Open the room"));
+        m_primary->setText(m_step == FirstConversationGuide::Step::BringOnline
+                               ? QStringLiteral("Bring them online")
+                               : QStringLiteral("Open the room"));
 }
 
 FirstDeployNudgeCard::FirstDeployNudgeCard(HelpLinks &help, std::function<void()> onCreate,

@@ -1,0 +1,82 @@
+#include "records_readers.h"
+
+#include "agents/admin/agent_admin_service.h"
+#include "app/delivery_bindings.h"
+#include "coordination/board/coordination_records.h"
+#include "discussion/discussion_service.h"
+#include "discussion/orchestration_service.h"
+#include "memory/collections/activity_view_model.h"
+#include "memory/graph/graph_object_picker_model.h"
+#include "memory/graph/graph_view_model.h"
+#include "memory/memory_home_view_model.h"
+#include "memory/relationship_service.h"
+#include "realtime/subscription_client.h"
+#include "ui/chrome/collections_destination.h"
+
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
+
+namespace {
+
+// The records of `Data` read by the ids of those kept.
+template<typename Data> RecordsReader::ReadIds recordIdsOf()
+{
+    return [](APIClient &api, RecordsReading reading) -> QCoro::Task<APIResult<QStringList>> {
+        APIResult<Data> records = co_await readFirstRecords<Data>(api, reading);
+        if (!records)
+            co_return records.error();
+        QStringList ids;
+        for (const auto &record : records.value()) {
+            if constexpr (requires { record.key; })
+                ids << record.key;
+            else
+                ids << record.id;
+        }
+        co_return ids;
+    };
+}
+
+} // namespace
+
+const QList<RecordsReader> &recordsReaders()
+{
+    static const QList<RecordsReader> readers {
+        {QStringLiteral("GraphObjects"), &GraphViewModel::objectsReading,
+         recordIdsOf<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("GraphPicker"), &GraphObjectPickerModel::objectsReading,
+         recordIdsOf<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("MemoryHomeObjects"), &MemoryHomeViewModel::objectsReading,
+         recordIdsOf<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("MemoryHomeFacts"), &MemoryHomeViewModel::factsReading,
+         recordIdsOf<QList<MemoryFactDTO>>()},
+        {QStringLiteral("ActivityObjects"),
+         [](const QString &ws) {
+             return ActivityViewModel::objectsReading(ws, ActivityDestination::maxEntries);
+         },
+         recordIdsOf<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("Agents"), &AgentAdminService::agentsReading,
+         recordIdsOf<QList<DiscussionAgent>>()},
+        {QStringLiteral("Relationships"), &RelationshipService::relationshipsReading,
+         recordIdsOf<QList<RelationshipDTO>>()},
+        {QStringLiteral("Hosts"), &SubscriptionClient::hostsReading,
+         recordIdsOf<QList<HostRowDto>>()},
+        {QStringLiteral("PermissionRequests"),
+         [](const QString &ws) {
+             return DiscussionService::permissionRequestsReading(ws, QStringLiteral("pending"));
+         },
+         recordIdsOf<QList<PermissionRequest>>()},
+        {QStringLiteral("RoomDecisions"),
+         [](const QString &ws) {
+             return OrchestrationService::decisionsReading(ws, QStringLiteral("room"),
+                                                           QStringLiteral("room_1"));
+         },
+         recordIdsOf<QList<DecisionRecord>>()},
+        {QStringLiteral("DispatchTemplates"), &OrchestrationService::templatesReading,
+         recordIdsOf<QList<DispatchTemplate>>()},
+        {QStringLiteral("CoordinatorTaskList"),
+         [](const QString &ws) {
+             return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);
+         },
+         recordIdsOf<QList<CoordinationTask>>()},
+    };
+    return readers;
+}

@@ -1,0 +1,219 @@
+// Fills the stand-in's list that a reader's first request asks for, one record at a time: good,
+// unreadable (nested deeper than Qt's reader takes, or badly typed), or large.
+#pragma once
+
+#include "board_objects.h"
+#include "event_log.h"
+#include "facts.h"
+#include "orchestration_records.h"
+#include "permission_requests.h"
+#include "relationships.h"
+#include "roster.h"
+#include "stand_in_client.h"
+#include "task_board.h"
+
+#include <QJsonArray>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace ListSeeder {
+
+using LocalCloud::CloudState;
+
+// What one record of a list is made of.
+enum class Record { Good, Unreadable, Large };
+
+// About 3 MiB: a dozen of them make a page larger than the program reads.
+inline QString largeText()
+{
+    return QString(3 * 1024 * 1024, u'x');
+}
+
+// A value nested deeper than Qt's reader takes.
+inline QJsonValue tooDeep()
+{
+    QJsonValue deep = QJsonArray {};
+    for (int level = 0; level < 1100; ++level)
+        deep = QJsonArray {deep};
+    return deep;
+}
+
+// Puts one record in the stand-in's list the pager's first request asks for (its route and its
+// query), and returns the id (a fact's key) the pager shows it by.
+class Seeder
+{
+public:
+    Seeder(TestSupport::StandInClient &standIn, const APIRequest &first)
+        : m_standIn(standIn)
+    {
+        const QUrl url(first.path);
+        const QString base = "/api/workspaces/" + standIn.ws;
+        m_route = url.path().startsWith(base) ? url.path().mid(base.size()) : url.path();
+        m_query = QUrlQuery(url);
+    }
+
+    bool knowsRoute() const
+    {
+        static const QStringList routes {"/objects",       "/events",
+                                         "/tasks",         "/facts",
+                                         "/agents",        "/hosts",
+                                         "/decisions",     "/dispatch-templates",
+                                         "/relationships", "/permission-requests"};
+        return routes.contains(m_route);
+    }
+
+    QString put(int index, Record record)
+    {
+        CloudState &state = m_standIn.cloud->state();
+        const QString &ws = m_standIn.ws;
+        const QString name = QStringLiteral("r%1").arg(index, 4, 10, QChar('0'));
+        const QJsonValue body = record == Record::Large             ? QJsonValue(largeText())
+            : record == Record::Unreadable && m_route != "/objects" ? tooDeep()
+                                                                    : QJsonValue(name);
+        if (m_route == "/objects") {
+            const QString id = m_standIn.seedObject(m_query.queryItemValue("type").isEmpty()
+                                                        ? QStringLiteral("note")
+                                                        : m_query.queryItemValue("type"),
+                                                    name, QJsonObject {{"text", body}});
+            QJsonObject *object = state.area<LocalCloud::MemoryObjects>().find(ws, id);
+            if (m_query.queryItemValue("archived") == "true")
+                object->insert("archived_at", "2026-12-01T00:00:00Z");
+            // Badly typed (the title the program reads as text is a number) and nested too deep,
+            // so that a reader of plain records drops it too.
+            if (record == Record::Unreadable) {
+                object->insert("title", 7);
+                object->insert("content", QJsonObject {{"text", tooDeep()}});
+            }
+            return id;
+        }
+        if (m_route == "/agents") {
+            // Badly typed: a display name the program reads as text is a number.
+            const QJsonValue shown = record == Record::Large ? QJsonValue(largeText())
+                : record == Record::Unreadable               ? QJsonValue(7)
+                                                             : QJsonValue(name);
+            const QString id = "agent_" + name;
+            state.area<LocalCloud::Roster>().workspaces[ws].agents.append(
+                {{"id", id}, {"agent_id", name}, {"display_name", shown}, {"kind", "codex"}});
+            state.area<LocalCloud::Roster>().agentAdded(ws);
+            return id;
+        }
+        if (m_route == "/decisions" || m_route == "/dispatch-templates") {
+            // Badly typed: a title or name the program reads as text is a number.
+            const QJsonValue title = record == Record::Large ? QJsonValue(largeText())
+                : record == Record::Unreadable               ? QJsonValue(7)
+                                                             : QJsonValue(name);
+            LocalCloud::OrchestrationRecords &records
+                = state.area<LocalCloud::OrchestrationRecords>();
+            if (m_route == "/dispatch-templates") {
+                const QString id = "tmpl_" + name;
+                records.templates.append(ws,
+                                         {{"id", id},
+                                          {"name", title},
+                                          {"role_assignments", QJsonArray {}},
+                                          {"default_mentions", QJsonArray {}}});
+                return id;
+            }
+            const QString id = "dec_" + name;
+            QJsonObject decision {{"id", id},
+                                  {"title", title},
+                                  {"status", "accepted"},
+                                  {"created_at", "2026-12-01T00:00:00.000Z"},
+                                  {"updated_at", "2026-12-01T00:00:00.000Z"}};
+            for (const QString &key : {QStringLiteral("room"), QStringLiteral("discussion_id")}) {
+                if (m_query.hasQueryItem(key))
+                    decision.insert(key, m_query.queryItemValue(key));
+            }
+            records.decisions.append(ws, decision);
+            return id;
+        }
+        if (m_route == "/hosts") {
+            LocalCloud::Roster::Host host {.id = "host_" + name,
+                                           .sessionId = "session_" + name,
+                                           .name = name,
+                                           .lastSeen = state.now()};
+            if (record == Record::Large)
+                host.name = largeText();
+            if (record == Record::Unreadable)
+                host.launchable = QJsonArray {tooDeep()};
+            state.area<LocalCloud::Roster>().workspaces[ws].hosts.append(host);
+            return host.id;
+        }
+        if (m_route == "/permission-requests") {
+            // Badly typed: the options the program reads as a list of texts are a number.
+            const QString id = "perm_" + name;
+            state.area<LocalCloud::PermissionRequests>().requests.append(
+                ws,
+                {{"id", id},
+                 {"workspace_id", ws},
+                 {"agent_id", "codex"},
+                 {"action", "run"},
+                 {"detail", record == Record::Large ? largeText() : name},
+                 {"options",
+                  record == Record::Unreadable ? QJsonValue(7) : QJsonValue(QJsonArray {"allow"})},
+                 {"risk", "low"},
+                 {"status", "pending"},
+                 {"expires_at", "2099-01-01T00:00:00.000Z"},
+                 {"created_at", "2026-12-01T00:00:00.000Z"}});
+            return id;
+        }
+        if (m_route == "/relationships") {
+            // Unreadable: an edge of a work package without the time it was made, which the
+            // server lists among the relationships.
+            if (record == Record::Unreadable) {
+                const QString id = "edge_" + name;
+                state.area<LocalCloud::BoardObjects>().edges.append(
+                    ws, {{"id", id}, {"source", "obj_a"}, {"target", "obj_b"}, {"type", "blocks"}});
+                return id;
+            }
+            const std::optional<QString> metadata
+                = record == Record::Large ? std::optional<QString>(largeText()) : std::nullopt;
+            return state.area<LocalCloud::Relationships>()
+                .add(state, ws, "obj_" + name, "obj_b", "relates_to", metadata)
+                .value("id")
+                .toString();
+        }
+        if (m_route == "/events") {
+            return state.area<LocalCloud::EventLog>()
+                .append(state, ws,
+                        {m_query.hasQueryItem("topic") ? m_query.queryItemValue("topic")
+                                                       : QStringLiteral("agent.message"),
+                         "message", QJsonObject {{"text", body}}, std::nullopt, std::nullopt,
+                         std::nullopt, "codex", "codex", std::nullopt})
+                .value("id")
+                .toString();
+        }
+        if (m_route == "/tasks") {
+            LocalCloud::TaskBoard &board = state.area<LocalCloud::TaskBoard>();
+            LocalCloud::TaskBoard::NewCard card {
+                .title = name, .source = "codex", .actorId = "codex"};
+            if (record == Record::Large)
+                card.summary = largeText();
+            if (record == Record::Unreadable)
+                card.metadata = QJsonObject {{"plan", tooDeep()}};
+            const QString id = board.create(state, ws, card).value("id").toString();
+            // Held as the pager's status asks.
+            const QString status = m_query.queryItemValue("status");
+            if (status == "claimed" || status == "running" || status == "blocked")
+                board.act(state, ws, id, "claim", "codex", {});
+            if (status == "running")
+                board.act(state, ws, id, "start", "codex", {});
+            if (status == "blocked")
+                board.act(state, ws, id, "block", "codex", {{"reason", "waits"}});
+            return id;
+        }
+        // As the stand-in keeps a fact: with the memory object that holds it.
+        state.area<LocalCloud::Facts>().put(ws, name,
+                                            {{"key", name},
+                                             {"value", body},
+                                             {"object_id", "obj_" + name},
+                                             {"updated_at", "2026-12-01T00:00:00Z"}});
+        return name;
+    }
+
+private:
+    TestSupport::StandInClient &m_standIn;
+    QString m_route;
+    QUrlQuery m_query;
+};
+
+} // namespace ListSeeder

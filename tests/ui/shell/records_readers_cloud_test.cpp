@@ -1,0 +1,92 @@
+// Every reader of a list's first records in the program, over the lists the stand-in really
+// pages: a list larger than one reply is read to the reader's limit, not lost whole; and a
+// record the program cannot read costs itself, the list still filling to the limit.
+#include "list_seeder.h"
+#include "tallowin_kit/network_reply.h"
+#include "ui/shell/records_readers.h"
+
+#include <gtest/gtest.h>
+
+// The reader's own name in the test's name and its failures.
+inline void PrintTo(const RecordsReader &reader, std::ostream *os)
+{
+    *os << reader.name.toStdString();
+}
+
+namespace records_readers_cloud_test {
+
+namespace {
+
+using ListSeeder::Record;
+using ListSeeder::Seeder;
+
+class RecordsReadersOverTheStandIn : public ::testing::TestWithParam<RecordsReader>
+{
+protected:
+    // The records the reader shows, by id; none when it fails.
+    std::optional<QStringList> shownBy(const RecordsReader &reader)
+    {
+        const std::optional<APIResult<QStringList>> read
+            = TestSupport::runTask(reader.readIds(*standIn.client, reader.reading(standIn.ws)));
+        EXPECT_TRUE(read && *read)
+            << (read && !*read ? read->error().errorDescription().toStdString()
+                               : std::string("no answer"));
+        if (!read || !*read)
+            return std::nullopt;
+        return read->value();
+    }
+
+    TestSupport::StandInClient standIn;
+};
+
+TEST_P(RecordsReadersOverTheStandIn, AListLargerThanAReplyIsReadToItsLimit)
+{
+    const RecordsReader &reader = GetParam();
+    ASSERT_TRUE(standIn.cloud);
+    const RecordsReading reading = reader.reading(standIn.ws);
+    Seeder seeder(standIn, reading.list.request(std::nullopt, reading.limit));
+    ASSERT_TRUE(seeder.knowsRoute()) << "a reader of a list this test cannot fill";
+    // A dozen records of 3 MiB are fewer than the reader's limit and more than a reply may weigh.
+    const int count = std::min(reading.limit, 12);
+    ASSERT_GT(qint64(count) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
+    QStringList all;
+    for (int i = 0; i < count; ++i)
+        all << seeder.put(i, Record::Large);
+
+    const std::optional<QStringList> shown = shownBy(reader);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->join(' ').toStdString(), all.join(' ').toStdString());
+}
+
+TEST_P(RecordsReadersOverTheStandIn, AnUnreadableRecordCostsItselfAndTheListStillFillsToItsLimit)
+{
+    const RecordsReader &reader = GetParam();
+    ASSERT_TRUE(standIn.cloud);
+    const RecordsReading reading = reader.reading(standIn.ws);
+    Seeder seeder(standIn, reading.list.request(std::nullopt, reading.limit));
+    ASSERT_TRUE(seeder.knowsRoute()) << "a reader of a list this test cannot fill";
+    // More records than a page, one of the first unreadable.
+    const int page
+        = reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
+    QStringList good;
+    QString unreadable;
+    for (int i = 0; i < page + 3; ++i) {
+        if (i == page / 2)
+            unreadable = seeder.put(i, Record::Unreadable);
+        else
+            good << seeder.put(i, Record::Good);
+    }
+
+    const std::optional<QStringList> shown = shownBy(reader);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->join(' ').toStdString(), good.mid(0, reading.limit).join(' ').toStdString());
+    EXPECT_FALSE(shown->contains(unreadable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, RecordsReadersOverTheStandIn,
+                         ::testing::ValuesIn(recordsReaders()),
+                         [](const auto &info) { return info.param.name.toStdString(); });
+
+} // namespace
+
+} // namespace records_readers_cloud_test
