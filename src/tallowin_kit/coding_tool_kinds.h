@@ -15,9 +15,9 @@ namespace TallowinKit {
 // Who fills it, once, before any service reads it:
 // - the program: its composition root (`AppContext`), from `CodingTools::all()`, before it
 //   builds a service;
-// - every test program that links the agents library: its own copy of
-//   tests/support/coding_tool_kinds_fill.cpp (`tallowin_add_test` adds it), from the same table,
-//   as the program's main starts;
+// - every test program and benchmark that links the agents library: its own copy of
+//   tests/support/coding_tool_kinds_fill.cpp (`tallowin_add_test` and bench/CMakeLists.txt add
+//   it), from the same table, before the program's main starts;
 // - the kit's and the foundation's tests, which link no agents: each test that reads kinds fills
 //   the kinds it names, through `CodingToolKinds::Scope`;
 // - the programs that link no agents (the MCP runtime, the local stand-in, the fuzz targets and
