@@ -1,5 +1,7 @@
 #include "list_pages.h"
 
+#include "tallowin_kit/url_encoding.h"
+
 #include <limits>
 
 std::optional<QString> CursorList::nextNumber(const std::optional<QString> &cursor)
@@ -9,6 +11,18 @@ std::optional<QString> CursorList::nextNumber(const std::optional<QString> &curs
     if (!ok || at < 0 || at == std::numeric_limits<qint64>::max())
         return std::nullopt;
     return QString::number(at + 1);
+}
+
+NewestEventsList NewestEventsList::of(const QString &workspaceId, const QStringList &filter)
+{
+    const QString base = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?");
+    return {[base, filter](std::optional<qint64> before, int limit) {
+        QStringList items = filter;
+        items << (before ? QStringLiteral("before=") + QString::number(*before)
+                         : QStringLiteral("latest=1"));
+        items << QStringLiteral("limit=") + QString::number(limit);
+        return APIRequest::get(base + items.join(QLatin1Char('&')));
+    }};
 }
 
 namespace ListPages {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api_client.h"
+#include "tallowin_kit/fitting_page.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -12,34 +13,30 @@
 #include <utility>
 
 // Items stepped over at most in one page's read, each alone larger than a reply the program reads.
-inline constexpr int stepsOverPerPage = 8;
+inline constexpr int stepsOverPerPage = TallowinKit::stepsOverPerPage;
 
-// Reads one page of a list whose reply may be larger than the program reads, so that such a page
-// costs the items that make it so and not the list: `fetch(limit)` (a task of APIResult<Page>)
-// is asked again with half as many items while its reply is too large, down to one; an item too
-// large alone is stepped over by `stepOver()` (a task of bool: false when it cannot be, or the
-// reader is gone), at most `stepsOverPerPage` times. `limit` is the pager's own page size: halved
-// here, and grown back by doubling up to `largest` as pages fit. A fetch whose reader is gone
-// answers without touching `limit` (a cancelled error), since `limit` may be gone with it.
+namespace ListPages {
+
+// How a read of a page ended, as readFittingPage judges it.
+template<typename Page> TallowinKit::PageFit fitOf(const APIResult<Page> &page)
+{
+    if (page)
+        return TallowinKit::PageFit::Fits;
+    return page.error().isTooLarge() ? TallowinKit::PageFit::TooLarge
+                                     : TallowinKit::PageFit::Failed;
+}
+
+} // namespace ListPages
+
+// TallowinKit::readFittingPage over the application's client: `fetch(limit)` is a task of
+// APIResult<Page>, and a reply larger than the program reads is the one that is asked again in
+// fewer items (see there).
 template<typename Page, typename Fetch, typename StepOver>
 QCoro::Task<APIResult<Page>> readFittingPage(int &limit, int largest, Fetch fetch,
                                              StepOver stepOver)
 {
-    for (int steps = 0;;) {
-        APIResult<Page> page = co_await fetch(limit);
-        if (page) {
-            limit = std::min(largest, limit * 2);
-            co_return page;
-        }
-        if (!page.error().isTooLarge())
-            co_return page;
-        if (limit > 1) {
-            limit = std::max(1, limit / 2);
-            continue;
-        }
-        if (++steps > stepsOverPerPage || !co_await stepOver())
-            co_return page;
-    }
+    return TallowinKit::readFittingPage<APIResult<Page>>(
+        limit, largest, std::move(fetch), std::move(stepOver), &ListPages::fitOf<Page>);
 }
 
 // One cursor list of the workspace as its pager reads it.
@@ -144,4 +141,63 @@ QCoro::Task<APIResult<ListPage<Data>>> readListPage(APIClient &api, CursorList l
 {
     int size = limit;
     co_return co_await readListPage<Data>(api, list, cursor, size, limit);
+}
+
+// One read of the newest events of a filter of a workspace's events.
+struct NewestEventsList
+{
+    // The request for the newest `limit` events whose seq is below `before` (none: the newest).
+    std::function<APIRequest(std::optional<qint64> before, int limit)> request;
+
+    // The read of the events of workspace `workspaceId` that `filter` takes (query items, each
+    // "key=value" with its value percent-encoded): the newest page asked as "latest=1", an older
+    // one by "before".
+    static NewestEventsList of(const QString &workspaceId, const QStringList &filter);
+};
+
+namespace ListPages {
+
+// The page of events `data` holds: an event page, or one wrapped as `page`.
+template<typename Data> TallowinKit::EventListResult &eventPageOf(Data &data)
+{
+    if constexpr (requires { data.page.events; })
+        return data.page;
+    else
+        return data;
+}
+
+template<typename Data>
+TallowinKit::EventListResult &envelopeEventsOf(APIResult<APIEnvelope<Data>> &reply)
+{
+    return eventPageOf(reply.value().data);
+}
+
+template<typename Data> int envelopeSentOf(const APIResult<APIEnvelope<Data>> &reply)
+{
+    return reply.value().sent;
+}
+
+} // namespace ListPages
+
+// The newest `count` events of `list`, read as `Data` (an event page, or one wrapped as `page`)
+// through TallowinKit::readNewestEvents: a page larger than the program reads is read in fewer
+// events and older pages, an event too large alone stepped over, and an event that does not read
+// costs itself (it counts as read, so the read holds the newest `count` the server sent). `from`,
+// when given, reads the newest events below that seq instead.
+template<typename Data>
+QCoro::Task<APIResult<Data>> readNewestEvents(APIClient &api, NewestEventsList list, int count,
+                                              std::optional<qint64> from = std::nullopt)
+{
+    using Reply = APIResult<APIEnvelope<Data>>;
+    const auto fetch = [&](std::optional<qint64> before, int limit) -> QCoro::Task<Reply> {
+        APIRequest request = list.request(before, limit);
+        co_return co_await api.request<APIEnvelope<Data>>(std::move(request));
+    };
+    const TallowinKit::NewestEventsReading<Reply> reading {&ListPages::fitOf<APIEnvelope<Data>>,
+                                                           &ListPages::envelopeEventsOf<Data>,
+                                                           &ListPages::envelopeSentOf<Data>};
+    Reply read = co_await TallowinKit::readNewestEvents<Reply>(count, fetch, reading, from);
+    if (!read)
+        co_return read.error();
+    co_return std::move(read.value().data);
 }

@@ -44,8 +44,9 @@ inline CursorList positionPaged(QString path)
             CursorList::Next::MetaCursor, CursorList::nextNumber};
 }
 
-// The first `reading.limit` records of its list, from its start, in as many pages as it takes;
-// fails as the first page that fails does.
+// The first `reading.limit` records of its list, from its start, in as many pages as it takes:
+// each page starts at the size that fitted the last (grown back by doubling as pages fit) and asks
+// for no more records than are left; fails as the first page that fails does.
 template<typename Data>
 QCoro::Task<APIResult<Data>> readFirstRecords(APIClient &api, RecordsReading reading)
 {
@@ -57,10 +58,13 @@ QCoro::Task<APIResult<Data>> readFirstRecords(APIClient &api, RecordsReading rea
         = reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
     int size = largest;
     while (records.size() < reading.limit) {
+        // The size that fitted the last page, but no more records than are left to read.
+        int asked = int(std::min<qsizetype>(size, reading.limit - records.size()));
         APIResult<ListPage<Data>> page
-            = co_await readListPage<Data>(api, reading.list, cursor, size, largest);
+            = co_await readListPage<Data>(api, reading.list, cursor, asked, largest);
         if (!page)
             co_return page.error();
+        size = asked;
         records += page.value().data;
         if (!page.value().next || seen.contains(*page.value().next))
             break;

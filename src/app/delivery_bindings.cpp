@@ -154,24 +154,35 @@ CursorList roomEventsList(const QString &workspaceId, const QString &roomId, boo
     return list;
 }
 
+NewestEventsList newestRoomEvents(const QString &workspaceId, const QString &roomId)
+{
+    QStringList filter;
+    if (const QString room = roomId.trimmed(); !room.isEmpty())
+        filter << QStringLiteral("subject_object_id=") + TallowinKit::percentEncoded(room);
+    filter << QStringLiteral("topic=agent.message");
+    return NewestEventsList::of(workspaceId, filter);
+}
+
 QCoro::Task<std::optional<QList<CoordinationEvent>>>
 roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bool latest)
 {
-    CursorList messages = roomEventsList(workspaceId, roomId, latest);
-    std::optional<QString> cursor = QString::number(after);
-    APIResult<ListPage<EventListResult>> page
-        = co_await readListPage<EventListResult>(*api, messages, cursor, roomEventsPage);
-    if (!page)
-        co_return std::nullopt;
-    // A full page as sent, a message left out of it counted: there are more unseen messages.
-    if (latest || !page.value().next)
-        co_return page.value().data.events;
-    CursorList latestMessages = roomEventsList(workspaceId, roomId, true);
-    APIResult<ListPage<EventListResult>> newest = co_await readListPage<EventListResult>(
-        *api, latestMessages, std::nullopt, roomEventsPage);
+    if (!latest) {
+        CursorList messages = roomEventsList(workspaceId, roomId, false);
+        std::optional<QString> cursor = QString::number(after);
+        APIResult<ListPage<EventListResult>> page
+            = co_await readListPage<EventListResult>(*api, messages, cursor, roomEventsPage);
+        if (!page)
+            co_return std::nullopt;
+        // A full page as sent, a message left out of it counted: there are more unseen messages.
+        if (!page.value().next)
+            co_return page.value().data.events;
+    }
+    NewestEventsList newestMessages = newestRoomEvents(workspaceId, roomId);
+    APIResult<EventListResult> newest
+        = co_await readNewestEvents<EventListResult>(*api, newestMessages, roomEventsPage);
     if (!newest)
         co_return std::nullopt;
-    co_return newest.value().data.events;
+    co_return newest.value().events;
 }
 
 CursorList threadEventsList(const QString &workspaceId, const QString &rootId)

@@ -48,6 +48,8 @@ QCoro::Task<std::optional<QList<TallowinKit::CoordinationEvent>>>
 roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bool latest);
 // A room's agent messages as the list `roomEvents` reads (after a seq, or the newest page).
 CursorList roomEventsList(const QString &workspaceId, const QString &roomId, bool latest);
+// A room's newest agent messages as `roomEvents` reads them, `roomEventsPage` of them.
+NewestEventsList newestRoomEvents(const QString &workspaceId, const QString &roomId);
 // How many of a reply thread's messages `threadEvents` reads.
 constexpr int threadEventsPage = 200;
 

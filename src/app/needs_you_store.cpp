@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_attention.h"
 #include "api/api_client.h"
 #include "api/list_pages.h"
+#include "api/list_records.h"
 #include "coordination/board/coordination_service.h"
 #include "discussion/conversation_context.h"
 #include "tallowin_kit/url_encoding.h"
@@ -89,40 +90,14 @@ QCoro::Task<> NeedsYouStore::wakeRefresh(TallowinKit::CancellationToken cancella
     co_await self->refresh(cancellation);
 }
 
-namespace {
-
-// Every blocked card up to the page limit, a page too large read in fewer cards.
-QCoro::Task<APIResult<QList<CoordinationTask>>>
-readBlockedCards(APIClient &api, CursorList cards, TallowinKit::CancellationToken cancellation)
-{
-    cards.request = [request = std::move(cards.request),
-                     cancellation](const std::optional<QString> &cursor, int limit) {
-        APIRequest sent = request(cursor, limit);
-        sent.cancellation = cancellation;
-        return sent;
-    };
-    QList<CoordinationTask> blocked;
-    std::optional<QString> cursor;
-    int size = NeedsYouStore::pageLimit;
-    while (blocked.size() < NeedsYouStore::pageLimit) {
-        APIResult<ListPage<QList<CoordinationTask>>> page
-            = co_await readListPage<QList<CoordinationTask>>(api, cards, cursor, size,
-                                                             NeedsYouStore::pageLimit);
-        if (!page)
-            co_return page.error();
-        blocked += page.value().data;
-        if (!page.value().next)
-            break;
-        cursor = page.value().next;
-    }
-    co_return blocked.mid(0, NeedsYouStore::pageLimit);
-}
-
-} // namespace
-
 CursorList NeedsYouStore::blockedCards(const QString &workspaceId)
 {
     return CoordinationService::taskList(workspaceId, TaskStatus::Blocked);
+}
+
+NewestEventsList NeedsYouStore::recentEvents(const QString &workspaceId)
+{
+    return NewestEventsList::of(workspaceId, {});
 }
 
 QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation)
@@ -132,19 +107,21 @@ QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation
     QPointer<NeedsYouStore> self(this);
     const quint64 generation = m_generation;
     APIClient &api = *m_api;
-    const QString base = TallowinKit::workspacePath(*m_workspaceId);
-
-    APIRequest eventsRequest
-        = APIRequest::get(base + QStringLiteral("/events")
-                          + CoordinationService::queryString(
-                              {{QStringLiteral("latest"), QStringLiteral("1")},
-                               {QStringLiteral("limit"), QString::number(pageLimit)}}));
-    eventsRequest.cancellation = cancellation;
-    // Both requests are in flight before either is awaited.
+    // Each request of both reads carries the refresh's cancellation.
+    const RecordsReading cards {cancelledWith(blockedCards(*m_workspaceId), cancellation),
+                                pageLimit};
+    NewestEventsList recent = recentEvents(*m_workspaceId);
+    recent.request = [request = std::move(recent.request),
+                      cancellation](std::optional<qint64> before, int limit) {
+        APIRequest sent = request(before, limit);
+        sent.cancellation = cancellation;
+        return sent;
+    };
+    // Both reads are in flight before either is awaited.
     QCoro::Task<APIResult<QList<CoordinationTask>>> tasksCall
-        = readBlockedCards(api, blockedCards(*m_workspaceId), cancellation);
+        = readFirstRecords<QList<CoordinationTask>>(api, cards);
     QCoro::Task<APIResult<BoardEventPage>> eventsCall
-        = api.requestData<BoardEventPage>(std::move(eventsRequest));
+        = readNewestEvents<BoardEventPage>(api, std::move(recent), pageLimit);
     const APIResult<QList<CoordinationTask>> tasks = co_await std::move(tasksCall);
     const APIResult<BoardEventPage> events = co_await std::move(eventsCall);
     if (!self)

@@ -29,6 +29,7 @@ public:
 // cards. Polls every 60 s and 2 s after the last wake; publishes only a changed summary. Main
 // thread.
 struct CursorList;
+struct NewestEventsList;
 
 class NeedsYouStore final : public QObject
 {
@@ -43,6 +44,8 @@ public:
 
     // The blocked cards the badge counts, read in pages of at most `pageLimit`.
     static CursorList blockedCards(const QString &workspaceId);
+    // The newest events the badge reads its questions from, `pageLimit` of them.
+    static NewestEventsList recentEvents(const QString &workspaceId);
 
     NeedsYouStore(WakeSubscribing &wakes, TallowinKit::Sleeper &sleeper, KnownAgents knownAgents,
                   QObject *parent = nullptr);

@@ -64,6 +64,13 @@ DiscussionService::decidePermission(QString workspaceId, QString requestId, QStr
 QCoro::Task<APIResult<EventListResult>>
 DiscussionService::fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position)
 {
+    if (position.kind != EventPagePosition::Kind::After) {
+        NewestEventsList newest = newestEventsList(workspaceId, mode);
+        const std::optional<qint64> from = position.kind == EventPagePosition::Kind::Before
+            ? std::optional<qint64>(position.seq)
+            : std::nullopt;
+        co_return co_await readNewestEvents<EventListResult>(m_api, newest, position.limit, from);
+    }
     CursorList events = eventsList(workspaceId, mode, position.kind);
     std::optional<QString> cursor = QString::number(position.seq);
     APIResult<ListPage<EventListResult>> page
@@ -99,6 +106,18 @@ CursorList DiscussionService::eventsList(const QString &workspaceId, const Discu
     if (kind == EventPagePosition::Kind::After)
         list.past = CursorList::nextNumber;
     return list;
+}
+
+NewestEventsList DiscussionService::newestEventsList(const QString &workspaceId,
+                                                     const DiscussionMode &mode)
+{
+    const QString base = workspacePath(workspaceId) + QStringLiteral("/events");
+    return {[base, mode](std::optional<qint64> before, int limit) {
+        const EventPagePosition position {before ? EventPagePosition::Kind::Before
+                                                 : EventPagePosition::Kind::Latest,
+                                          before.value_or(0), limit};
+        return APIRequest::get(base + eventPageQuery(mode, position, limit));
+    }};
 }
 
 CursorList DiscussionService::repliesList(const QString &workspaceId, const QString &rootId)

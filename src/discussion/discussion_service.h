@@ -87,6 +87,9 @@ public:
     // larger than the program reads, and past an event too large alone after a seq.
     static CursorList eventsList(const QString &workspaceId, const DiscussionMode &mode,
                                  EventPagePosition::Kind kind);
+    // The newest events of `mode` as `fetchEvents` reads its newest and older pages.
+    static NewestEventsList newestEventsList(const QString &workspaceId,
+                                             const DiscussionMode &mode);
     static CursorList repliesList(const QString &workspaceId, const QString &rootId);
     QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
                                                                      QJsonObject body) override;

@@ -72,6 +72,11 @@ public:
     QString message() const { return m_message; }
     QString requestId() const { return m_requestId; }
     bool isUnauthorized() const { return m_case == Case::Unauthorized; }
+    // The reply was larger than the program takes in.
+    bool isTooLarge() const
+    {
+        return m_case == Case::Server && m_code == QLatin1String("response_too_large");
+    }
 
     // The text shown to the user.
     QString errorDescription() const;

@@ -1,8 +1,12 @@
 #include "tallowin_service.h"
 
 #include "coordination_contract.h"
+#include "fitting_page.h"
 #include "json_reading.h"
 #include "url_encoding.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace TallowinKit {
 
@@ -48,6 +52,24 @@ void appendQuery(QString &query, const QString &name, const QString &value)
     if (!query.isEmpty())
         query += u'&';
     query += name + u'=' + percentEncoded(value);
+}
+
+PageFit eventPageFit(const APIResult<EventListResult> &page)
+{
+    if (page.ok())
+        return PageFit::Fits;
+    return page.error().isTooLarge() ? PageFit::TooLarge : PageFit::Failed;
+}
+
+EventListResult &eventPageOf(APIResult<EventListResult> &page)
+{
+    return page.value();
+}
+
+// The events of a page as read: the kit's client keeps no count of what a page sent.
+int eventsReadOf(const APIResult<EventListResult> &page)
+{
+    return int(page.value().events.size());
 }
 
 bool isGiven(const std::optional<QString> &text)
@@ -188,9 +210,43 @@ QCoro::Task<APIResult<QList<Discussion>>> TallowinService::listDiscussions(QStri
 QCoro::Task<APIResult<EventListResult>>
 TallowinService::listEvents(QString workspaceId, EventQuery query, CancellationToken c)
 {
-    return getAs<EventListResult>(
-        m_api, workspacePath(workspaceId) + QStringLiteral("/events?") + eventQuery(query),
-        std::move(c));
+    const std::shared_ptr<APIClient> api = m_api;
+    const QString base = workspacePath(workspaceId) + QStringLiteral("/events?");
+    // A page larger than the program reads is read in fewer events; one too large alone is
+    // stepped over by its seq.
+    if (query.after && !query.latest) {
+        const auto fetch = [&](int limit) -> QCoro::Task<APIResult<EventListResult>> {
+            EventQuery asked = query;
+            asked.limit = limit;
+            co_return co_await getAs<EventListResult>(api, base + eventQuery(asked), c);
+        };
+        const auto stepOver = [&]() -> QCoro::Task<bool> {
+            if (*query.after == std::numeric_limits<qint64>::max())
+                co_return false;
+            query.after = *query.after + 1;
+            co_return true;
+        };
+        int limit = int(std::clamp<qint64>(query.limit, 1, std::numeric_limits<int>::max()));
+        const int largest = limit;
+        co_return co_await readFittingPage<APIResult<EventListResult>>(limit, largest, fetch,
+                                                                       stepOver, &eventPageFit);
+    }
+    const std::optional<qint64> from = query.latest ? std::nullopt : query.before;
+    const auto fetch
+        = [&](std::optional<qint64> before, int limit) -> QCoro::Task<APIResult<EventListResult>> {
+        EventQuery asked = query;
+        asked.limit = limit;
+        // An older page, or one past an event stepped over, is asked below its seq.
+        if (before != from) {
+            asked.before = before;
+            asked.latest = false;
+        }
+        co_return co_await getAs<EventListResult>(api, base + eventQuery(asked), c);
+    };
+    const NewestEventsReading<APIResult<EventListResult>> reading {&eventPageFit, &eventPageOf,
+                                                                   &eventsReadOf};
+    const int count = int(std::clamp<qint64>(query.limit, 1, std::numeric_limits<int>::max()));
+    co_return co_await readNewestEvents<APIResult<EventListResult>>(count, fetch, reading, from);
 }
 
 QCoro::Task<APIResult<QList<PermissionRequest>>>

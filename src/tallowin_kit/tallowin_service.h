@@ -84,6 +84,8 @@ public:
                                                                CancellationToken c = {});
     QCoro::Task<APIResult<QList<Discussion>>> listDiscussions(QString workspaceId,
                                                               CancellationToken c = {});
+    // One page of events; a page larger than the program reads is read in fewer events (the
+    // newest ones in older pages after it, up to `limit`), an event too large alone stepped over.
     QCoro::Task<APIResult<EventListResult>> listEvents(QString workspaceId, EventQuery query,
                                                        CancellationToken c = {});
     QCoro::Task<APIResult<QList<PermissionRequest>>>

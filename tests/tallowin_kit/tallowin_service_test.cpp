@@ -270,6 +270,106 @@ TEST_F(TallowinServiceTest, ListEventsFiltersAtTheServer)
     EXPECT_EQ(count([](auto &e) { e.unscoped = true; }), 1);
 }
 
+// What one event of a listing is made of: small, about 3 MiB (a dozen pass what a reply may
+// weigh), or larger alone than a reply may weigh.
+enum class Weight { Small, Large, TooLargeAlone };
+
+struct EventsOverTheCapCase
+{
+    const char *name;
+    QList<Weight> events;
+    TallowinService::EventQuery query;
+    // The indexes of the events the listing holds, oldest first.
+    QList<int> read;
+};
+
+inline void PrintTo(const EventsOverTheCapCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ListEventsOverTheCap
+    : public TallowinServiceTest
+    , public ::testing::WithParamInterface<EventsOverTheCapCase>
+{
+};
+
+TEST_P(ListEventsOverTheCap, ReadsWhatFitsAndStepsOverAnEventTooLargeAlone)
+{
+    const EventsOverTheCapCase &row = GetParam();
+    QStringList ids;
+    for (const Weight weight : row.events) {
+        const qsizetype size = weight == Weight::Small ? 8
+            : weight == Weight::Large                  ? 3 * 1024 * 1024
+                                                       : InputLimits::maxBodyBytes + 1024;
+        LocalCloud::EventLog::NewEvent event;
+        event.topic = "agent.message";
+        event.type = "agent.message";
+        event.payload = QJsonObject {{"text", QString(size, u'x')}};
+        event.source = "codex";
+        event.actorId = "codex";
+        ids << cloud->state()
+                   .area<LocalCloud::EventLog>()
+                   .append(cloud->state(), ws, event)
+                   .value("id")
+                   .toString();
+    }
+    QStringList expected;
+    for (const int index : row.read)
+        expected << ids[index];
+
+    QStringList read;
+    for (const CoordinationEvent &event : value(runTask(service->listEvents(ws, row.query))).events)
+        read << event.id;
+    EXPECT_EQ(read.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
+namespace {
+TallowinService::EventQuery newest(qint64 limit)
+{
+    TallowinService::EventQuery query;
+    query.latest = true;
+    query.limit = limit;
+    return query;
+}
+
+TallowinService::EventQuery afterZero(qint64 limit)
+{
+    TallowinService::EventQuery query;
+    query.after = 0;
+    query.limit = limit;
+    return query;
+}
+
+const QList<Weight> dozenLarge(12, Weight::Large);
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ListEventsOverTheCap,
+    ::testing::Values(EventsOverTheCapCase {"NewestPageOfADozenLargeEvents",
+                                            dozenLarge,
+                                            newest(50),
+                                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                      EventsOverTheCapCase {"NewestEventTooLargeAlone",
+                                            {Weight::Small, Weight::Small, Weight::TooLargeAlone},
+                                            newest(10),
+                                            {0, 1}},
+                      EventsOverTheCapCase {"OlderEventTooLargeAlone",
+                                            {Weight::Small, Weight::Small, Weight::TooLargeAlone,
+                                             Weight::Small, Weight::Small},
+                                            newest(10),
+                                            {0, 1, 3, 4}},
+                      // A page after a cursor is one page: the reader goes on from its cursor.
+                      EventsOverTheCapCase {"PageAfterACursorOfADozenLargeEvents",
+                                            dozenLarge,
+                                            afterZero(50),
+                                            {0, 1, 2, 3, 4, 5}},
+                      EventsOverTheCapCase {"EventTooLargeAloneAfterACursor",
+                                            {Weight::TooLargeAlone, Weight::Small, Weight::Small},
+                                            afterZero(10),
+                                            {1}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(TallowinServiceTest, PostsAMessageWithAttachmentsAndADecisionAnswer)
 {
     const auto first = value(

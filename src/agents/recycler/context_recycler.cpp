@@ -7,6 +7,7 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "api/api_client.h"
+#include "api/list_pages.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "tallowin_kit/url_encoding.h"
@@ -571,20 +572,24 @@ QCoro::Task<ContextHandoffInputs> ContextRecycler::gatherInputs(QString agentId)
     co_return inputs;
 }
 
+NewestEventsList ContextRecycler::recentMessagesList(const QString &workspaceId,
+                                                     const QString &roomId)
+{
+    QStringList filter;
+    const QString room = roomId.trimmed();
+    if (!room.isEmpty())
+        filter.append(QStringLiteral("subject_object_id=") + TallowinKit::percentEncoded(room));
+    filter.append(QStringLiteral("topic=agent.message"));
+    return NewestEventsList::of(workspaceId, filter);
+}
+
 QCoro::Task<QStringList> ContextRecycler::recentMessages(QString workspaceId, QString roomId,
                                                          QString agentId)
 {
-    QStringList query;
-    const QString room = roomId.trimmed();
-    if (!room.isEmpty())
-        query.append(QStringLiteral("subject_object_id=") + TallowinKit::percentEncoded(room));
-    query.append(QStringLiteral("topic=agent.message"));
-    query.append(QStringLiteral("latest=1"));
-    query.append(QStringLiteral("limit=100"));
-    const QString path
-        = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?") + query.join(u'&');
+    NewestEventsList messages = recentMessagesList(workspaceId, roomId);
     const APIResult<TallowinKit::EventListResult> result
-        = co_await m_services.api.requestData<TallowinKit::EventListResult>(APIRequest::get(path));
+        = co_await readNewestEvents<TallowinKit::EventListResult>(m_services.api, messages,
+                                                                  recentMessagesLimit);
     if (!result)
         co_return QStringList {};
     const QString agent = canonicalAgentID(agentId);

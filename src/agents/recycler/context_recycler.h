@@ -16,6 +16,7 @@ class AgentSessionScope;
 class AgentWorkingState;
 class APIClient;
 class DispatchTelemetrySink;
+struct NewestEventsList;
 class TerminalRegistry;
 // The runtime's reason a turn ended (declared with the terminal runtime).
 enum class WorkEndReason;
@@ -49,6 +50,10 @@ public:
     static const QSet<QString> measuredKinds;
     static std::optional<Refusal> manualRefusal(const std::optional<QString> &kind,
                                                 bool launchedByUs, bool alreadyRecycling);
+    // The newest messages of a room (of the whole workspace when `roomId` is blank) a hand-off
+    // quotes the agent's own last ones from, `recentMessagesLimit` of them.
+    static constexpr int recentMessagesLimit = 100;
+    static NewestEventsList recentMessagesList(const QString &workspaceId, const QString &roomId);
 
     // What prompted a decision.
     struct Trigger

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "api/list_pages.h"
+#include "api/list_records.h"
 #include "coordination/board/coordination_service.h"
 #include "rooms/work_packages_service.h"
 #include "tallowin_kit/url_encoding.h"
@@ -37,31 +38,6 @@ void JournalHomeViewModel::setWindow(JournalWindow window)
     rebuildSummary();
 }
 
-namespace {
-
-// Up to `limit` records of a list from its start, in pages of fewer while one is larger than the
-// program reads.
-template<typename Data>
-QCoro::Task<APIResult<Data>> firstRecords(APIClient &api, CursorList list, int limit)
-{
-    Data records;
-    std::optional<QString> cursor;
-    int size = limit;
-    while (records.size() < limit) {
-        APIResult<ListPage<Data>> page
-            = co_await readListPage<Data>(api, list, cursor, size, limit);
-        if (!page)
-            co_return page.error();
-        records += page.value().data;
-        if (!page.value().next)
-            break;
-        cursor = page.value().next;
-    }
-    co_return records.mid(0, limit);
-}
-
-} // namespace
-
 CursorList JournalHomeViewModel::objectsList(const QString &workspaceId,
                                              const std::optional<QString> &type)
 {
@@ -77,31 +53,36 @@ CursorList JournalHomeViewModel::objectsList(const QString &workspaceId,
             CursorList::Next::LastSentId};
 }
 
+NewestEventsList JournalHomeViewModel::eventsList(const QString &workspaceId)
+{
+    return NewestEventsList::of(workspaceId, {});
+}
+
 QCoro::Task<> JournalHomeViewModel::load()
 {
     if (!m_summary)
         setState(FeatureLoadState::initialLoading());
     QPointer<JournalHomeViewModel> self(this);
     APIClient &api = m_api;
-    const QString base = TallowinKit::workspacePath(m_workspaceId);
     // Every request is in flight before the first is awaited.
+    const RecordsReading objectsRead {objectsList(m_workspaceId, {}), objectsLimit};
+    const RecordsReading defectsRead {objectsList(m_workspaceId, QStringLiteral("defect")),
+                                      defectsLimit};
+    const RecordsReading completedRead {
+        CoordinationService::taskList(m_workspaceId, TaskStatus::Completed), tasksLimit};
+    const RecordsReading blockedRead {
+        CoordinationService::taskList(m_workspaceId, TaskStatus::Blocked), tasksLimit};
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> objectsCall
-        = firstRecords<QList<MemoryObjectDTO>>(api, objectsList(m_workspaceId, {}), objectsLimit);
+        = readFirstRecords<QList<MemoryObjectDTO>>(api, objectsRead);
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> defectsCall
-        = firstRecords<QList<MemoryObjectDTO>>(
-            api, objectsList(m_workspaceId, QStringLiteral("defect")), defectsLimit);
+        = readFirstRecords<QList<MemoryObjectDTO>>(api, defectsRead);
     QCoro::Task<APIResult<QList<CoordinationTask>>> completedCall
-        = firstRecords<QList<CoordinationTask>>(
-            api, CoordinationService::taskList(m_workspaceId, TaskStatus::Completed), tasksLimit);
+        = readFirstRecords<QList<CoordinationTask>>(api, completedRead);
     QCoro::Task<APIResult<QList<CoordinationTask>>> blockedCall
-        = firstRecords<QList<CoordinationTask>>(
-            api, CoordinationService::taskList(m_workspaceId, TaskStatus::Blocked), tasksLimit);
+        = readFirstRecords<QList<CoordinationTask>>(api, blockedRead);
     QCoro::Task<APIResult<TallowinKit::EventListResult>> eventsCall
-        = api.requestData<TallowinKit::EventListResult>(
-            APIRequest::get(base + QStringLiteral("/events")
-                            + CoordinationService::queryString(
-                                {{QStringLiteral("latest"), QStringLiteral("1")},
-                                 {QStringLiteral("limit"), QString::number(eventsLimit)}})));
+        = readNewestEvents<TallowinKit::EventListResult>(api, eventsList(m_workspaceId),
+                                                         eventsLimit);
     const APIResult<TallowinKit::EventListResult> events = co_await std::move(eventsCall);
     const APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(objectsCall);
     const APIResult<QList<MemoryObjectDTO>> defects = co_await std::move(defectsCall);

@@ -22,6 +22,7 @@
 class APIClient;
 
 struct CursorList;
+struct NewestEventsList;
 
 // The journal's model: the workspace's memory objects, defect objects, completed and blocked
 // cards and newest events, summed up for the chosen window, and in a slower board step the
@@ -41,6 +42,8 @@ public:
     static constexpr int summaryLimit = 120;
     // The objects the journal reads, of one type or of all, in pages of at most `limit`.
     static CursorList objectsList(const QString &workspaceId, const std::optional<QString> &type);
+    // The workspace's newest events the journal reads, `eventsLimit` of them.
+    static NewestEventsList eventsList(const QString &workspaceId);
     static inline const QString failureText
         = QStringLiteral("Couldn't load your Journal just now — try again.");
 

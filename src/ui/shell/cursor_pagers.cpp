@@ -1,5 +1,6 @@
 #include "cursor_pagers.h"
 
+#include "agents/recycler/context_recycler.h"
 #include "app/delivery_bindings.h"
 #include "app/needs_you_store.h"
 #include "app/workspace_objects/workspace_object_reconcile.h"
@@ -54,6 +55,22 @@ template<typename Data> CursorPager::ReadIds readsIds()
                                          page.value().limit,
                                          page.value().next,
                                          page.value().steppedOver};
+    };
+}
+
+// The newest events read as `Data` (an event page, or one wrapped as `page`) by their ids.
+template<typename Data> NewestEventsReader::ReadIds readsNewestIds()
+{
+    return [](APIClient &api, NewestEventsList list,
+              int count) -> QCoro::Task<APIResult<QStringList>> {
+        APIResult<Data> read = co_await readNewestEvents<Data>(api, list, count);
+        if (!read)
+            co_return read.error();
+        QStringList ids;
+        for (const TallowinKit::CoordinationEvent &event :
+             ListPages::eventPageOf(read.value()).events)
+            ids << event.id;
+        co_return ids;
     };
 }
 
@@ -118,4 +135,26 @@ const QList<CursorPager> &cursorPagers()
          SubscriptionClient::factPageSize, readsIds<QList<SubscriptionClient::FactRow>>()},
     };
     return pagers;
+}
+
+const QList<NewestEventsReader> &newestEventsReaders()
+{
+    static const QList<NewestEventsReader> readers {
+        {QStringLiteral("JournalEvents"), &JournalHomeViewModel::eventsList,
+         JournalHomeViewModel::eventsLimit, readsNewestIds<TallowinKit::EventListResult>()},
+        {QStringLiteral("NeedsYouEvents"), &NeedsYouStore::recentEvents, NeedsYouStore::pageLimit,
+         readsNewestIds<BoardEventPage>()},
+        {QStringLiteral("RecycledAgentsMessages"),
+         [](const QString &ws) { return ContextRecycler::recentMessagesList(ws, QString()); },
+         ContextRecycler::recentMessagesLimit, readsNewestIds<TallowinKit::EventListResult>()},
+        {QStringLiteral("RoomNewestMessages"),
+         [](const QString &ws) { return DeliveryBindings::newestRoomEvents(ws, QString()); },
+         DeliveryBindings::roomEventsPage, readsNewestIds<TallowinKit::EventListResult>()},
+        {QStringLiteral("LobbyNewestEvents"),
+         [](const QString &ws) {
+             return DiscussionService::newestEventsList(ws, DiscussionMode::workspace());
+         },
+         EventPagePosition().limit, readsNewestIds<TallowinKit::EventListResult>()},
+    };
+    return readers;
 }

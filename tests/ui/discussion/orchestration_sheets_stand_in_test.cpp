@@ -80,7 +80,7 @@ TEST_F(SheetsAtTheStandIn, DecisionsLoadIntoTheListAndAFailureOffersRefresh)
         if (title->text() == "Use SQLite" || title->text() == "Use Postgres")
             EXPECT_EQ(title->font().strikeOut(), title->text() == "Use SQLite");
     EXPECT_EQ(cloud->received().last().target,
-              ("/api/workspaces/" + ws + "/decisions?discussion_id=disc_1").toUtf8());
+              ("/api/workspaces/" + ws + "/decisions?discussion_id=disc_1&limit=100").toUtf8());
 
     DecisionsView missing(
         service, "ws_missing", std::nullopt, "Nowhere", [] {}, shimmer);
