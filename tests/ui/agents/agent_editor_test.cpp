@@ -91,10 +91,10 @@ TEST(AgentEditorRules, BackendsAreTheCLIKindsThenTheCloudProviders)
     }
     EXPECT_EQ(
         ids,
-        (QStringList {"claude", "cursor", "codex", "antigravity", "ollama", "openai", "anthropic",
+        (QStringList {"claude", "codex", "cursor", "antigravity", "ollama", "openai", "anthropic",
                       "google", "xai", "openrouter", "deepseek", "ollama-cloud"}));
     EXPECT_EQ(labels.mid(0, 6),
-              (QStringList {"Claude", "Cursor", "Codex", "Antigravity", "Ollama", "OpenAI"}));
+              (QStringList {"Claude", "Codex", "Cursor", "Antigravity", "Ollama", "OpenAI"}));
     EXPECT_EQ(labels.last(), "Ollama Cloud");
     EXPECT_EQ(AgentEditor::colorPalette().size(), 10);
 }
