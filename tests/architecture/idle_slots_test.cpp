@@ -126,23 +126,7 @@ TEST(IdleSlots, NoScreenHeaderHoldsOne)
 {
     const QString source = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR));
     ASSERT_FALSE(QDir(source + QStringLiteral("/src/ui/teams")).isEmpty()) << "the tree was read";
-    // Still waiting for their structs to be made whole where the room builds them, as they are
-    // copied into views that hold one before the room gives theirs; each leaves the list once its
-    // struct takes it as a Required.
-    const QStringList waiting {
-        QStringLiteral("src/ui/rooms/setup/room_recent_files_footers.h onOpenObject"),
-        QStringLiteral("src/ui/rooms/setup/room_recent_files_footers.h onShowAllFiles"),
-        QStringLiteral("src/ui/teams/room_steps_strips.h onMark"),
-        QStringLiteral("src/ui/teams/room_steps_strips.h onRestart"),
-        QStringLiteral("src/ui/teams/room_steps_strips.h onStop"),
-    };
-    QStringList found;
-    for (const QString &slot : idleSlotsUnder(source, slotFolders)) {
-        static const QRegularExpression line(QStringLiteral(R"(:\d+ )"));
-        if (!waiting.contains(QString(slot).replace(line, QStringLiteral(" "))))
-            found.append(slot);
-    }
-    EXPECT_EQ(found.join(u"\n").toStdString(), "");
+    EXPECT_EQ(idleSlotsUnder(source, slotFolders).join(u"\n").toStdString(), "");
 }
 
 } // namespace idle_slots_test
