@@ -349,9 +349,11 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
 // comparison into what both take alike, for a grid of `columns`: a sequence other than the pen's
 // that has a sub-parameter is ignored (libvterm takes its numbers as parameters), so its colons
 // are left out; left and right margins that hold no column are ignored (libvterm lets go of
-// them), so they are left out; the margins go when their mode is reset (libvterm keeps them for
-// the next time it is set), so they are let go of before it is set.
-QByteArray asBothTakeThem(const QByteArray &bytes, int columns)
+// them), so they are left out. Inside left and right margins the pane begins lines at the left
+// margin and wraps text at the right one, as xterm, where libvterm keeps to the grid's edges and
+// cannot be told otherwise: the bytes end before the mode that lets them be set, and
+// `sideMarginsMet` says the comparison ends there.
+QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMarginsMet)
 {
     QByteArray out;
     out.reserve(bytes.size());
@@ -405,10 +407,11 @@ QByteArray asBothTakeThem(const QByteArray &bytes, int columns)
             if (right <= left)
                 sequence.clear();
         }
-        const bool marginsSet = leader == '?' && !intermediates && c == 'h' && numbers.contains(69);
+        if (leader == '?' && !intermediates && c == 'h' && numbers.contains(69)) {
+            sideMarginsMet = true;
+            return out.left(escapeAt);
+        }
         out = out.left(at) + sequence;
-        if (marginsSet)
-            out.insert(escapeAt, "\x1b[s");
     }
     return out;
 }
@@ -490,7 +493,9 @@ void compareStreams(const StreamCase &c, uint64_t seed)
                 return;
             continue;
         }
-        const QByteArray bytes = asBothTakeThem(std::get<QByteArray>(step), columns);
+        bool sideMarginsMet = false;
+        const QByteArray bytes
+            = asBothTakeThem(std::get<QByteArray>(step), columns, sideMarginsMet);
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
             while (at + length < bytes.size()
@@ -507,6 +512,8 @@ void compareStreams(const StreamCase &c, uint64_t seed)
             at += length;
             ++piece;
         }
+        if (sideMarginsMet)
+            return;
     }
 }
 

@@ -301,6 +301,21 @@ private:
     // cursor home: it is put back.
     void letGoOfSideMargins();
     bool cursorInRegion();
+    // As xterm, inside side margins in force the pane begins a line (at a CR, a NEL, CNL, CPL,
+    // a line feed in new-line mode, a wrap) at the left margin and ends it (where text wraps,
+    // stops with no wrap, or is pushed out in insert mode) at the right one; libvterm 0.1.4
+    // keeps to the grid's edges for all of these and cannot be told otherwise, so the comparison
+    // ends where one of them may meet the margins.
+    bool sideMarginsInForce() const
+    {
+        return m_leftRightMargins && (m_left > 0 || (m_right > -1 && m_right < m_columns));
+    }
+    void lineStartInsideSideMargins()
+    {
+        if (m_leftRightMargins && m_left > 0)
+            diverge("a line begun inside side margins");
+    }
+    void textInsideSideMargins(qsizetype length);
     void diverge(const std::string &why)
     {
         if (diverged.empty())
@@ -337,6 +352,8 @@ private:
     bool m_origin = false;
     bool m_autowrap = true;
     bool m_leftRightMargins = false;
+    bool m_insert = false;
+    bool m_newline = false;
     bool m_altScreen = false;
     bool m_repeatable = false;
     // The last glyph handed over may be a combining mark that began its text.
@@ -596,6 +613,8 @@ void Translator::step(char c, qsizetype index)
 
 void Translator::control(char c)
 {
+    if (c == '\r' || c == '\x85' || (m_newline && (c == '\n' || c == '\v' || c == '\f')))
+        lineStartInsideSideMargins();
     switch (c) {
     case 0x0E:
         m_gl = 1;
@@ -607,6 +626,18 @@ void Translator::control(char c)
         break;
     }
     send(QByteArray(1, c));
+}
+
+void Translator::textInsideSideMargins(qsizetype length)
+{
+    if (!sideMarginsInForce())
+        return;
+    flush();
+    const int right = m_right > -1 ? std::min(m_right, m_columns) : m_columns;
+    // No more columns than bytes: text that cannot reach the right margin (or the edge, right
+    // of it) neither wraps nor stops there.
+    if (m_insert || m_reference.cursor().col + length >= right)
+        diverge("text that may reach a side margin");
 }
 
 bool Translator::cursorInRegion()
@@ -681,6 +712,8 @@ void Translator::escape(const QByteArray &sequence)
 {
     const char final = sequence.back();
     const QByteArray intermediates = sequence.mid(1, sequence.size() - 2);
+    if (intermediates.isEmpty() && final == 'E')
+        lineStartInsideSideMargins();
     if (intermediates.size() == 1 && QByteArray("()*+").contains(intermediates[0])) {
         const int slot = int(QByteArray("()*+").indexOf(intermediates[0]));
         if (final == 'B')
@@ -728,6 +761,8 @@ void Translator::escape(const QByteArray &sequence)
         m_origin = false;
         m_autowrap = true;
         m_leftRightMargins = false;
+        m_insert = false;
+        m_newline = false;
         m_altScreen = false;
         m_sets.fill(CharSet::Utf8);
         m_gl = 0;
@@ -874,6 +909,10 @@ void Translator::csi(const QByteArray &sequence)
                 m_autowrap = on;
             else if (dec && mode == 69)
                 m_leftRightMargins = on;
+            else if (plain && mode == 4)
+                m_insert = on;
+            else if (plain && mode == 20)
+                m_newline = on;
             else if (dec && (mode == 1047 || mode == 1049))
                 m_altScreen = on;
             if (dec && mode == 69 && !on && (m_left != 0 || m_right != -1))
@@ -929,7 +968,11 @@ void Translator::csi(const QByteArray &sequence)
             send("\x1b[" + QByteArray::number((m_leftRightMargins ? m_left : 0) + 1) + "G");
         return;
     }
+    if (plain && (final == 'E' || final == 'F'))
+        lineStartInsideSideMargins();
     if (plain && final == 'b') {
+        if (sideMarginsInForce())
+            diverge("a repeat inside side margins");
         // libvterm repeats a combining mark put with no character before it forever (its width
         // is none): the comparison ends there.
         if (m_markAlone)
@@ -1034,6 +1077,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         if (static_cast<unsigned char>(c) >= 0xF8)
             diverge("a byte from 0xF8 in text");
     }
+    textInsideSideMargins(to - from);
     if (!diverged.empty())
         return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');

@@ -583,13 +583,14 @@ TerminalState::Pos TerminalState::putAsciiRun(const char *bytes, size_t run)
     size_t at = 0;
     Pos last = m_pos;
     while (at < run) {
-        int width = thisRowWidth();
+        int width = lineEnd();
         if (m_atPhantom || m_pos.col + 1 > width) {
             m_screen.setWraps(m_pos.row);
+            const int start = lineStart();
             lineFeed();
-            m_pos.col = 0;
+            m_pos.col = start;
             m_atPhantom = false;
-            width = thisRowWidth();
+            width = lineEnd();
         }
         const LineInfo &info = m_lineInfo[static_cast<size_t>(m_pos.row)];
         const int room = width - m_pos.col;
@@ -799,21 +800,22 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         chars[end - start] = 0;
         --i;
 
-        if (width > 1 && !m_atPhantom && !m_mode.autowrap && m_pos.col + width > thisRowWidth()) {
+        if (width > 1 && !m_atPhantom && !m_mode.autowrap && m_pos.col + width > lineEnd()) {
             // As xterm: with no wrap, a character too wide for what is left of the row is left
             // out, and the cursor stays in the last column.
-            m_pos.col = std::max(0, thisRowWidth() - 1);
+            m_pos.col = std::max(0, lineEnd() - 1);
             continue;
         }
-        if (m_atPhantom || m_pos.col + width > thisRowWidth()) {
+        if (m_atPhantom || m_pos.col + width > lineEnd()) {
             // The row goes on in the next: a copy joins the two.
             m_screen.setWraps(m_pos.row);
+            const int start = lineStart();
             lineFeed();
-            m_pos.col = 0;
+            m_pos.col = start;
             m_atPhantom = false;
         }
         if (m_mode.insert)
-            scroll(m_pos.row, m_pos.row + 1, m_pos.col, thisRowWidth(), 0, -1);
+            scroll(m_pos.row, m_pos.row + 1, m_pos.col, lineEnd(), 0, -1);
         putGlyph(chars, width, m_pos);
         if (i == count - 1) {
             // Kept for marks that arrive in the next call.
@@ -822,10 +824,10 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
             m_combinePos = m_pos;
             m_repeatable = true;
         }
-        if (m_pos.col + width >= thisRowWidth()) {
+        if (const int end = lineEnd(); m_pos.col + width >= end) {
             if (m_mode.autowrap)
                 m_atPhantom = true;
-            else if (width > 1 && m_pos.col + width == thisRowWidth())
+            else if (width > 1 && m_pos.col + width == end)
                 m_pos.col += width - 1; // as xterm: in the last column, past a wide one too
         } else {
             m_pos.col += width;
@@ -955,10 +957,10 @@ void TerminalState::onControl(unsigned char control)
     case 0x0C:
         lineFeed();
         if (m_mode.newline)
-            m_pos.col = 0;
+            m_pos.col = lineStart();
         break;
     case 0x0D:
-        m_pos.col = 0;
+        m_pos.col = lineStart();
         break;
     case 0x0E:
         m_gl = 1;
@@ -971,7 +973,7 @@ void TerminalState::onControl(unsigned char control)
         break;
     case 0x85:
         lineFeed();
-        m_pos.col = 0;
+        m_pos.col = lineStart();
         break;
     case 0x88:
         setTabStop(m_pos.col, true);

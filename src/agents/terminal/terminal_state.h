@@ -11,6 +11,7 @@ extern "C" {
 #include <vterm_keycodes.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -32,6 +33,8 @@ struct VTerm;
 // pen's ignored when it has a sub-parameter, the character sets saved with the cursor,
 // a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored and so are
 // left and right margins that hold no column, the left and right margins gone with their mode,
+// lines begun at the left margin (CR, NEL, CNL, CPL, a wrap) and ended at the right one (a
+// wrap, text with no wrap, insert mode) inside left and right margins,
 // every mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left
 // out with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
 // lets go of the margins), a control sequence's arguments past the sixteenth dropped (libvterm's
@@ -168,6 +171,21 @@ private:
     int scrollLeft() const { return m_mode.leftRightMargin ? m_left : 0; }
     int scrollRight() const { return m_mode.leftRightMargin && m_right > -1 ? m_right : m_columns; }
     bool cursorInScrollRegion() const;
+    // Where the cursor's line begins (for CR, NEL and a wrap) and ends (where text wraps, or
+    // stops with no wrap, and what insert mode pushes out), as xterm: with side margins in force,
+    // a cursor at or right of the left margin (any, in origin mode) begins lines there, and text
+    // from a cursor at or left of the right margin ends there; otherwise the row's own edges.
+    int lineStart() const
+    {
+        return m_mode.leftRightMargin && (m_mode.origin || m_pos.col >= scrollLeft()) ? scrollLeft()
+                                                                                      : 0;
+    }
+    int lineEnd() const
+    {
+        return m_mode.leftRightMargin && (m_mode.origin || m_pos.col < scrollRight())
+            ? std::min(scrollRight(), thisRowWidth())
+            : thisRowWidth();
+    }
     void putGlyph(const uint32_t *chars, int width, Pos pos);
     void scroll(int startRow, int endRow, int startCol, int endCol, int downward, int rightward);
     void erase(int startRow, int endRow, int startCol, int endCol, bool selective);

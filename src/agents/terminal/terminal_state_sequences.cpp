@@ -110,12 +110,12 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         m_atPhantom = false;
         break;
     case 0x45: // CNL
-        m_pos.col = 0;
+        m_pos.col = lineStart();
         m_pos.row += static_cast<int>(argumentCount(args[0]));
         m_atPhantom = false;
         break;
     case 0x46: // CPL
-        m_pos.col = 0;
+        m_pos.col = lineStart();
         m_pos.row -= static_cast<int>(argumentCount(args[0]));
         m_atPhantom = false;
         break;
