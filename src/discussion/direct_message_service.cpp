@@ -43,6 +43,6 @@ RecordsReading DirectMessageService::directMessagesReading(const QString &worksp
 QCoro::Task<APIResult<QList<DirectMessage>>>
 DirectMessageService::listDirectMessages(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<DirectMessage>>(
-        m_api, directMessagesReading(workspaceId));
+    co_return co_await readFirstRecords<QList<DirectMessage>>(m_api,
+                                                              directMessagesReading(workspaceId));
 }

@@ -29,8 +29,7 @@ RecordsReading DiscussionThreadService::discussionsReading(const QString &worksp
 QCoro::Task<APIResult<QList<Discussion>>>
 DiscussionThreadService::listDiscussions(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<Discussion>>(m_api,
-                                                           discussionsReading(workspaceId));
+    co_return co_await readFirstRecords<QList<Discussion>>(m_api, discussionsReading(workspaceId));
 }
 
 QCoro::Task<APIResult<Discussion>>
