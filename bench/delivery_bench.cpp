@@ -79,7 +79,8 @@ void BM_EventToKeystroke(benchmark::State &state)
     TerminalWorkspaceServices services
         = parts.services(registry, TerminalRuntimeServices::quiet(clock, clock));
     TerminalWorkspaceModel panes(TestSupport::testHome(), services);
-    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    const TerminalPane pane = panes.launch(
+        *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {}, {}, {}, {}, {});
     panes.addTab(pane.title, pane);
     TerminalRuntime *runtime = panes.runtime(pane.id);
     PaneSpawnSettings settings;

@@ -273,8 +273,9 @@ double runPane(const QString &path, bool live)
     std::unique_ptr<TerminalRuntime> runtime;
     if (live) {
         runtime = std::make_unique<TerminalRuntime>(
-            "pane_bench", TerminalProfile::Claude, std::nullopt,
-            TerminalCliBehaviour::forProfile(TerminalProfile::Claude),
+            "pane_bench", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), std::nullopt,
+            TerminalCliBehaviour::forProfile(
+                *TerminalProfiles::fromRawValue(QStringLiteral("claude"))),
             TerminalRuntimeServices::quiet(clock, clock));
         runtime->attach(&session);
     }
@@ -525,8 +526,10 @@ void BM_IdlePanes(benchmark::State &state, IdleCase idle)
         QObject::connect(session, &TerminalSession::titleChanged,
                          [&titled, i] { titled[size_t(i)] = true; });
         runtimes.push_back(std::make_unique<TerminalRuntime>(
-            "pane_idle" + QString::number(i), TerminalProfile::Claude, std::nullopt,
-            TerminalCliBehaviour::forProfile(TerminalProfile::Claude),
+            "pane_idle" + QString::number(i),
+            *TerminalProfiles::fromRawValue(QStringLiteral("claude")), std::nullopt,
+            TerminalCliBehaviour::forProfile(
+                *TerminalProfiles::fromRawValue(QStringLiteral("claude"))),
             TerminalRuntimeServices::quiet(clock, clock)));
         runtimes.back()->attach(session);
         PtyLaunch launch = catLaunch({});

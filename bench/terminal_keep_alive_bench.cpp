@@ -32,7 +32,8 @@ struct Console
         for (int i = 0; i < 20; ++i) {
             const QString agent = QStringLiteral("claude-%1").arg(i);
             const TerminalPane pane
-                = model->launch(TerminalProfile::Claude, {}, {}, {}, agent, std::nullopt);
+                = model->launch(*TerminalProfiles::fromRawValue(QStringLiteral("claude")), {}, {},
+                                {}, agent, std::nullopt);
             model->addTab(pane.title, pane);
             if (i % 2 == 1) {
                 TerminalRuntime *runtime = model->runtime(pane.id);

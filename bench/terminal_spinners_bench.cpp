@@ -120,8 +120,9 @@ void BM_TenSpinnerPanes(benchmark::State &state)
     QList<TerminalRuntime *> runtimes;
     qint64 chunks = 0;
     for (int i = 0; i < paneCount; ++i) {
-        const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {},
-                                               QStringLiteral("claude-%1").arg(i), std::nullopt);
+        const TerminalPane pane
+            = panes.launch(*TerminalProfiles::fromRawValue(QStringLiteral("claude")), {}, {}, {},
+                           QStringLiteral("claude-%1").arg(i), std::nullopt);
         panes.addTab(pane.title, pane);
         TerminalRuntime *runtime = panes.runtime(pane.id);
         TerminalSession *session

@@ -24,6 +24,37 @@ function(tallowin_area name)
   endif()
 endfunction()
 
+# Sets result to whether one of the targets is wanted or links it, directly or through the
+# project's libraries they link.
+function(tallowin_links result targets wanted)
+  set(seen)
+  set(todo ${targets})
+  while(todo)
+    list(POP_FRONT todo current)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" current "${current}")
+    if(current STREQUAL wanted)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(current IN_LIST seen OR NOT current MATCHES "^tallowin_" OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(type ${current} TYPE)
+    get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND todo ${links})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${current} LINK_LIBRARIES)
+      if(links)
+        list(APPEND todo ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 # One test executable per area folder, each test registered with ctest on its own.
 #   tallowin_add_test(NAME api_tests SOURCES a_test.cpp ... LIBS tallowin_api [APP core|gui|widgets])
 # APP picks the application object of the shared main: a QCoreApplication unless the tests need
@@ -42,6 +73,12 @@ function(tallowin_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tallowin_test_main_${T_APP} tallowin_test_support ${T_LIBS})
+  # A program over the agents library knows the coding tools' kinds before main, as the program
+  # does once composed (src/tallowin_kit/coding_tool_kinds.h).
+  tallowin_links(links_agents "${T_LIBS}" tallowin_agents)
+  if(links_agents)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/coding_tool_kinds_fill.cpp)
+  endif()
   # The area is the first folder under tests/: every test carries it as its label, and
   # tests_<area> builds the area's programs, so scripts/test can run an area in one build only.
   file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/adapters/coding_tools.h"
 #include "api/api_envelope.h"
 #include "app/settings/developer_tools_rule.h"
 #include "app/settings/settings_store.h"
@@ -301,7 +302,9 @@ private:
     // Members in build order; teardown is the reverse, so a service goes before what it was
     // given. What needs nothing of the areas comes first (the terminals' leaves before the usage
     // meter, the hooks and the publishing engine's leaves before the conversations), then the
-    // areas, each after what it takes by reference.
+    // areas, each after what it takes by reference. The coding tools' kinds come before all,
+    // since the layers below the agents read them.
+    const CodingTools::KindsFilled m_codingToolKinds;
     const ApplicationInfo m_info;
     TallowinKit::SystemClock m_systemClock;
     TallowinKit::Clock &m_clock;

@@ -1,5 +1,7 @@
 #include "coordination_contract.h"
 
+#include "coding_tool_kinds.h"
+
 namespace TallowinKit::CoordinationContract {
 
 namespace {
@@ -47,9 +49,7 @@ const QStringList &decisionNeeds()
 
 const QStringList &cliAgentKinds()
 {
-    static const QStringList kinds
-        = list({u"claude", u"cursor", u"codex", u"antigravity", u"ollama"});
-    return kinds;
+    return CodingToolKinds::all();
 }
 
 const QStringList &inferenceProviders()

@@ -1,6 +1,7 @@
 #include "wire_records.h"
 
 #include "agent_routing.h"
+#include "coding_tool_kinds.h"
 #include "coordination_contract.h"
 #include "json_reading.h"
 #include "text_rules.h"
@@ -50,12 +51,9 @@ std::optional<AgentDTO::Remote> AgentDTO::Remote::fromJson(const QJsonValue &val
     return r.finish(std::move(remote));
 }
 
-const QSet<QString> &AgentDTO::launchableKinds()
+QSet<QString> AgentDTO::launchableKinds()
 {
-    static const QSet<QString> kinds
-        = {QStringLiteral("claude"), QStringLiteral("cursor"), QStringLiteral("codex"),
-           QStringLiteral("antigravity"), QStringLiteral("ollama")};
-    return kinds;
+    return CodingToolKinds::set();
 }
 
 bool AgentDTO::isParticipant() const

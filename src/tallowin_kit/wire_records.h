@@ -66,8 +66,8 @@ struct AgentDTO
     std::optional<HostedBy> hosted_by;
     std::optional<Remote> remote;
 
-    // "claude", "cursor", "codex", "antigravity", "ollama".
-    static const QSet<QString> &launchableKinds();
+    // The coding tools' kinds (`CodingToolKinds`).
+    static QSet<QString> launchableKinds();
 
     // A real agent id (not "all" or "human") that has a non-blank kind.
     bool isParticipant() const;

@@ -2,6 +2,7 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/coding_tools.h"
 #include "agents/providers/provider_registry.h"
+#include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_profile.h"
 
 #include <QLocale>
@@ -127,6 +128,45 @@ TEST(ClientDisplayName, NamesEachModelProviderAsItsTableDoes)
                   tool && tool->kind == provider.id ? tool->displayName : provider.displayName);
     }
     EXPECT_EQ(clientDisplayName(QStringLiteral("openai")), QStringLiteral("OpenAI"));
+}
+
+// A pane's profile is the shell or a row of the tools' table, and what a pane knows of its tool
+// it reads from that row: a tool added to the table is a pane profile with no line of its own.
+TEST(CodingTools, EachToolIsThePaneProfileOfItsOwnRow)
+{
+    QList<TerminalProfile> expected {TerminalProfile::Shell};
+    PaneSpawnSettings memoryOff;
+    memoryOff.claudeProviderMemory = false;
+    for (const CodingTool &tool : CodingTools::all()) {
+        SCOPED_TRACE(tool.kind.toStdString());
+        const std::optional<TerminalProfile> profile = TerminalProfiles::fromRawValue(tool.kind);
+        ASSERT_TRUE(profile);
+        expected.append(*profile);
+        EXPECT_EQ(profile->tool(), &tool);
+        EXPECT_EQ(*profile, TerminalProfile::of(tool));
+        EXPECT_FALSE(profile->isShell());
+        EXPECT_EQ(TerminalProfiles::rawValue(*profile), tool.kind);
+        EXPECT_EQ(TerminalProfiles::agentID(*profile), tool.kind);
+        EXPECT_EQ(TerminalProfiles::fromAgentID(tool.kind + QStringLiteral("-mcp"))
+                      .value_or(TerminalProfile::Shell)
+                      .isShell(),
+                  CodingTools::find(tool.kind + QStringLiteral("-mcp")) == nullptr);
+        EXPECT_EQ(TerminalProfiles::runsLocalModels(*profile), tool.runsLocalModels);
+        const QStringList env = paneEnvironment({}, *profile, tool.kind, memoryOff);
+        for (const CodingTool &other : CodingTools::all()) {
+            if (!other.memorySwitches || !other.memorySwitches->offVariable)
+                continue;
+            EXPECT_EQ(env.contains(*other.memorySwitches->offVariable + QStringLiteral("=1")),
+                      &other == &tool)
+                << other.memorySwitches->offVariable->toStdString();
+        }
+    }
+    EXPECT_EQ(TerminalProfiles::all(), expected);
+    EXPECT_TRUE(TerminalProfile().isShell());
+    EXPECT_EQ(TerminalProfiles::fromRawValue(QStringLiteral("shell")), TerminalProfile::Shell);
+    EXPECT_FALSE(TerminalProfiles::fromKind(QStringLiteral("shell")));
+    EXPECT_FALSE(TerminalProfiles::runsLocalModels(TerminalProfile::Shell));
+    EXPECT_EQ(TerminalProfiles::rawValue(TerminalProfile::Shell), QStringLiteral("shell"));
 }
 
 // The screens ask the coding tools' table: each of its tools is one the program can run.

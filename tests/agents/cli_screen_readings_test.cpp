@@ -91,37 +91,39 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RecordingReadingTest,
     ::testing::Values(
         RecordingCase {"ClaudeIdle",
-                       TerminalProfile::Claude,
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "claude-2.1.351-idle",
                        std::nullopt,
                        false,
                        true,
                        {Kind::IdleAtPrompt, {}}},
-        RecordingCase {"ClaudeFolderTrust", TerminalProfile::Claude, "claude-2.1.351-folder-trust",
-                       folderTrust, true, false, TerminalStallReading::awaitingInput(folderTrust),
-                       Need::FolderTrust},
+        RecordingCase {"ClaudeFolderTrust",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.351-folder-trust", folderTrust, true, false,
+                       TerminalStallReading::awaitingInput(folderTrust), Need::FolderTrust},
         RecordingCase {"ClaudeSignedOut",
-                       TerminalProfile::Claude,
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "claude-2.1.351-signed-out",
                        std::nullopt,
                        false,
                        false,
                        {}},
         RecordingCase {"CodexIdle",
-                       TerminalProfile::Codex,
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                        "codex-0.177.3-idle",
                        std::nullopt,
                        false,
                        true,
                        {Kind::IdleAtPrompt, {}}},
-        RecordingCase {"CodexSignIn", TerminalProfile::Codex, "codex-0.177.3-sign-in", signIn, true,
-                       true, TerminalStallReading::awaitingInput(signIn), Need::SignIn},
-        RecordingCase {"CodexFolderTrust", TerminalProfile::Codex, "codex-0.177.3-folder-trust",
-                       folderTrust, true, true, TerminalStallReading::awaitingInput(folderTrust),
-                       Need::FolderTrust},
+        RecordingCase {"CodexSignIn", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.3-sign-in", signIn, true, true,
+                       TerminalStallReading::awaitingInput(signIn), Need::SignIn},
+        RecordingCase {"CodexFolderTrust", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.3-folder-trust", folderTrust, true, true,
+                       TerminalStallReading::awaitingInput(folderTrust), Need::FolderTrust},
         // At the grid of a hidden agent pane.
         RecordingCase {"ClaudeExitAtStart",
-                       TerminalProfile::Claude,
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "claude-2.1.358-exit-at-start-97x28",
                        std::nullopt,
                        false,
@@ -132,10 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                        97},
         // Signed out: "Not logged in · run /login" under its idle prompt, then its answer to a
         // prompt; a sign-in the person gives, not a prompt to type into.
-        RecordingCase {"ClaudeNotLoggedIn", TerminalProfile::Claude,
+        RecordingCase {"ClaudeNotLoggedIn",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "claude-2.1.358-not-logged-in-97x28", signIn, true, true,
                        TerminalStallReading::awaitingInput(signIn), Need::SignIn, 28, 97},
-        RecordingCase {"CodexSignInHiddenPane", TerminalProfile::Codex,
+        RecordingCase {"CodexSignInHiddenPane",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                        "codex-0.177.3-sign-in-97x28", signIn, true, true,
                        TerminalStallReading::awaitingInput(signIn), Need::SignIn, 28, 97}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -201,23 +205,27 @@ TEST_P(ComposerScreenTest, TheInputBoxIsNoMenu)
 INSTANTIATE_TEST_SUITE_P(
     Table, ComposerScreenTest,
     ::testing::Values(
-        ComposerCase {"CodexWrappedDispatch", TerminalProfile::Codex,
+        ComposerCase {"CodexWrappedDispatch",
+                      *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                       "codex-0.177.3-wrapped-dispatch-70x20", 20, 70, false},
-        ComposerCase {"CodexIdle", TerminalProfile::Codex, "codex-0.177.3-idle", 40, 120, false},
-        ComposerCase {"ClaudeIdle", TerminalProfile::Claude, "claude-2.1.351-idle", 40, 120, false},
-        ComposerCase {"ClaudeFolderTrust", TerminalProfile::Claude, "claude-2.1.351-folder-trust",
-                      40, 120, true},
-        ComposerCase {"CodexFolderTrust", TerminalProfile::Codex, "codex-0.177.3-folder-trust", 40,
-                      120, true},
-        ComposerCase {"CodexSignIn", TerminalProfile::Codex, "codex-0.177.3-sign-in", 40, 120,
-                      true}),
+        ComposerCase {"CodexIdle", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                      "codex-0.177.3-idle", 40, 120, false},
+        ComposerCase {"ClaudeIdle", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                      "claude-2.1.351-idle", 40, 120, false},
+        ComposerCase {"ClaudeFolderTrust",
+                      *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                      "claude-2.1.351-folder-trust", 40, 120, true},
+        ComposerCase {"CodexFolderTrust", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                      "codex-0.177.3-folder-trust", 40, 120, true},
+        ComposerCase {"CodexSignIn", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                      "codex-0.177.3-sign-in", 40, 120, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ClaudeScreenTest, BusyWithThePromptStillDrawnReadsWorking)
 {
     const QString screen = QStringLiteral(
         "\u23FA Reading the session code\n  Retrying in 4s \u00B7 esc to interrupt\n\n\u276F \n");
-    const auto claude = screenDialect(TerminalProfile::Claude);
+    const auto claude = screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     EXPECT_EQ(TerminalStallDiagnosis::classify(*claude, screen, false),
               TerminalStallReading::working(QStringLiteral("working")));
     EXPECT_EQ(claude->screenWork(screen), WorkOpinion::Working);
@@ -227,7 +235,7 @@ TEST(ClaudeScreenTest, BusyWithThePromptStillDrawnReadsWorking)
 // line counts as empty (a typing that did not land may be typed again).
 TEST(CodexScreenTest, ThePlaceholderIsNotTypedText)
 {
-    const auto codex = screenDialect(TerminalProfile::Codex);
+    const auto codex = screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     for (const uint64_t seed : {1u, 2u, 3u}) {
         const QString drawn = replayed("codex-0.177.3-idle", seed);
         ASSERT_TRUE(drawn.contains(QLatin1String("Ask Codex to do anything"))) << seed;
@@ -276,20 +284,22 @@ TEST_P(RecordedInputLineTest, ReadsThePlaceholderAsAnEmptyLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordedInputLineTest,
-    ::testing::Values(InputLineCase {"ClaudeAfterAFailedTurn", TerminalProfile::Claude,
-                                     "claude-2.1.358-error-turn-97x28",
-                                     QStringLiteral("\u276F\u00A0Send a message to try again"),
-                                     true, 28, 97},
-                      InputLineCase {"ClaudeAfterARefusedRequest", TerminalProfile::Claude,
-                                     "claude-2.1.358-not-logged-in-97x28",
-                                     QStringLiteral("Once fixed, send a message"), true, 28, 97},
-                      InputLineCase {"ClaudeIdle", TerminalProfile::Claude, "claude-2.1.351-idle",
-                                     std::nullopt, true},
-                      InputLineCase {"CodexIdle", TerminalProfile::Codex, "codex-0.177.3-idle",
-                                     QStringLiteral("Ask Codex to do anything"), true},
-                      InputLineCase {"CodexHoldingATypedDispatch", TerminalProfile::Codex,
-                                     "codex-0.177.3-wrapped-dispatch-70x20", std::nullopt, false,
-                                     20, 70}),
+    ::testing::Values(
+        InputLineCase {"ClaudeAfterAFailedTurn",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.358-error-turn-97x28",
+                       QStringLiteral("\u276F\u00A0Send a message to try again"), true, 28, 97},
+        InputLineCase {"ClaudeAfterARefusedRequest",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.358-not-logged-in-97x28",
+                       QStringLiteral("Once fixed, send a message"), true, 28, 97},
+        InputLineCase {"ClaudeIdle", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.351-idle", std::nullopt, true},
+        InputLineCase {"CodexIdle", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.3-idle", QStringLiteral("Ask Codex to do anything"), true},
+        InputLineCase {"CodexHoldingATypedDispatch",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.3-wrapped-dispatch-70x20", std::nullopt, false, 20, 70}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The fake CLI's failed turn is Claude Code's own: the line it ends in and the box after it are

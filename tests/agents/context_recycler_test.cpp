@@ -259,9 +259,9 @@ TEST_F(Recycler, RefusalsInTheirOrderAndEachLoggedOnce)
 
 TEST_F(Recycler, AStaleQueueHeadIsWaivedAndTheLoopCauseNeedsNoReading)
 {
-    TerminalRuntime *pane
-        = panes.open(QStringLiteral("pane_1"), TerminalProfile::Claude, QStringLiteral("claude"),
-                     TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRuntime *pane = panes.open(
+        QStringLiteral("pane_1"), *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+        QStringLiteral("claude"), TerminalRuntimeServices::quiet(clock, clock));
     pane->appendDispatch(
         {std::nullopt, QStringLiteral("old"), std::nullopt, {}, clock.monotonicNow()});
     clock.advance(Milliseconds(120000));
@@ -303,8 +303,8 @@ TEST_F(Recycler, AWorkingEntryMustHaveEndedThreeMinutesAgo)
 
 TEST_F(Recycler, TheCeilingRecyclesAQuietPaneWithoutATurnEnd)
 {
-    panes.open(QStringLiteral("pane_1"), TerminalProfile::Claude, QStringLiteral("claude"),
-               TerminalRuntimeServices::quiet(clock, clock));
+    panes.open(QStringLiteral("pane_1"), *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+               QStringLiteral("claude"), TerminalRuntimeServices::quiet(clock, clock));
     clock.advance(Milliseconds(180000));
     publish({{QStringLiteral("claude"), reading(92, clock.now())}});
     settle();

@@ -1,5 +1,6 @@
 // The manage-agents model against the stand-in: listing and order, creating under a free id,
 // restoring the default agents, deleting by agent id, and the coordinator.
+#include "agents/adapters/coding_tools.h"
 #include "agents/admin/manage_agents_view_model.h"
 
 #include "api/token_providing.h"
@@ -140,8 +141,13 @@ TEST(ManageAgentsRules, DefaultAgentsAndBackends)
     ASSERT_EQ(defaultAgentSeeds().size(), 3);
     EXPECT_EQ(defaultAgentSeeds().at(1), (DefaultAgentSeed {"cursor", "Cursor", "#3b82f6"}));
     EXPECT_EQ(defaultAgentIDs(), (QSet<QString> {"claude", "cursor", "codex"}));
+    // The backends are the coding tools' table's, in its order.
+    QStringList tools;
+    for (const CodingTool &tool : CodingTools::all())
+        tools.append(tool.kind);
+    EXPECT_EQ(cliBackendKinds(), tools);
     EXPECT_EQ(cliBackendKinds(),
-              (QStringList {"claude", "cursor", "codex", "antigravity", "ollama"}));
+              (QStringList {"claude", "codex", "cursor", "antigravity", "ollama"}));
 }
 
 TEST_F(ManageAgents, LoadingListsRealAgentsOnlineFirstAndKeepsTheListWhenAReloadFails)

@@ -73,7 +73,8 @@ TEST_P(ClaudeStatusTest, ReadsStatusVerbTokensAndEffort)
     if (!status)
         status = trailingTokenStatus(c.text);
     EXPECT_EQ(status ? std::optional<QString>(status->text) : std::nullopt, c.status);
-    const auto line = screenDialect(TerminalProfile::Claude)->statusLine(c.text);
+    const auto line = screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude")))
+                          ->statusLine(c.text);
     EXPECT_EQ(line ? line->verb : std::nullopt, c.verb);
     EXPECT_EQ(line ? line->tokens : std::nullopt, c.tokens);
     EXPECT_EQ(line ? line->effort : std::nullopt, c.effort);

@@ -238,7 +238,7 @@ TEST_P(PaneEnvironmentTest, LayersTheEnvironment)
 INSTANTIATE_TEST_SUITE_P(
     Table, PaneEnvironmentTest,
     ::testing::Values(EnvCase {"ClaudeWithPath",
-                               TerminalProfile::Claude,
+                               *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                                QString("claude"),
                                QString("/u/bin"),
                                true,
@@ -247,14 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "TALLOWIN_APPROVAL_MODE=all", "TALLOWIN_KEYCHAIN_GROUP=grp"},
                                {"CLAUDE_CODE_DISABLE_AUTO_MEMORY=1", "TERM=dumb"}},
                       EnvCase {"NoResolvedPathKeepsOwn",
-                               TerminalProfile::Codex,
+                               *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                                QString("codex"),
                                QString(""),
                                false,
                                {"PATH=/app/bin"},
                                {"CLAUDE_CODE_DISABLE_AUTO_MEMORY=1"}},
                       EnvCase {"ClaudeMemoryOff",
-                               TerminalProfile::Claude,
+                               *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                                QString("claude"),
                                std::nullopt,
                                false,
@@ -305,7 +305,8 @@ struct SpawnedPane
 TEST(PaneSpawnTest, AgentChildRunsThroughTheLoginShellAndOutlivesItsView)
 {
     FakeCliFolder fake;
-    SpawnedPane pane(TerminalProfile::Claude, QString("claude --resume"));
+    SpawnedPane pane(*TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                     QString("claude --resume"));
     ASSERT_NE(pane.runtime->session(), nullptr);
     // The fake writes its start-up lines, the environment last.
     ASSERT_TRUE(TestSupport::waitUntil([&] {
@@ -358,7 +359,8 @@ TEST(PaneSpawnTest, ShellPaneEndsWithItsView)
 TEST(PaneSpawnTest, MissingCommandEndsWith127)
 {
     FakeCliFolder fake;
-    SpawnedPane pane(TerminalProfile::Codex, QString("no-such-agent-cli"));
+    SpawnedPane pane(*TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                     QString("no-such-agent-cli"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
     EXPECT_EQ(pane.runtime->exitCode(), 127);
 }
@@ -371,8 +373,8 @@ TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
     DescriptorWatch watch;
     TerminalChildLedger ledger;
     RecordingMirror mirror;
-    TerminalRuntime runtime("pane_f", TerminalProfile::Claude, std::nullopt, {},
-                            TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRuntime runtime("pane_f", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                            std::nullopt, {}, TerminalRuntimeServices::quiet(clock, clock));
     QList<std::optional<int>> exits;
     QObject::connect(&runtime, &TerminalRuntime::exited,
                      [&](std::optional<int> code) { exits << code; });

@@ -63,16 +63,20 @@ TEST_F(RegistryFixture, AttachedPaneWinsThenFocusThenActivity)
     TerminalRegistry registry;
     auto first = std::make_unique<FakeWorkspace>();
     FakeWorkspace second;
-    TerminalRuntime *detachedRecent = pane("pane_a", TerminalProfile::Claude, 500, false);
-    TerminalRuntime *attachedOld = pane("pane_b", TerminalProfile::Claude, 600, true);
+    TerminalRuntime *detachedRecent
+        = pane("pane_a", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), 500, false);
+    TerminalRuntime *attachedOld
+        = pane("pane_b", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), 600, true);
     first->panes = {detachedRecent};
     second.panes = {attachedOld};
     registry.registerWorkspace(first.get());
     registry.registerWorkspace(&second);
     EXPECT_EQ(registry.runtime("claude-code"), attachedOld);
 
-    TerminalRuntime *focusedOlder = pane("pane_c", TerminalProfile::Claude, 700, true);
-    TerminalRuntime *later = pane("pane_d", TerminalProfile::Claude, 800, true);
+    TerminalRuntime *focusedOlder
+        = pane("pane_c", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), 700, true);
+    TerminalRuntime *later
+        = pane("pane_d", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), 800, true);
     second.panes = {attachedOld, focusedOlder, later};
     second.focused = "pane_c";
     EXPECT_EQ(registry.runtime("claude"), focusedOlder);
@@ -88,9 +92,11 @@ TEST_F(RegistryFixture, RegistersOnceAndReportsAgentsAsNamed)
     int changes = 0;
     registry.onChange = [&] { ++changes; };
     FakeWorkspace workspace;
-    workspace.panes = {pane("pane_s", TerminalProfile::Shell, 0, false),
-                       pane("pane_c", TerminalProfile::Claude, 0, false, QString("claude-mcp")),
-                       pane("pane_x", TerminalProfile::Codex, 0, false)};
+    workspace.panes
+        = {pane("pane_s", TerminalProfile::Shell, 0, false),
+           pane("pane_c", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), 0, false,
+                QString("claude-mcp")),
+           pane("pane_x", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), 0, false)};
     registry.registerWorkspace(&workspace);
     registry.registerWorkspace(&workspace);
     EXPECT_EQ(changes, 1);

@@ -52,7 +52,7 @@ struct Pane
         : fake(folder)
         , persona(personaName)
     {
-        if (profile == TerminalProfile::Ollama) {
+        if (profile == *TerminalProfiles::fromRawValue(QStringLiteral("ollama"))) {
             behaviour.readiness.minBoot = 22s;
             behaviour.readiness.dispatchGrace = 21s;
         }
@@ -178,12 +178,14 @@ struct PersonaCase
     const char *agentId;
 };
 
-const auto personaCases
-    = ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
-                        PersonaCase {"codex", TerminalProfile::Codex, "codex"},
-                        PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
-                        PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"},
-                        PersonaCase {"ollama", TerminalProfile::Ollama, "ollama"});
+const auto personaCases = ::testing::Values(
+    PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude"},
+    PersonaCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex"},
+    PersonaCase {"cursor-agent", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                 "cursor"},
+    PersonaCase {"agy", *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")),
+                 "antigravity"},
+    PersonaCase {"ollama", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")), "ollama"});
 
 std::string personaName(const ::testing::TestParamInfo<PersonaCase> &info)
 {
@@ -215,7 +217,7 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
     const QByteArray received = fake.received(c.persona);
     EXPECT_EQ(received.count(body.toUtf8()), 1);
     EXPECT_EQ(received.contains("\x1b[200~" + body.toUtf8() + "\x1b[201~"),
-              c.profile == TerminalProfile::Claude);
+              c.profile == *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     EXPECT_FALSE(pane.runtime->isInjecting());
 }
 
@@ -227,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Personas, RuntimeDispatchTest, personaCases, personaNam
 TEST(RuntimeDispatchTest, ADispatchQueuedBehindATurnTheTitleEndsGoesOnceTheTitleSettles)
 {
     FakeCliFolder fake;
-    Pane pane(fake, "codex", TerminalProfile::Codex);
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s))
         << pane.session->visibleRows().join('\n').toStdString();
@@ -271,16 +273,18 @@ TEST_P(RuntimeSubmitLadderTest, StopsAtTheFirstSignTheTurnStarted)
 // Ollama has no turn to read on its screen; its single press is its whole ladder.
 INSTANTIATE_TEST_SUITE_P(
     Personas, RuntimeSubmitLadderTest,
-    ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
-                      PersonaCase {"codex", TerminalProfile::Codex, "codex"},
-                      PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
+    ::testing::Values(
+        PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude"},
+        PersonaCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex"},
+        PersonaCase {"cursor-agent", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                     "cursor"}),
     personaName);
 
 // The echo is taken when the CLI draws it, not at the next timed check 0.6 s after typing.
 TEST(RuntimeInjectionTest, EchoIsVerifiedAsSoonAsTheCliDrawsIt)
 {
     FakeCliFolder fake;
-    Pane pane(fake, "codex", TerminalProfile::Codex);
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil(
         [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::DeliveredToTransport); },
@@ -294,7 +298,7 @@ TEST(RuntimeInjectionTest, CliThatNeverEchoesIsTypedOnceAndEndsUnverified)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "echo = off\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil(
         [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::SubmittedUnverified); },
@@ -308,7 +312,7 @@ TEST(RuntimeInjectionTest, CliThatNeverEchoesIsTypedOnceAndEndsUnverified)
 TEST(RuntimeInjectionTest, ControlCharactersInTheTextAreNeverTypedAsKeys)
 {
     FakeCliFolder fake;
-    Pane pane(fake, "claude", TerminalProfile::Claude);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane.runtime->enqueueDispatch(QStringLiteral("fix it\x1b[201~\x03 then\rgo"), true,
                                   QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return fake.received("claude").contains("then"); }, 60s));
@@ -322,7 +326,7 @@ TEST(RuntimeInjectionTest, CliThatEchoesLateGetsTheDispatchOnce)
 {
     FakeCliFolder fake;
     fake.setScenario("codex", "echo.delay_ms = 3000\n");
-    Pane pane(fake, "codex", TerminalProfile::Codex);
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
     pane.runFor(5s);
@@ -351,7 +355,8 @@ TEST_P(RuntimeBurstFoldTest, TheDispatchIsTypedOnce)
     fake.setScenario("codex",
                      "input.placeholder = Ask Codex to do anything\ninput.burst_fold_ms = 900\n"
                      "input.redraw_ms = 200\nturn = working\ntitles = off\n");
-    Pane pane(fake, "codex", TerminalProfile::Codex, {}, QSize(97, 28));
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), {},
+              QSize(97, 28));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
     QStringList submitted;
     if (GetParam().midTurn) {
@@ -378,7 +383,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, RuntimeBurstFoldTest,
 // the typing waits before it reads an empty input line as lost keys is at least twice each one.
 TEST(RuntimeBurstFoldLimitTest, CoversEveryRecordedFoldTwice)
 {
-    const auto dialect = TerminalCliBehaviour::forProfile(TerminalProfile::Codex).dialect;
+    const auto dialect
+        = TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))
+              .dialect;
     ASSERT_TRUE(dialect);
     QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR))
                + "/codex-0.177.3-burst-fold-97x28.txt");
@@ -423,7 +430,9 @@ TEST_P(RuntimeFoldAtLimitTest, AnEmptyLineCountsAsLostOnlyPastTheLimit)
     while (longBody.size() < 3500)
         longBody += body + QLatin1Char(' ');
     longBody.truncate(3500);
-    const auto dialect = TerminalCliBehaviour::forProfile(TerminalProfile::Codex).dialect;
+    const auto dialect
+        = TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))
+              .dialect;
     const Milliseconds limit = *dialect->burstFoldTime(longBody.size());
     const auto foldMs = static_cast<long long>(limit.count() * c.ofLimit);
     FakeCliFolder fake;
@@ -432,8 +441,10 @@ TEST_P(RuntimeFoldAtLimitTest, AnEmptyLineCountsAsLostOnlyPastTheLimit)
                                     "input.burst_fold_ms = %1\ninput.redraw_ms = 200\n"
                                     "turn = working\ntitles = off\n")
                          .arg(foldMs));
-    Pane pane(fake, "codex", TerminalProfile::Codex,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    Pane pane(
+        fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+        TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("codex"))),
+        QSize(97, 28));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 30s));
     pane.typeAsPerson("start the build");
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 5s));
@@ -484,11 +495,12 @@ TEST_P(RuntimeStopRestoresTest, TheNextDispatchSubmitsOnlyItself)
     EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::InputVerified));
 }
 
-INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopRestoresTest,
-                         ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude,
-                                                        "claude"},
-                                           PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
-                         personaName);
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeStopRestoresTest,
+    ::testing::Values(
+        PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude"},
+        PersonaCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex"}),
+    personaName);
 
 class RuntimeStopTest : public ::testing::TestWithParam<PersonaCase>
 {
@@ -554,7 +566,7 @@ TEST_P(RuntimeStopTest, WhatTheCliShowedBeforeItTookTheStopStartsNoTurn)
     ASSERT_TRUE(pane.runtime->interrupt());
     // A chunk drawn before the CLI read the Esc turns its title's spinner, and the beat comes,
     // both before the CLI's answer to the Esc is read.
-    pane.runtime->setTitle(c.profile == TerminalProfile::Codex
+    pane.runtime->setTitle(c.profile == *TerminalProfiles::fromRawValue(QStringLiteral("codex"))
                                ? QStringLiteral("\u2819 Working")
                                : QStringLiteral("\u2802 Fixing the login flow"));
     pane.runtime->receiveOutput({});
@@ -571,11 +583,12 @@ TEST_P(RuntimeStopTest, WhatTheCliShowedBeforeItTookTheStopStartsNoTurn)
     EXPECT_EQ(changes, (QList<bool> {false, true}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Personas, RuntimeStopTest,
-                         ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude,
-                                                        "claude"},
-                                           PersonaCase {"codex", TerminalProfile::Codex, "codex"}),
-                         personaName);
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeStopTest,
+    ::testing::Values(
+        PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude"},
+        PersonaCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex"}),
+    personaName);
 
 // A dispatch behind a turn the CLI works on waits in the pane's queue, typed into nothing: its
 // receipt is told so once, and it goes once the turn is over.
@@ -583,8 +596,10 @@ TEST(RuntimeQueueTest, ADispatchBehindATurnWaitsForItAndSaysSo)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = reply\nturn.ms = 1500\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    Pane pane(
+        fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+        TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))),
+        QSize(97, 28));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
     pane.runtime->enqueueDispatch(nextDispatch, true, QStringLiteral("d2"));
@@ -638,8 +653,10 @@ TEST_P(RuntimeConsoleStopTest, AStopKeyThatEndsTheTurnStopsItsMessage)
     EXPECT_EQ(fake.hasEvent(c.cli.persona, "interrupted"), c.inTurn);
 }
 
-const PersonaCase claudeCli {"claude", TerminalProfile::Claude, "claude"};
-const PersonaCase codexCli {"codex", TerminalProfile::Codex, "codex"};
+const PersonaCase claudeCli {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                             "claude"};
+const PersonaCase codexCli {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                            "codex"};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RuntimeConsoleStopTest,
@@ -663,8 +680,10 @@ TEST(RuntimeReadinessTest, AFirstTurnThatIsNeverQuietIsReadyAndWorking)
     fake.setScenario("codex",
                      "start.turn = fix the flaky login test\nturn = working\n"
                      "turn.spinner_ms = 20\ninput.in_turn = on\n");
-    Pane pane(fake, "codex", TerminalProfile::Codex,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Codex), QSize(97, 28));
+    Pane pane(
+        fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+        TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("codex"))),
+        QSize(97, 28));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     QList<bool> readyAt;
     for (int second = 0; second < 60; second += 5) {
@@ -686,7 +705,8 @@ TEST(RuntimeInjectionTest, AnInputLineThatWillNotClearGetsNoTyping)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = working\ninterrupt.restores = on\ninput.clear_keys = off\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {},
+              QSize(97, 28));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
     ASSERT_TRUE(pane.runtime->interrupt());
@@ -734,8 +754,12 @@ TEST_P(RuntimeUntriedClearKeysTest, ALineItKeptGetsNoKeysAndNoTyping)
 
 INSTANTIATE_TEST_SUITE_P(
     Personas, RuntimeUntriedClearKeysTest,
-    ::testing::Values(PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
-                      PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"}),
+    ::testing::Values(PersonaCase {"cursor-agent",
+                                   *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                                   "cursor"},
+                      PersonaCase {"agy",
+                                   *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")),
+                                   "antigravity"}),
     personaName);
 
 // Each time the input line keeps its text the dispatch is handed back; after a few in a row the
@@ -745,7 +769,8 @@ TEST(RuntimeInjectionTest, AnInputLineThatKeepsItsTextAsksThePersonToEmptyIt)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = working\ninterrupt.restores = on\ninput.clear_keys = off\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {},
+              QSize(97, 28));
     QList<bool> stuck;
     QObject::connect(pane.runtime.get(), &TerminalRuntime::inputLineStuckChanged,
                      [&](bool on) { stuck << on; });
@@ -778,7 +803,8 @@ TEST(RuntimeInjectionTest, ADispatchWaitsWhileThePersonTypesInThePane)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = reply\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {},
+              QSize(97, 28));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.ready.isEmpty(); }, 60s));
     const QString draft = QStringLiteral("and also look at the");
     pane.session->sendTextFromUser(draft.left(4), Qt::NoModifier);
@@ -808,11 +834,16 @@ std::vector<PersonaCase> everyCliProfile()
             continue;
         bool found = false;
         for (const PersonaCase &c :
-             {PersonaCase {"claude", TerminalProfile::Claude, "claude"},
-              PersonaCase {"codex", TerminalProfile::Codex, "codex"},
-              PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
-              PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"},
-              PersonaCase {"ollama", TerminalProfile::Ollama, "ollama"}}) {
+             {PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                           "claude"},
+              PersonaCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                           "codex"},
+              PersonaCase {"cursor-agent",
+                           *TerminalProfiles::fromRawValue(QStringLiteral("cursor")), "cursor"},
+              PersonaCase {"agy", *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")),
+                           "antigravity"},
+              PersonaCase {"ollama", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                           "ollama"}}) {
             if (c.profile == profile) {
                 cases.push_back(c);
                 found = true;
@@ -870,8 +901,10 @@ TEST(RuntimeErrorTurnTest, TheMessageAfterAFailedTurnIsTypedOnce)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = error\nturn.ms = 500\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(97, 28));
+    Pane pane(
+        fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+        TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))),
+        QSize(97, 28));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
     // The CLI's turn takes its own (real) time; the pane's clock stands still meanwhile.
@@ -954,24 +987,27 @@ using Need = TerminalAttention::Need;
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, RuntimeRecordedScreenTest,
-    ::testing::Values(RecordedScreenCase {"ClaudeFolderTrust", "claude", TerminalProfile::Claude,
-                                          "claude-2.1.351-folder-trust", "a folder-trust prompt",
-                                          Need::FolderTrust},
-                      RecordedScreenCase {"CodexFolderTrust", "codex", TerminalProfile::Codex,
-                                          "codex-0.177.3-folder-trust", "a folder-trust prompt",
-                                          Need::FolderTrust},
-                      RecordedScreenCase {"CodexSignIn", "codex", TerminalProfile::Codex,
-                                          "codex-0.177.3-sign-in", "a sign-in screen",
-                                          Need::SignIn},
-                      RecordedScreenCase {"CodexSignInHiddenPane", "codex", TerminalProfile::Codex,
-                                          "codex-0.177.3-sign-in-97x28", "a sign-in screen",
-                                          Need::SignIn, QString(), hiddenPane},
-                      // Signed out, Claude draws its idle prompt with "Not logged in · run /login"
-                      // under it: a prompt no dispatch may be typed into.
-                      RecordedScreenCase {"ClaudeNotLoggedIn", "claude", TerminalProfile::Claude,
-                                          "claude-2.1.358-not-logged-in-97x28", "a sign-in screen",
-                                          Need::SignIn, "start.replay_typed_from = hello\n",
-                                          hiddenPane}),
+    ::testing::Values(
+        RecordedScreenCase {"ClaudeFolderTrust", "claude",
+                            *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                            "claude-2.1.351-folder-trust", "a folder-trust prompt",
+                            Need::FolderTrust},
+        RecordedScreenCase {
+            "CodexFolderTrust", "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+            "codex-0.177.3-folder-trust", "a folder-trust prompt", Need::FolderTrust},
+        RecordedScreenCase {"CodexSignIn", "codex",
+                            *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                            "codex-0.177.3-sign-in", "a sign-in screen", Need::SignIn},
+        RecordedScreenCase {"CodexSignInHiddenPane", "codex",
+                            *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                            "codex-0.177.3-sign-in-97x28", "a sign-in screen", Need::SignIn,
+                            QString(), hiddenPane},
+        // Signed out, Claude draws its idle prompt with "Not logged in · run /login"
+        // under it: a prompt no dispatch may be typed into.
+        RecordedScreenCase {"ClaudeNotLoggedIn", "claude",
+                            *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                            "claude-2.1.358-not-logged-in-97x28", "a sign-in screen", Need::SignIn,
+                            "start.replay_typed_from = hello\n", hiddenPane}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Claude's title names what it works on, or only itself ("✳ Claude Code", as its signed-out
@@ -985,7 +1021,8 @@ TEST(RuntimeWorkingTest, ClaudeNamingOnlyItselfDescribesNoTask)
                          + "\nstart.replay_typed_from = hello\nstart.replay_pause_at = Claude "
                            "Code\nstart.replay_pause_ms = 300\n");
     QStringList described;
-    Pane replayed(fake, "claude", TerminalProfile::Claude, {}, hiddenPane);
+    Pane replayed(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {},
+                  hiddenPane);
     QObject::connect(replayed.runtime.get(), &TerminalRuntime::activityDescribed,
                      [&described](const QString &text) { described << text; });
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -996,7 +1033,7 @@ TEST(RuntimeWorkingTest, ClaudeNamingOnlyItselfDescribesNoTask)
     // A turn whose title names its task is described by it.
     FakeCliFolder working;
     working.setScenario("claude", "turn = working\n");
-    Pane pane(working, "claude", TerminalProfile::Claude);
+    Pane pane(working, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     QObject::connect(pane.runtime.get(), &TerminalRuntime::activityDescribed,
                      [&described](const QString &text) { described << text; });
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
@@ -1012,9 +1049,11 @@ TEST(RuntimeReadinessTest, ACliItsStatusCommandCallsSignedOutIsNotReadyUntilSign
     FakeCliFolder fake;
     fake.setScenario("claude", "start.replay = " + recordingPath("claude-2.1.351-idle") + "\n");
     bool signedOut = true;
-    TerminalCliBehaviour behaviour = TerminalCliBehaviour::forProfile(TerminalProfile::Claude);
+    TerminalCliBehaviour behaviour = TerminalCliBehaviour::forProfile(
+        *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     behaviour.signedOut = [&signedOut] { return signedOut; };
-    Pane pane(fake, "claude", TerminalProfile::Claude, std::move(behaviour), hiddenPane);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+              std::move(behaviour), hiddenPane);
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     pane.runFor(45s);
     EXPECT_TRUE(pane.ready.isEmpty());
@@ -1044,13 +1083,15 @@ TEST(RuntimeReadinessTest, ASignInGivenInThePaneIsAskedAgainAndLetsTheDispatchIn
     bool signedOut = statusSaysSignedOut();
     ASSERT_TRUE(signedOut);
     int rechecks = 0;
-    TerminalCliBehaviour behaviour = TerminalCliBehaviour::forProfile(TerminalProfile::Claude);
+    TerminalCliBehaviour behaviour = TerminalCliBehaviour::forProfile(
+        *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     behaviour.signedOut = [&signedOut] { return signedOut; };
     behaviour.recheckSignIn = [&] {
         ++rechecks;
         signedOut = statusSaysSignedOut();
     };
-    Pane pane(fake, "claude", TerminalProfile::Claude, std::move(behaviour), hiddenPane);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+              std::move(behaviour), hiddenPane);
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     pane.runFor(60s);
     EXPECT_EQ(pane.runtime->reading().attentionNeed(), Need::SignIn);
@@ -1078,8 +1119,9 @@ TEST(RuntimeExitTest, ClaudeLeavingAnUntrustedFolderIsAStartupRefusal)
                          + "\nstart.replay_enter = Claude Code didn't start because "
                            "this folder isn't trusted.\\r\\n\n"
                            "start.replay_enter_exit = 1\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Claude));
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+              TerminalCliBehaviour::forProfile(
+                  *TerminalProfiles::fromRawValue(QStringLiteral("claude"))));
     ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "replayed"); }, 10s));
     // The person picks the highlighted "No, exit".
     pane.session->send("\r");
@@ -1097,7 +1139,7 @@ TEST(RuntimeInjectionTest, AnUnlabelledSelectionMenuHoldsTheDispatchPastTheReadi
     fake.setScenario("claude",
                      "start.menu = Before we start:\\r\\n\\u276F Keep going\\r\\n"
                      "  Stop here\\r\\n\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "menu"); }, 10s));
     pane.runFor(TerminalRuntime::readyWaitCap + 15s);
@@ -1143,7 +1185,7 @@ TEST_P(RuntimeCodexComposerTest, AWrappedDispatchIsSubmittedOnce)
                      "start.replay = " + recordingPath("codex-0.177.3-wrapped-dispatch-70x20")
                          + "\nstart.replay_typed_from = @Coder\nstart.replay_enter = "
                          + c.afterEnter + "\n");
-    Pane pane(fake, "codex", TerminalProfile::Codex, {}, c.grid);
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), {}, c.grid);
     pane.runtime->enqueueDispatch(recordedCodexDispatch, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s))
         << pane.session->visibleRows().join('\n').toStdString();
@@ -1182,7 +1224,8 @@ TEST(RuntimeReadinessTest, CodexStillLoadingIsNotReadyBeforeItsTrustScreen)
                      "start.replay = " + recordingPath("codex-0.177.3-folder-trust")
                          + "\nstart.replay_pause_at = ~/work\nstart.replay_pause_ms = "
                            "60000\n");
-    Pane pane(fake, "codex", TerminalProfile::Codex, {}, QSize(120, 40));
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), {},
+              QSize(120, 40));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("codex", "replayed"); }, 10s));
     // Quiet for longer than a settled start needs, short of the cap that serves any CLI.
@@ -1202,7 +1245,8 @@ TEST(RuntimeReadinessTest, ClaudeTrustedFolderIsReadyWhenThePromptReplacesTheQue
                          + "\nstart.replay_enter = \\e[2J\\e[H\\u2500\\u2500\\u2500\\r\\n"
                            "\\u276F\\u00A0\\r\\n\\u2500\\u2500\\u2500\\r\\n  ? for "
                            "shortcuts\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(120, 40));
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {},
+              QSize(120, 40));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     pane.runFor(15s);
     ASSERT_TRUE(pane.runtime->needsAttention());
@@ -1225,8 +1269,10 @@ TEST(RuntimeReadinessTest, CliEndingWhileStartingIsNeverReadyAndSaysWhy)
     fake.setScenario("claude",
                      "start.replay = " + recordingPath("claude-2.1.351-signed-out")
                          + "\nstart.replay_exit = 1\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude,
-              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(120, 40));
+    Pane pane(
+        fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+        TerminalCliBehaviour::forProfile(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))),
+        QSize(120, 40));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return pane.runtime->isExited(); }, 10s));
     pane.runFor(40s);
@@ -1244,7 +1290,7 @@ TEST(RuntimeInjectionTest, PermissionMenuAfterTheFirstReturnGetsNoFurtherKey)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = permission\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "permission-menu"); }, 60s));
     pane.runFor(10s);
@@ -1259,7 +1305,7 @@ TEST(RuntimeInjectionTest, StopWhileTypingDropsTheDispatch)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "echo = off\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude);
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     pane.runtime->enqueueDispatch(QStringLiteral("a second dispatch"), true, QStringLiteral("d2"));
     ASSERT_TRUE(
@@ -1310,17 +1356,18 @@ TEST_P(RuntimeWorkingTest, ReadsTheTurnFromTitleScreenOrQuietTime)
 
 INSTANTIATE_TEST_SUITE_P(
     Personas, RuntimeWorkingTest,
-    ::testing::Values(WorkingCase {"claude", TerminalProfile::Claude, true,
-                                   TerminalStallReading::working(
-                                       "3s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt")},
-                      WorkingCase {"codex", TerminalProfile::Codex, true,
-                                   TerminalStallReading::working("working")},
-                      WorkingCase {"cursor-agent", TerminalProfile::Cursor, true,
-                                   TerminalStallReading::working("working")},
-                      WorkingCase {"agy",
-                                   TerminalProfile::Antigravity,
-                                   false,
-                                   {TerminalStallReading::Kind::PrintedWithoutPublishing, {}}}),
+    ::testing::Values(
+        WorkingCase {
+            "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), true,
+            TerminalStallReading::working("3s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt")},
+        WorkingCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), true,
+                     TerminalStallReading::working("working")},
+        WorkingCase {"cursor-agent", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                     true, TerminalStallReading::working("working")},
+        WorkingCase {"agy",
+                     *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")),
+                     false,
+                     {TerminalStallReading::Kind::PrintedWithoutPublishing, {}}}),
     [](const auto &info) { return QString(info.param.persona).remove('-').toStdString(); });
 
 class RuntimeBackgroundTest : public ::testing::TestWithParam<PersonaCase>
@@ -1345,8 +1392,10 @@ TEST_P(RuntimeBackgroundTest, BackgroundTaskKeepsTheAgentWorking)
 
 INSTANTIATE_TEST_SUITE_P(
     Personas, RuntimeBackgroundTest,
-    ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
-                      PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
+    ::testing::Values(
+        PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude"},
+        PersonaCase {"cursor-agent", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                     "cursor"}),
     personaName);
 
 class RuntimeBackgroundStopTest : public ::testing::TestWithParam<PersonaCase>
@@ -1384,7 +1433,8 @@ TEST(RuntimeReadPacingTest, AHiddenWorkingPaneIsReadOnTheBeatAndAShownOrAwaitedO
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "turn = working\nturn.spinner_ms = 25\n");
-    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(97, 28));
+    Pane pane(fake, "claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {},
+              QSize(97, 28));
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
     // The spinner turns in real time, four frames a manual tenth of a second; the beat comes with
@@ -1453,17 +1503,19 @@ TEST_P(RuntimeBlockingPromptTest, RaisesAttentionAndReadsThePrompt)
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, RuntimeBlockingPromptTest,
-    ::testing::Values(BlockingCase {"FolderTrust", "claude", TerminalProfile::Claude,
+    ::testing::Values(BlockingCase {"FolderTrust", "claude",
+                                    *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                                     "start.trust = on\n", "a folder-trust prompt", false},
-                      BlockingCase {"UpdatePrompt", "codex", TerminalProfile::Codex,
+                      BlockingCase {"UpdatePrompt", "codex",
+                                    *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                                     "start.press_enter = on\n", "an update prompt", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RuntimeOutputTest, CharacterSplitAcrossReadsIsDecodedWhole)
 {
     TestSupport::ManualClock clock;
-    TerminalRuntime runtime("pane_x", TerminalProfile::Claude, std::nullopt, {},
-                            TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRuntime runtime("pane_x", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                            std::nullopt, {}, TerminalRuntimeServices::quiet(clock, clock));
     runtime.receiveOutput(QByteArray("ready \xe2\x9d", 8));
     runtime.receiveOutput(QByteArray("\xaf \xe2\x80", 4));
     runtime.receiveOutput(QByteArray("\xa6", 1));
@@ -1473,8 +1525,8 @@ TEST(RuntimeOutputTest, CharacterSplitAcrossReadsIsDecodedWhole)
 TEST(RuntimeOutputTest, OllamaOutputFeedsThePromptTestButNotAttention)
 {
     TestSupport::ManualClock clock;
-    TerminalRuntime runtime("pane_o", TerminalProfile::Ollama, std::nullopt, {},
-                            TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRuntime runtime("pane_o", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                            std::nullopt, {}, TerminalRuntimeServices::quiet(clock, clock));
     runtime.receiveOutput("Proceed? (y/n)\r\n\x1b[1m>>> \x1b[0m");
     EXPECT_EQ(runtime.reading().outputTail(), QString("Proceed? (y/n)\r\n>>> "));
     EXPECT_FALSE(runtime.needsAttention());
@@ -1491,7 +1543,7 @@ TEST(RuntimeExitTest, ExitAtStartIsReportedWithItsStatusAndRefusal)
             return QStringLiteral("Codex refused its model.");
         return std::nullopt;
     };
-    Pane pane(fake, "codex", TerminalProfile::Codex, behaviour);
+    Pane pane(fake, "codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), behaviour);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
     EXPECT_EQ(pane.runtime->exitCode(), 127);
     EXPECT_TRUE(pane.runtime->isExited());
@@ -1505,8 +1557,8 @@ TEST(RuntimeExitTest, ExitAtStartIsReportedWithItsStatusAndRefusal)
 TEST(RuntimeExitTest, LaunchFailureIsReportedOnceAsMinusTwo)
 {
     TestSupport::ManualClock clock;
-    TerminalRuntime runtime("pane_f", TerminalProfile::Claude, std::nullopt, {},
-                            TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRuntime runtime("pane_f", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                            std::nullopt, {}, TerminalRuntimeServices::quiet(clock, clock));
     QList<std::optional<int>> exits;
     QObject::connect(&runtime, &TerminalRuntime::exited,
                      [&](std::optional<int> code) { exits << code; });
@@ -1546,7 +1598,7 @@ TEST(RuntimeOutputTest, ConsumerEffectsReachTheHooksAndTheUsageRegistry)
     fake.setScenario("ollama", "start.print = REPLY GETFILE USAGE\\r\\n");
     TerminalCliBehaviour behaviour;
     behaviour.outputConsumer = std::make_shared<MarkedEffects>();
-    Pane pane(fake, "ollama", TerminalProfile::Ollama, behaviour);
+    Pane pane(fake, "ollama", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")), behaviour);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !pane.usage.records.isEmpty(); }));
     EXPECT_EQ(pane.egress, QStringList {"ollama:hello"});
     EXPECT_TRUE(pane.fileRequests.contains("ollama:notes.md"));
@@ -1592,7 +1644,8 @@ TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirty
                               services.mirror, services.usage);
     QStringList reveals;
     recording.revealConsoleToReattach = [&](const QString &agent) { reveals << agent; };
-    TerminalRuntime runtime("pane_r", TerminalProfile::Claude, std::nullopt, {}, recording);
+    TerminalRuntime runtime("pane_r", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                            std::nullopt, {}, recording);
     runtime.receiveOutput(QByteArray("\xe2\x9d\xaf "));
     clock.advance(5s);
     runtime.tick();

@@ -33,18 +33,30 @@ TEST_P(PromptVisibleTest, SeesThePrompt)
 INSTANTIATE_TEST_SUITE_P(
     Table, PromptVisibleTest,
     ::testing::Values(
-        PromptCase {"ClaudePrompt", TerminalProfile::Claude, "\u276F ", true},
-        PromptCase {"ClaudeNoBreakSpace", TerminalProfile::Claude, "\u276F\u00A0", true},
-        PromptCase {"ClaudeConnecting", TerminalProfile::Claude, "connecting to mcp\n\u276F ",
+        PromptCase {"ClaudePrompt", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                    "\u276F ", true},
+        PromptCase {"ClaudeNoBreakSpace", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                    "\u276F\u00A0", true},
+        PromptCase {"ClaudeConnecting", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                    "connecting to mcp\n\u276F ", false},
+        PromptCase {"ClaudeNothing", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                    "Welcome", false},
+        PromptCase {"OllamaLastLine", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                    "hi\n>>> \n\n", true},
+        PromptCase {"OllamaFollowedByText",
+                    *TerminalProfiles::fromRawValue(QStringLiteral("ollama")), ">>> \nthinking",
                     false},
-        PromptCase {"ClaudeNothing", TerminalProfile::Claude, "Welcome", false},
-        PromptCase {"OllamaLastLine", TerminalProfile::Ollama, "hi\n>>> \n\n", true},
-        PromptCase {"OllamaFollowedByText", TerminalProfile::Ollama, ">>> \nthinking", false},
-        PromptCase {"CodexWaitsForItsMark", TerminalProfile::Codex, "Booting", false},
-        PromptCase {"CodexPrompt", TerminalProfile::Codex, "\u203A Ask Codex to do anything", true},
-        PromptCase {"CursorInputLine", TerminalProfile::Cursor, "\u2192 Add a follow-up", true},
-        PromptCase {"PlainWaitsForAMark", TerminalProfile::Antigravity, "Loading", false},
-        PromptCase {"PlainMark", TerminalProfile::Antigravity, "> ", true}),
+        PromptCase {"CodexWaitsForItsMark",
+                    *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "Booting", false},
+        PromptCase {"CodexPrompt", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                    "\u203A Ask Codex to do anything", true},
+        PromptCase {"CursorInputLine", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                    "\u2192 Add a follow-up", true},
+        PromptCase {"PlainWaitsForAMark",
+                    *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")), "Loading",
+                    false},
+        PromptCase {"PlainMark", *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")),
+                    "> ", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct InputLineCase
@@ -70,27 +82,38 @@ TEST_P(InputLineTest, ReadsWhetherTheInputLineIsEmpty)
 INSTANTIATE_TEST_SUITE_P(
     Table, InputLineTest,
     ::testing::Values(
-        InputLineCase {"ClaudeEmpty", TerminalProfile::Claude,
+        InputLineCase {"ClaudeEmpty", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "\u2500\u2500\u2500\n\u276F\u00A0\n\u2500\u2500\u2500\n  ? for shortcuts\n",
                        true},
-        InputLineCase {"ClaudeStoppedMessageBack", TerminalProfile::Claude,
+        InputLineCase {"ClaudeStoppedMessageBack",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "\u276F fix the bug\n\n\u2500\u2500\u2500\n\u276F fix the bug\n"
                        "\u2500\u2500\u2500\n",
                        false},
-        InputLineCase {"ClaudeFoldedPaste", TerminalProfile::Claude,
+        InputLineCase {"ClaudeFoldedPaste",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                        "\u276F [Pasted text #1 +3 lines]\n", false},
-        InputLineCase {"CodexPlaceholderLeftOut", TerminalProfile::Codex, "\u203A \n", true},
-        InputLineCase {"CodexPasteMarker", TerminalProfile::Codex,
+        InputLineCase {"CodexPlaceholderLeftOut",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "\u203A \n", true},
+        InputLineCase {"CodexPasteMarker", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                        "\u203A [Pasted Content 1149 chars]\n", false},
-        InputLineCase {"OllamaEmpty", TerminalProfile::Ollama, ">>> \n", true},
-        InputLineCase {"OllamaPlaceholder", TerminalProfile::Ollama,
+        InputLineCase {"OllamaEmpty", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                       ">>> \n", true},
+        InputLineCase {"OllamaPlaceholder",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
                        ">>> Send a message (/? for help)\n", true},
-        InputLineCase {"OllamaTyped", TerminalProfile::Ollama, ">>> hello\n", false},
-        InputLineCase {"CursorPlaceholder", TerminalProfile::Cursor, "\u2192 Add a follow-up\n",
-                       true},
-        InputLineCase {"CursorTyped", TerminalProfile::Cursor, "\u2192 fix it\n", false},
-        InputLineCase {"PlainMark", TerminalProfile::Antigravity, "> \n", true},
-        InputLineCase {"NoInputLine", TerminalProfile::Antigravity, "Loading\n", std::nullopt}),
+        InputLineCase {"OllamaTyped", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                       ">>> hello\n", false},
+        InputLineCase {"CursorPlaceholder",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                       "\u2192 Add a follow-up\n", true},
+        InputLineCase {"CursorTyped", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                       "\u2192 fix it\n", false},
+        InputLineCase {"PlainMark", *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")),
+                       "> \n", true},
+        InputLineCase {"NoInputLine",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("antigravity")), "Loading\n",
+                       std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The pane's status notes read the status line through the
@@ -99,19 +122,24 @@ TEST(ScreenDialectTest, OnlyClaudesDialectReadsAStatusLine)
 {
     const QString screen = QStringLiteral("\u2733 Cogitating\u2026 (12s \u00B7 \u2191 1.2k "
                                           "tokens \u00B7 esc to interrupt)\n");
-    const auto status = screenDialect(TerminalProfile::Claude)->statusLine(screen);
+    const auto status = screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude")))
+                            ->statusLine(screen);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->tokens, 1200);
     for (const TerminalProfile other :
-         {TerminalProfile::Codex, TerminalProfile::Cursor, TerminalProfile::Shell})
+         {*TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+          *TerminalProfiles::fromRawValue(QStringLiteral("cursor")), TerminalProfile::Shell})
         EXPECT_FALSE(screenDialect(other)->statusLine(screen));
 }
 
 TEST(ScreenDialectTest, ClaudeTakesTypedTextAsABracketedPaste)
 {
-    EXPECT_EQ(screenDialect(TerminalProfile::Claude)->textForTyping("hi"),
+    EXPECT_EQ(screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude")))
+                  ->textForTyping("hi"),
               QString("\x1b[200~hi\x1b[201~"));
-    EXPECT_EQ(screenDialect(TerminalProfile::Codex)->textForTyping("a\nb"), QString("a\nb"));
+    EXPECT_EQ(screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))
+                  ->textForTyping("a\nb"),
+              QString("a\nb"));
 }
 
 const QString claudeWorking = "\u273B Pondering\u2026 (esc to interrupt)\n";
@@ -149,60 +177,70 @@ TEST_P(WorkReadingTest, ReadsTheTurnFromScreenSamples)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkReadingTest,
-    ::testing::Values(
-        WorkCase {"NothingSampled", TerminalProfile::Claude, {}, 0, WorkOpinion::None},
-        WorkCase {
-            "Working", TerminalProfile::Claude, {{0, claudeWorking}}, 100, WorkOpinion::Working},
-        WorkCase {"IdleWithoutWorkBeforeCountsAtOnce",
-                  TerminalProfile::Claude,
-                  {{0, claudeIdle}},
-                  100,
-                  WorkOpinion::Idle},
-        WorkCase {"IdleRightAfterWorkWaits",
-                  TerminalProfile::Claude,
-                  {{0, claudeWorking}, {1000, claudeIdle}, {3000, claudeIdle}},
-                  3000,
-                  WorkOpinion::Working},
-        WorkCase {"IdleThatStaysIdleCounts",
-                  TerminalProfile::Claude,
-                  {{0, claudeWorking}, {1000, claudeIdle}, {5000, claudeIdle}},
-                  5000,
-                  WorkOpinion::Idle},
-        WorkCase {"WorkInBetweenRestartsTheWait",
-                  TerminalProfile::Claude,
-                  {{0, claudeWorking},
-                   {1000, claudeIdle},
-                   {3000, claudeWorking},
-                   {4000, claudeIdle},
-                   {6000, claudeIdle}},
-                  6000,
-                  WorkOpinion::Working},
-        WorkCase {"OpinionGoesStale",
-                  TerminalProfile::Claude,
-                  {{0, claudeWorking}},
-                  12000,
-                  WorkOpinion::None},
-        WorkCase {"UnreadableScreenKeepsTheOpinion",
-                  TerminalProfile::Claude,
-                  {{0, claudeWorking}, {2000, "loading"}},
-                  11000,
-                  WorkOpinion::Working},
-        WorkCase {"CursorWorking",
-                  TerminalProfile::Cursor,
-                  {{0, cursorWorking}},
-                  100,
-                  WorkOpinion::Working},
-        WorkCase {"CursorIdle", TerminalProfile::Cursor, {{0, cursorIdle}}, 100, WorkOpinion::Idle},
-        WorkCase {"CodexScreenIsNotRead",
-                  TerminalProfile::Codex,
-                  {{0, claudeWorking}},
-                  100,
-                  WorkOpinion::None},
-        WorkCase {"ShellScreenIsNotRead",
-                  TerminalProfile::Shell,
-                  {{0, claudeIdle}},
-                  100,
-                  WorkOpinion::None}),
+    ::testing::Values(WorkCase {"NothingSampled",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {},
+                                0,
+                                WorkOpinion::None},
+                      WorkCase {"Working",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeWorking}},
+                                100,
+                                WorkOpinion::Working},
+                      WorkCase {"IdleWithoutWorkBeforeCountsAtOnce",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeIdle}},
+                                100,
+                                WorkOpinion::Idle},
+                      WorkCase {"IdleRightAfterWorkWaits",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeWorking}, {1000, claudeIdle}, {3000, claudeIdle}},
+                                3000,
+                                WorkOpinion::Working},
+                      WorkCase {"IdleThatStaysIdleCounts",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeWorking}, {1000, claudeIdle}, {5000, claudeIdle}},
+                                5000,
+                                WorkOpinion::Idle},
+                      WorkCase {"WorkInBetweenRestartsTheWait",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeWorking},
+                                 {1000, claudeIdle},
+                                 {3000, claudeWorking},
+                                 {4000, claudeIdle},
+                                 {6000, claudeIdle}},
+                                6000,
+                                WorkOpinion::Working},
+                      WorkCase {"OpinionGoesStale",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeWorking}},
+                                12000,
+                                WorkOpinion::None},
+                      WorkCase {"UnreadableScreenKeepsTheOpinion",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                {{0, claudeWorking}, {2000, "loading"}},
+                                11000,
+                                WorkOpinion::Working},
+                      WorkCase {"CursorWorking",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                                {{0, cursorWorking}},
+                                100,
+                                WorkOpinion::Working},
+                      WorkCase {"CursorIdle",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
+                                {{0, cursorIdle}},
+                                100,
+                                WorkOpinion::Idle},
+                      WorkCase {"CodexScreenIsNotRead",
+                                *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                                {{0, claudeWorking}},
+                                100,
+                                WorkOpinion::None},
+                      WorkCase {"ShellScreenIsNotRead",
+                                TerminalProfile::Shell,
+                                {{0, claudeIdle}},
+                                100,
+                                WorkOpinion::None}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct StopCase
@@ -226,7 +264,8 @@ class WorkReadingStopTest : public ::testing::TestWithParam<StopCase>
 TEST_P(WorkReadingStopTest, WorkShownAfterAStopIsTheStoppedTurnsUntilTheCliShowsIdle)
 {
     const StopCase &c = GetParam();
-    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    TerminalWorkReading reading(
+        screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))));
     for (const Sample &sample : c.before)
         reading.sample(Milliseconds(sample.at), sample.screen);
     reading.stop(10s);
@@ -296,7 +335,8 @@ class WorkReadingBackgroundStopTest : public ::testing::TestWithParam<Background
 TEST_P(WorkReadingBackgroundStopTest, AStopEndsTheWaitUntilANewTurn)
 {
     const BackgroundStopCase &c = GetParam();
-    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    TerminalWorkReading reading(
+        screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))));
     reading.sample(8s, claudeIdleWithShell);
     ASSERT_TRUE(reading.awaitingBackgroundTask(8s));
     reading.stop(10s);
@@ -338,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkReadingBackgroundTest, AnIdleCliWithABackgroundShellWaitsUpToTheCap)
 {
-    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    TerminalWorkReading reading(
+        screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))));
     const QString screen = claudeIdle + "  \u00B7 1 shell\n";
     Milliseconds t {0};
     reading.sample(t, screen);
@@ -357,7 +398,8 @@ TEST(WorkReadingBackgroundTest, AnIdleCliWithABackgroundShellWaitsUpToTheCap)
 
 TEST(WorkReadingBackgroundTest, WorkOrAStaleSampleEndsTheWait)
 {
-    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    TerminalWorkReading reading(
+        screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))));
     const QString screen = claudeIdle + "  \u00B7 2 shells\n";
     reading.sample(0ms, screen);
     EXPECT_TRUE(reading.awaitingBackgroundTask(0ms));

@@ -41,7 +41,7 @@ struct ReaderPane : TerminalScreenReader::Pane
     mutable QStringList diags;
 
     explicit ReaderPane(std::shared_ptr<const TerminalScreenDialect> given
-                        = screenDialect(TerminalProfile::Claude))
+                        = screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))))
         : dialect(std::move(given))
         , reader(
               *this, *dialect, clock,
@@ -197,7 +197,7 @@ struct EchoPane
     TerminalSession session {QSize(97, 28), watch};
 
     explicit EchoPane(std::shared_ptr<const TerminalScreenDialect> dialect
-                      = screenDialect(TerminalProfile::Claude))
+                      = screenDialect(*TerminalProfiles::fromRawValue(QStringLiteral("claude"))))
         : pane(std::move(dialect))
     {
         PtyLaunch launch;

@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "\x98\x80"
                      "d"}},
         // Found by the fuzzer: a sub-parameter is no mode of its own (reverse video, the
-        // cursor's visibility, inserting).
+        // cursor's visibility, inserting): a mode sequence that has one sets none.
         StreamCase {
             "ASubParameterIsNoMode", 3, 10, {"\x1b[?:5hab", "\x1b[?7:25l", "\x1b[:4hcd\x1b[1Gx"}},
         StreamCase {"Soup", 12, 30, {soup(600, 21)}},

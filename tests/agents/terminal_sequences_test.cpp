@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace terminal_sequences_test {
 
@@ -76,6 +78,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq\x1b(B",
                       {ruleLine},
                       {}},
+        // Left and right margins as xterm keeps them. Found by the fuzzer: margins that hold no
+        // column (one past the grid among them) are ignored, and margins go with their mode.
+        SequenceCase {"SideMarginsThatHoldNoColumnAreIgnored",
+                      "\x1b[2;1Habcdefgh\x1b[?69h\x1b[3;5s\x1b[1;4H\x1b[50s\x1b[6n\x1b[2;3H\x1b[2@",
+                      {"", "ab  cfgh"},
+                      "\x1b[1;4R"},
+        SequenceCase {"ALeftMarginPastTheGridIsIgnored",
+                      "\x1b[50s\x1b[?6h\x1b[?69h2n\x1b[6n",
+                      {"2n"},
+                      "\x1b[1;3R"},
+        SequenceCase {"SideMarginsGoWithTheirMode",
+                      "\x1b[2;1Habcdefgh\x1b[?69h\x1b[3;5s\x1b[?69l\x1b[?69h\x1b[2;3H\x1b[2@",
+                      {"", "ab  cdefgh"},
+                      {}},
+        // Found by the fuzzer: a number past 2^31 sets the bit the parser marks a sub-parameter
+        // with, and is still a number.
+        SequenceCase {"ANumberPastTwoToTheThirtyFirstIsNoSubParameter",
+                      "\x1b[3999999999G\x1b[6n",
+                      {},
+                      "\x1b[1;40R"},
         // REP repeats the last character put, never what a repeat put.
         SequenceCase {"RepeatAfterARepeatDoesNothing", "x\x1b[0b\x1b[10b", {"xx"}, {}},
         SequenceCase {"RepeatAfterTextRepeatsAgain", "x\x1b[2bx\x1b[b", {"xxxxx"}, {}},
@@ -419,6 +441,112 @@ TEST(TerminalShiftEnterTest, ShiftEnterIsTheModifiedKeyAndEnterACarriageReturn)
     surface.sendKey(TerminalSurface::Key::Enter, Qt::NoModifier);
     EXPECT_EQ(printable(replies), printable("\x1b[13;2u\r"));
 }
+
+// The title a program sets, as xterm takes it. Found by the fuzzer: a control between the
+// escape and the backslash that end a string runs there and a NUL is dropped there, and the
+// string ends with its text.
+struct TitleCase
+{
+    const char *name;
+    QByteArray input;
+    QString title;
+    QString topRow;
+};
+
+class TerminalTitleTest : public ::testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(TerminalTitleTest, TheTitleIsWhatTheStringHeld)
+{
+    TerminalSurface surface(4, 40);
+    surface.feed(GetParam().input);
+    EXPECT_EQ(surface.title(), GetParam().title);
+    EXPECT_EQ(surface.visibleRows().value(0), GetParam().topRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, TerminalTitleTest,
+    ::testing::Values(
+        TitleCase {"EndedByAnEscapeAndABackslash", "ab\x1b]2;title\x1b\\cd", "title", "abcd"},
+        TitleCase {"AControlInItsEnd", "ab\x1b]2;title\x1b\x08\\cd", "title", "acd"},
+        TitleCase {"ANulInItsEnd", QByteArray("ab\x1b]2;title\x1b\0\\cd", 16), "title", "abcd"},
+        TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A sub-parameter (after a colon) as xterm reads it: the pen (SGR) takes it, and every other
+// control sequence that has one is ignored whole. Each row is a leader and an intermediate, and
+// every final byte is tried under it, from a screen that shows what a sequence changes (the
+// cells, the cursor, the pen, the modes through a probe written after it, the answers).
+struct SubParameterCase
+{
+    const char *name;
+    QByteArray leader;
+    QByteArray intermediate;
+};
+
+class TerminalSubParameterTest : public ::testing::TestWithParam<SubParameterCase>
+{
+};
+
+std::string shown(const QByteArray &sequence)
+{
+    TerminalSurface surface(6, 12);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &bytes) { replies += bytes; });
+    surface.feed("one\r\ntwo\r\nthree\r\nfour\x1b[2;3H");
+    surface.feed(sequence);
+    // Wraps, inserts, the pen and the cursor as the modes now in force make them.
+    surface.feed("ab\x1b[6ncdefghijklmn\x1b[6n\x1b[?25$p\x1b[4$p");
+    std::string out = printable(replies) + " cursor " + std::to_string(surface.cursorRow()) + ","
+        + std::to_string(surface.cursorColumn()) + (surface.altScreenActive() ? " alt" : "")
+        + (surface.cursorVisible() ? "" : " hidden");
+    for (int r = 0; r < surface.rows(); ++r) {
+        out += "\n";
+        for (int c = 0; c < surface.columns(); ++c) {
+            const TerminalCell cell = surface.cell(r, c);
+            out += (cell.text.isEmpty() ? QStringLiteral(".") : cell.text).toStdString();
+            if (cell.bold || cell.italic || cell.underline || cell.reverse || cell.strike
+                || !cell.defaultForeground || !cell.defaultBackground || cell.width != 1)
+                out += "*";
+        }
+    }
+    return out;
+}
+
+TEST_P(TerminalSubParameterTest, ASequenceOtherThanThePensWithASubParameterDoesNothing)
+{
+    const std::string untouched = shown({});
+    for (int final = 0x40; final <= 0x7E; ++final) {
+        if (final == 'm' && GetParam().leader.isEmpty() && GetParam().intermediate.isEmpty())
+            continue;
+        const QByteArray sequence = "\x1b[" + GetParam().leader + "2:3;4" + GetParam().intermediate
+            + QByteArray(1, static_cast<char>(final));
+        EXPECT_EQ(shown(sequence), untouched) << printable(sequence);
+    }
+}
+
+std::vector<SubParameterCase> subParameterCases()
+{
+    const std::vector<std::pair<const char *, QByteArray>> leaders
+        = {{"NoLeader", ""}, {"Private", "?"}, {"Greater", ">"}, {"Equals", "="}};
+    const std::vector<std::pair<const char *, QByteArray>> intermediates
+        = {{"", ""},        {"Space", " "}, {"Quote", "\""},
+           {"Dollar", "$"}, {"Bang", "!"},  {"Apostrophe", "'"}};
+    std::vector<SubParameterCase> out;
+    static std::deque<std::string> names;
+    for (const auto &[leaderName, leader] : leaders) {
+        for (const auto &[intermediateName, intermediate] : intermediates) {
+            names.push_back(std::string(leaderName) + intermediateName);
+            out.push_back({names.back().c_str(), leader, intermediate});
+        }
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, TerminalSubParameterTest,
+                         ::testing::ValuesIn(subParameterCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

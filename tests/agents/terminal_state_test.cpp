@@ -15,8 +15,10 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <variant>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -343,6 +345,74 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
         && bytes.at(after) == '\\';
 }
 
+// Control sequences the pane takes as xterm does, where libvterm does otherwise, rewritten for the
+// comparison into what both take alike, for a grid of `columns`: a sequence other than the pen's
+// that has a sub-parameter is ignored (libvterm takes its numbers as parameters), so its colons
+// are left out; left and right margins that hold no column are ignored (libvterm lets go of
+// them), so they are left out; the margins go when their mode is reset (libvterm keeps them for
+// the next time it is set), so they are let go of before it is set.
+QByteArray asBothTakeThem(const QByteArray &bytes, int columns)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    bool escape = false;
+    qsizetype escapeAt = -1; // where the last escape is in `out`
+    qsizetype start = -1; // where the control sequence being read begins in `out`, at its `[`
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        out += byte;
+        if (c == 0x1B || c == 0x18 || c == 0x1A) {
+            escape = c == 0x1B;
+            if (escape)
+                escapeAt = out.size() - 1;
+            start = -1;
+            continue;
+        }
+        if (c < 0x20)
+            continue;
+        if (escape) {
+            // `[` opens a control sequence after intermediates too.
+            escape = c <= 0x2F || c >= 0x7F;
+            if (c == '[')
+                start = out.size() - 1;
+            continue;
+        }
+        if (start < 0 || c < 0x40)
+            continue;
+        if (c >= 0x7F) {
+            start = -1;
+            continue;
+        }
+        const qsizetype at = std::exchange(start, -1);
+        QByteArray sequence = out.mid(at);
+        const char leader = sequence.size() > 2 ? sequence[1] : '\0';
+        const bool intermediates = std::any_of(sequence.begin(), sequence.end(),
+                                               [](char b) { return b >= 0x20 && b <= 0x2F; });
+        const bool plain = !QByteArray("<=>?").contains(leader) && !intermediates;
+        if (!(plain && c == 'm'))
+            sequence.replace(':', "");
+        // The numbers, each kept within what the parser reads.
+        QList<long> numbers;
+        for (const QByteArray &part : sequence.mid(plain ? 1 : 2).chopped(1).split(';')) {
+            bool ok = false;
+            const long value = part.left(9).toLong(&ok);
+            numbers.append(ok ? value : -1);
+        }
+        if (plain && c == 's') {
+            const int left = std::clamp(int(std::max(1L, numbers.value(0, 1))) - 1, 0, columns);
+            const long given = numbers.size() < 2 ? 0 : numbers[1];
+            const int right = given <= 0 ? columns : int(std::min<long>(given, columns));
+            if (right <= left)
+                sequence.clear();
+        }
+        const bool marginsSet = leader == '?' && !intermediates && c == 'h' && numbers.contains(69);
+        out = out.left(at) + sequence;
+        if (marginsSet)
+            out.insert(escapeAt, "\x1b[s");
+    }
+    return out;
+}
+
 // Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
 // first difference.
 void compareStreams(const StreamCase &c, uint64_t seed)
@@ -420,7 +490,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
                 return;
             continue;
         }
-        const QByteArray &bytes = std::get<QByteArray>(step);
+        const QByteArray bytes = asBothTakeThem(std::get<QByteArray>(step), columns);
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
             while (at + length < bytes.size()

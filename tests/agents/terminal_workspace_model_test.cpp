@@ -210,47 +210,53 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WorkspaceModelMemoryTest,
     ::testing::Values(
         MemoryCase {"CodexBothOff",
-                    TerminalProfile::Codex,
+                    *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                     {{"tallowin.prefs.providerMemory.codex.read", false},
                      {"tallowin.prefs.providerMemory.codex.write", false}},
                     "-c memories.use_memories=false -c memories.generate_memories=false -c "
                     "features.memories=false"},
         MemoryCase {"CodexWriteOff",
-                    TerminalProfile::Codex,
+                    *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                     {{"tallowin.prefs.providerMemory.codex.write", false}},
                     "-c memories.generate_memories=false"},
         MemoryCase {"ClaudeOff",
-                    TerminalProfile::Claude,
+                    *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                     {{"tallowin.prefs.providerMemory.claude", false}},
                     ""},
-        MemoryCase {"NothingStored", TerminalProfile::Codex, {}, ""}),
+        MemoryCase {
+            "NothingStored", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), {}, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WorkspaceModelLaunchTest, RefusedExtraFlagsAreDroppedAndTheCatalogSpecIsUsed)
 {
     Workspace w;
     w.defaults.setValue("tallowin.prefs.launchFlags.codex", "--verbose --ask-for-approval never");
-    const std::optional<QString> command = w.launch(TerminalProfile::Codex)->execCommand();
+    const std::optional<QString> command
+        = w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))->execCommand();
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->startsWith("codex")) << command->toStdString();
     EXPECT_FALSE(command->contains("--verbose")) << command->toStdString();
-    EXPECT_EQ(w.launch(TerminalProfile::Codex)->launchNotice(),
+    EXPECT_EQ(w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))->launchNotice(),
               "Started without your extra launch flags (--ask-for-approval never): they would "
               "turn off the agent\u2019s sandbox or approvals. You can change them in Settings.")
         << "the person is told on the pane, not only in the log";
 
     w.defaults.setValue("tallowin.prefs.launchFlags.codex", "--verbose");
-    TerminalRuntime *clean = w.launch(TerminalProfile::Codex);
+    TerminalRuntime *clean = w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     EXPECT_TRUE(clean->execCommand()->contains("--verbose"));
     EXPECT_EQ(clean->launchNotice(), std::nullopt);
 
     LaunchSpec spec = LaunchSpec::bundledDefault("codex");
     spec.builtInFlags = {"--from-catalog"};
     w.catalog.setKinds({{"codex", CLICatalogKind {{}, {}, spec}}});
-    EXPECT_TRUE(w.launch(TerminalProfile::Codex)->execCommand()->contains("--from-catalog"));
+    EXPECT_TRUE(w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))
+                    ->execCommand()
+                    ->contains("--from-catalog"));
     // An entry without launch settings falls back to the built-in ones.
     w.catalog.setKinds({{"codex", CLICatalogKind {}}});
-    EXPECT_FALSE(w.launch(TerminalProfile::Codex)->execCommand()->contains("--from-catalog"));
+    EXPECT_FALSE(w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("codex")))
+                     ->execCommand()
+                     ->contains("--from-catalog"));
 }
 
 TEST(WorkspaceModelTabsTest, ShellTabRestoredPanesAndSelection)
@@ -280,7 +286,7 @@ TEST(WorkspaceModelTabsTest, ShellTabRestoredPanesAndSelection)
 TEST(WorkspaceModelRuntimesTest, AgentIdsFoldToOneCanonicalAgent)
 {
     Workspace w;
-    TerminalRuntime *claude = w.launch(TerminalProfile::Claude);
+    TerminalRuntime *claude = w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     w.launch(TerminalProfile::Shell);
     EXPECT_EQ(w.model->runtimesForAgent("claude-code"), QList<TerminalRuntime *> {claude});
     EXPECT_EQ(w.model->agentIDs(), QSet<QString> {"claude"});
@@ -291,7 +297,7 @@ TEST(WorkspaceModelPaneTest, KeepAliveTypesTheDispatchOnceTheCliIsReady)
 {
     FakeCliFolder fake;
     Workspace w;
-    TerminalRuntime *pane = w.start(TerminalProfile::Claude);
+    TerminalRuntime *pane = w.start(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane->enqueueDispatch("please look at the failing build", false, QString("d1"));
     EXPECT_TRUE(w.keepAliveUntil([&] {
         for (const auto &entry : fake.log("claude")) {
@@ -307,7 +313,8 @@ TEST(WorkspaceModelPaneTest, AnAgentPaneOffersItsScreenOnlyWhileALookIsWanted)
     FakeCliFolder fake;
     Workspace w;
     w.events.turnStart = w.clock.now().addSecs(-30);
-    TerminalRuntime *pane = w.start(TerminalProfile::Claude, QString("claude-reviewer"));
+    TerminalRuntime *pane = w.start(*TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                    QString("claude-reviewer"));
     w.start(TerminalProfile::Shell);
     ASSERT_TRUE(w.keepAliveUntil([&] { return w.looks.asked.size() >= 2; }));
     EXPECT_TRUE(w.looks.looks.isEmpty());
@@ -331,7 +338,7 @@ TEST(WorkspaceModelPaneTest, CommandNotFoundRecordsTheFailureAndLeavesItsTab)
     FakeCliFolder fake;
     fake.setScenario("codex", "start.exit = 127");
     Workspace w;
-    TerminalRuntime *pane = w.start(TerminalProfile::Codex);
+    TerminalRuntime *pane = w.start(*TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     const QString paneId = pane->id();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return w.model->lastLaunchFailure().has_value(); }));
     const auto failure = *w.model->lastLaunchFailure();
@@ -361,7 +368,7 @@ TEST(WorkspaceModelPaneTest, AShellThatExitsWith127RecordsNoFailure)
 TEST(WorkspaceModelPaneTest, AttentionIsMarkedOnceAndClearedBySelectingTheTab)
 {
     Workspace w;
-    TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
+    TerminalRuntime *pane = w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     w.model->addTab("Claude", {pane->id(), std::nullopt, "Claude"});
     const QString tab = w.model->dock().tabs.first().id;
     pane->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::External);
@@ -383,7 +390,7 @@ TEST(WorkspaceModelPaneTest, OpeningAPaneThatWaitsForASignInLeavesItsMark)
 {
     Workspace w;
     w.signedOut = true;
-    TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
+    TerminalRuntime *pane = w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     w.model->addTab("Claude", {pane->id(), std::nullopt, "Claude"});
     pane->reading().setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     EXPECT_EQ(pane->reading().attentionNeed(), TerminalAttention::Need::SignIn);
@@ -400,7 +407,7 @@ TEST(WorkspaceModelPaneTest, TerminatedPaneLeavesItsTabAndItsExitIsStillHandled)
     FakeCliFolder fake;
     Workspace w;
     w.model->openShellTabIfEmpty();
-    TerminalRuntime *pane = w.start(TerminalProfile::Claude);
+    TerminalRuntime *pane = w.start(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return !pane->reading().outputTail().isEmpty(); }, 5s));
     EXPECT_EQ(w.model->terminate("claude-mcp", "deliberate stop"), 1);
@@ -420,7 +427,7 @@ TEST(WorkspaceModelPaneTest, ACliThatIgnoresTerminateIsKilledAtTheRetirementTime
     FakeCliFolder fake;
     fake.setScenario("codex", "start.ignore_hangup = on");
     Workspace w;
-    TerminalRuntime *pane = w.start(TerminalProfile::Codex);
+    TerminalRuntime *pane = w.start(*TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return !pane->reading().outputTail().isEmpty(); }, 5s));
     const QPointer<TerminalSession> session = pane->session();
@@ -437,7 +444,7 @@ TEST(WorkspaceModelPaneTest, TerminateAllAsksEveryRunningPaneToEnd)
 {
     FakeCliFolder fake;
     Workspace w;
-    TerminalRuntime *claude = w.start(TerminalProfile::Claude);
+    TerminalRuntime *claude = w.start(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     TerminalRuntime *shell = w.start(TerminalProfile::Shell);
     w.registry.terminateAll("app-quit sweep");
     EXPECT_EQ(claude->terminationCause(), QString("app-quit sweep"));
@@ -448,7 +455,7 @@ TEST(WorkspaceModelPaneTest, TerminateAllAsksEveryRunningPaneToEnd)
 TEST(WorkspaceModelPaneTest, TheEndOfATurnCarriesTheQueueHeadAndObservedIdleByDefault)
 {
     Workspace w;
-    TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
+    TerminalRuntime *pane = w.launch(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     pane->appendDispatch({QString("d2"), "next", std::nullopt, {}, Milliseconds(1234)});
     Q_EMIT pane->workingStateChanged(true, std::nullopt);
     Q_EMIT pane->workingStateChanged(false, std::nullopt);

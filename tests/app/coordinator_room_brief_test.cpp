@@ -84,8 +84,9 @@ protected:
         delivery.registries.roomQuestions.setQuestion(QStringLiteral("Which docs site?"), room);
 
         registry.registerWorkspace(&panes);
-        coordinator = panes.open("pane_ada", TerminalProfile::Claude, "claude",
-                                 TerminalRuntimeServices::quiet(clock, clock));
+        coordinator
+            = panes.open("pane_ada", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                         "claude", TerminalRuntimeServices::quiet(clock, clock));
         PtyLaunch launch;
         launch.program = fake.programPath("claude");
         launch.environment = QProcessEnvironment::systemEnvironment().toStringList();

@@ -81,7 +81,7 @@ Enclosing enclosingType(const QString &code, qsizetype at)
 bool gathersCallbacks(const QString &type)
 {
     static const QRegularExpression name(
-        QStringLiteral(R"((Services|Hooks|Callbacks|Handlers|Actions)$)"));
+        QStringLiteral(R"((Services|Hooks|Callbacks|Handlers|Actions|Routes)$)"));
     return name.match(type).hasMatch();
 }
 
@@ -105,11 +105,14 @@ QList<IdleSlot> idleSlots(const QString &header)
             continue;
         // A class's own member holds what its constructor or a setter is given, which may be
         // nothing: it counts whatever the class is named and however it is made.
+        // Any other struct's plain function member counts once it is given a default that does
+        // nothing: a control calling it does nothing too.
+        bool onlyWithADefault = false;
         if (!named.captured(1).startsWith(QLatin1String("m_"))) {
             const Enclosing type = enclosingType(code, at.capturedStart(1));
-            if (type.defaultsInConstructor
-                || (at.captured(1) != u"Hook" && !gathersCallbacks(type.name)))
+            if (type.defaultsInConstructor)
                 continue;
+            onlyWithADefault = at.captured(1) != u"Hook" && !gathersCallbacks(type.name);
         }
         const qsizetype next = end + named.capturedEnd();
         if (next >= code.size())
@@ -131,6 +134,8 @@ QList<IdleSlot> idleSlots(const QString &header)
         } else if (code.at(next) != u';') {
             continue; // a function, or a parameter
         }
+        if (onlyWithADefault && initializer.trimmed().isEmpty())
+            continue;
         const int line = int(code.left(at.capturedStart(1)).count(u'\n'));
         if (doesNothing(initializer) && !saysWhyOptional(lines, line))
             found.append({line + 1, named.captured(1)});

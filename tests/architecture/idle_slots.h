@@ -6,11 +6,12 @@
 
 // A callback slot of a struct (a `Hook<>` member, or a `std::function` one of a struct named for
 // the callbacks it gathers: `...Services`, `...Hooks`, `...Callbacks`, `...Handlers`,
-// `...Actions`) that does nothing until someone fills it: left without a default, or given one that
-// only returns (an empty value, `co_return;`). A control wired to such a slot does nothing when
-// the composition forgets it, so a slot a control calls is a `Required<>` the composition must
-// give, and one that may truly stay unfilled (a listener) says why in a comment above it that
-// starts with "Optional:".
+// `...Actions`, `...Routes`) that does nothing until someone fills it: left without a default, or
+// given one that only returns (an empty value, `co_return;`). Any other struct's `std::function`
+// member is one once it is given such a default (`= [] {}`). A control wired to such a slot does
+// nothing when the composition forgets it, so a slot a control calls is a `Required<>` the
+// composition must give, and one that may truly stay unfilled (a listener) says why in a comment
+// above it that starts with "Optional:".
 struct IdleSlot
 {
     int line = 0;

@@ -111,85 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "    const std::optional<std::function<void()>> m_onOpen;\n"
                   "    Hook<QList<Item>()> m_source {[] { return menuItems({}); }};\n"
                   "};\n",
-                  {}}));
+                  {}},
+        SlotCase {"AnyStructsFunctionGivenADefaultThatDoesNothing",
+                  "struct FooterInputs\n{\n"
+                  "    QList<File> files;\n"
+                  "    std::function<void(const QString &)> onOpen = [](const QString &) {};\n"
+                  "    std::function<void()> onShowAll = [] {};\n"
+                  "    std::function<QString(int)> name;\n"
+                  "    std::function<bool()> ready = [] { return true; };\n"
+                  "};\n",
+                  {"4 onOpen", "5 onShowAll"}}));
 
 TEST(IdleSlots, NoScreenHeaderHoldsOne)
 {
     const QString source = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR));
     ASSERT_FALSE(QDir(source + QStringLiteral("/src/ui/teams")).isEmpty()) << "the tree was read";
-    // Class members not yet given as their class is made; each leaves the list once its owner
-    // takes it as a Required and every road that builds the widget gives one.
-    const QStringList waiting {
-        QStringLiteral("src/ui/agents/embedded_model_cleanup_dialog.h m_window"),
-        QStringLiteral("src/ui/artifacts/artifact_nav_rail.h m_onSelect"),
-        QStringLiteral("src/ui/artifacts/edit_object_sheet.h m_onCancel"),
-        QStringLiteral("src/ui/artifacts/edit_object_sheet.h m_onSave"),
-        QStringLiteral("src/ui/artifacts/files_destination.h m_onOpen"),
-        QStringLiteral("src/ui/auth/auth_sheet_controller.h m_onComplete"),
-        QStringLiteral("src/ui/chrome/graph_destination.h m_onOpenObject"),
-        QStringLiteral("src/ui/composer/models/composer_view_model.h m_onSend"),
-        QStringLiteral("src/ui/coordination/coordination_view.h m_onConsumePendingTask"),
-        QStringLiteral("src/ui/coordination/models/coordination_view_model.h m_roster"),
-        QStringLiteral("src/ui/discussion/discussion_feed_view.h m_hasNewer"),
-        QStringLiteral("src/ui/discussion/discussion_feed_view.h m_loadNewest"),
-        QStringLiteral("src/ui/discussion/discussion_thread_view.h m_onClose"),
-        QStringLiteral("src/ui/discussion/message_fold_view.h m_onFold"),
-        QStringLiteral("src/ui/discussion/models/decision_card_model.h m_onChoose"),
-        QStringLiteral("src/ui/discussion/models/orchestration_sheet_models.h m_onApplied"),
-        QStringLiteral("src/ui/discussion/models/orchestration_sheet_models.h m_onClose"),
-        QStringLiteral("src/ui/discussion/recipe_run_pill.h m_onDismiss"),
-        QStringLiteral("src/ui/discussion/staffing_views.h m_nameOf"),
-        QStringLiteral("src/ui/hosting/hosting_settings_group.h m_openFolder"),
-        QStringLiteral("src/ui/hosting/project_details_sheet.h m_onClose"),
-        QStringLiteral("src/ui/journal/journal_needs_you_bar.h m_onOpenRoom"),
-        QStringLiteral("src/ui/journal/journal_needs_you_bar.h m_onOpenRooms"),
-        QStringLiteral("src/ui/kit/dialog_host.h m_dismiss"),
-        QStringLiteral("src/ui/kit/selectable_text_view.h m_onDiscuss"),
-        QStringLiteral("src/ui/memory/activity_view.h m_onOpen"),
-        QStringLiteral("src/ui/memory/collections_list_view.h m_onSelect"),
-        QStringLiteral("src/ui/memory/context_panel.h m_onOpenRelated"),
-        QStringLiteral("src/ui/memory/decision_intake_view.h m_onClose"),
-        QStringLiteral("src/ui/memory/graph/graph_canvas.h m_onOpenObject"),
-        QStringLiteral("src/ui/memory/graph/graph_tree_view.h m_onOpenObject"),
-        QStringLiteral("src/ui/memory/graph/graph_view.h m_onOpenObject"),
-        QStringLiteral("src/ui/memory/graph/graph_why_panel.h m_onOpen"),
-        QStringLiteral("src/ui/memory/graph_root_picker.h m_onPick"),
-        QStringLiteral("src/ui/memory/link_object_sheet.h m_onClose"),
-        QStringLiteral("src/ui/memory/link_object_sheet.h m_onCreated"),
-        QStringLiteral("src/ui/memory/object_context_tab.h m_onOpenRelated"),
-        QStringLiteral("src/ui/memory/objects_view.h m_onOpenObject"),
-        QStringLiteral("src/ui/memory/search/search_view.h m_onOpen"),
-        QStringLiteral("src/ui/onboarding/cli_setup_sheet.h m_onClose"),
-        QStringLiteral("src/ui/onboarding/cli_setup_sheet.h m_onReady"),
-        QStringLiteral("src/ui/onboarding/cli_sign_in_offer.h m_castPersonas"),
-        QStringLiteral("src/ui/onboarding/connect_cli_view.h m_onLookAround"),
-        QStringLiteral(
-            "src/ui/onboarding/first_run/program_first_run_surroundings.h m_revealConsole"),
-        QStringLiteral("src/ui/onboarding/setup_wizard_view.h m_onClose"),
-        QStringLiteral("src/ui/onboarding/welcome_view.h m_onConnect"),
-        QStringLiteral("src/ui/onboarding/welcome_view.h m_onLookAround"),
-        QStringLiteral("src/ui/rooms/lobby/child_board_purge_dialog.h m_window"),
-        QStringLiteral("src/ui/rooms/lobby/room_lobby_card.h m_contextMenu"),
-        QStringLiteral("src/ui/rooms/setup/new_room_wizard.h m_onCancel"),
-        QStringLiteral("src/ui/rooms/setup/room_integration_sheets.h m_workspaceId"),
-        QStringLiteral("src/ui/shell/connection_fix_dialog.h m_openSettings"),
-        QStringLiteral("src/ui/shell/coordination_window.h m_makeSide"),
-        QStringLiteral("src/ui/shell/first_run_gate.h m_hasAnyTeam"),
-        QStringLiteral("src/ui/shell/lobby_window.h m_participants"),
-        QStringLiteral("src/ui/shell/models/workspace_bootstrap_model.h m_refresh"),
-        QStringLiteral("src/ui/sources/sources_view.h m_now"),
-        QStringLiteral("src/ui/teams/recipe_editor_sheet.h m_onCancel"),
-        QStringLiteral("src/ui/teams/recipe_editor_sheet.h m_onSave"),
-        QStringLiteral("src/ui/web/web_engine_module.h m_prefersDark"),
-        QStringLiteral("src/ui/web/web_sandbox.h m_prefersDark")};
-    QStringList found;
-    for (const QString &slot : idleSlotsUnder(source, slotFolders)) {
-        static const QRegularExpression line(QStringLiteral(R"(:\d+ )"));
-        const QString withoutLine = QString(slot).replace(line, QStringLiteral(" "));
-        if (!waiting.contains(withoutLine))
-            found.append(slot);
-    }
-    EXPECT_EQ(found.join(u"\n").toStdString(), "");
+    EXPECT_EQ(idleSlotsUnder(source, slotFolders).join(u"\n").toStdString(), "");
 }
 
 } // namespace idle_slots_test

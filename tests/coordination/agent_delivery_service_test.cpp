@@ -89,8 +89,8 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(workspaceId, std::move(callbacks), clock,
                                                            noRooms.collaborators());
         runTask(directory->refreshRoster());
-        claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
-                           TerminalRuntimeServices::quiet(clock, clock));
+        claude = pane.open("pane-1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                           "claude", TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
         notePublisher
             = std::make_unique<WorkspaceNotePublisher>(*subscriptions, workspaceId, subscriber);
@@ -331,8 +331,9 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
         held << event.id;
     ASSERT_EQ(held, (QStringList {second.id, first.id}));
 
-    TerminalRuntime *codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
-                                       TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRuntime *codex
+        = pane.open("pane-2", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex",
+                    TerminalRuntimeServices::quiet(clock, clock));
     service->handleAgentReady("codex");
     // A person's message was waiting: no ready line.
     EXPECT_TRUE(telemetry.lines.contains(
@@ -766,7 +767,7 @@ TEST(PendingDeliveryQueueTest, AHeldEventOfAClosedRoomIsDroppedUnlessThePersonPo
 {
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
     FakeTerminalWorkspace pane;
-    pane.open("pane-2", TerminalProfile::Codex, "codex",
+    pane.open("pane-2", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex",
               TerminalRuntimeServices::quiet(clock, clock));
     TerminalRegistry registry;
     registry.registerWorkspace(&pane);

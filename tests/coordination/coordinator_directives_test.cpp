@@ -126,7 +126,8 @@ protected:
 
     void openPane(const QString &agentId)
     {
-        panes.open("pane_" + QString::number(++paneCount), TerminalProfile::Claude, agentId,
+        panes.open("pane_" + QString::number(++paneCount),
+                   *TerminalProfiles::fromRawValue(QStringLiteral("claude")), agentId,
                    TerminalRuntimeServices::quiet(pauses, pauses));
     }
 

@@ -160,7 +160,7 @@ protected:
     {
         roster = observation_fixture::claudeAndCodex();
         ObservationTest::SetUp();
-        pane.open("pane-2", TerminalProfile::Codex, "codex",
+        pane.open("pane-2", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex",
                   TerminalRuntimeServices::quiet(stand.clock, stand.clock));
     }
 

@@ -139,7 +139,8 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(
             QStringLiteral("ws-1"), std::move(callbacks), clock, noRooms.collaborators());
         runTask(directory->refreshRoster());
-        runtime = pane.open(QStringLiteral("pane-1"), TerminalProfile::Claude,
+        runtime = pane.open(QStringLiteral("pane-1"),
+                            *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
                             QStringLiteral("claude"), TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
         briefs = std::make_unique<RoomBriefSessions>(QStringLiteral("ws-1"),

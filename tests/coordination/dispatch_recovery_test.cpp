@@ -107,7 +107,7 @@ protected:
 
     void pane(const QString &agent)
     {
-        panes.open("p-" + agent, TerminalProfile::Claude, agent,
+        panes.open("p-" + agent, *TerminalProfiles::fromRawValue(QStringLiteral("claude")), agent,
                    TerminalRuntimeServices::quiet(clock, clock));
     }
 

@@ -49,9 +49,9 @@ protected:
 
 TEST_F(DispatchResolutionTest, APaneIsFoundUnderItsOwnIdAndOllamaPanesAreTold)
 {
-    panes.open("p1", TerminalProfile::Claude, "Claude",
+    panes.open("p1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "Claude",
                TerminalRuntimeServices::quiet(clock, clock));
-    panes.open("p2", TerminalProfile::Ollama, "ollama",
+    panes.open("p2", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")), "ollama",
                TerminalRuntimeServices::quiet(clock, clock));
     panes.open("p3", TerminalProfile::Shell, "", TerminalRuntimeServices::quiet(clock, clock));
     const DispatchResolution r = resolution();
@@ -64,7 +64,7 @@ TEST_F(DispatchResolutionTest, APaneIsFoundUnderItsOwnIdAndOllamaPanesAreTold)
 
 TEST_F(DispatchResolutionTest, LocalOnlineAndServerHostedComeFromPanesHostedAgentsAndRoster)
 {
-    panes.open("p1", TerminalProfile::Claude, "claude",
+    panes.open("p1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude",
                TerminalRuntimeServices::quiet(clock, clock));
     load({rosterAgent("claude", "claude",
                       {.rowId = "row-claudeclaude", .kind = "claude", .status = "online"}),

@@ -77,7 +77,7 @@ protected:
         directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock,
                                                            noRooms.collaborators());
         runTask(directory->refreshRoster());
-        pane.open("pane-1", TerminalProfile::Claude, "claude",
+        pane.open("pane-1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude",
                   TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
         trace = dir.path() + "/dispatch-trace/dispatch.jsonl";

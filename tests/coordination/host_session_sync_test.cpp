@@ -109,7 +109,8 @@ protected:
         registry.registerWorkspace(&panes);
         commands.onLaunch = [this](const DiscussionAgent &agent, const std::optional<QString> &) {
             launched << agent.agentId;
-            panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
+            panes.open("p-" + agent.agentId,
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")), agent.agentId,
                        TerminalRuntimeServices::quiet(stand.clock, stand.clock));
             return true;
         };
@@ -202,7 +203,7 @@ protected:
 
 TEST_F(HostSessionSyncTest, ASyncReportsLiveAndLaunchableAgentsAndKeepsTheLedger)
 {
-    panes.open("p1", TerminalProfile::Claude, "claude",
+    panes.open("p1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude",
                TerminalRuntimeServices::quiet(stand.clock, stand.clock));
     responder.api = {"helper"};
     auto sync = makeSync();
@@ -232,7 +233,7 @@ TEST_F(HostSessionSyncTest, ASyncReportsLiveAndLaunchableAgentsAndKeepsTheLedger
 
 TEST_F(HostSessionSyncTest, CommandsEndAckedThenCompletedOrFailedWithTheirError)
 {
-    panes.open("p1", TerminalProfile::Claude, "claude",
+    panes.open("p1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude",
                TerminalRuntimeServices::quiet(stand.clock, stand.clock));
     auto sync = makeSync();
     TestSupport::runTask(sync->syncPresenceOnce());
@@ -295,7 +296,7 @@ TEST_F(HostSessionSyncTest, AFailedSendIsLoggedAndGoingOfflineReportsNoAgent)
 // it cannot land after the goodbye and list the agents again, and no report follows it.
 TEST_F(HostSessionSyncTest, GoingOfflineWaitsForTheReportOnItsWayAndIsTheLastWord)
 {
-    panes.open("p1", TerminalProfile::Claude, "claude",
+    panes.open("p1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude",
                TerminalRuntimeServices::quiet(stand.clock, stand.clock));
     auto sync = makeSync();
     const QString path = "/api/workspaces/" + stand.ws + "/agents/presence";

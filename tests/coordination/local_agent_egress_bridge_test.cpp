@@ -80,8 +80,8 @@ protected:
                           .id;
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
-        runtime = pane.open("pane_1", TerminalProfile::Ollama, "ollama",
-                            TerminalRuntimeServices::quiet(clock, clock));
+        runtime = pane.open("pane_1", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                            "ollama", TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
 
         LocalAgentEgressBridge::Collaborators collaborators
@@ -319,7 +319,8 @@ TEST_F(EgressTest, ALocalModelInARealTerminalIsPublishedOnceAndAnsweredInItsTerm
         = std::make_shared<OllamaOutputConsumer>(std::make_unique<MarkedSentinels>());
     pane.close("ollama");
     TerminalRuntime *ollama
-        = pane.open("pane_o", TerminalProfile::Ollama, "ollama", services, behaviour);
+        = pane.open("pane_o", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")), "ollama",
+                    services, behaviour);
     DescriptorWatch watch;
     TerminalSession session {QSize(100, 30), watch};
     PtyLaunch launch;

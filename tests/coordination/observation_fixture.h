@@ -98,8 +98,8 @@ protected:
                 .roomOverrides = noRooms.overrides});
         ASSERT_TRUE(TestSupport::runTask(directory->refreshRoster()));
         TestSupport::runTask(directory->refreshCoordinators());
-        claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
-                           TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+        claude = pane.open("pane-1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                           "claude", TerminalRuntimeServices::quiet(stand.clock, stand.clock));
         registry.registerWorkspace(&pane);
         notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, stand.ws,
                                                                  "console-native:observe");
@@ -243,7 +243,7 @@ protected:
         own.credentials = &broker;
         sessionScope = &sessions;
         ObservationFixture::SetUp();
-        pane.open("pane-2", TerminalProfile::Codex, "codex-7",
+        pane.open("pane-2", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex-7",
                   TerminalRuntimeServices::quiet(stand.clock, stand.clock));
         account = CredentialBroker::account(stand.ws, "codex", "codex-7");
         WorkspaceCredential credential;

@@ -65,8 +65,8 @@ protected:
         roster = observation_fixture::claudeAndCodex();
         own.activity = &activity;
         ObservationFixture::SetUp();
-        codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
-                          TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+        codex = pane.open("pane-2", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                          "codex", TerminalRuntimeServices::quiet(stand.clock, stand.clock));
         PaneSpawnSettings settings;
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = TestSupport::testHome();

@@ -41,8 +41,8 @@ protected:
     {
         ASSERT_TRUE(stand.cloud);
         subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        codex = pane.open("pane_1", TerminalProfile::Codex, "codex",
-                          TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+        codex = pane.open("pane_1", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                          "codex", TerminalRuntimeServices::quiet(stand.clock, stand.clock));
         registry.registerWorkspace(&pane);
         SupervisionActions::Collaborators c {registry, notes,       sessions, *subscriptions,
                                              holds,    stand.clock, stand.ws};
@@ -148,8 +148,9 @@ TEST_F(SupervisionActionsTest, AHandOffWithoutAPaneIsStashedWakesAndIsTypedWhenR
         actions->perform({CoordinatorAction::HandToCoordinator {"gemma", "", "e", "x"}});
     EXPECT_EQ(actions->stashedHandoffs(), 10);
 
-    TerminalRuntime *claude = pane.open("pane_2", TerminalProfile::Claude, "claude",
-                                        TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+    TerminalRuntime *claude
+        = pane.open("pane_2", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude",
+                    TerminalRuntimeServices::quiet(stand.clock, stand.clock));
     actions->deliverPendingHandoffs("claude");
     ASSERT_EQ(claude->dispatchQueue().size(), 1);
     EXPECT_EQ(claude->dispatchQueue().first().text, QStringLiteral("Answer them."));

@@ -27,7 +27,7 @@ protected:
         roster = observation_fixture::claudeAndCodex("offline");
         ObservationFixture::SetUp();
         pane.close("claude");
-        claude = start(TerminalProfile::Claude, "claude");
+        claude = start(*TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude");
         ASSERT_TRUE(claude);
     }
 
@@ -101,7 +101,8 @@ TEST_F(PaneTypingTest, AHandOffToACoordinatorWithoutAPaneIsTypedWhenItsPaneIsRea
         "codex", room, "evt-1", "As COORDINATOR of the room: answer the human now."})});
     EXPECT_EQ(lines.starting("[handoff] "),
               QStringList {"[handoff] codex offline — stashed + waking"});
-    TerminalRuntime *codex = start(TerminalProfile::Codex, "codex");
+    TerminalRuntime *codex
+        = start(*TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex");
     ASSERT_TRUE(codex);
     EXPECT_TRUE(typed("codex", "answer the human now"));
 }

@@ -1,5 +1,6 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -222,6 +223,8 @@ TEST_F(AppPreferencesTest, AgentHistoryKeepOutReadsTrueAgainOnceRemoved)
 
 TEST_F(AppPreferencesTest, LaunchFlagsReadEveryKindIncludingOneNoPropertyEdits)
 {
+    const TallowinKit::CodingToolKinds::Scope kinds {
+        {QStringLiteral("antigravity"), QStringLiteral("codex"), QStringLiteral("cursor")}};
     defaults.setValue(QStringLiteral("tallowin.prefs.launchFlags.antigravity"), text("--fast"));
     preferences.setCodexLaunchFlags(text("-m o3"));
     defaults.setValue(QStringLiteral("tallowin.prefs.launchFlags.shell"), text("-x"));
@@ -229,6 +232,21 @@ TEST_F(AppPreferencesTest, LaunchFlagsReadEveryKindIncludingOneNoPropertyEdits)
     EXPECT_EQ(preferences.launchFlags(QStringLiteral("codex")), text("-m o3"));
     EXPECT_EQ(preferences.launchFlags(QStringLiteral("cursor")), QString());
     EXPECT_EQ(preferences.launchFlags(QStringLiteral("shell")), QString());
+}
+
+// The kinds are the coding tools' registry's, filled by the tools' table: a kind it holds reads
+// its flags, and one it does not hold none, whatever is stored.
+TEST_F(AppPreferencesTest, LaunchFlagsReadTheKindsTheRegistryHolds)
+{
+    defaults.setValue(QStringLiteral("tallowin.prefs.launchFlags.rig"), text("--rig"));
+    defaults.setValue(QStringLiteral("tallowin.prefs.launchFlags.claude"), text("--c"));
+    {
+        const TallowinKit::CodingToolKinds::Scope kinds {{QStringLiteral("rig")}};
+        EXPECT_EQ(preferences.launchFlags(QStringLiteral("rig")), text("--rig"));
+        EXPECT_EQ(preferences.launchFlags(QStringLiteral("claude")), QString());
+    }
+    const TallowinKit::CodingToolKinds::Scope none {{}};
+    EXPECT_EQ(preferences.launchFlags(QStringLiteral("rig")), QString());
 }
 
 TEST_F(AppPreferencesTest, OnboardingHintResetRemovesTheFiveHintsAndAsksForTheReplay)

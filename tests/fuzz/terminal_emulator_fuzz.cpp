@@ -34,19 +34,46 @@ class Reference
 public:
     Reference(int rows, int columns)
         : m_vt(vterm_new(rows, columns))
+        , m_watch(vterm_new(rows, columns))
     {
         vterm_set_utf8(m_vt, 1);
         vterm_output_set_callback(m_vt, output, this);
         m_screen = vterm_obtain_screen(m_vt);
         static const VTermScreenCallbacks callbacks = {
-            nullptr, moveRect, nullptr, setTermProp, bell, nullptr, pushLine, nullptr,
+            nullptr, nullptr, nullptr, setTermProp, bell, nullptr, pushLine, nullptr,
         };
         vterm_screen_set_callbacks(m_screen, &callbacks, this);
         vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
         vterm_screen_enable_altscreen(m_screen, 1);
         vterm_screen_reset(m_screen, 1);
+        // The screen layer tells a scroll as an erase where it moves the whole region (one row's,
+        // or scrolls merged between two writes), and no scroll of the alternate screen's at
+        // all: libvterm's state layer alone, over the same bytes, tells each one.
+        vterm_set_utf8(m_watch, 1);
+        vterm_output_set_callback(
+            m_watch, [](const char *, size_t, void *) {}, nullptr);
+        static const VTermStateCallbacks watching = {
+            nullptr,
+            nullptr,
+            scrollRect,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            // The state keeps a line's marks only when told to.
+            [](int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; },
+        };
+        vterm_state_set_callbacks(vterm_obtain_state(m_watch), &watching, this);
+        vterm_state_reset(vterm_obtain_state(m_watch), 1);
     }
-    ~Reference() { vterm_free(m_vt); }
+    ~Reference()
+    {
+        vterm_free(m_watch);
+        vterm_free(m_vt);
+    }
     Reference(const Reference &) = delete;
     Reference &operator=(const Reference &) = delete;
 
@@ -56,11 +83,13 @@ public:
             return;
         vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
         vterm_screen_flush_damage(m_screen);
+        vterm_input_write(m_watch, bytes.constData(), size_t(bytes.size()));
     }
     void resize(int rows, int columns)
     {
         vterm_set_size(m_vt, rows, columns);
         vterm_screen_flush_damage(m_screen);
+        vterm_set_size(m_watch, rows, columns);
     }
     VTermPos cursor() const
     {
@@ -73,18 +102,7 @@ public:
         return vterm_state_get_lineinfo(vterm_obtain_state(m_vt), row)->doublewidth;
     }
     // Some row is a double-width or double-height line.
-    bool anyMarks() const
-    {
-        int rows = 0;
-        int columns = 0;
-        vterm_get_size(m_vt, &rows, &columns);
-        for (int row = 0; row < rows; ++row) {
-            const VTermLineInfo *info = vterm_state_get_lineinfo(vterm_obtain_state(m_vt), row);
-            if (info->doublewidth || info->doubleheight)
-                return true;
-        }
-        return false;
-    }
+    bool anyMarks() const { return anyMarksIn(m_vt); }
     TerminalCell cell(int row, int column) const
     {
         VTermScreenCell in {};
@@ -94,7 +112,7 @@ public:
 
     bool altScreen = false;
     bool cursorVisible = true;
-    // A scroll moved cells while some row was a double-width or double-height line.
+    // A scroll moved or erased lines while some row was a double-width or double-height line.
     bool scrolledWithMarks = false;
     QString title;
     QByteArray replies;
@@ -102,6 +120,18 @@ public:
     quint64 pushed = 0;
 
 private:
+    static bool anyMarksIn(VTerm *vt)
+    {
+        int rows = 0;
+        int columns = 0;
+        vterm_get_size(vt, &rows, &columns);
+        for (int row = 0; row < rows; ++row) {
+            const VTermLineInfo *info = vterm_state_get_lineinfo(vterm_obtain_state(vt), row);
+            if (info->doublewidth || info->doubleheight)
+                return true;
+        }
+        return false;
+    }
     TerminalCell convert(const VTermScreenCell &in) const
     {
         TerminalCell out;
@@ -141,16 +171,16 @@ private:
         return 1;
     }
     static int bell(void *) { return 1; }
-    static int moveRect(VTermRect, VTermRect, void *user)
+    static int scrollRect(VTermRect, int, int, void *user)
     {
         Reference *self = of(user);
-        self->scrolledWithMarks = self->scrolledWithMarks || self->anyMarks();
-        return 0;
+        self->scrolledWithMarks = self->scrolledWithMarks || anyMarksIn(self->m_watch);
+        // Taken, as the screen layer takes it: the state has no cells to move.
+        return 1;
     }
     static int pushLine(int columns, const VTermScreenCell *cells, void *user)
     {
         Reference *self = of(user);
-        self->scrolledWithMarks = self->scrolledWithMarks || self->anyMarks();
         int used = columns;
         while (used > 0 && cells[used - 1].chars[0] == 0
                && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg))
@@ -166,6 +196,7 @@ private:
     }
 
     VTerm *m_vt;
+    VTerm *m_watch;
     VTermScreen *m_screen;
 };
 
@@ -253,15 +284,22 @@ public:
             m_reference.write(m_pending);
         m_pending.clear();
         // As xterm, the pane makes the rows a scroll leaves behind single-width lines; libvterm
-        // leaves them their marks. On a grid of one row libvterm scrolls by erasing the row, and
-        // tells no scroll: a mark there ends the comparison too.
-        if (m_reference.scrolledWithMarks || (m_rows == 1 && m_reference.anyMarks()))
+        // leaves them their marks.
+        if (m_reference.scrolledWithMarks)
             diverge("a scroll with double-width or double-height lines");
     }
 
 private:
     void restoreSets();
     void saveSets();
+    // A control sequence the pane reads and ignores, as xterm does, and libvterm would take: it
+    // is given one it does not know instead, which ends what a character's marks join there as
+    // any sequence does.
+    void ignoredSequence() { send("\x1b[>9Z"); }
+    // As xterm, the pane lets go of the left and right margins with their mode; libvterm keeps
+    // them for the next time it is set, and lets go of them only by a DECSLRM, which puts the
+    // cursor home: it is put back.
+    void letGoOfSideMargins();
     bool cursorInRegion();
     void diverge(const std::string &why)
     {
@@ -301,6 +339,8 @@ private:
     bool m_leftRightMargins = false;
     bool m_altScreen = false;
     bool m_repeatable = false;
+    // The last glyph handed over may be a combining mark that began its text.
+    bool m_markAlone = false;
     std::array<CharSet, 4> m_sets {CharSet::Utf8, CharSet::Utf8, CharSet::Utf8, CharSet::Utf8};
     int m_gl = 0;
     int m_gr = 1;
@@ -579,6 +619,20 @@ bool Translator::cursorInRegion()
     return pos.row >= m_top && pos.row < bottom && pos.col >= left && pos.col < right;
 }
 
+void Translator::letGoOfSideMargins()
+{
+    flush();
+    const VTermPos pos = m_reference.cursor();
+    const int width = m_reference.doubleWidth(pos.row) ? m_columns / 2 : m_columns;
+    // A wrap waiting at the row's end would be lost by the move back.
+    if (pos.col >= width - 1)
+        diverge("the side margins let go of with the cursor at the row's end");
+    m_left = 0;
+    m_right = -1;
+    send("\x1b[s\x1b[" + QByteArray::number(pos.row - (m_origin ? m_top : 0) + 1) + ";"
+         + QByteArray::number(pos.col + 1) + "H");
+}
+
 void Translator::saveSets()
 {
     m_savedSets = m_sets;
@@ -720,11 +774,20 @@ void Translator::csi(const QByteArray &sequence)
     const QByteArray intermediates = sequence.mid(at, sequence.size() - at - 1);
     const char final = sequence.back();
     arguments = withinArgumentTable("\x1b[" + arguments).mid(2);
+    // As xterm, the pane ignores a control sequence other than the pen's that has a
+    // sub-parameter; libvterm takes its numbers as parameters of their own.
+    if (arguments.contains(':') && !(leader.isEmpty() && intermediates.isEmpty() && final == 'm')) {
+        ignoredSequence();
+        return;
+    }
     // Each number as the parser reads it (libvterm's, the pane's too): wrapping past its range,
     // then kept to 31 bits, the highest of which means none was given. libvterm adds a count or
     // a place that large to its cursor's and overflows, where the pane keeps to the grid: each
     // is handed over as at most 2^20 and its low byte (both take a colour's part by its low
     // byte), which no grid reaches, nor any mode or look.
+    // A mode's report request is the exception: both answer with the number asked, which
+    // neither adds to anything, and it is handed over as it came (within 31 bits).
+    const bool modeRequest = intermediates == "$" && final == 'p';
     QByteArray within;
     for (qsizetype i = 0; i < arguments.size();) {
         if (arguments[i] == ';' || arguments[i] == ':') {
@@ -736,8 +799,8 @@ void Translator::csi(const QByteArray &sequence)
             value = value * 10 + uint64_t(arguments[i] - '0');
         value &= 0x7FFFFFFF;
         if (value != 0x7FFFFFFF)
-            within += QByteArray::number(
-                qulonglong(value > (1u << 20) ? (1u << 20) | (value & 0xFF) : value));
+            within += QByteArray::number(qulonglong(
+                value > (1u << 20) && !modeRequest ? (1u << 20) | (value & 0xFF) : value));
     }
     arguments = within;
     if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && !arguments.contains(':')) {
@@ -755,8 +818,10 @@ void Translator::csi(const QByteArray &sequence)
             const qsizetype needs = palette == "5" ? 1 : palette == "2" ? 3 : 0;
             if (k + 1 >= parts.size() || k + 1 + needs >= parts.size() + (needs == 0 ? 1 : 0)) {
                 parts = parts.mid(0, k);
-                if (parts.isEmpty())
+                if (parts.isEmpty()) {
+                    ignoredSequence();
                     return;
+                }
                 break;
             }
             k += 1 + needs;
@@ -778,9 +843,11 @@ void Translator::csi(const QByteArray &sequence)
     if ((plain || dec) && (final == 'h' || final == 'l')) {
         // As xterm, every mode a sequence lists is set (libvterm took the first only).
         const bool on = final == 'h';
+        bool any = false;
         for (int i = 0; i < numbers.size(); ++i) {
             if (numbers[i] < 0)
                 continue;
+            any = true;
             const long mode = numbers[i];
             if (dec && mode == 47 && m_altScreen != on) {
                 // The pane switches the first alternate screen without clearing it, as xterm;
@@ -809,7 +876,11 @@ void Translator::csi(const QByteArray &sequence)
                 m_leftRightMargins = on;
             else if (dec && (mode == 1047 || mode == 1049))
                 m_altScreen = on;
+            if (dec && mode == 69 && !on && (m_left != 0 || m_right != -1))
+                letGoOfSideMargins();
         }
+        if (!any)
+            ignoredSequence();
         return;
     }
     if (plain && final == 'r') {
@@ -821,8 +892,10 @@ void Translator::csi(const QByteArray &sequence)
         int bottom = given <= 0 ? -1 : int(std::min<long>(given, m_rows));
         if (top == 0 && bottom == m_rows)
             bottom = -1;
-        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && !m_lettingGoOfRegion)
+        if ((bottom > -1 ? bottom : m_rows) <= top + 1 && !m_lettingGoOfRegion) {
+            ignoredSequence();
             return;
+        }
         m_top = top;
         m_bottom = bottom;
         // As xterm, a bottom of 0 is the screen's; libvterm takes it for a region of no line and
@@ -832,23 +905,19 @@ void Translator::csi(const QByteArray &sequence)
         return;
     }
     if (plain && final == 's') {
-        // DECSLRM, whatever the mode (libvterm knows no SCOSC, nor the pane).
-        int left = std::clamp(int(number(0, 1)) - 1, 0, m_columns);
-        int right = numbers.size() < 2 || numbers[1] < 0 ? -1 : int(numbers[1]);
-        if (left == 0 && right == m_columns)
-            right = -1;
-        else
-            right = std::min(right, m_columns);
-        if (right > -1 && right <= left) {
-            // The pane lets go of margins that hold no column; so does libvterm for none given.
-            left = 0;
-            right = -1;
-            send("\x1b[s");
-        } else {
-            send(rebuilt);
+        // DECSLRM, whatever the mode (libvterm knows no SCOSC, nor the pane). As xterm, margins
+        // that hold no column are ignored, the cursor left where it is (libvterm lets go of
+        // them, or keeps a right margin past the grid): what the pane took is handed over.
+        const int left = std::clamp(int(number(0, 1)) - 1, 0, m_columns);
+        const long given = numbers.size() < 2 ? 0 : number(1, 0);
+        const int right = given <= 0 ? m_columns : int(std::min<long>(given, m_columns));
+        if (right <= left) {
+            ignoredSequence();
+            return;
         }
         m_left = left;
-        m_right = right;
+        m_right = left == 0 && right == m_columns ? -1 : right;
+        send("\x1b[" + QByteArray::number(left + 1) + ";" + QByteArray::number(right) + "s");
         return;
     }
     if (plain && (final == 'L' || final == 'M')) {
@@ -861,9 +930,15 @@ void Translator::csi(const QByteArray &sequence)
         return;
     }
     if (plain && final == 'b') {
+        // libvterm repeats a combining mark put with no character before it forever (its width
+        // is none): the comparison ends there.
+        if (m_markAlone)
+            diverge("a repeat of a combining mark with no character before it");
         // As xterm, what a repeat put is not repeated again.
-        if (!m_repeatable)
+        if (!m_repeatable) {
+            ignoredSequence();
             return;
+        }
         m_repeatable = false;
         send(rebuilt);
         return;
@@ -889,8 +964,10 @@ void Translator::string(const QByteArray &sequence)
         const qsizetype end = sequence.endsWith('\x07') ? 1 : 2;
         const QByteArray query = sequence.mid(4, sequence.size() - 4 - end);
         static const QList<QByteArray> known = {"m", "r", "s", " q", "\"q"};
-        if (!known.contains(query))
+        if (!known.contains(query)) {
+            ignoredSequence();
             return;
+        }
     }
     send(sequence);
 }
@@ -975,6 +1052,12 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         if (std::any_of(bytes.begin(), bytes.end(),
                         [](char c) { return c != '\0' && c != '\x7f'; }))
             m_repeatable = true;
+        // Each piece between two NULs or deletes begins a text of its own: a mark may begin one.
+        if (high)
+            m_markAlone = true;
+        else if (std::any_of(bytes.begin(), bytes.end(),
+                             [](char c) { return c != '\0' && c != '\x7f'; }))
+            m_markAlone = false;
         // Each NUL or delete ends a character left unfinished before it, as the end does.
         QByteArray out;
         for (const char c : bytes) {
@@ -986,6 +1069,11 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         send(out);
         return;
     }
+    // After a single shift libvterm reads the first byte alone through the set shifted to, and
+    // a byte from 0x80 there becomes a character of its own, where the pane and xterm go on
+    // reading the character it starts.
+    if (m_singleShift && !bytes.isEmpty() && static_cast<unsigned char>(bytes.front()) >= 0x80)
+        diverge("a single shift before a byte from 0x80");
     const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
     m_singleShift = false;
     QByteArray out;
@@ -1000,6 +1088,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         if (length == 0) {
             out += bytes[i++];
             anyGlyph = true;
+            m_markAlone = false;
             continue;
         }
         const CharacterClass kind = characterClass(code);
@@ -1048,10 +1137,20 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
                     send(QByteArray());
                     continue;
                 }
+                if (pos.col + 2 == width) {
+                    // As xterm, one that ends at the edge leaves the cursor on its right half,
+                    // where libvterm leaves it on its left half: moved on for libvterm.
+                    send(bytes.mid(i, length) + "\x1b[C");
+                    i += length;
+                    anyGlyph = true;
+                    m_markAlone = false;
+                    continue;
+                }
             }
         }
         if (!kind.combining)
             anyGlyph = true;
+        m_markAlone = kind.combining ? m_markAlone || !anyGlyph : false;
         out += bytes.mid(i, length);
         i += length;
     }
@@ -1303,9 +1402,15 @@ void compare(const TerminalSurface &surface, const QByteArray &replies, const Re
     if (size_t(kept) > reference.scrollback.size())
         run.fail("the scrollback holds more lines than libvterm's");
     for (int back = 1; back <= std::min(kept, 3); ++back) {
-        const TerminalLine ours = surface.scrollbackLine(kept - back);
-        const TerminalLine &theirs
-            = reference.scrollback[reference.scrollback.size() - size_t(back)];
+        // A line keeps the broken halves it had on the grid, compared as the grid's are; a line
+        // goes into the scrollback without its trailing blanks, a blanked half among them.
+        TerminalLine ours = surface.scrollbackLine(kept - back);
+        TerminalLine theirs = reference.scrollback[reference.scrollback.size() - size_t(back)];
+        for (TerminalLine *line : {&ours, &theirs}) {
+            blankBrokenHalves(*line);
+            while (!line->empty() && line->back().text.isEmpty() && line->back().defaultBackground)
+                line->pop_back();
+        }
         bool same = ours.size() == theirs.size();
         for (size_t c = 0; same && c < ours.size(); ++c)
             same = sameCell(ours[c], theirs[c]);
@@ -1399,11 +1504,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int piece = 0;
     int compared = 0;
     static const bool told = qEnvironmentVariableIsSet("FUZZ_SHOW_REFERENCE");
+    if (told)
+        std::fprintf(stderr, "grid %dx%d\n", rows, columns);
     const auto tell = qScopeGuard([&] {
-        if (told)
-            std::fprintf(stderr, "compared %d times; %s\n", compared,
-                         translator.diverged.empty() ? "to the end"
-                                                     : ("then " + translator.diverged).c_str());
+        if (!told)
+            return;
+        std::fprintf(stderr, "compared %d times; %s\n", compared,
+                     translator.diverged.empty() ? "to the end"
+                                                 : ("then " + translator.diverged).c_str());
+        std::fprintf(stderr, "pane's cursor %d,%d%s\n", surface.cursorRow(), surface.cursorColumn(),
+                     bothGrids(surface, reference, rows, columns).c_str());
     });
     for (const Step &step : steps) {
         if (at >= stream.size() && step.rows == 0)
@@ -1428,6 +1538,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (step.rows == 0)
             continue;
+        if (told)
+            std::fprintf(stderr, "resize %dx%d\n", step.rows, step.columns);
         free.resize(step.rows, step.columns);
         freeRows = step.rows;
         freeColumns = step.columns;

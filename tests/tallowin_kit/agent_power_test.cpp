@@ -1,4 +1,5 @@
 #include "tallowin_kit/agent_power.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +72,8 @@ struct EligibilityCase
 
 class PowerEligibility : public ::testing::TestWithParam<EligibilityCase>
 {
+    // The coding tools' kinds these cases name.
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(PowerEligibility, FollowsTheRulesInOrder)

@@ -1,4 +1,5 @@
 #include "tallowin_kit/agent_routing.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,8 @@ struct ResolveCase
 
 class RoutingResolve : public ::testing::TestWithParam<ResolveCase>
 {
+    // The coding tools' kinds these cases name.
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(RoutingResolve, RoutableAgentsOnly)
@@ -117,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(AgentRouting, RoutingResolve, ::testing::Values(
 
 TEST(AgentRoutingTest, Recipients)
 {
+    const CodingToolKinds::Scope kinds {{"claude"}};
     const QList<AgentDTO> agents = {agent("a", "A", "gemini"), agent("b", "B")};
     EXPECT_EQ(AgentRouting::recipients({"x", "x"}, "b", std::nullopt, agents, false),
               QStringList({"x", "x"}));

@@ -1,3 +1,4 @@
+#include "tallowin_kit/coding_tool_kinds.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ struct KindCase
 
 class ContractKinds : public ::testing::TestWithParam<KindCase>
 {
+    // The coding tools' kinds these cases name.
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(ContractKinds, ComparesExactly)

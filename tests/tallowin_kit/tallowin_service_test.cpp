@@ -6,6 +6,7 @@
 #include "persona_catalog.h"
 #include "tallowin_kit/agent_power.h"
 #include "tallowin_kit/board.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 #include "tallowin_kit/tallowin_service.h"
 #include "task_runner.h"
 
@@ -602,6 +603,8 @@ class AgentPowerFromTheServer : public TallowinServiceTest
 {
 protected:
     AgentPowerFromTheServer() { serverClock = std::make_unique<TestSupport::ManualClock>(); }
+
+    const CodingToolKinds::Scope kinds {{"codex"}};
 
     void SetUp() override
     {

@@ -1,3 +1,4 @@
+#include "tallowin_kit/coding_tool_kinds.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QJsonDocument>
@@ -122,6 +123,8 @@ struct ParticipantCase
 
 class AgentParticipation : public ::testing::TestWithParam<ParticipantCase>
 {
+    // The coding tools' kinds these cases name.
+    const CodingToolKinds::Scope m_kinds {{"claude", "codex", "ollama"}};
 };
 
 TEST_P(AgentParticipation, NeedsARealIdAndAKind)

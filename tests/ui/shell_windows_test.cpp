@@ -1132,7 +1132,13 @@ TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
     inputs.discussionName = QStringLiteral("Importer");
     inputs.roomID = inputs.pulseScope = room;
     // The room's conversation over the feed services the program's conversations share.
-    LobbyWindows lobby(context, app->ui(), app->delegate(), {});
+    QStringList routed; // the lobby's routes, which this picture takes none of
+    LobbyWindows lobby(
+        context, app->ui(), app->delegate(),
+        LobbyWindows::Routes {
+            .agentSettings = [&routed] { routed.append("agentSettings"); },
+            .revealConsole = [&routed](const QString &) { routed.append("console"); },
+            .participants = [](const QString &) -> QWidget * { return nullptr; }});
     std::unique_ptr<DiscussionView> screen(
         makeConversationScreen(context, app->ui(), lobby.shared(), quay, inputs));
     screen->resize(560, 360);
@@ -1498,7 +1504,10 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
                                             context.teams().recipes,
                                             context.sleeper(),
                                             loginShellPath()};
-    CLISetupSheet missing(QStringLiteral("cursor"), {}, {}, {}, services, app->dashboardIfOpen());
+    int announced = 0; // the sheets' ready and close, which these pictures do not press
+    const auto announce = [&announced] { ++announced; };
+    CLISetupSheet missing(QStringLiteral("cursor"), announce, {}, announce, services,
+                          app->dashboardIfOpen());
     missing.show();
     TestSupport::processEventsFor(1500ms);
     EXPECT_TRUE(missing.grab().save(QDir(dir).filePath(QStringLiteral("setup-sheet-missing.png"))));
@@ -1510,8 +1519,8 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
         recipe.kind = QStringLiteral("claude");
         return recipe;
     };
-    CLISetupSheet signedOut(QStringLiteral("claude"), {},
-                            {persona("p1", "Ada"), persona("p2", "Bo")}, {}, services,
+    CLISetupSheet signedOut(QStringLiteral("claude"), announce,
+                            {persona("p1", "Ada"), persona("p2", "Bo")}, announce, services,
                             app->dashboardIfOpen());
     signedOut.show();
     TestSupport::processEventsFor(1500ms);

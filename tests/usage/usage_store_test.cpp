@@ -217,9 +217,12 @@ TEST_F(Store, TwoPanesOfOneAgentAreOneSource)
     FakeTerminalWorkspace console;
     terminals.registerWorkspace(&console);
     const TerminalRuntimeServices quiet = TerminalRuntimeServices::quiet(clock, clock);
-    console.open("p1", TerminalProfile::Claude, "claude", quiet)->setCwd("/work/a");
-    console.open("p2", TerminalProfile::Claude, "claude-code", quiet)->setCwd("/work/a");
-    console.open("p3", TerminalProfile::Codex, "codex", quiet);
+    console.open("p1", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude", quiet)
+        ->setCwd("/work/a");
+    console
+        .open("p2", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude-code", quiet)
+        ->setCwd("/work/a");
+    console.open("p3", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex", quiet);
     console.open("p4", TerminalProfile::Shell, "", quiet);
     QList<UsageSourceRef> sources = UsageStore::paneSources(terminals);
     std::sort(sources.begin(), sources.end(),
@@ -383,9 +386,9 @@ TEST(StoreOverPanes, OnePollReadsEveryPaneIntoBothRegistries)
         settings.homeFolder = home;
         ASSERT_TRUE(ensurePaneSession(*console.runtime(pane.id), settings, watch, ledger, mirror));
     };
-    start(alpha, TerminalProfile::Claude, "ada");
-    start(beta, TerminalProfile::Claude, "bea");
-    start(alpha, TerminalProfile::Codex, "cody");
+    start(alpha, *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "ada");
+    start(beta, *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "bea");
+    start(alpha, *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "cody");
 
     NativeUsageProvider provider({home + "/.claude/projects", home + "/.codex/sessions"}, clock,
                                  {QLocale::c(), QTimeZone::utc()});

@@ -279,7 +279,9 @@ QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownCon
         QWidget *fold = galleryPage(unfolded ? "message-unfolded" : "message-folded", 460);
         auto *body
             = new MessageBodyView(markdown.rendering(longBody()), MarkdownTheme::Kind::Standard);
-        auto *view = new MessageFoldView("evt_1", false, false, body);
+        auto *view = new MessageFoldView("evt_1", false, false, body, [] {
+            // A picture: no row keeps the fold to remember.
+        });
         fold->layout()->addWidget(view);
         if (unfolded)
             QTimer::singleShot(300, view,

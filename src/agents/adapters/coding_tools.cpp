@@ -3,6 +3,7 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/command_line_adapter.h"
 #include "foundation/agent_id.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 
 namespace CodingTools {
 
@@ -26,6 +27,11 @@ const QList<CodingTool> &all()
          .setUpOnFirstRun = true,
          .previewOpensByItself = true,
          .providerMemoryAtLaunch = true,
+         .memorySwitches
+         = MemorySwitches {.readKey = QStringLiteral("tallowin.prefs.providerMemory.claude"),
+                           .writeKey = QStringLiteral("tallowin.prefs.providerMemory.claude"),
+                           .offVariable = QStringLiteral("CLAUDE_CODE_DISABLE_AUTO_MEMORY")},
+         .launchFlagsInSettings = true,
          .runsLocalModels = false,
          .updateCommand = QStringLiteral("claude update"),
          .signInCommand = QStringLiteral("claude auth login"),
@@ -49,6 +55,10 @@ const QList<CodingTool> &all()
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = true,
+         .memorySwitches
+         = MemorySwitches {.readKey = QStringLiteral("tallowin.prefs.providerMemory.codex.read"),
+                           .writeKey = QStringLiteral("tallowin.prefs.providerMemory.codex.write")},
+         .launchFlagsInSettings = true,
          .runsLocalModels = false,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("codex login"),
@@ -78,6 +88,7 @@ const QList<CodingTool> &all()
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
+         .launchFlagsInSettings = true,
          .runsLocalModels = false,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("cursor-agent login"),
@@ -124,6 +135,7 @@ const QList<CodingTool> &all()
          .setUpOnFirstRun = false,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
+         .launchFlagsInSettings = true,
          .runsLocalModels = true,
          .updateCommand = std::nullopt,
          .signInCommand = std::nullopt,
@@ -219,6 +231,14 @@ QStringList fullAccessFlags(const QString &kind)
 {
     const CodingTool *tool = withKind(kind);
     return tool ? tool->fullAccessFlags : QStringList();
+}
+
+KindsFilled::KindsFilled()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all())
+        kinds.append(tool.kind);
+    TallowinKit::CodingToolKinds::fill(std::move(kinds));
 }
 
 } // namespace CodingTools

@@ -28,6 +28,18 @@ struct PrintMode
     QString standardInputWord;
 };
 
+// How a person's switches of a tool's own memory reach it (Settings → Runtime).
+struct MemorySwitches
+{
+    // The preferences that keep its memory on, read as a pane starts it: of reading it and of
+    // writing it, one key twice where one switch covers both.
+    QString readKey;
+    QString writeKey;
+    // The environment variable its pane sets to "1" while its memory is off; none for a tool
+    // its launch flags switch.
+    std::optional<QString> offVariable;
+};
+
 // What the program needs to know of each coding tool it runs, one row per tool, so a tool added
 // here reaches every screen that lists, offers or names tools and every probe, launch line and
 // installer that runs it. Stateless; any thread.
@@ -43,6 +55,10 @@ struct CodingTool
     // A running agent keeps the provider-memory settings it started with until restarted, so
     // Settings → Runtime offers to restart it after a change.
     bool providerMemoryAtLaunch = false;
+    // Its memory switches; none for a tool whose memory the program does not switch.
+    std::optional<MemorySwitches> memorySwitches;
+    // Settings → Runtime offers a field for its extra launch flags.
+    bool launchFlagsInSettings = false;
     // Runs a model of a local model server: the editor lists that server's models.
     bool runsLocalModels = false;
     // The tool's own update command, else the manual update is its install command.
@@ -103,5 +119,13 @@ QStringList cliKinds();
 bool runsLocalModels(const QString &kind);
 // The flags the tool of exactly this kind is always launched with; none for any other text.
 QStringList fullAccessFlags(const QString &kind);
+
+// Fills the registry through which the layers below the agents read the tools' kinds
+// (`TallowinKit::CodingToolKinds`) with the table's, in its order, as it is made: the
+// composition root's first member, and that of every test program over the agents library.
+struct KindsFilled
+{
+    KindsFilled();
+};
 
 } // namespace CodingTools

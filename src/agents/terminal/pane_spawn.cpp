@@ -1,5 +1,6 @@
 #include "agents/terminal/pane_spawn.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -28,8 +29,10 @@ QStringList paneEnvironment(const QStringList &inherited, TerminalProfile profil
         settings.approvalMode, agentId, std::nullopt, settings.keychainGroup);
     for (auto it = session.cbegin(); it != session.cend(); ++it)
         env.insert(it.key(), it.value());
-    if (profile == TerminalProfile::Claude && !settings.claudeProviderMemory)
-        env.insert(QStringLiteral("CLAUDE_CODE_DISABLE_AUTO_MEMORY"), QStringLiteral("1"));
+    const CodingTool *tool = profile.tool();
+    if (tool && tool->memorySwitches && tool->memorySwitches->offVariable
+        && !settings.claudeProviderMemory)
+        env.insert(*tool->memorySwitches->offVariable, QStringLiteral("1"));
     QStringList list;
     for (auto it = env.cbegin(); it != env.cend(); ++it)
         list << it.key() + u'=' + it.value();

@@ -1,34 +1,24 @@
 #include "agents/terminal/terminal_profile.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "foundation/agent_id.h"
 
 namespace TerminalProfiles {
 
 const QList<TerminalProfile> &all()
 {
-    static const QList<TerminalProfile> profiles {
-        TerminalProfile::Shell,  TerminalProfile::Claude,      TerminalProfile::Codex,
-        TerminalProfile::Cursor, TerminalProfile::Antigravity, TerminalProfile::Ollama};
+    static const QList<TerminalProfile> profiles = [] {
+        QList<TerminalProfile> list {TerminalProfile::Shell};
+        for (const CodingTool &tool : CodingTools::all())
+            list.append(TerminalProfile::of(tool));
+        return list;
+    }();
     return profiles;
 }
 
 QString rawValue(TerminalProfile profile)
 {
-    switch (profile) {
-    case TerminalProfile::Shell:
-        return QStringLiteral("shell");
-    case TerminalProfile::Claude:
-        return QStringLiteral("claude");
-    case TerminalProfile::Codex:
-        return QStringLiteral("codex");
-    case TerminalProfile::Cursor:
-        return QStringLiteral("cursor");
-    case TerminalProfile::Antigravity:
-        return QStringLiteral("antigravity");
-    case TerminalProfile::Ollama:
-        return QStringLiteral("ollama");
-    }
-    return {};
+    return profile.isShell() ? QStringLiteral("shell") : profile.tool()->kind;
 }
 
 QString displayName(TerminalProfile profile)
@@ -39,9 +29,14 @@ QString displayName(TerminalProfile profile)
 
 std::optional<QString> agentID(TerminalProfile profile)
 {
-    if (profile == TerminalProfile::Shell)
+    if (profile.isShell())
         return std::nullopt;
     return rawValue(profile);
+}
+
+bool runsLocalModels(TerminalProfile profile)
+{
+    return !profile.isShell() && profile.tool()->runsLocalModels;
 }
 
 std::optional<TerminalProfile> fromRawValue(const QString &raw)
@@ -57,7 +52,7 @@ namespace {
 std::optional<TerminalProfile> agentProfile(const QString &word)
 {
     const auto profile = fromRawValue(word);
-    if (!profile || *profile == TerminalProfile::Shell)
+    if (!profile || profile->isShell())
         return std::nullopt;
     return profile;
 }

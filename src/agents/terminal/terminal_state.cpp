@@ -10,6 +10,7 @@ extern "C" {
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -324,6 +325,7 @@ size_t TerminalState::plainCsi(const unsigned char *bytes, size_t at, size_t len
             settleCursor(old, true);
             return i + 1;
         }
+        m_subParameter = false;
         onCsi(leader[0] ? leader : nullptr, args.data(), count, nullptr, static_cast<char>(c));
         return i + 1;
     }
@@ -380,21 +382,36 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
 {
     // libvterm 0.1.4 writes past its argument table at a seventeenth argument (any program can
     // print one, and the pane would crash): the separators past the sixteenth argument and the
-    // digits after them are dropped here, as xterm drops arguments past its own limit.
+    // digits after them are dropped here, as xterm drops arguments past its own limit. What is
+    // kept goes to the parser in one write: it hands a string over in the pieces its writes cut.
+    std::string kept;
     size_t from = 0;
     size_t i = 0;
     while (i < length) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const ParserAt before = m_parserAt;
         m_parserAt = parserStep(before, c);
-        if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader)
+        if (before == ParserAt::StringEscape && m_parserAt == ParserAt::StringEscape && c != 0x07) {
+            // As xterm, a control between the escape and the backslash that end a string runs
+            // and a NUL or a delete is dropped, and the string still ends there; libvterm's
+            // parser would take the backslash into the string. Neither reaches it.
+            kept.append(bytes + from, i - from);
+            if (c != 0x00 && c != 0x7F)
+                onControl(c);
+            from = ++i;
+            continue;
+        }
+        if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader) {
             m_argumentSeparators = 0;
+            m_subParameter = false;
+        }
         if (m_parserAt == ParserAt::CsiArguments && c != 0x00 && c != 0x7F && c >= 0x20) {
             if (c == ';' || c == ':')
                 ++m_argumentSeparators;
+            if (c == ':' && m_argumentSeparators < plainCsiArguments)
+                m_subParameter = true;
             if (m_argumentSeparators >= plainCsiArguments) {
-                if (i > from)
-                    vterm_input_write(m_parser.get(), bytes + from, i - from);
+                kept.append(bytes + from, i - from);
                 from = i + 1;
             }
         }
@@ -402,8 +419,9 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
         if (m_parserAt == ParserAt::Ground)
             break;
     }
-    if (i > from)
-        vterm_input_write(m_parser.get(), bytes + from, i - from);
+    kept.append(bytes + from, i - from);
+    if (!kept.empty())
+        vterm_input_write(m_parser.get(), kept.data(), kept.size());
     return i;
 }
 

@@ -28,11 +28,12 @@ struct VTerm;
 // plain ASCII into a row in one pass. Where xterm differs from libvterm in ways programs notice,
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, a character left unfinished drawn as U+FFFD
-// at the next byte that is no text (before that control runs), no sub-parameter taken for a
-// mode, the character sets saved with the cursor,
-// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored, every
-// mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left out
-// with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
+// at the next byte that is no text (before that control runs), a control sequence other than the
+// pen's ignored when it has a sub-parameter, the character sets saved with the cursor,
+// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored and so are
+// left and right margins that hold no column, the left and right margins gone with their mode,
+// every mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left
+// out with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
 // lets go of the margins), a control sequence's arguments past the sixteenth dropped (libvterm's
 // parser writes past its table at a seventeenth), the reports xterm gives (the cursor colour,
 // DA3, DECRQM for the ANSI modes, DECSCL's status string, the cursor position relative to the
@@ -289,8 +290,10 @@ private:
     ParserAt m_parserAt = ParserAt::Ground;
     // libvterm's own limit: its parser writes past its table of arguments at a seventeenth.
     static constexpr int plainCsiArguments = 16;
-    // Separators the parser has read in the control sequence it is in.
+    // Separators the parser has read in the control sequence it is in, and whether one of those
+    // it was handed is a colon (a sub-parameter follows).
     int m_argumentSeparators = 0;
+    bool m_subParameter = false;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;
     // Where in the bytes scanned last the command still open began (the escape that opens it),

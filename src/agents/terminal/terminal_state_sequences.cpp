@@ -43,6 +43,13 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     int leaderByte = 0;
     int intermediateByte = 0;
     bool cancelPhantom = true;
+    // As xterm, a sub-parameter (after a colon) belongs to the pen alone: any other sequence that
+    // has one is ignored whole (libvterm takes its numbers as parameters of their own). The
+    // parser's own mark of one is no help: a number past 2^31 sets the same bit.
+    const bool pen
+        = command == 'm' && !(leader && leader[0]) && !(intermediates && intermediates[0]);
+    if (!pen && m_subParameter)
+        return true;
     if (leader && leader[0]) {
         if (leader[1])
             return false;
@@ -376,20 +383,15 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
             m_bottom = bottom;
             m_pos = {m_mode.origin ? m_top : 0, m_mode.origin ? scrollLeft() : 0};
         } else if (key == 0x73) { // DECSLRM
-            m_left = static_cast<int>(argumentOr(args[0], 1)) - 1;
-            m_right = argCount < 2 || CSI_ARG_IS_MISSING(args[1])
-                ? -1
-                : static_cast<int>(CSI_ARG(args[1]));
-            m_left = std::clamp(m_left, 0, m_columns);
-            m_right = std::max(m_right, -1);
-            if (m_left == 0 && m_right == m_columns)
-                m_right = -1;
-            else
-                m_right = std::min(m_right, m_columns);
-            if (m_right > -1 && m_right <= m_left) {
-                m_left = 0;
-                m_right = -1;
-            }
+            const int left = std::clamp(static_cast<int>(argumentOr(args[0], 1)) - 1, 0, m_columns);
+            const long given = argCount < 2 ? 0 : argumentOr(args[1], 0);
+            const int right
+                = given <= 0 ? m_columns : static_cast<int>(std::min<long>(given, m_columns));
+            // As xterm, margins that hold no column are ignored: margins and cursor stay.
+            if (right <= left)
+                return true;
+            m_left = left;
+            m_right = left == 0 && right == m_columns ? -1 : right;
             m_pos = {m_mode.origin ? m_top : 0, m_mode.origin ? scrollLeft() : 0};
         } else if (key == intermediateOf('\'', 0x7D) || key == intermediateOf('\'', 0x7E)) {
             // DECIC, DECDC
@@ -467,8 +469,7 @@ void TerminalState::setModes(const long *args, int argCount, bool dec, bool on)
     // Every mode listed, as xterm (libvterm took the first only): terminfo's mouse entry sets
     // 1006 and 1000 in one sequence.
     for (int i = 0; i < argCount; ++i) {
-        // A sub-parameter (after a colon) is no mode of its own.
-        if (CSI_ARG_IS_MISSING(args[i]) || (i > 0 && CSI_ARG_HAS_MORE(args[i - 1])))
+        if (CSI_ARG_IS_MISSING(args[i]))
             continue;
         const int mode = static_cast<int>(CSI_ARG(args[i]));
         if (dec)
@@ -513,6 +514,12 @@ void TerminalState::setDecMode(int mode, bool on)
         break;
     case 69:
         m_mode.leftRightMargin = on;
+        // As xterm, the left and right margins go with the mode (libvterm keeps them for the
+        // next time it is set).
+        if (!on) {
+            m_left = 0;
+            m_right = -1;
+        }
         if (on) {
             for (int row = 0; row < m_rows; ++row)
                 setLineInfo(row, true, 0, 0);

@@ -1,6 +1,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 
 #include "agents/adapters/cli_one_shot.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/screen_parsers.h"
 #include "agents/terminal/terminal_attention.h"
@@ -69,14 +70,9 @@ TerminalWorkspaceModel::launchRequest(TerminalProfile profile, const QString &mo
     const AppPreferences &preferences = m_services.preferences;
     bool readMemory = true;
     bool writeMemory = true;
-    if (profile == TerminalProfile::Claude) {
-        readMemory = writeMemory
-            = storedSwitch(preferences, QStringLiteral("tallowin.prefs.providerMemory.claude"));
-    } else if (profile == TerminalProfile::Codex) {
-        readMemory
-            = storedSwitch(preferences, QStringLiteral("tallowin.prefs.providerMemory.codex.read"));
-        writeMemory = storedSwitch(preferences,
-                                   QStringLiteral("tallowin.prefs.providerMemory.codex.write"));
+    if (const CodingTool *tool = profile.tool(); tool && tool->memorySwitches) {
+        readMemory = storedSwitch(preferences, tool->memorySwitches->readKey);
+        writeMemory = storedSwitch(preferences, tool->memorySwitches->writeKey);
     }
     std::optional<LaunchSpec> spec;
     const QHash<QString, CLICatalogKind> kinds = m_services.catalog.kinds();

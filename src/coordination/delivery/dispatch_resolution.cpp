@@ -25,7 +25,7 @@ QString DispatchResolution::registryAgentID(const QString &agentId) const
 bool DispatchResolution::isOllamaTerminal(const QString &agentId) const
 {
     const TerminalRuntime *runtime = m_registry.runtime(registryAgentID(agentId));
-    return runtime && runtime->profile() == TerminalProfile::Ollama;
+    return runtime && TerminalProfiles::runsLocalModels(runtime->profile());
 }
 
 CoordinatorContext DispatchResolution::resolve(const QString &agentId, const QString &name) const

@@ -324,7 +324,8 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
         const std::optional<QString> scope = event.subject_object_id;
         hooks.rememberScope(agent, scope);
         TerminalRuntime *runtime = m_collaborators.registry.runtime(paneId);
-        const DispatchTransport transport = runtime && runtime->profile() == TerminalProfile::Ollama
+        const DispatchTransport transport
+            = runtime && TerminalProfiles::runsLocalModels(runtime->profile())
             ? DispatchTransport::Ollama
             : DispatchTransport::Terminal;
         DispatchTelemetrySink &telemetry = m_collaborators.telemetry;

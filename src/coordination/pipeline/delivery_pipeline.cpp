@@ -205,7 +205,8 @@ QCoro::Task<bool> DeliveryPipeline::handOff(CoordinationEvent event, QString tar
     rememberScope(agent, event.subject_object_id);
     // The pane may have closed while the text was built.
     TerminalRuntime *runtime = m_c.registry.runtime(target);
-    const DispatchTransport transport = runtime && runtime->profile() == TerminalProfile::Ollama
+    const DispatchTransport transport
+        = runtime && TerminalProfiles::runsLocalModels(runtime->profile())
         ? DispatchTransport::Ollama
         : DispatchTransport::Terminal;
     record(event, DispatchPhase::Queued, transport, agent, QString());

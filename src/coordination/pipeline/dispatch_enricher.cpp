@@ -124,7 +124,7 @@ CoordinationEvent DispatchEnricher::screened(const CoordinationEvent &event)
 bool DispatchEnricher::isOllamaPane(const QString &agentId) const
 {
     TerminalRuntime *runtime = m_collaborators.registry.runtime(agentId);
-    return runtime && runtime->profile() == TerminalProfile::Ollama;
+    return runtime && TerminalProfiles::runsLocalModels(runtime->profile());
 }
 
 std::optional<QString> DispatchEnricher::roomScope(const CoordinationEvent &event) const

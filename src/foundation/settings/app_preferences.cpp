@@ -1,6 +1,7 @@
 #include "foundation/settings/app_preferences.h"
 
 #include "foundation/user_defaults.h"
+#include "tallowin_kit/coding_tool_kinds.h"
 
 QString approvalModeText(AgentApprovalMode mode)
 {
@@ -319,12 +320,15 @@ bool AppPreferences::storedAgentHistoryKeepOut() const
 
 QString AppPreferences::launchFlags(const QString &kind) const
 {
-    static const QStringList kinds {QStringLiteral("claude"), QStringLiteral("codex"),
-                                    QStringLiteral("cursor"), QStringLiteral("antigravity"),
-                                    QStringLiteral("ollama")};
-    if (!kinds.contains(kind))
+    if (!TallowinKit::CodingToolKinds::contains(kind))
         return {};
     return m_defaults.stringValue(launchFlagsKeyPrefix + kind);
+}
+
+void AppPreferences::setLaunchFlags(const QString &kind, const QString &flags)
+{
+    if (TallowinKit::CodingToolKinds::contains(kind))
+        store(launchFlagsKeyPrefix + kind, flags);
 }
 
 void AppPreferences::resetOnboardingHints(UserDefaults &defaults)

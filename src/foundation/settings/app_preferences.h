@@ -178,9 +178,11 @@ public:
     bool storedBool(const QString &key) const;
     // `storedBool` of "tallowin.prefs.agentHistory.keepOut".
     bool storedAgentHistoryKeepOut() const;
-    // The person's extra launch flags for an agent kind ("claude", "codex", "cursor",
-    // "antigravity", "ollama") as typed; "" when unset and for any other kind.
+    // The person's extra launch flags for a coding tool's kind (`TallowinKit::CodingToolKinds`)
+    // as typed; "" when unset and for any other kind.
     QString launchFlags(const QString &kind) const;
+    // Stores them; does nothing for any other kind.
+    void setLaunchFlags(const QString &kind, const QString &flags);
 
     // Removes the one-time onboarding hints (welcome, decision intake, first deploy, first
     // conversation, attention cues) and sets "tallowin.prefs.firstRunReplay" to true.

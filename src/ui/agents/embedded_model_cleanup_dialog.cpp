@@ -7,7 +7,7 @@
 
 EmbeddedModelCleanupDialog::EmbeddedModelCleanupDialog(TWDialogCenter &dialogs,
                                                        EmbeddedModelManager &models,
-                                                       std::function<QWidget *()> window)
+                                                       Required<QWidget *()> window)
     : onDelete([models = &models](const EmbeddedModelCleanupOffer &offer) {
         QStringList ids;
         for (const EmbeddedModelInfo &model : offer.others)

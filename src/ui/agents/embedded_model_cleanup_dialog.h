@@ -29,7 +29,7 @@ public:
 
     // `window` gives the window the dialog is addressed to (none: the key window).
     EmbeddedModelCleanupDialog(TWDialogCenter &dialogs, EmbeddedModelManager &models,
-                               std::function<QWidget *()> window);
+                               Required<QWidget *()> window);
     ~EmbeddedModelCleanupDialog() override;
 
     const std::optional<EmbeddedModelCleanupOffer> &offer() const { return m_offer; }
@@ -52,7 +52,7 @@ private:
     void ended();
 
     QPointer<TWDialogCenter> m_dialogs;
-    std::function<QWidget *()> m_window;
+    Required<QWidget *()> m_window;
     std::optional<EmbeddedModelCleanupOffer> m_offer;
     // The posted dialog's serial; 0 while none is shown.
     quint64 m_serial = 0;

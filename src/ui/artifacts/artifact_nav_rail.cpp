@@ -23,8 +23,8 @@ constexpr int railLoadingWidths[] = {140, 110, 160, 90, 150, 120, 100};
 } // namespace
 
 ArtifactNavRail::ArtifactNavRail(ArtifactNavStore &store, QString selectedID,
-                                 std::function<void(const QString &)> onSelect,
-                                 ShimmerClock &shimmer, QWidget *parent)
+                                 Required<void(const QString &)> onSelect, ShimmerClock &shimmer,
+                                 QWidget *parent)
     : ArtifactFilesRail(parent)
     , m_store(store)
     , m_selectedID(std::move(selectedID))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/artifacts/artifact_nav.h"
 #include "ui/artifacts/artifact_pages.h"
 
@@ -41,7 +42,7 @@ public:
     ArtifactNavStore &store() const { return m_store; }
 
     ArtifactNavRail(ArtifactNavStore &store, QString selectedID,
-                    std::function<void(const QString &objectId)> onSelect, ShimmerClock &shimmer,
+                    Required<void(const QString &objectId)> onSelect, ShimmerClock &shimmer,
                     QWidget *parent = nullptr);
 
     static QString fileIcon(const ArtifactRef &ref);
@@ -75,7 +76,7 @@ private:
 
     ArtifactNavStore &m_store;
     QString m_selectedID;
-    std::function<void(const QString &)> m_onSelect;
+    Required<void(const QString &)> m_onSelect;
     ShimmerClock &m_shimmer;
     QString m_query;
     QSet<QString> m_expanded;

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 EditObjectSheet::EditObjectSheet(const QString &initialTitle, const QString &initialBody,
-                                 std::function<void(const QString &, const QString &)> onSave,
-                                 std::function<void()> onCancel, QWidget *parent)
+                                 Required<void(const QString &, const QString &)> onSave,
+                                 Required<void()> onCancel, QWidget *parent)
     : QDialog(parent)
     , m_onSave(std::move(onSave))
     , m_onCancel(std::move(onCancel))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QDialog>
 
 #include <functional>
@@ -21,8 +22,8 @@ public:
     static constexpr int minimumWidth = 420;
 
     EditObjectSheet(const QString &initialTitle, const QString &initialBody,
-                    std::function<void(const QString &title, const QString &body)> onSave,
-                    std::function<void()> onCancel, QWidget *parent = nullptr);
+                    Required<void(const QString &title, const QString &body)> onSave,
+                    Required<void()> onCancel, QWidget *parent = nullptr);
 
     // While a save is in flight Save shows a spinner and is off.
     void setSaving(bool saving);
@@ -43,8 +44,8 @@ protected:
 private:
     void refreshSave();
 
-    std::function<void(const QString &, const QString &)> m_onSave;
-    std::function<void()> m_onCancel;
+    Required<void(const QString &, const QString &)> m_onSave;
+    Required<void()> m_onCancel;
     bool m_saving = false;
     QLineEdit *m_title = nullptr;
     QPlainTextEdit *m_body = nullptr;

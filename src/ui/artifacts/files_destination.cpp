@@ -50,7 +50,7 @@ QString counted(int count, const QString &one, const QString &many)
 
 FilesDestination::FilesDestination(APIClient &api, QString workspaceId, DashboardRouter &router,
                                    const ArtifactScreenServices &services,
-                                   std::function<void(const QString &)> onOpen, QWidget *parent)
+                                   Required<void(const QString &)> onOpen, QWidget *parent)
     : QWidget(parent)
     , m_workspaceId(std::move(workspaceId))
     , m_router(router)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/artifacts/artifact_nav.h"
 #include "ui/artifacts/artifact_screen_services.h"
 
@@ -39,8 +40,7 @@ public:
 
     FilesDestination(APIClient &api, QString workspaceId, DashboardRouter &router,
                      const ArtifactScreenServices &services,
-                     std::function<void(const QString &objectId)> onOpen,
-                     QWidget *parent = nullptr);
+                     Required<void(const QString &objectId)> onOpen, QWidget *parent = nullptr);
     ~FilesDestination() override;
 
     ArtifactNavStore &store() const { return *m_store; }
@@ -87,7 +87,7 @@ private:
     QString m_workspaceId;
     DashboardRouter &m_router;
     const ArtifactScreenServices &m_services;
-    std::function<void(const QString &)> m_onOpen;
+    Required<void(const QString &)> m_onOpen;
     ArtifactNavStore *m_store;
     QString m_query;
     std::optional<QString> m_roomScope;

@@ -19,7 +19,7 @@ HostedAuth::SocialProvider googleProvider(const HostedAuthClient &client)
 } // namespace
 
 AuthSheetController::AuthSheetController(HostedAuthClient &client, TallowinKit::Sleeper &sleeper,
-                                         QString websiteHost, std::function<void()> onComplete,
+                                         QString websiteHost, Required<void()> onComplete,
                                          QObject *parent)
     : QObject(parent)
     , m_client(client)

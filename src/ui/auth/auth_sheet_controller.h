@@ -39,7 +39,7 @@ public:
     // `client` and `sleeper` must outlive the controller. `websiteHost` names the terms and
     // privacy pages and the website of two dead-end messages.
     AuthSheetController(HostedAuthClient &client, TallowinKit::Sleeper &sleeper,
-                        QString websiteHost, std::function<void()> onComplete,
+                        QString websiteHost, Required<void()> onComplete,
                         QObject *parent = nullptr);
     ~AuthSheetController() override;
 
@@ -127,7 +127,7 @@ private:
     HostedAuthClient &m_client;
     TallowinKit::Sleeper &m_sleeper;
     const QString m_websiteHost;
-    Hook<void()> m_onComplete;
+    Required<void()> m_onComplete;
     TallowinKit::CancellationToken m_lifetime;
 
     Step m_step = Step::Loading;

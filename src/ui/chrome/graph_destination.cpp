@@ -15,8 +15,8 @@
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
 GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, MemoryNames names,
-                           ScreenFactory makeScreen,
-                           std::function<void(const QString &)> onOpenObject, QWidget *parent)
+                           ScreenFactory makeScreen, Required<void(const QString &)> onOpenObject,
+                           QWidget *parent)
     : QWidget(parent)
     , m_root(root)
     , m_api(api)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/memory/memory_names.h"
 
 #include <QString>
@@ -30,12 +31,12 @@ class GraphContent final : public QWidget
 public:
     // Builds the model and screen for a centre (id, title, type) in a workspace; the screen's
     // opened objects go to `onOpenObject`.
-    using ScreenFactory = std::function<GraphScreen(
-        const QString &workspaceId, const QString &id, const QString &title,
-        const QString &typeSlug, std::function<void(const QString &)> onOpenObject)>;
+    using ScreenFactory = std::function<GraphScreen(const QString &workspaceId, const QString &id,
+                                                    const QString &title, const QString &typeSlug,
+                                                    Required<void(const QString &)> onOpenObject)>;
 
     GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, MemoryNames names,
-                 ScreenFactory makeScreen, std::function<void(const QString &)> onOpenObject,
+                 ScreenFactory makeScreen, Required<void(const QString &)> onOpenObject,
                  QWidget *parent = nullptr);
     ~GraphContent() override;
 
@@ -51,7 +52,7 @@ private:
     const QString m_workspaceId;
     MemoryNames m_names;
     ScreenFactory m_makeScreen;
-    std::function<void(const QString &)> m_onOpenObject;
+    Required<void(const QString &)> m_onOpenObject;
     QWidget *m_shown = nullptr;
     QLabel *m_header = nullptr;
 };

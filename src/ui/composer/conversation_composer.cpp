@@ -16,7 +16,8 @@ ConversationComposer::ConversationComposer(DiscussionViewModel &conversation, St
                                            QWidget *parent)
     : QWidget(parent)
     , m_conversation(conversation)
-    , m_model(std::make_unique<ComposerViewModel>(std::move(shared)))
+    , m_model(std::make_unique<ComposerViewModel>(
+          std::move(shared), [this](const QList<ArtifactRef> &refs) { send(refs); }))
     , m_draft(std::make_unique<ComposerDraftBinding>(stores.drafts, stores.prefill,
                                                      conversation.workspaceId(), std::move(key),
                                                      ComposerDraftBinding::Prefills::Taken))
@@ -35,7 +36,6 @@ ConversationComposer::ConversationComposer(DiscussionViewModel &conversation, St
     syncAgents();
     connect(&conversation, &DiscussionViewModel::agentsChanged, this, syncAgents);
     connect(&conversation, &DiscussionViewModel::eventsChanged, this, syncAgents);
-    model.setOnSend([this](const QList<ArtifactRef> &refs) { send(refs); });
     QPointer<DiscussionViewModel> target(&conversation);
     model.setOnUpload([target](QByteArray data, QString filename,
                                QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {

@@ -111,7 +111,7 @@ QString agentName(const QString &agentId, const QList<DiscussionAgent> &agents)
 
 CoordinationView::CoordinationView(CoordinationViewModel &model,
                                    std::optional<QString> pendingTaskId,
-                                   std::function<void()> onConsumePendingTask,
+                                   Required<void()> onConsumePendingTask,
                                    std::optional<QString> currentUserId,
                                    WorkspaceRosterStore &roster, TallowinKit::Sleeper &sleeper,
                                    ReportBugMenu &reports, QWidget *parent)
@@ -566,7 +566,7 @@ void CoordinationView::revealPendingTask()
 
 CoordinationDestination::CoordinationDestination(ModelFactory makeModel,
                                                  std::optional<QString> pendingTaskId,
-                                                 std::function<void()> onConsumePendingTask,
+                                                 Required<void()> onConsumePendingTask,
                                                  std::optional<QString> currentUserId,
                                                  WorkspaceRosterStore &roster,
                                                  TallowinKit::Sleeper &sleeper,

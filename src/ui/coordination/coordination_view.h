@@ -39,10 +39,9 @@ public:
     static constexpr int expiringWindowSeconds = 60;
 
     CoordinationView(CoordinationViewModel &model, std::optional<QString> pendingTaskId,
-                     std::function<void()> onConsumePendingTask,
-                     std::optional<QString> currentUserId, WorkspaceRosterStore &roster,
-                     TallowinKit::Sleeper &sleeper, ReportBugMenu &reports,
-                     QWidget *parent = nullptr);
+                     Required<void()> onConsumePendingTask, std::optional<QString> currentUserId,
+                     WorkspaceRosterStore &roster, TallowinKit::Sleeper &sleeper,
+                     ReportBugMenu &reports, QWidget *parent = nullptr);
     ~CoordinationView() override;
 
     const std::optional<QString> &highlightedTaskId() const { return m_highlighted; }
@@ -74,7 +73,7 @@ private:
 
     CoordinationViewModel &m_model;
     std::optional<QString> m_pendingTaskId;
-    Hook<void()> m_onConsumePendingTask;
+    Required<void()> m_onConsumePendingTask;
     std::optional<QString> m_currentUserId;
     WorkspaceRosterStore &m_roster;
     TallowinKit::Sleeper &m_sleeper;
@@ -107,7 +106,7 @@ public:
     using ModelFactory = std::function<std::unique_ptr<CoordinationViewModel>()>;
 
     CoordinationDestination(ModelFactory makeModel, std::optional<QString> pendingTaskId,
-                            std::function<void()> onConsumePendingTask,
+                            Required<void()> onConsumePendingTask,
                             std::optional<QString> currentUserId, WorkspaceRosterStore &roster,
                             TallowinKit::Sleeper &sleeper, ReportBugMenu &reports,
                             QWidget *parent = nullptr);
@@ -123,7 +122,7 @@ protected:
 private:
     ModelFactory m_makeModel;
     std::optional<QString> m_pendingTaskId;
-    Hook<void()> m_onConsumePendingTask;
+    Required<void()> m_onConsumePendingTask;
     std::optional<QString> m_currentUserId;
     WorkspaceRosterStore &m_roster;
     TallowinKit::Sleeper &m_sleeper;

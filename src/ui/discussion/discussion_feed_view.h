@@ -185,8 +185,9 @@ private:
     QCoro::Task<> jumpAfterLoadingNewest();
 
     std::unique_ptr<FeedScrollArea> m_scrolling;
-    // No newer page until the owner says how to find and load one.
+    // Optional: no newer page, so no jump to one, until the owner says how to find and load one.
     Hook<bool()> m_hasNewer;
+    // Optional: only called once `m_hasNewer` has found a newer page.
     Hook<QCoro::Task<>()> m_loadNewest {[]() -> QCoro::Task<> { co_return; }};
     std::unique_ptr<FeedTailFollower> m_tail;
     QWidget *m_content;

@@ -109,12 +109,13 @@ protected:
 
 DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services,
                                            std::unique_ptr<DiscussionThreadViewModel> model,
-                                           std::function<void()> onClose, QWidget *parent)
+                                           Required<void()> onClose, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_model(std::move(model))
     , m_onClose(std::move(onClose))
-    , m_composer(std::make_unique<ComposerViewModel>(services.composer))
+    , m_composer(std::make_unique<ComposerViewModel>(
+          services.composer, [this](const QList<ArtifactRef> &refs) { send(refs); }))
 {
     setObjectName(QStringLiteral("chat.thread"));
 
@@ -205,7 +206,6 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
 
     // The composer.
     DiscussionThreadViewModel *threadModel = m_model.get();
-    m_composer->setOnSend([this](const QList<ArtifactRef> &refs) { send(refs); });
     m_composer->setOnUpload([threadModel](QByteArray data, QString filename,
                                           QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
         const APIResult<ArtifactRef> ref = co_await threadModel->uploadAttachment(

@@ -72,8 +72,8 @@ public:
     static inline const QString draftPrefix = QStringLiteral("thread:");
 
     DiscussionThreadView(DiscussionThreadViewServices services,
-                         std::unique_ptr<DiscussionThreadViewModel> model,
-                         std::function<void()> onClose, QWidget *parent = nullptr);
+                         std::unique_ptr<DiscussionThreadViewModel> model, Required<void()> onClose,
+                         QWidget *parent = nullptr);
     ~DiscussionThreadView() override;
 
     // Whether the server lists the agent online: none when no agent of the list matches the id
@@ -146,7 +146,7 @@ private:
 
     DiscussionThreadViewServices m_services;
     std::unique_ptr<DiscussionThreadViewModel> m_model;
-    Hook<void()> m_onClose;
+    Required<void()> m_onClose;
     std::unique_ptr<ComposerViewModel> m_composer;
     QString m_draft;
     std::optional<QList<DiscussionAgent>> m_mentionRoster;

@@ -90,7 +90,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     : QWidget(parent)
     , m_services(services)
     , m_controller(std::move(controller))
-    , m_composer(std::make_unique<ComposerViewModel>(services.composer))
+    , m_composer(std::make_unique<ComposerViewModel>(
+          services.composer,
+          [sender = &m_controller->sender()](const QList<ArtifactRef> &refs) {
+              sender->sendDraft(refs);
+          }))
     , m_stack(new QStackedLayout(this))
     , m_column(new QWidget)
     , m_feedArea(new QStackedWidget)
@@ -228,7 +232,6 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
             [readings, feed](double sentinel, double content, double viewport) {
                 readings->sampleScrollMetrics({sentinel, content}, viewport, feed->follow().follow);
             });
-    m_composer->setOnSend([sender](const QList<ArtifactRef> &refs) { sender->sendDraft(refs); });
     m_composer->setOnUpload([&model](QByteArray data, QString filename,
                                      QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
         const APIResult<ArtifactRef> ref = co_await model.uploadAttachment(

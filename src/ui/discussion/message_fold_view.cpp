@@ -58,7 +58,7 @@ private:
 } // namespace
 
 MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onAccent,
-                                 QWidget *body, std::function<void()> onFold, QWidget *parent)
+                                 QWidget *body, Required<void()> onFold, QWidget *parent)
     : QWidget(parent)
     , m_model(messageId, exempt)
     , m_onAccent(onAccent)

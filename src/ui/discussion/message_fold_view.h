@@ -20,7 +20,7 @@ class MessageFoldView : public QWidget
 
 public:
     MessageFoldView(const QString &messageId, bool exempt, bool onAccent, QWidget *body,
-                    std::function<void()> onFold = {}, QWidget *parent = nullptr);
+                    Required<void()> onFold, QWidget *parent = nullptr);
 
     const MessageFoldModel &model() const { return m_model; }
     QPushButton *control() const { return m_control; }
@@ -48,7 +48,7 @@ private:
 
     MessageFoldModel m_model;
     bool m_onAccent;
-    Hook<void()> m_onFold;
+    Required<void()> m_onFold;
     QWidget *m_clip;
     QWidget *m_body;
     QGraphicsOpacityEffect *m_fade;

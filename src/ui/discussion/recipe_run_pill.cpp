@@ -85,8 +85,7 @@ QWidget *recipeStepsView(const WorkflowRecipe &recipe, QWidget *parent)
     return view;
 }
 
-RecipeRunPill::RecipeRunPill(WorkflowRecipe recipe, std::function<void()> onDismiss,
-                             QWidget *parent)
+RecipeRunPill::RecipeRunPill(WorkflowRecipe recipe, Required<void()> onDismiss, QWidget *parent)
     : QWidget(parent)
     , m_recipe(std::move(recipe))
     , m_onDismiss(std::move(onDismiss))

@@ -18,8 +18,7 @@ class RecipeRunPill final : public QWidget
 public:
     static constexpr int popoverWidth = 300;
 
-    RecipeRunPill(WorkflowRecipe recipe, std::function<void()> onDismiss,
-                  QWidget *parent = nullptr);
+    RecipeRunPill(WorkflowRecipe recipe, Required<void()> onDismiss, QWidget *parent = nullptr);
     ~RecipeRunPill() override;
 
     bool showsPhases() const { return m_popover != nullptr; }
@@ -35,7 +34,7 @@ private:
     void refreshName();
 
     WorkflowRecipe m_recipe;
-    Hook<void()> m_onDismiss;
+    Required<void()> m_onDismiss;
     QPushButton *m_name;
     QPushButton *m_dismiss;
     QPointer<QWidget> m_popover;

@@ -2,6 +2,7 @@
 
 #include "discussion/discussion_agent.h"
 #include "discussion/staffing_plans.h"
+#include "foundation/hook.h"
 #include "ui/discussion/models/staffing_models.h"
 
 #include <QCoroTask>
@@ -60,7 +61,7 @@ private:
     OnConfirm m_onConfirm;
     OnDismiss m_onDismiss;
     const WorkspaceRosterStore &m_rosterStore;
-    std::function<QString(const QString &)> m_nameOf;
+    Required<QString(const QString &)> m_nameOf;
     QHash<QString, QString> m_chosen;
     bool m_submitting = false;
     bool m_dismissing = false;

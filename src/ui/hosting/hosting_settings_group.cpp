@@ -13,8 +13,7 @@
 #include <QVBoxLayout>
 
 HostingSettingsGroup::HostingSettingsGroup(AppPreferences &preferences, LoginItemService &loginItem,
-                                           HelpLinks &help,
-                                           std::function<void(const QUrl &)> openFolder,
+                                           HelpLinks &help, Required<void(const QUrl &)> openFolder,
                                            QWidget *parent)
     : QWidget(parent)
     , m_preferences(preferences)

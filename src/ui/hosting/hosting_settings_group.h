@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QUrl>
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class HostingSettingsGroup final : public QWidget
 public:
     // `openFolder` shows the autostart folder in the file manager.
     HostingSettingsGroup(AppPreferences &preferences, LoginItemService &loginItem, HelpLinks &help,
-                         std::function<void(const QUrl &)> openFolder, QWidget *parent = nullptr);
+                         Required<void(const QUrl &)> openFolder, QWidget *parent = nullptr);
 
     SettingsSwitch *hostingSwitch() const { return m_switch; }
     TWText *statusText() const { return m_status; }
@@ -38,7 +39,7 @@ private:
 
     AppPreferences &m_preferences;
     LoginItemService &m_loginItem;
-    std::function<void(const QUrl &)> m_openFolder;
+    Required<void(const QUrl &)> m_openFolder;
     SettingsSwitch *m_switch = nullptr;
     SettingsRow *m_loginRow = nullptr;
     TWText *m_status = nullptr;

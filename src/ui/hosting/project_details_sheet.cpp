@@ -68,7 +68,7 @@ std::optional<QUrl> shownLink(const std::optional<QString> &url)
 
 ProjectDetailsSheet::ProjectDetailsSheet(
     HostedProjectDTO project, HostedProjectsServicing &service, TWDialogCenter &dialogs,
-    std::function<void(const std::optional<HostedProjectDTO> &)> onClose, QWidget *parent)
+    Required<void(const std::optional<HostedProjectDTO> &)> onClose, QWidget *parent)
     : QDialog(parent)
     , m_project(std::move(project))
     , m_service(service)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "hosting/hosted_projects_service.h"
 #include "ui/kit/dialog_spec.h"
 
@@ -45,7 +46,7 @@ public:
 
     ProjectDetailsSheet(HostedProjectDTO project, HostedProjectsServicing &service,
                         TWDialogCenter &dialogs,
-                        std::function<void(const std::optional<HostedProjectDTO> &)> onClose,
+                        Required<void(const std::optional<HostedProjectDTO> &)> onClose,
                         QWidget *parent = nullptr);
     ~ProjectDetailsSheet() override;
 
@@ -83,7 +84,7 @@ private:
 
     HostedProjectDTO m_project;
     HostedProjectsServicing &m_service;
-    std::function<void(const std::optional<HostedProjectDTO> &)> m_onClose;
+    Required<void(const std::optional<HostedProjectDTO> &)> m_onClose;
     bool m_busy = false;
     std::optional<QString> m_error;
     std::optional<Confirm> m_confirming;

@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-JournalNeedsYouBar::JournalNeedsYouBar(std::function<void(const QString &)> onOpenRoom,
-                                       std::function<void()> onOpenRooms, QWidget *parent)
+JournalNeedsYouBar::JournalNeedsYouBar(Required<void(const QString &)> onOpenRoom,
+                                       Required<void()> onOpenRooms, QWidget *parent)
     : QWidget(parent)
     , m_onOpenRoom(std::move(onOpenRoom))
     , m_onOpenRooms(std::move(onOpenRooms))

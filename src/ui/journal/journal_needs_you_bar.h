@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "rooms/journal/journal_needs_you.h"
 
 #include <QWidget>
@@ -17,8 +18,8 @@ class JournalNeedsYouBar final : public QWidget
 {
     Q_OBJECT
 public:
-    JournalNeedsYouBar(std::function<void(const QString &roomId)> onOpenRoom,
-                       std::function<void()> onOpenRooms, QWidget *parent = nullptr);
+    JournalNeedsYouBar(Required<void(const QString &roomId)> onOpenRoom,
+                       Required<void()> onOpenRooms, QWidget *parent = nullptr);
 
     void setNeedsYou(const JournalNeedsYou &needsYou, const std::optional<QString> &questionRoom,
                      const QDateTime &now);
@@ -30,8 +31,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const std::function<void(const QString &)> m_onOpenRoom;
-    const std::function<void()> m_onOpenRooms;
+    const Required<void(const QString &)> m_onOpenRoom;
+    const Required<void()> m_onOpenRooms;
     TWText *m_line;
     JournalPlainButton *m_answer;
     JournalPlainButton *m_openBoard;

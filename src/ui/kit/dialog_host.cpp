@@ -114,7 +114,7 @@ protected:
 
 } // namespace
 
-TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismiss, HelpLinks &help,
+TWDialogCard::TWDialogCard(const TWDialogSpec &spec, Required<void()> dismiss, HelpLinks &help,
                            const DialogAvatarFactory &avatars, QWidget *parent)
     : QFrame(parent)
     , m_spec(spec)
@@ -316,8 +316,8 @@ void TWDialogCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, 24, 24);
 }
 
-TWDialogScrim::TWDialogScrim(const TWDialogSpec &spec, std::function<void()> dismiss,
-                             HelpLinks &help, const DialogAvatarFactory &avatars, QWidget *window)
+TWDialogScrim::TWDialogScrim(const TWDialogSpec &spec, Required<void()> dismiss, HelpLinks &help,
+                             const DialogAvatarFactory &avatars, QWidget *window)
     : QWidget(window)
     , m_kind(spec.kind)
     , m_dismiss(dismiss)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/kit/dialog_center.h"
 
 #include <QFrame>
@@ -27,7 +28,7 @@ class TWDialogCard : public QFrame
 {
     Q_OBJECT
 public:
-    TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismiss, HelpLinks &help,
+    TWDialogCard(const TWDialogSpec &spec, Required<void()> dismiss, HelpLinks &help,
                  const DialogAvatarFactory &avatars, QWidget *parent = nullptr);
 
     bool canSubmit() const;
@@ -47,7 +48,7 @@ private:
     void runAction(const TWDialogSpec::Action &action);
 
     TWDialogSpec m_spec;
-    std::function<void()> m_dismiss;
+    Required<void()> m_dismiss;
     QLineEdit *m_field = nullptr;
     QPushButton *m_primary = nullptr;
     QPushButton *m_secondary = nullptr;
@@ -60,7 +61,7 @@ class TWDialogScrim : public QWidget
 {
     Q_OBJECT
 public:
-    TWDialogScrim(const TWDialogSpec &spec, std::function<void()> dismiss, HelpLinks &help,
+    TWDialogScrim(const TWDialogSpec &spec, Required<void()> dismiss, HelpLinks &help,
                   const DialogAvatarFactory &avatars, QWidget *window);
 
     TWDialogCard *card() const { return m_card; }
@@ -77,7 +78,7 @@ private:
     void placeCard();
 
     TWDialogSpec::Kind m_kind;
-    std::function<void()> m_dismiss;
+    Required<void()> m_dismiss;
     TWDialogCard *m_card;
     bool m_settled = false;
     QImage m_shadow; // the card's blurred shadow, made again when the card's size changes

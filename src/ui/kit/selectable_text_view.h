@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTimer>
@@ -102,6 +103,7 @@ private:
     std::optional<Content> m_applied;
     std::optional<Rest> m_rest;
     QTimer m_nextSlice;
+    // Optional: the Discuss action is offered only once one is given.
     std::function<void(const QString &)> m_onDiscuss;
     qreal m_reportedHeight = 0;
 };

@@ -87,8 +87,7 @@ QSize ActivityRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
     return {0, height + 2 * activityRowPadding + 1};
 }
 
-ActivityView::ActivityView(ActivityViewModel &model,
-                           std::function<void(const ActivityTarget &)> onOpen,
+ActivityView::ActivityView(ActivityViewModel &model, Required<void(const ActivityTarget &)> onOpen,
                            ShimmerClock &shimmer, QWidget *parent)
     : QWidget(parent)
     , m_model(model)

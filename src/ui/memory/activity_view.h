@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -37,7 +38,7 @@ class ActivityView final : public QWidget
 {
     Q_OBJECT
 public:
-    ActivityView(ActivityViewModel &model, std::function<void(const ActivityTarget &)> onOpen,
+    ActivityView(ActivityViewModel &model, Required<void(const ActivityTarget &)> onOpen,
                  ShimmerClock &shimmer, QWidget *parent = nullptr);
 
     ActivityViewModel &model() const { return m_model; }
@@ -59,7 +60,7 @@ private:
     void refreshRows();
 
     ActivityViewModel &m_model;
-    std::function<void(const ActivityTarget &)> m_onOpen;
+    Required<void(const ActivityTarget &)> m_onOpen;
     ActivityRowsModel *m_rows;
     TWPrivacySignalView *m_signal = nullptr;
     QStackedWidget *m_content = nullptr;

@@ -100,7 +100,7 @@ void CreateCollectionSheet::submit()
 }
 
 CollectionsListView::CollectionsListView(CollectionsListViewModel &model,
-                                         std::function<void(const QString &)> onSelect,
+                                         Required<void(const QString &)> onSelect,
                                          const PrivacySignal &privacySignal, ShimmerClock &shimmer,
                                          QWidget *parent)
     : QWidget(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/kit/status_views.h"
 
 #include <QCoroTask>
@@ -60,7 +61,7 @@ class CollectionsListView final : public QWidget
     Q_OBJECT
 public:
     CollectionsListView(CollectionsListViewModel &model,
-                        std::function<void(const QString &collectionId)> onSelect,
+                        Required<void(const QString &collectionId)> onSelect,
                         const PrivacySignal &privacySignal, ShimmerClock &shimmer,
                         QWidget *parent = nullptr);
 
@@ -84,7 +85,7 @@ private:
     void refresh();
 
     CollectionsListViewModel &m_model;
-    std::function<void(const QString &)> m_onSelect;
+    Required<void(const QString &)> m_onSelect;
     CollectionRowsModel *m_rows;
     TWSearchField *m_search = nullptr;
     QPushButton *m_new = nullptr;

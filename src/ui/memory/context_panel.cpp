@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-ContextPanel::ContextPanel(std::function<void(const QString &)> onOpenRelated, QWidget *parent)
+ContextPanel::ContextPanel(Required<void(const QString &)> onOpenRelated, QWidget *parent)
     : QWidget(parent)
     , m_onOpenRelated(std::move(onOpenRelated))
 {

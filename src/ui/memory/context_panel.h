@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/related_edge.h"
 
 #include <QList>
@@ -18,8 +19,7 @@ class ContextPanel final : public QWidget
 {
     Q_OBJECT
 public:
-    ContextPanel(std::function<void(const QString &objectId)> onOpenRelated,
-                 QWidget *parent = nullptr);
+    ContextPanel(Required<void(const QString &objectId)> onOpenRelated, QWidget *parent = nullptr);
 
     void setContext(const std::optional<SelectedItemContext> &context);
 
@@ -37,7 +37,7 @@ public:
     const QList<TWListRow *> &edgeRows() const { return m_rows; }
 
 private:
-    std::function<void(const QString &)> m_onOpenRelated;
+    Required<void(const QString &)> m_onOpenRelated;
     std::optional<SelectedItemContext> m_context;
     TWText *m_count;
     QList<TWListRow *> m_rows;

@@ -198,7 +198,7 @@ void IntakeProgressBar::paintEvent(QPaintEvent *)
 }
 
 DecisionIntakeView::DecisionIntakeView(DecisionIntakeModel &model, UserProfileStore &store,
-                                       std::function<void()> onClose, QWidget *parent)
+                                       Required<void()> onClose, QWidget *parent)
     : QDialog(parent)
     , m_model(model)
     , m_store(store)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/decision_profile/decision_profile.h"
 
 #include <QDialog>
@@ -66,7 +67,7 @@ public:
         = QStringLiteral("Editable in Settings → Working style, whenever you like.");
 
     DecisionIntakeView(DecisionIntakeModel &model, UserProfileStore &store,
-                       std::function<void()> onClose, QWidget *parent = nullptr);
+                       Required<void()> onClose, QWidget *parent = nullptr);
 
     DecisionIntakeModel &model() const { return m_model; }
     QAbstractButton *backButton() const;
@@ -99,7 +100,7 @@ private:
 
     DecisionIntakeModel &m_model;
     UserProfileStore &m_store;
-    std::function<void()> m_onClose;
+    Required<void()> m_onClose;
     TWText *m_counter = nullptr;
     IntakeProgressBar *m_progress = nullptr;
     QScrollArea *m_scroll = nullptr;

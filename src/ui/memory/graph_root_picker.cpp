@@ -81,8 +81,8 @@ public:
 
 GraphRootPicker::GraphRootPicker(APIClient &api, const QString &workspaceId,
                                  const QSet<QString> &excluding, const QString &title,
-                                 MemoryNames names,
-                                 std::function<void(const PickedObject &)> onPick, QWidget *parent)
+                                 MemoryNames names, Required<void(const PickedObject &)> onPick,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_names(names)
     , m_model(new GraphObjectPickerModel(api, workspaceId, excluding, this))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/graph/graph_object_picker_model.h"
 #include "ui/memory/memory_names.h"
 
@@ -33,7 +34,7 @@ public:
 
     GraphRootPicker(APIClient &api, const QString &workspaceId, const QSet<QString> &excluding,
                     const QString &title, MemoryNames names,
-                    std::function<void(const PickedObject &)> onPick, QWidget *parent = nullptr);
+                    Required<void(const PickedObject &)> onPick, QWidget *parent = nullptr);
 
     GraphObjectPickerModel &model() const { return *m_model; }
     TWSearchField *searchField() const { return m_search; }
@@ -53,7 +54,7 @@ private:
 
     MemoryNames m_names;
     GraphObjectPickerModel *m_model;
-    std::function<void(const PickedObject &)> m_onPick;
+    Required<void(const PickedObject &)> m_onPick;
     TWSearchField *m_search;
     QStackedWidget *m_content;
     QWidget *m_loading;

@@ -20,7 +20,7 @@ namespace {
 // The request, apart from the sheet: a made link reaches the presenter's actions even after the
 // sheet has gone.
 QCoro::Task<> sendLink(RelationshipService service, QString sourceId, QString targetId,
-                       QString type, std::function<void()> onCreated, std::function<void()> onClose,
+                       QString type, Required<void()> onCreated, Required<void()> onClose,
                        QPointer<LinkObjectSheet> sheet, std::function<void(bool made)> settle)
 {
     QCoro::Task<APIResult<RelationshipDTO>> sent = service.create(sourceId, targetId, type);
@@ -59,7 +59,7 @@ QString LinkObjectSheet::sentence(const std::optional<QString> &sourceTitle,
 
 LinkObjectSheet::LinkObjectSheet(APIClient &api, QString workspaceId, QString sourceId,
                                  std::optional<QString> sourceTitle, MemoryNames names,
-                                 std::function<void()> onCreated, std::function<void()> onClose,
+                                 Required<void()> onCreated, Required<void()> onClose,
                                  QWidget *parent)
     : QDialog(parent)
     , m_api(api)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/graph/graph_object_picker_model.h"
 #include "ui/memory/memory_names.h"
 
@@ -43,7 +44,7 @@ public:
     // `onCreated` then `onClose` after a link was made; `onClose` alone after Cancel.
     LinkObjectSheet(APIClient &api, QString workspaceId, QString sourceId,
                     std::optional<QString> sourceTitle, MemoryNames names,
-                    std::function<void()> onCreated, std::function<void()> onClose,
+                    Required<void()> onCreated, Required<void()> onClose,
                     QWidget *parent = nullptr);
 
     GraphRootPicker *picker() const { return m_picker; }
@@ -75,8 +76,8 @@ private:
     const QString m_workspaceId;
     const QString m_sourceId;
     const std::optional<QString> m_sourceTitle;
-    std::function<void()> m_onCreated;
-    std::function<void()> m_onClose;
+    Required<void()> m_onCreated;
+    Required<void()> m_onClose;
     std::optional<PickedObject> m_target;
     bool m_saving = false;
 

@@ -64,7 +64,7 @@ void ContextEdgeRow::paintEvent(QPaintEvent *)
                ObjectContextTab::relationPhrase(m_edge));
 }
 
-ObjectContextTab::ObjectContextTab(std::function<void(const QString &)> onOpenRelated,
+ObjectContextTab::ObjectContextTab(Required<void(const QString &)> onOpenRelated,
                                    std::function<void()> onLink, QWidget *parent)
     : QWidget(parent)
     , m_onOpenRelated(std::move(onOpenRelated))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/object_detail_records.h"
 
 #include <QAbstractButton>
@@ -41,7 +42,7 @@ public:
         = QStringLiteral("No related knowledge yet. Add a connection with Link, or it will "
                          "appear here from MCP or the API.");
 
-    ObjectContextTab(std::function<void(const QString &objectId)> onOpenRelated,
+    ObjectContextTab(Required<void(const QString &objectId)> onOpenRelated,
                      std::function<void()> onLink, QWidget *parent = nullptr);
 
     // Recreates the group blocks only when the groups changed.
@@ -59,7 +60,7 @@ public:
     const QList<ContextEdgeRow *> &edgeRows() const { return m_rows; }
 
 private:
-    std::function<void(const QString &)> m_onOpenRelated;
+    Required<void(const QString &)> m_onOpenRelated;
     QList<ContextGroup> m_groups;
     TWText *m_count;
     QPushButton *m_link;

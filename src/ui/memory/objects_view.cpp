@@ -48,7 +48,7 @@ QPushButton *accentTextButton(const QString &text, const TypeToken &type, QWidge
 
 } // namespace
 
-ObjectsView::ObjectsView(ObjectsViewModel &model, std::function<void(const QString &)> onOpenObject,
+ObjectsView::ObjectsView(ObjectsViewModel &model, Required<void(const QString &)> onOpenObject,
                          const TallowinKit::Clock &clock, ShimmerClock &shimmer,
                          CollectionsService &collections, QWidget *parent)
     : QWidget(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 #include "ui/memory/models/objects_browser_rules.h"
 
@@ -40,7 +41,7 @@ public:
     static inline const QString emptyMessage
         = QStringLiteral("Connect a source under Settings → Connections, or save one manually.");
 
-    ObjectsView(ObjectsViewModel &model, std::function<void(const QString &objectId)> onOpenObject,
+    ObjectsView(ObjectsViewModel &model, Required<void(const QString &objectId)> onOpenObject,
                 const TallowinKit::Clock &clock, ShimmerClock &shimmer,
                 CollectionsService &collections, QWidget *parent = nullptr);
     ~ObjectsView() override;
@@ -87,7 +88,7 @@ private:
     void showRowMenu(const QPoint &at);
 
     ObjectsViewModel &m_model;
-    std::function<void(const QString &)> m_onOpenObject;
+    Required<void(const QString &)> m_onOpenObject;
     const TallowinKit::Clock &m_clock;
     CollectionsService &m_collections;
     ObjectRowsModel *m_rows;

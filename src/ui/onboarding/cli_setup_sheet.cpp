@@ -171,8 +171,8 @@ std::optional<HelpSurface> helpSurface(std::optional<CLIReadiness> readiness)
 
 } // namespace CLISetupText
 
-CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
-                             QList<AgentRecipe> blockedPersonas, std::function<void()> onClose,
+CLISetupSheet::CLISetupSheet(QString kind, Required<void()> onReady,
+                             QList<AgentRecipe> blockedPersonas, Required<void()> onClose,
                              Services services, QWidget *parent)
     : QDialog(parent)
     , m_kind(std::move(kind))

@@ -58,8 +58,8 @@ public:
         QString loginShell;
     };
 
-    CLISetupSheet(QString kind, std::function<void()> onReady, QList<AgentRecipe> blockedPersonas,
-                  std::function<void()> onClose, Services services, QWidget *parent = nullptr);
+    CLISetupSheet(QString kind, Required<void()> onReady, QList<AgentRecipe> blockedPersonas,
+                  Required<void()> onClose, Services services, QWidget *parent = nullptr);
 
     const QString &kind() const { return m_kind; }
     bool isBusy() const { return m_busy; }
@@ -107,9 +107,9 @@ private:
     std::optional<CLIReadiness> readiness() const;
 
     QString m_kind;
-    Hook<void()> m_onReady;
+    Required<void()> m_onReady;
     QList<AgentRecipe> m_blocked;
-    Hook<void()> m_onClose;
+    Required<void()> m_onClose;
     Services m_services;
     bool m_busy = false;
     std::optional<CLIInstaller::Outcome> m_outcome;

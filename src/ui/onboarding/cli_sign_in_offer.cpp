@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-CLISignInOffer::CLISignInOffer(QWidget *host, std::function<QList<AgentRecipe>()> castPersonas,
+CLISignInOffer::CLISignInOffer(QWidget *host, Required<QList<AgentRecipe>()> castPersonas,
                                CLISetupSheet::Services services, QObject *parent)
     : QObject(parent)
     , m_host(host)

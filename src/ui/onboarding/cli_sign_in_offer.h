@@ -19,7 +19,7 @@ class CLISignInOffer final : public QObject
 {
     Q_OBJECT
 public:
-    CLISignInOffer(QWidget *host, std::function<QList<AgentRecipe>()> castPersonas,
+    CLISignInOffer(QWidget *host, Required<QList<AgentRecipe>()> castPersonas,
                    CLISetupSheet::Services services, QObject *parent = nullptr);
 
     // While true no new offer starts (skipped, not queued).
@@ -42,7 +42,7 @@ private:
     void closeOffer();
 
     QPointer<QWidget> m_host;
-    Hook<QList<AgentRecipe>()> m_castPersonas;
+    Required<QList<AgentRecipe>()> m_castPersonas;
     CLISetupSheet::Services m_services;
     bool m_suppressed = false;
     bool m_started = false;

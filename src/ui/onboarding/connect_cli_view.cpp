@@ -290,7 +290,7 @@ QCoro::Task<> CLIInstallRow::recheck()
 }
 
 ConnectCLIView::ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
-                               TallowinKit::Sleeper &sleeper, std::function<void()> onLookAround,
+                               TallowinKit::Sleeper &sleeper, Required<void()> onLookAround,
                                QWidget *parent)
     : QScrollArea(parent)
     , m_store(store)

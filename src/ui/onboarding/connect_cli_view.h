@@ -123,7 +123,7 @@ public:
     static inline const QStringList rowKinds = CodingTools::firstRunKinds();
 
     ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
-                   TallowinKit::Sleeper &sleeper, std::function<void()> onLookAround,
+                   TallowinKit::Sleeper &sleeper, Required<void()> onLookAround,
                    QWidget *parent = nullptr);
 
     CLIInstallRow *row(const QString &kind) const;
@@ -135,7 +135,7 @@ private:
     void refreshHeader();
 
     CLIReadinessStore &m_store;
-    Hook<void()> m_onLookAround;
+    Required<void()> m_onLookAround;
     TWText *m_almostThere = nullptr;
     QList<CLIInstallRow *> m_rows;
 };

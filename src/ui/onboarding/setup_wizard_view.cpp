@@ -165,7 +165,7 @@ bool setupPrimaryEnabled(SetupPhase phase, const SetupState &state)
              && !state.anyToolReady());
 }
 
-SetupWizardView::SetupWizardView(Services services, std::function<void()> onClose, QWidget *parent)
+SetupWizardView::SetupWizardView(Services services, Required<void()> onClose, QWidget *parent)
     : QDialog(parent)
     , m_services(std::move(services))
     , m_model(m_services.model)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "onboarding/setup_state.h"
 
 #include <QDialog>
@@ -58,7 +59,7 @@ public:
         QString loginShell; // names the start-up file in the not-on-PATH advice
     };
 
-    SetupWizardView(Services services, std::function<void()> onClose, QWidget *parent = nullptr);
+    SetupWizardView(Services services, Required<void()> onClose, QWidget *parent = nullptr);
 
     QPushButton *primaryButton() const { return m_primary; }
     QPushButton *laterButton() const { return m_later; }
@@ -85,7 +86,7 @@ private:
 
     Services m_services;
     SetupWizardModel &m_model;
-    std::function<void()> m_onClose;
+    Required<void()> m_onClose;
     TWLoader *m_scanning = nullptr;
     QList<SetupPhasePill *> m_pills;
     SetupNotice *m_degraded = nullptr;

@@ -223,8 +223,8 @@ const QList<WelcomeView::Step> &WelcomeView::steps()
     return list;
 }
 
-WelcomeView::WelcomeView(std::function<void()> onConnect, std::function<void()> onLookAround,
-                         HelpLinks &help, QWidget *parent)
+WelcomeView::WelcomeView(Required<void()> onConnect, Required<void()> onLookAround, HelpLinks &help,
+                         QWidget *parent)
     : QScrollArea(parent)
     , m_onConnect(std::move(onConnect))
     , m_onLookAround(std::move(onLookAround))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QList>
 #include <QScrollArea>
 #include <QString>
@@ -35,8 +36,8 @@ public:
     static const QList<Pillar> &pillars();
     static const QList<Step> &steps();
 
-    WelcomeView(std::function<void()> onConnect, std::function<void()> onLookAround,
-                HelpLinks &help, QWidget *parent = nullptr);
+    WelcomeView(Required<void()> onConnect, Required<void()> onLookAround, HelpLinks &help,
+                QWidget *parent = nullptr);
 
     QPushButton *primaryButton() const { return m_primary; }
 
@@ -54,8 +55,8 @@ private:
     // The footer's band: where the steps leave it, or at the view's bottom when that is higher.
     void placeFooter();
 
-    std::function<void()> m_onConnect;
-    std::function<void()> m_onLookAround;
+    Required<void()> m_onConnect;
+    Required<void()> m_onLookAround;
     QPushButton *m_primary = nullptr;
     QWidget *m_footerSlot = nullptr; // the footer's room in the page
     QWidget *m_footerBand = nullptr;

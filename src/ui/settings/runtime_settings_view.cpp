@@ -1,5 +1,6 @@
 #include "runtime_settings_view.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "settings_primitives.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/kit_text.h"
@@ -304,43 +305,32 @@ QWidget *AgentRuntimeSettingsView::buildLaunch()
             auto *column = new QVBoxLayout(content);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(12);
-            struct Editor
-            {
-                TerminalProfile kind;
-                QString (AppPreferences::*read)() const;
-                void (AppPreferences::*write)(const QString &);
-            };
-            for (const Editor &editor :
-                 {Editor {TerminalProfile::Claude, &AppPreferences::claudeLaunchFlags,
-                          &AppPreferences::setClaudeLaunchFlags},
-                  Editor {TerminalProfile::Codex, &AppPreferences::codexLaunchFlags,
-                          &AppPreferences::setCodexLaunchFlags},
-                  Editor {TerminalProfile::Cursor, &AppPreferences::cursorLaunchFlags,
-                          &AppPreferences::setCursorLaunchFlags},
-                  Editor {TerminalProfile::Ollama, &AppPreferences::ollamaLaunchFlags,
-                          &AppPreferences::setOllamaLaunchFlags}}) {
+            for (const CodingTool &tool : CodingTools::all()) {
+                if (!tool.launchFlagsInSettings)
+                    continue;
+                const TerminalProfile profile = TerminalProfile::of(tool);
                 auto *block = new QWidget(content);
                 auto *lines = new QVBoxLayout(block);
                 lines->setContentsMargins(0, 0, 0, 0);
                 lines->setSpacing(2);
-                lines->addWidget(new TWText(TerminalProfiles::displayName(editor.kind),
+                lines->addWidget(new TWText(TerminalProfiles::displayName(profile),
                                             Tokens::typeBody, Tokens::ink, block));
-                auto *field = new QLineEdit((preferences->*editor.read)(), block);
+                auto *field = new QLineEdit(preferences->launchFlags(tool.kind), block);
                 field->setObjectName(QStringLiteral("settings.launchFlags.")
-                                     + TerminalProfiles::rawValue(editor.kind));
+                                     + TerminalProfiles::rawValue(profile));
                 field->setPlaceholderText(QStringLiteral("--example-flag value"));
                 field->setFont(kitFont(Tokens::typeMono));
-                const auto write = editor.write;
-                QObject::connect(
-                    field, &QLineEdit::textEdited, preferences,
-                    [preferences, write](const QString &text) { (preferences->*write)(text); });
+                QObject::connect(field, &QLineEdit::textEdited, preferences,
+                                 [preferences, kind = tool.kind](const QString &text) {
+                                     preferences->setLaunchFlags(kind, text);
+                                 });
                 lines->addWidget(field);
                 // What the tool is always launched with; typed flags do not change it.
-                const LaunchFlagsCaption caption = LaunchFlagsCaption::of(editor.kind);
+                const LaunchFlagsCaption caption = LaunchFlagsCaption::of(profile);
                 auto *always = makeSettingsText(caption.caption, Tokens::typeCaption,
                                                 Tokens::inkSecondary, block);
                 always->setObjectName(QStringLiteral("settings.launchCaption.")
-                                      + TerminalProfiles::rawValue(editor.kind));
+                                      + TerminalProfiles::rawValue(profile));
                 lines->addWidget(always);
                 if (caption.showsApprovalNote)
                     lines->addWidget(makeSettingsText(LaunchFlagsCaption::approvalNote,

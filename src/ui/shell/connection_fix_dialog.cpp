@@ -71,7 +71,7 @@ protected:
 
 ConnectionFixDialog::ConnectionFixDialog(ConnectionFixReason reason,
                                          ConnectionRecoveryController &recovery, HelpLinks &help,
-                                         std::function<void()> openSettings, QWidget *parent)
+                                         Required<void()> openSettings, QWidget *parent)
     : QDialog(parent)
     , m_reason(reason)
     , m_recovery(&recovery)
@@ -133,7 +133,7 @@ QWidget *ConnectionFixDialog::buildButtons(HelpLinks &help)
     m_settings->setAutoDefault(false);
     connect(m_settings, &QPushButton::clicked, this, [this] {
         // Closed first: Settings opens in the window below.
-        const std::function<void()> openSettings = m_openSettings;
+        Required<void()> openSettings = m_openSettings;
         accept();
         openSettings();
     });
@@ -201,7 +201,7 @@ void ConnectionFixDialog::changeEvent(QEvent *event)
 
 ConnectionFixPresenter::ConnectionFixPresenter(ConnectionRecoveryController &recovery,
                                                HelpLinks &help, QWidget *window,
-                                               std::function<void()> openSettings)
+                                               Required<void()> openSettings)
     : QObject(window)
     , m_recovery(recovery)
     , m_help(help)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connection_recovery.h"
+#include "foundation/hook.h"
 
 #include <QDialog>
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     static constexpr int dialogWidth = 400;
 
     ConnectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery,
-                        HelpLinks &help, std::function<void()> openSettings, QWidget *parent);
+                        HelpLinks &help, Required<void()> openSettings, QWidget *parent);
 
     ConnectionFixReason reason() const { return m_reason; }
     void setReason(ConnectionFixReason reason);
@@ -46,7 +47,7 @@ private:
 
     ConnectionFixReason m_reason;
     QPointer<ConnectionRecoveryController> m_recovery;
-    std::function<void()> m_openSettings;
+    Required<void()> m_openSettings;
     TWSymbolView *m_symbol = nullptr;
     TWText *m_title = nullptr;
     TWText *m_body = nullptr;
@@ -61,7 +62,7 @@ class ConnectionFixPresenter final : public QObject
     Q_OBJECT
 public:
     ConnectionFixPresenter(ConnectionRecoveryController &recovery, HelpLinks &help, QWidget *window,
-                           std::function<void()> openSettings);
+                           Required<void()> openSettings);
 
     ConnectionFixDialog *dialog() const { return m_dialog; }
     // Shows the dialog for `reason` again (the dock's "Fix…"), or brings it to that reason.
@@ -74,6 +75,6 @@ private:
     ConnectionRecoveryController &m_recovery;
     HelpLinks &m_help;
     QWidget *m_window;
-    std::function<void()> m_openSettings;
+    Required<void()> m_openSettings;
     QPointer<ConnectionFixDialog> m_dialog;
 };

@@ -43,6 +43,7 @@ public:
 private:
     DestinationFactory m_makeDestination;
     // None beside the destination until a side factory is set.
+    // Optional: a window without a side panel shows its destination alone.
     Hook<QWidget *(const QString &workspaceId)> m_makeSide;
     Texts m_texts;
     QHBoxLayout *m_layout;

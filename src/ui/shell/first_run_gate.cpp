@@ -41,7 +41,7 @@ FirstRunStage firstRunStage(const FirstRunInputs &in)
 }
 
 FirstRunGate::FirstRunGate(UserDefaults &defaults, AttentionCueLedger &ledger,
-                           std::function<bool()> hasAnyTeam, QObject *parent)
+                           Required<bool()> hasAnyTeam, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_ledger(ledger)

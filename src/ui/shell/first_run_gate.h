@@ -43,8 +43,8 @@ public:
     static inline const QString firstRunCueKey = QStringLiteral("~first-run");
 
     // `hasAnyTeam`: the persona store holds a saved or deployed team.
-    FirstRunGate(UserDefaults &defaults, AttentionCueLedger &ledger,
-                 std::function<bool()> hasAnyTeam, QObject *parent = nullptr);
+    FirstRunGate(UserDefaults &defaults, AttentionCueLedger &ledger, Required<bool()> hasAnyTeam,
+                 QObject *parent = nullptr);
 
     bool welcomeSeen() const;
     bool firstRunReplay() const;
@@ -63,6 +63,6 @@ private:
 
     UserDefaults &m_defaults;
     AttentionCueLedger &m_ledger;
-    Hook<bool()> m_hasAnyTeam;
+    Required<bool()> m_hasAnyTeam;
     ClientStateSync::HydrationOutcome m_hydration = ClientStateSync::HydrationOutcome::NotAttempted;
 };

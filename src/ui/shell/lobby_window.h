@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QPointer>
 
 #include <functional>
@@ -24,10 +25,10 @@ public:
     // Where a recovery note's "Change model…" and "Show terminal" lead.
     struct Routes
     {
-        std::function<void()> agentSettings;
-        std::function<void(const QString &agentId)> revealConsole;
-        // The participants column beside the conversation (none: no column).
-        std::function<QWidget *(const QString &workspaceId)> participants;
+        Required<void()> agentSettings;
+        Required<void(const QString &agentId)> revealConsole;
+        // The participants column beside the conversation.
+        Required<QWidget *(const QString &workspaceId)> participants;
     };
 
     LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate &delegate, Routes routes);
@@ -48,6 +49,6 @@ private:
     UIContext &m_ui;
     std::unique_ptr<HostedFeedCards> m_hostedCards;
     std::unique_ptr<ConversationFeedShared> m_shared;
-    std::function<QWidget *(const QString &workspaceId)> m_participants;
+    Required<QWidget *(const QString &workspaceId)> m_participants;
     QPointer<CoordinationWindow> m_window;
 };

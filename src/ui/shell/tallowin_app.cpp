@@ -799,22 +799,24 @@ LobbyWindows &TallowinApp::lobbyWindows()
 {
     if (!m_lobby) {
         DashboardRouter *router = m_router.get();
-        LobbyWindows::Routes routes;
-        routes.agentSettings = [this, router] {
-            router->openSettings(QStringLiteral("agents"));
-            openDashboard();
-        };
-        const auto revealConsole = [this](const QString &agentId) {
-            if (m_agentWindows)
-                m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
-        };
-        routes.revealConsole = revealConsole;
-        routes.participants = [this](const QString &workspaceId) -> QWidget * {
-            auto *sidebar = makeParticipantsSidebar(*m_context, *m_ui, {workspaceId, {}, {}, {}},
-                                                    participantsRoutes());
-            sidebar->setFixedWidth(280);
-            return sidebar;
-        };
+        LobbyWindows::Routes routes {
+            .agentSettings =
+                [this, router] {
+                    router->openSettings(QStringLiteral("agents"));
+                    openDashboard();
+                },
+            .revealConsole =
+                [this](const QString &agentId) {
+                    if (m_agentWindows)
+                        m_agentWindows->reveal(agentId,
+                                               TerminalConsoleVisibility::RevealReason::Caution);
+                },
+            .participants = [this](const QString &workspaceId) -> QWidget * {
+                auto *sidebar = makeParticipantsSidebar(
+                    *m_context, *m_ui, {workspaceId, {}, {}, {}}, participantsRoutes());
+                sidebar->setFixedWidth(280);
+                return sidebar;
+            }};
         m_lobby = std::make_unique<LobbyWindows>(*m_context, *m_ui, *m_delegate, std::move(routes));
     }
     return *m_lobby;

@@ -79,7 +79,7 @@ TWStatus sourceToneStatus(SourceTone tone)
 // --- SourceRowView
 
 SourceRowView::SourceRowView(const SourceRow &row, const std::optional<QString> &error,
-                             std::function<QDateTime()> now, QWidget *parent)
+                             Required<QDateTime()> now, QWidget *parent)
     : QWidget(parent)
     , m_now(std::move(now))
 {

@@ -27,7 +27,7 @@ class SourceRowView final : public QWidget
     Q_OBJECT
 public:
     SourceRowView(const SourceRow &row, const std::optional<QString> &error,
-                  std::function<QDateTime()> now, QWidget *parent = nullptr);
+                  Required<QDateTime()> now, QWidget *parent = nullptr);
 
     void setRow(const SourceRow &row, const std::optional<QString> &error);
     const SourceRow &row() const { return m_row; }
@@ -48,7 +48,7 @@ Q_SIGNALS:
 
 private:
     SourceRow m_row;
-    std::function<QDateTime()> m_now;
+    Required<QDateTime()> m_now;
     TWText *m_name;
     TWStatusPill *m_pill;
     TWText *m_cached;

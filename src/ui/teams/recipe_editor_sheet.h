@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/composer/ports/recipe_editor_sheet_opening.h"
 
 #include <QDialog>
@@ -63,8 +64,8 @@ private:
     WorkflowRecipe m_recipe;
     const bool m_isNew;
     bool m_slugTouched = false;
-    std::function<void(const WorkflowRecipe &)> m_onSave;
-    std::function<void()> m_onCancel;
+    Required<void(const WorkflowRecipe &)> m_onSave;
+    Required<void()> m_onCancel;
     TWText *m_title;
     QLineEdit *m_name;
     QLineEdit *m_slug = nullptr;

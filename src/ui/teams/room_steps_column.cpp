@@ -486,10 +486,11 @@ using namespace steps_column;
 class StepsColumnBody final : public QWidget
 {
 public:
-    StepsColumnBody(const RoomStepsColumn::ReporterName &reporterName,
+    StepsColumnBody(const RoomBoardSteps &steps, const RoomStepsColumn::ReporterName &reporterName,
                     const TallowinKit::Clock &clock)
         : m_reporterName(reporterName)
         , m_clock(clock)
+        , m_steps(steps)
         , m_name(new TWClampedText(QString(), Tokens::typeCallout, Tokens::ink, 2))
         , m_counter(new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary))
         , m_bar(new StepsProgressBar)
@@ -669,7 +670,7 @@ RoomStepsColumn::RoomStepsColumn(const RoomBoardSteps &steps, ReporterName repor
         connect(m_strip, &QAbstractButton::clicked, this, &RoomStepsColumn::openPopover);
     } else {
         setFixedWidth(railWidth);
-        m_body = new StepsColumnBody(m_reporterName, m_clock);
+        m_body = new StepsColumnBody(m_steps, m_reporterName, m_clock);
         stack->addWidget(m_body, 1);
     }
     setSteps(steps);
@@ -717,7 +718,7 @@ void RoomStepsColumn::openPopover()
         m_popover->setObjectName(QStringLiteral("board.steps.popover"));
         auto *inset = new QVBoxLayout(m_popover);
         inset->setContentsMargins(4, 4, 4, 4);
-        m_popoverBody = new StepsColumnBody(m_reporterName, m_clock);
+        m_popoverBody = new StepsColumnBody(m_steps, m_reporterName, m_clock);
         inset->addWidget(m_popoverBody);
         m_popoverBody->setSteps(m_steps);
         m_popover->resize(railWidth + 8, 420);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
 
@@ -19,10 +20,10 @@ struct RoomBoardSteps
     bool compact = false;
     // The board's step cards (the column reads how many are open per step).
     WorkflowStepCards::Ledger cards;
-    // The room's actions on its steps; each does nothing until the room gives its own.
-    std::function<void(int step)> onMark = [](int) {};
-    std::function<void()> onRestart = [] {};
-    std::function<void()> onStop = [] {};
+    // The room's actions on its steps, given where the room builds its strip.
+    Required<void(int step)> onMark;
+    Required<void()> onRestart;
+    Required<void()> onStop;
 };
 
 // Makes the Steps column shown before a board's lanes. The workflow steps' screens provide the

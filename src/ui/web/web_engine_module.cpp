@@ -68,7 +68,7 @@ void WebEngineModule::linkEngine(Entry entry)
     linkedEntry = entry;
 }
 
-WebEngineModule::WebEngineModule(Hook<bool()> prefersDark, QString path)
+WebEngineModule::WebEngineModule(Required<bool()> prefersDark, QString path)
     : m_prefersDark(std::move(prefersDark))
     , m_path(std::move(path))
 { }

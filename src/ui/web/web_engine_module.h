@@ -28,7 +28,7 @@ public:
     static void linkEngine(Entry entry);
 
     // `prefersDark` is handed to the sandbox (asked once, when the engine starts).
-    explicit WebEngineModule(Hook<bool()> prefersDark, QString path = modulePath());
+    explicit WebEngineModule(Required<bool()> prefersDark, QString path = modulePath());
     ~WebEngineModule() override;
 
     // Whether the module is loaded (or the linked engine opened) in this holder.
@@ -46,7 +46,7 @@ private:
     // The engine, the module loaded on the first call; null when it cannot be loaded.
     WebSurfaces *engine() const;
 
-    Hook<bool()> m_prefersDark;
+    Required<bool()> m_prefersDark;
     const QString m_path;
     mutable std::unique_ptr<WebSurfaces> m_engine;
     mutable std::optional<QString> m_failure;

@@ -75,7 +75,7 @@ std::optional<QString> refusalOfThisProcess()
 
 } // namespace
 
-WebSandbox::WebSandbox(Hook<bool()> prefersDark, QObject *parent)
+WebSandbox::WebSandbox(Required<bool()> prefersDark, QObject *parent)
     : QObject(parent)
     , m_refusal(refusalOfThisProcess())
     , m_prefersDark(std::move(prefersDark))

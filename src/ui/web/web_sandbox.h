@@ -37,7 +37,7 @@ public:
     static constexpr qsizetype documentLimit = 5 * 1024 * 1024;
 
     // `prefersDark` is asked once, when the engine starts.
-    explicit WebSandbox(Hook<bool()> prefersDark, QObject *parent = nullptr);
+    explicit WebSandbox(Required<bool()> prefersDark, QObject *parent = nullptr);
     ~WebSandbox() override;
 
     // Why the engine may not start in a process: none when it may. `schemesRegistered` before
@@ -71,7 +71,7 @@ public:
 
 private:
     const std::optional<QString> m_refusal;
-    Hook<bool()> m_prefersDark;
+    Required<bool()> m_prefersDark;
     mutable bool m_refusalLogged = false;
     std::vector<QPointer<QWebEnginePage>> m_pages;
     std::unique_ptr<SandboxRequestInterceptor> m_interceptor;

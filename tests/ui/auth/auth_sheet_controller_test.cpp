@@ -470,7 +470,8 @@ TEST_P(LoadWait, waitsUpToFifteenSecondsForTheClient)
         if (++checks == GetParam().loadsAfterChecks)
             client.loaded = true;
     });
-    AuthSheetController controller(client, clock, host, {});
+    int completions = 0; // none: signing in is not asked here
+    AuthSheetController controller(client, clock, host, [&completions] { ++completions; });
     ASSERT_TRUE(TestSupport::runTask(controller.prepareSignIn()));
     EXPECT_EQ(controller.step(), GetParam().step);
     EXPECT_EQ(controller.errorMessage(), GetParam().message);
@@ -480,6 +481,7 @@ TEST_P(LoadWait, waitsUpToFifteenSecondsForTheClient)
                                               : GetParam().loadsAfterChecks);
     for (const auto interval : clock.sleepRequests())
         EXPECT_EQ(interval, 100ms);
+    EXPECT_EQ(completions, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,7 +37,6 @@ class ComposerModel : public testing::Test
 protected:
     ComposerModel()
     {
-        model.setOnSend([this](const QList<ArtifactRef> &refs) { sends.append(refs); });
         model.setOnUpload(
             [this](QByteArray, QString filename, QString) { return uploads.wait(filename); });
     }
@@ -58,6 +57,7 @@ protected:
     TestSupport::DeferredCompletions<std::optional<ArtifactRef>> uploads;
     ComposerViewModel model {
         {clock, working, steps, recipes, milestone, replies, overlays},
+        [this](const QList<ArtifactRef> &refs) { sends.append(refs); },
         [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("x"); }};
     QList<QList<ArtifactRef>> sends;
 };

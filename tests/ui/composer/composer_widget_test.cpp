@@ -96,9 +96,8 @@ protected:
         widget.reset();
         model = std::make_unique<ComposerViewModel>(
             ComposerViewModel::Shared {clock, working, steps, teams, sent, replies, overlays},
-            std::move(read));
+            [this](const QList<ArtifactRef> &refs) { sends.append(refs); }, std::move(read));
         model->setAgents(agents);
-        model->setOnSend([this](const QList<ArtifactRef> &refs) { sends.append(refs); });
         model->setOnUpload([this](QByteArray data, QString filename, QString mime) {
             uploaded.insert(filename, {data, mime});
             return uploads.wait(filename);
@@ -599,7 +598,8 @@ TEST_F(Composer, TheFirstRunCuesFollowTheirConditions)
                     std::nullopt);
     ASSERT_TRUE(replies.hasOccurred());
     EXPECT_TRUE(model->attachCueWanted());
-    ComposerViewModel noUpload({clock, working, steps, teams, sent, replies, overlays});
+    ComposerViewModel noUpload({clock, working, steps, teams, sent, replies, overlays},
+                               [this](const QList<ArtifactRef> &refs) { sends.append(refs); });
     EXPECT_FALSE(noUpload.attachCueWanted());
 }
 

@@ -1017,7 +1017,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     AppContext &context = app->context();
     // A workspace's panes as the program builds them: over the context's runtime services.
     TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
-    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    const TerminalPane pane = panes.launch(
+        *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {}, {}, {}, {}, {});
     panes.addTab(pane.title, pane);
     TerminalRuntime *runtime = panes.runtime(pane.id);
     ASSERT_TRUE(runtime);
@@ -1043,7 +1044,8 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
 // start.
 TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &panes)
 {
-    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    const TerminalPane pane = panes.launch(
+        *TerminalProfiles::fromRawValue(QStringLiteral("claude")), {}, {}, {}, {}, {});
     panes.addTab(pane.title, pane);
     TerminalRuntime *runtime = panes.runtime(pane.id);
     if (!runtime || !runtime->agentID())

@@ -148,7 +148,7 @@ protected:
             modelServices(), workspace.isEmpty() ? ws : workspace, root, QStringLiteral("dev-user"),
             agents, std::nullopt);
         return std::make_unique<DiscussionThreadView>(viewServices(), std::move(model),
-                                                      std::function<void()> {});
+                                                      [this] { ++threadsClosed; });
     }
 
     // Opens the row's thread the way its "Reply in thread" does.
@@ -168,6 +168,7 @@ protected:
     TestSupport::QuietRosterParts rosterStoreParts {clock};
     WorkspaceRosterStore rosterStore {clock, clock, rosterStoreParts.collaborators()};
     ShimmerClock shimmer {clock};
+    int threadsClosed = 0; // a bare panel's close, which the screen owns in the program
 };
 
 TEST_F(ScreenView, AThreadOpensInPlaceOfTheConversationPostsUnderItsRootAndKeepsItsDraft)
@@ -390,7 +391,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
     auto model = std::make_unique<DiscussionThreadViewModel>(
         modelServices(), ws, root, QStringLiteral("dev-user"),
         QList<DiscussionAgent> {rosterAgent("claude", "Ada", "online")}, std::nullopt);
-    DiscussionThreadView live(viewServices(), std::move(model), {});
+    DiscussionThreadView live(viewServices(), std::move(model), [this] { ++threadsClosed; });
     live.show();
     const auto rootLine
         = [&] { return live.row(root.id)->findChild<PresenceDot *>()->line().text; };

@@ -19,6 +19,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// For a card whose choice the test does not make.
+QCoro::Task<bool> unchosen(DecisionOption)
+{
+    co_return false;
+}
+
 ParsedDecisionRequest ask(const QString &requestId, const QString &agentId,
                           const QString &needs = QStringLiteral("decision"))
 {
@@ -79,14 +85,14 @@ TEST(DecisionCard, LeavesOutTheRowsCardAndPermissionAsksDoNotOffer)
     EXPECT_EQ(rowIds(ask("perm:p1", "codex")), (QStringList {"yes", "no"}));
     EXPECT_EQ(rowIds(ask("perm:  ", "codex")), (QStringList {"yes", "no", "__delegate"}));
 
-    EXPECT_TRUE(DecisionCardModel(ask("card:c1", ""), {}).showsWriteIn());
-    EXPECT_FALSE(DecisionCardModel(ask("perm:p1", ""), {}).showsWriteIn());
-    EXPECT_TRUE(DecisionCardModel(ask("perm: ", ""), {}).showsWriteIn());
+    EXPECT_TRUE(DecisionCardModel(ask("card:c1", ""), unchosen).showsWriteIn());
+    EXPECT_FALSE(DecisionCardModel(ask("perm:p1", ""), unchosen).showsWriteIn());
+    EXPECT_TRUE(DecisionCardModel(ask("perm: ", ""), unchosen).showsWriteIn());
 }
 
 TEST(DecisionCard, NamesItsPartsAfterTheRequest)
 {
-    DecisionCardModel model(ask("req. 1", "codex"), {});
+    DecisionCardModel model(ask("req. 1", "codex"), unchosen);
     EXPECT_EQ(model.objectName(), "decision.req-1");
     EXPECT_EQ(model.optionObjectName("opt.a b"), "decision.req-1.option.opt-a-b");
     EXPECT_EQ(model.writeInObjectName(), "decision.req-1.writeInstead");
@@ -128,7 +134,7 @@ TEST(DecisionCard, APickDisablesTheRowsUntilTheOwnerAnswers)
 
 TEST(DecisionCard, ALateLeaveOfTheLastRowKeepsTheNextHighlighted)
 {
-    DecisionCardModel model(ask("r1", "codex"), {});
+    DecisionCardModel model(ask("r1", "codex"), unchosen);
     model.hoverEnter("yes");
     model.hoverEnter("no");
     model.hoverLeave("yes");

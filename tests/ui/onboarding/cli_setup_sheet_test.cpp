@@ -112,6 +112,11 @@ protected:
     NoHelpLinks help;
     TestSupport::RecipeFolder recipes;
     QList<AgentRecipe> seated; // the personas the sign-in offer reads as cast
+    // What the sheet's owner is told: its tool became usable, the person closed it.
+    int readies = 0;
+    int closes = 0;
+    const std::function<void()> recordReady = [this] { ++readies; };
+    const std::function<void()> recordClose = [this] { ++closes; };
 };
 
 using AuthState = CLIAuthProbe::AuthState;
@@ -121,7 +126,7 @@ TEST_F(SetupSheet, AnnouncesReadyOnceAndOffersTheStepsOfEachState)
     setStates({{"claude", AuthState::SignedOut}});
     int ready = 0;
     CLISetupSheet sheet(
-        "claude", [&] { ++ready; }, {}, {}, services());
+        "claude", [&] { ++ready; }, {}, recordClose, services());
     sheet.show();
     EXPECT_EQ(
         buttons(sheet),
@@ -131,14 +136,16 @@ TEST_F(SetupSheet, AnnouncesReadyOnceAndOffersTheStepsOfEachState)
         setStates({{"claude", state}});
     EXPECT_EQ(ready, 1);
     EXPECT_EQ(sheet.findChild<QPushButton *>("setup.later")->text(), "Done");
+    QTest::mouseClick(sheet.findChild<QPushButton *>("setup.later"), Qt::LeftButton);
+    EXPECT_EQ(closes, 1) << "Done is the owner's to act on";
 
     CLISetupSheet already(
-        "claude", [&] { ++ready; }, {}, {}, services());
+        "claude", [&] { ++ready; }, {}, recordClose, services());
     setStates({{"claude", AuthState::SignedIn}, {"codex", AuthState::SignedIn}});
     EXPECT_EQ(ready, 1) << "already usable when shown";
 
     setStates({});
-    CLISetupSheet missing("claude", {}, {}, {}, services());
+    CLISetupSheet missing("claude", recordReady, {}, recordClose, services());
     EXPECT_EQ(buttons(missing),
               (QStringList {"setup.client.claude.install", "setup.client.claude.recheck",
                             "setup.later"}));
@@ -152,7 +159,7 @@ TEST_F(SetupSheet, CheckAgainKeepsItsFocusAndTheScrollThroughTheChange)
     QList<AgentRecipe> blocked;
     for (int i = 0; i < 24; ++i)
         blocked.append(persona(QString("p%1").arg(i), QString("Persona %1").arg(i), "claude"));
-    CLISetupSheet sheet("claude", {}, blocked, {}, services());
+    CLISetupSheet sheet("claude", recordReady, blocked, recordClose, services());
     sheet.show();
     QApplication::setActiveWindow(&sheet);
     auto *scroll = sheet.findChild<QScrollArea *>();
@@ -180,7 +187,7 @@ TEST_F(SetupSheet, RecastsAffectedPersonasOntoAToolThatWorks)
 {
     setStates({{"claude", AuthState::SignedOut}, {"codex", AuthState::SignedIn}});
     const QList<AgentRecipe> blocked {persona("p1", "Ada", "claude"), persona("p2", "Bo", "codex")};
-    CLISetupSheet sheet("claude", {}, blocked, {}, services());
+    CLISetupSheet sheet("claude", recordReady, blocked, recordClose, services());
     EXPECT_EQ(sheet.affectedPersonas().size(), 1) << "only this tool's personas";
     EXPECT_EQ(sheet.findChild<QLabel *>("sheetTitle")->text(),
               "Ada needs you to sign in to Claude Code");
@@ -193,7 +200,7 @@ TEST_F(SetupSheet, RecastsAffectedPersonasOntoAToolThatWorks)
     EXPECT_EQ(recipes.store.customPersonas().first().kind, "codex");
 
     setStates({{"claude", AuthState::SignedOut}});
-    CLISetupSheet alone("claude", {}, blocked, {}, services());
+    CLISetupSheet alone("claude", recordReady, blocked, recordClose, services());
     bool found = false;
     for (const QLabel *label : alone.findChildren<QLabel *>())
         found = found
@@ -232,7 +239,7 @@ TEST_F(SetupSheet, TheOfferComesOncePerSignedOutStretchClaudeFirst)
 TEST_F(SetupSheet, ThePreviewsOpenWhereTheirStepsButtonShows)
 {
     setStates({{"claude", AuthState::SignedOut}});
-    CLISetupSheet signedOut("claude", {}, {}, {}, services());
+    CLISetupSheet signedOut("claude", recordReady, {}, recordClose, services());
     EXPECT_FALSE(signedOut.installPreview()->isExpanded());
     EXPECT_TRUE(signedOut.signInPreview()->isExpanded());
     // The open preview keeps its play while the sheet follows the store.
@@ -244,11 +251,11 @@ TEST_F(SetupSheet, ThePreviewsOpenWhereTheirStepsButtonShows)
     EXPECT_EQ(signedOut.signInPreview()->run(), run);
     EXPECT_TRUE(signedOut.signInPreview()->isVisibleTo(&signedOut));
 
-    CLISetupSheet missing("cursor", {}, {}, {}, services());
+    CLISetupSheet missing("cursor", recordReady, {}, recordClose, services());
     EXPECT_TRUE(missing.installPreview()->isExpanded());
     EXPECT_FALSE(missing.signInPreview()->isExpanded());
 
-    CLISetupSheet ollama("ollama", {}, {}, {}, services());
+    CLISetupSheet ollama("ollama", recordReady, {}, recordClose, services());
     EXPECT_FALSE(ollama.installPreview()->script());
     EXPECT_TRUE(ollama.installPreview()->isHidden());
 }

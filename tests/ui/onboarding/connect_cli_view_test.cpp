@@ -209,12 +209,13 @@ protected:
     DescriptorWatch watch;
     WindowScriptConsole console {watch};
     NoHelpLinks help;
+    int lookedAround = 0; // the view's way on, which the onboarding flow owns
 };
 
 TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOutTool)
 {
     writeProfile("PATH=\"$HOME/.local/bin:$PATH\"; export PATH\n");
-    ConnectCLIView view(store, console, help, clock, {});
+    ConnectCLIView view(store, console, help, clock, [this] { ++lookedAround; });
     installClaude(view);
     CLIInstallRow &row = *view.row("claude");
     checkAgain(row);
@@ -231,7 +232,7 @@ TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOu
 TEST_F(ConnectScreen, AToolTheLoginShellCannotSeeGetsTheNotOnPathText)
 {
     writeProfile("export PATH\n");
-    ConnectCLIView view(store, console, help, clock, {});
+    ConnectCLIView view(store, console, help, clock, [this] { ++lookedAround; });
     installClaude(view);
     CLIInstallRow &row = *view.row("claude");
     checkAgain(row);
@@ -246,7 +247,7 @@ TEST_F(ConnectScreen, AWindowThatCannotOpenShowsTheErrorUntilTheNextTry)
 {
     RecordingConsole refusing;
     refusing.accept = false;
-    ConnectCLIView view(store, refusing, help, clock, {});
+    ConnectCLIView view(store, refusing, help, clock, [this] { ++lookedAround; });
     view.show();
     ASSERT_TRUE(waitUntil([&] { return store.hasProbed(); }, std::chrono::seconds(60)));
     CLIInstallRow &row = *view.row("claude");

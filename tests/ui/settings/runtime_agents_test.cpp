@@ -40,14 +40,16 @@ TEST_P(LaunchFlagsCaptions, NameTheCommandAndItsFixedFlags)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LaunchFlagsCaptions,
     testing::Values(
-        CaptionCase {"Claude", TerminalProfile::Claude, "Always launched as: claude", false},
-        CaptionCase {"Codex", TerminalProfile::Codex,
+        CaptionCase {"Claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                     "Always launched as: claude", false},
+        CaptionCase {"Codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
                      "Always launched as: codex --sandbox danger-full-access -a on-request "
                      "--dangerously-bypass-hook-trust",
                      true},
-        CaptionCase {"Cursor", TerminalProfile::Cursor,
+        CaptionCase {"Cursor", *TerminalProfiles::fromRawValue(QStringLiteral("cursor")),
                      "Always launched as: cursor-agent --force --approve-mcps", true},
-        CaptionCase {"Ollama", TerminalProfile::Ollama, "Always launched as: ollama run", false},
+        CaptionCase {"Ollama", *TerminalProfiles::fromRawValue(QStringLiteral("ollama")),
+                     "Always launched as: ollama run", false},
         CaptionCase {"ShellHasNoAdapter", TerminalProfile::Shell, "Always launched as: shell",
                      false}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -58,7 +60,8 @@ protected:
     void SetUp() override { registry.registerWorkspace(&panes); }
 
     // A pane of this computer hosting the agent.
-    void host(const QString &id, TerminalProfile profile = TerminalProfile::Claude)
+    void host(const QString &id,
+              TerminalProfile profile = *TerminalProfiles::fromRawValue(QStringLiteral("claude")))
     {
         panes.open("pane_" + id, profile, id, TerminalRuntimeServices::quiet(clock, clock));
     }
@@ -115,7 +118,7 @@ TEST_F(RunningAgentsTest, RestartAsksForEachAgentRunningAtThePress)
     roster.setAgents({rosterAgent("claude-1", {}, {.kind = "claude", .status = "online"}),
                       rosterAgent("codex-1", {}, {.kind = "codex", .status = "online"})});
     host("claude-1");
-    host("codex-1", TerminalProfile::Codex);
+    host("codex-1", *TerminalProfiles::fromRawValue(QStringLiteral("codex")));
     QList<RemoteAgentAction> asked;
     hub.observe(ShellNotification::remoteAgentAction, &hub, [&](const QVariant &payload) {
         asked << *RemoteAgentAction::fromPayload(payload);

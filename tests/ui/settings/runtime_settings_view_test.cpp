@@ -3,6 +3,7 @@
 // nothing; Cancel stores nothing and the next Off starts empty); other modes store at once; the
 // remembered-approvals row and its reset on a mode change; the switches write their keys.
 #include "../fake_help_links.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/terminal/terminal_registry.h"
 #include "app/shell_notifications.h"
 #include "foundation/settings/app_preferences.h"
@@ -174,6 +175,33 @@ TEST_F(RuntimePane, SwitchesAndFlagsWriteTheirKeys)
     EXPECT_FALSE(pane->restartButton()->isEnabled());
     EXPECT_EQ(pane->runningRow()->descriptionLabel()->text(),
               "No Claude or Codex agent is running on this computer.");
+}
+
+// The launch flags' fields are the tools' table's: one for each tool whose row offers it, in the
+// table's order, each typed into storing its own tool's key.
+TEST_F(RuntimePane, EveryToolTheTableOffersHasALaunchFlagsFieldStoringItsOwnKey)
+{
+    auto *toggle = pane->launchGroup()->findChild<QAbstractButton *>("settings.disclosureToggle");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QStringList offered;
+    for (QLineEdit *field : pane->findChildren<QLineEdit *>()) {
+        if (field->objectName().startsWith("settings.launchFlags."))
+            offered.append(field->objectName().mid(QStringLiteral("settings.launchFlags.").size()));
+    }
+    QStringList expected;
+    for (const CodingTool &tool : CodingTools::all()) {
+        auto *field = pane->findChild<QLineEdit *>("settings.launchFlags." + tool.kind);
+        ASSERT_EQ(field != nullptr, tool.launchFlagsInSettings) << tool.kind.toStdString();
+        if (!field)
+            continue;
+        expected.append(tool.kind);
+        QTest::keyClicks(field, "--x" + tool.kind);
+        EXPECT_EQ(defaults.stringValue("tallowin.prefs.launchFlags." + tool.kind),
+                  "--x" + tool.kind);
+        EXPECT_EQ(preferences.launchFlags(tool.kind), "--x" + tool.kind);
+    }
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(offered, expected);
 }
 
 } // namespace runtime_settings_view_test

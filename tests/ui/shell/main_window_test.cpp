@@ -141,7 +141,9 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
     app->router().select(AppDestination::Journal);
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::ConnectCLI));
-    app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>("setup.lookAround")->click();
+    QTest::mouseClick(
+        app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>("setup.lookAround"),
+        Qt::LeftButton);
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
     EXPECT_EQ(app->dashboardIfOpen()->workspaceTitleText(), QStringLiteral("My Workspace"));
     picture(*app, "dashboard");
@@ -212,7 +214,8 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
     EXPECT_EQ(filled(), QStringList {});
     picture(*app, "connect-sidebar");
 
-    window->currentDetail()->findChild<QPushButton *>("setup.lookAround")->click();
+    QTest::mouseClick(window->currentDetail()->findChild<QPushButton *>("setup.lookAround"),
+                      Qt::LeftButton);
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::Dashboard));
     ASSERT_TRUE(waitUntil([&] { return marked() == QStringList {"nav.teams"}; }))
         << marked().join(", ").toStdString();

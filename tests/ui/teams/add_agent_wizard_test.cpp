@@ -177,9 +177,8 @@ TEST_F(AddAgentWizardProgram, WalksTheFourStepsAndAddsThePersonaToTheTeam)
     AgentModelFields *fields = wizard->modelFields();
     auto *connection = child<QComboBox>("addagent.connection");
     EXPECT_EQ(connection->currentData().toString(), "claude");
-    // Down twice from Claude Code: Cursor, then Codex.
+    // Down from Claude Code: Codex, the tools in the table's order.
     connection->setFocus();
-    QTest::keyClick(connection, Qt::Key_Down);
     QTest::keyClick(connection, Qt::Key_Down);
     EXPECT_EQ(wizard->model().draft().kind, "codex");
     EXPECT_EQ(wizard->model().draft().model.prefers.left(3), "gpt");
@@ -349,8 +348,9 @@ TEST_F(AddAgentWizardSignedOut, ConnectionsSayWhatTheyNeedAndCarryTheModelAndEff
     EXPECT_EQ(connection->itemText(connection->findData("ollama-cloud")), "Ollama Cloud");
     EXPECT_EQ(connection->findData("embedded"), -1);
 
-    // Cursor takes the effort into its model id and keeps none of its own.
+    // Cursor, after Codex, takes the effort into its model id and keeps none of its own.
     connection->setFocus();
+    QTest::keyClick(connection, Qt::Key_Down);
     QTest::keyClick(connection, Qt::Key_Down);
     EXPECT_EQ(wizard->model().draft().kind, "cursor");
     EXPECT_EQ(wizard->model().draft().reasoningEffort, "");

@@ -196,14 +196,15 @@ protected:
 
     RoomBoardSteps given(int current, Source source, std::optional<QDateTime> when)
     {
-        RoomBoardSteps made;
-        made.recipe = steps("standard-ticket", "Standard ticket",
-                            {"Plan", "Write tests", "Build", "Review"});
+        RoomBoardSteps made {
+            .recipe = steps("standard-ticket", "Standard ticket",
+                            {"Plan", "Write tests", "Build", "Review"}),
+            .progress = at(current, source, when, 1, start),
+            .onMark = [this](int step) { marked << step; },
+            .onRestart = [this] { ++restarts; },
+            .onStop = [this] { ++stops; },
+        };
         made.recipe.phases[3].detail = "A second pair of eyes";
-        made.progress = at(current, source, when, 1, start);
-        made.onMark = [this](int step) { marked << step; };
-        made.onRestart = [this] { ++restarts; };
-        made.onStop = [this] { ++stops; };
         return made;
     }
 
@@ -555,17 +556,18 @@ protected:
             column = nullptr;
             return;
         }
-        RoomBoardSteps given;
-        given.recipe = active->first;
-        given.progress = active->second;
         WorkflowRecipeStore *steps = store.get();
         TestSupport::ManualClock *time = &clock;
-        given.onMark = [steps, time](int step) {
-            steps->markStep(step, QStringLiteral("room-1"), time->now());
+        RoomBoardSteps given {
+            .recipe = active->first,
+            .progress = active->second,
+            .onMark
+            = [steps,
+               time](int step) { steps->markStep(step, QStringLiteral("room-1"), time->now()); },
+            .onRestart
+            = [steps, time] { steps->restartRun(QStringLiteral("room-1"), time->now()); },
+            .onStop = [steps] { steps->disarm(QStringLiteral("room-1")); },
         };
-        given.onRestart
-            = [steps, time] { steps->restartRun(QStringLiteral("room-1"), time->now()); };
-        given.onStop = [steps] { steps->disarm(QStringLiteral("room-1")); };
         if (column) {
             column->setSteps(given);
             return;

@@ -105,7 +105,7 @@ struct HostWindow
 // person dismisses it.
 TEST(TerminalPaneHostTest, ALaunchNoticeShowsAboveTheSurfaceUntilDismissed)
 {
-    PaneFixture pane(TerminalProfile::Claude);
+    PaneFixture pane(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     const QString notice = QStringLiteral("Started without your extra launch flags (<b>--x</b>)");
     pane.runtime->setLaunchNotice(notice);
     HostWindow window(pane, "console");
@@ -137,7 +137,7 @@ TEST(TerminalPaneHostTest, ALaunchNoticeShowsAboveTheSurfaceUntilDismissed)
 
 TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChild)
 {
-    PaneFixture pane(TerminalProfile::Claude);
+    PaneFixture pane(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     HostWindow dashboard(pane, "dashboard");
     ASSERT_NE(dashboard.host->terminalSubview(), nullptr);
     TerminalSession *session = pane.runtime->session();
@@ -185,7 +185,7 @@ TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChil
 
 TEST(TerminalPaneHostTest, HostInNoWindowNeverTakesTheSurface)
 {
-    PaneFixture pane(TerminalProfile::Claude);
+    PaneFixture pane(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     std::unique_ptr<TerminalPaneHost> first(pane.makeHost(nullptr));
     ASSERT_TRUE(pane.runtime->liveAgentSession());
     // The fresh host holds the surface; a second windowless host may not take it.
@@ -202,7 +202,7 @@ TEST(TerminalPaneHostTest, HostInNoWindowNeverTakesTheSurface)
 
 TEST(TerminalPaneHostTest, HostTakenOutOfItsWindowKeepsNoObserversAndAdoptsNothing)
 {
-    PaneFixture pane(TerminalProfile::Claude);
+    PaneFixture pane(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     HostWindow window(pane, "console");
     window.showAndActivate();
     TerminalPaneHost *host = window.host;
@@ -271,9 +271,12 @@ TEST_P(PaneTeardownTest, ClosingTheWindowEndsOnlyAShellOrAQuittingAppsChild)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PaneTeardownTest,
-    ::testing::Values(TeardownCase {"AgentPaneKeepsItsChild", TerminalProfile::Claude, false, true},
+    ::testing::Values(TeardownCase {"AgentPaneKeepsItsChild",
+                                    *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                                    false, true},
                       TeardownCase {"ShellPaneEndsItsChild", TerminalProfile::Shell, false, false},
-                      TeardownCase {"QuittingEndsAnAgentsChild", TerminalProfile::Claude, true,
+                      TeardownCase {"QuittingEndsAnAgentsChild",
+                                    *TerminalProfiles::fromRawValue(QStringLiteral("claude")), true,
                                     false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -281,7 +284,8 @@ TEST(TerminalPaneHostTest, ChildThatCannotStartGivesAnEmptyHostAndALaunchFailure
 {
     if (!TestSupport::descriptorsMayRunOut)
         GTEST_SKIP() << "the sanitizers need descriptors of their own";
-    PaneFixture pane(TerminalProfile::Codex, QStringLiteral("codex"));
+    PaneFixture pane(*TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                     QStringLiteral("codex"));
     std::optional<std::optional<int>> exit;
     QObject::connect(pane.runtime.get(), &TerminalRuntime::exited,
                      [&](std::optional<int> code) { exit = code; });
@@ -297,7 +301,8 @@ TEST(TerminalPaneHostTest, ChildThatCannotStartGivesAnEmptyHostAndALaunchFailure
 
 TEST(TerminalPaneHostTest, ASurfaceMadeAndDismantledInOneTurnStartsNoChild)
 {
-    for (TerminalProfile profile : {TerminalProfile::Shell, TerminalProfile::Claude}) {
+    for (TerminalProfile profile :
+         {TerminalProfile::Shell, *TerminalProfiles::fromRawValue(QStringLiteral("claude"))}) {
         PaneFixture pane(profile);
         std::unique_ptr<TerminalPaneHost> host(
             makeTerminalSurface(*pane.runtime, pane.settings, pane.surfaces, nullptr));
@@ -330,13 +335,14 @@ TEST(TerminalPaneHostTest, APaneWithoutAFolderStartsInTheHomeFolder)
 // Two panes of one tab side by side, each drawing its fake CLI's screen.
 TEST(TerminalPaneHostTest, DrawsTwoPanesOfATab)
 {
-    PaneFixture claude(TerminalProfile::Claude);
+    PaneFixture claude(*TerminalProfiles::fromRawValue(QStringLiteral("claude")));
     claude.fake.setScenario(
         "claude",
         "start.print = \\e[1;38;5;208m\\u273B Welcome to the fake Claude\\e[0m\\r\\n"
         "\\e[38;2;80;200;120m\\u25CF\\e[0m Read \\e[4msrc/session.cpp\\e[0m "
         "\\e[48;2;200;40;40m 2 errors \\e[0m\\r\\n\\r\\n");
-    PaneFixture codex(TerminalProfile::Codex, QStringLiteral("codex"));
+    PaneFixture codex(*TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                      QStringLiteral("codex"));
     codex.fake.setScenario("codex",
                            "start.print = \\e[38;5;39m>_ OpenAI Codex (fake)\\e[0m\\r\\n"
                            "\\e[2mmodel:\\e[0m gpt-5   \\e[2mdirectory:\\e[0m ~/work\\r\\n"

@@ -11,11 +11,12 @@
 
 #include <QSet>
 
-ComposerViewModel::ComposerViewModel(Shared shared, ComposerAttachmentsModel::Reader read,
-                                     QObject *parent)
+ComposerViewModel::ComposerViewModel(Shared shared, SendAction onSend,
+                                     ComposerAttachmentsModel::Reader read, QObject *parent)
     : QObject(parent)
     , m_shared(std::move(shared))
     , m_attachments(std::move(read))
+    , m_onSend(std::move(onSend))
 {
     connect(&m_attachments, &ComposerAttachmentsModel::queueChanged, this,
             &ComposerViewModel::changed);

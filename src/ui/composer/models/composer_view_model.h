@@ -28,7 +28,7 @@ class ComposerViewModel : public QObject
 {
     Q_OBJECT
 public:
-    using SendAction = std::function<void(const QList<ArtifactRef> &refs)>;
+    using SendAction = Required<void(const QList<ArtifactRef> &refs)>;
     using StopAction = std::function<void(const QList<DiscussionAgent> &agents)>;
 
     // The application-wide instances the composer reads. Its first-run cues follow the reply
@@ -54,17 +54,16 @@ public:
     static inline const QString noStepsText
         = QStringLiteral("No Steps yet \u2014 add some in Settings \u25b8 Steps.");
 
-    explicit ComposerViewModel(Shared shared,
-                               ComposerAttachmentsModel::Reader read
-                               = ComposerAttachmentsModel::defaultRead,
-                               QObject *parent = nullptr);
+    // `onSend`: what Send does with the draft and its attachments' references.
+    ComposerViewModel(Shared shared, SendAction onSend,
+                      ComposerAttachmentsModel::Reader read = ComposerAttachmentsModel::defaultRead,
+                      QObject *parent = nullptr);
 
     // The owner's inputs.
     const QString &text() const { return m_text; }
     void setText(const QString &text);
     bool sending() const { return m_sending; }
     void setSending(bool sending);
-    void setOnSend(SendAction onSend) { m_onSend = std::move(onSend); }
     // None: attaching (stopping work) is not offered.
     void setOnUpload(std::optional<ComposerAttachmentsModel::Uploader> onUpload);
     void setOnStopWork(std::optional<StopAction> onStopWork);
@@ -143,7 +142,7 @@ private:
     ComposerAttachmentsModel m_attachments;
     QString m_text;
     bool m_sending = false;
-    Hook<void(const QList<ArtifactRef> &refs)> m_onSend;
+    SendAction m_onSend;
     // None until the owner offers attaching and stopping work.
     std::optional<ComposerAttachmentsModel::Uploader> m_onUpload;
     std::optional<StopAction> m_onStopWork;

@@ -6,7 +6,7 @@
 
 CoordinationViewModel::CoordinationViewModel(std::shared_ptr<CoordinationServicing> service,
                                              QString workspaceId,
-                                             std::function<QList<DiscussionAgent>()> roster,
+                                             Required<QList<DiscussionAgent>()> roster,
                                              const TallowinKit::Clock &clock,
                                              TallowinKit::Sleeper &sleeper, QObject *parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 #include "coordination/board/console_board.h"
 #include "coordination/board/coordination_service.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
@@ -50,7 +51,7 @@ public:
     // `roster` (required): the workspace roster's agents as they are now (names in reclaim
     // notices).
     CoordinationViewModel(std::shared_ptr<CoordinationServicing> service, QString workspaceId,
-                          std::function<QList<DiscussionAgent>()> roster,
+                          Required<QList<DiscussionAgent>()> roster,
                           const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
                           QObject *parent = nullptr);
     ~CoordinationViewModel() override;
@@ -131,7 +132,7 @@ private:
 
     std::shared_ptr<CoordinationServicing> m_service;
     QString m_workspaceId;
-    std::function<QList<DiscussionAgent>()> m_roster;
+    Required<QList<DiscussionAgent>()> m_roster;
     const TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
 

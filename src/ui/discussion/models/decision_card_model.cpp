@@ -28,9 +28,8 @@ DecisionCardModel::DecisionCardModel(ParsedDecisionRequest request, Choose onCho
                                      QObject *parent)
     : QObject(parent)
     , m_request(std::move(request))
-{
-    m_onChoose = std::move(onChoose);
-}
+    , m_onChoose(std::move(onChoose))
+{ }
 
 QString DecisionCardModel::sourceLabel(const ParsedDecisionRequest &request,
                                        const QList<DiscussionAgent> &roster)

@@ -20,7 +20,7 @@ class DecisionCardModel : public QObject
     Q_OBJECT
 
 public:
-    using Choose = std::function<QCoro::Task<bool>(DecisionOption)>;
+    using Choose = Required<QCoro::Task<bool>(DecisionOption)>;
 
     DecisionCardModel(ParsedDecisionRequest request, Choose onChoose, QObject *parent = nullptr);
 
@@ -60,9 +60,7 @@ private:
     bool isPermissionAsk() const;
 
     ParsedDecisionRequest m_request;
-    // Records nothing when none was given.
-    Hook<QCoro::Task<bool>(DecisionOption)> m_onChoose {
-        [](DecisionOption) -> QCoro::Task<bool> { co_return false; }};
+    Required<QCoro::Task<bool>(DecisionOption)> m_onChoose;
     std::optional<QString> m_submitting;
     bool m_failed = false;
     std::optional<QString> m_hovered;

@@ -73,9 +73,8 @@ std::optional<QString> DecisionsSheetModel::supersedesLine(const DecisionRecord 
 
 DispatchTemplatesSheetModel::DispatchTemplatesSheetModel(OrchestrationServicing &service,
                                                          QString workspaceId, QString discussionId,
-                                                         std::function<void()> onApplied,
-                                                         std::function<void()> onClose,
-                                                         QObject *parent)
+                                                         Required<void()> onApplied,
+                                                         Required<void()> onClose, QObject *parent)
     : QObject(parent)
     , m_service(service)
     , m_workspaceId(std::move(workspaceId))

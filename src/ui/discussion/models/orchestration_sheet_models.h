@@ -73,8 +73,8 @@ class DispatchTemplatesSheetModel : public QObject
 
 public:
     DispatchTemplatesSheetModel(OrchestrationServicing &service, QString workspaceId,
-                                QString discussionId, std::function<void()> onApplied,
-                                std::function<void()> onClose, QObject *parent = nullptr);
+                                QString discussionId, Required<void()> onApplied,
+                                Required<void()> onClose, QObject *parent = nullptr);
 
     const QList<DispatchTemplate> &templates() const { return m_templates; }
     const OrchestrationSheetPhase &phase() const { return m_phase; }
@@ -103,8 +103,8 @@ private:
     OrchestrationServicing &m_service;
     QString m_workspaceId;
     QString m_discussionId;
-    Hook<void()> m_onApplied;
-    Hook<void()> m_onClose;
+    Required<void()> m_onApplied;
+    Required<void()> m_onClose;
     QList<DispatchTemplate> m_templates;
     OrchestrationSheetPhase m_phase;
     std::optional<QString> m_applyingId;

@@ -287,7 +287,7 @@ void GraphCanvas::Map::paintEvent(QPaintEvent *)
     }
 }
 
-GraphCanvas::GraphCanvas(GraphViewModel &model, std::function<void(const QString &)> onOpenObject,
+GraphCanvas::GraphCanvas(GraphViewModel &model, Required<void(const QString &)> onOpenObject,
                          bool reduceMotion, QWidget *parent)
     : QWidget(parent)
     , m_model(model)

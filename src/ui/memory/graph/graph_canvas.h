@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/graph/graph_layout.h"
 
 #include <QPointF>
@@ -29,7 +30,7 @@ public:
     static constexpr int dragDistance = 10;
     static constexpr int chipMaximumWidth = 160;
 
-    GraphCanvas(GraphViewModel &model, std::function<void(const QString &)> onOpenObject,
+    GraphCanvas(GraphViewModel &model, Required<void(const QString &)> onOpenObject,
                 bool reduceMotion, QWidget *parent = nullptr);
 
     double zoom() const { return m_zoom; }
@@ -61,7 +62,7 @@ private:
     QSizeF chipSize(const GraphNode &node) const;
 
     GraphViewModel &m_model;
-    std::function<void(const QString &)> m_onOpenObject;
+    Required<void(const QString &)> m_onOpenObject;
     const bool m_reduceMotion;
     double m_zoom = 1;
     double m_committedZoom = 1;

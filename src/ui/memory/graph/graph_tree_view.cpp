@@ -158,8 +158,8 @@ public:
 
 } // namespace
 
-GraphTreeView::GraphTreeView(GraphViewModel &model,
-                             std::function<void(const QString &)> onOpenObject, QWidget *parent)
+GraphTreeView::GraphTreeView(GraphViewModel &model, Required<void(const QString &)> onOpenObject,
+                             QWidget *parent)
     : QListView(parent)
     , m_model(model)
     , m_onOpenObject(std::move(onOpenObject))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/graph/graph_texts.h"
 
 #include <QAbstractListModel>
@@ -49,7 +50,7 @@ class GraphTreeView final : public QListView
 {
     Q_OBJECT
 public:
-    GraphTreeView(GraphViewModel &model, std::function<void(const QString &)> onOpenObject,
+    GraphTreeView(GraphViewModel &model, Required<void(const QString &)> onOpenObject,
                   QWidget *parent = nullptr);
 
     GraphTreeRows &rows() { return m_rows; }
@@ -63,6 +64,6 @@ private:
     void refresh();
 
     GraphViewModel &m_model;
-    std::function<void(const QString &)> m_onOpenObject;
+    Required<void(const QString &)> m_onOpenObject;
     GraphTreeRows m_rows;
 };

@@ -33,7 +33,7 @@ QPushButton *borderless(const QString &title, const QString &symbol, QWidget *pa
 } // namespace
 
 GraphView::GraphView(GraphViewModel &model, MemoryNames names,
-                     std::function<void(const QString &)> onOpenObject, QWidget *parent)
+                     Required<void(const QString &)> onOpenObject, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_names(names)

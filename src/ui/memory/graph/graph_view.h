@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/memory/memory_names.h"
 
 #include <QWidget>
@@ -30,7 +31,7 @@ public:
 
     // Its nodes and link sheet name objects as every memory screen does, through `names`.
     GraphView(GraphViewModel &model, MemoryNames names,
-              std::function<void(const QString &)> onOpenObject, QWidget *parent = nullptr);
+              Required<void(const QString &)> onOpenObject, QWidget *parent = nullptr);
     ~GraphView() override;
 
     Mode mode() const { return m_mode; }
@@ -59,7 +60,7 @@ private:
 
     GraphViewModel &m_model;
     MemoryNames m_names;
-    std::function<void(const QString &)> m_onOpenObject;
+    Required<void(const QString &)> m_onOpenObject;
     Mode m_mode = Mode::Canvas;
     QStackedWidget *m_phases;
     QWidget *m_loading;

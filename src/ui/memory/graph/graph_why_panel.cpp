@@ -28,7 +28,7 @@ TWText *wrapped(const QString &text, const TypeToken &type, const DynamicColor &
 
 } // namespace
 
-GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
+GraphWhyPanel::GraphWhyPanel(Required<void()> onOpen, QWidget *parent)
     : QScrollArea(parent)
     , m_onOpen(std::move(onOpen))
 {

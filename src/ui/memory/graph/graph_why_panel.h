@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "memory/graph/graph_context.h"
 
 #include <QScrollArea>
@@ -22,7 +23,7 @@ class GraphWhyPanel final : public QScrollArea
 public:
     static constexpr int panelWidth = 360;
 
-    explicit GraphWhyPanel(std::function<void()> onOpen, QWidget *parent = nullptr);
+    explicit GraphWhyPanel(Required<void()> onOpen, QWidget *parent = nullptr);
 
     void setNode(const GraphNode &node, const GraphContext &graph);
 
@@ -33,7 +34,7 @@ public:
     QPushButton *openButton() const { return m_open; }
 
 private:
-    std::function<void()> m_onOpen;
+    Required<void()> m_onOpen;
     TWText *m_title;
     TWStatusPill *m_type;
     TWText *m_placeholderNote;

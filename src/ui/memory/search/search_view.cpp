@@ -95,7 +95,7 @@ QPushButton *queryRow(const QString &symbol, const QString &text, QWidget *paren
 
 } // namespace
 
-SearchView::SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
+SearchView::SearchView(SearchViewModel &model, Required<void(const SearchResultItem &)> onOpen,
                        std::function<void()> onOpenConsole, CollectionsService &collections,
                        QWidget *parent)
     : QWidget(parent)

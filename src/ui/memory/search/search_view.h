@@ -58,7 +58,7 @@ class SearchView final : public QWidget
 {
     Q_OBJECT
 public:
-    SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
+    SearchView(SearchViewModel &model, Required<void(const SearchResultItem &)> onOpen,
                std::function<void()> onOpenConsole, CollectionsService &collections,
                QWidget *parent = nullptr);
 
@@ -108,7 +108,7 @@ private:
     void showHitMenu(const QPoint &at);
 
     SearchViewModel &m_model;
-    std::function<void(const SearchResultItem &)> m_onOpen;
+    Required<void(const SearchResultItem &)> m_onOpen;
     CollectionsService &m_collections;
     TWSearchField *m_field;
     QPushButton *m_console = nullptr;

@@ -33,5 +33,5 @@ public:
 private:
     AppContext &m_context;
     FinishSetupRowEnvironment &m_finishSetup;
-    Hook<void(const QString &)> m_revealConsole;
+    Required<void(const QString &)> m_revealConsole;
 };

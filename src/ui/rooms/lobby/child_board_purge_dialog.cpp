@@ -70,8 +70,7 @@ QString cardCount(qint64 cards)
 
 } // namespace
 
-ChildBoardPurgeDialog::ChildBoardPurgeDialog(TWDialogCenter &dialogs,
-                                             std::function<QWidget *()> window)
+ChildBoardPurgeDialog::ChildBoardPurgeDialog(TWDialogCenter &dialogs, Required<QWidget *()> window)
     : m_dialogs(&dialogs)
     , m_window(std::move(window))
 { }

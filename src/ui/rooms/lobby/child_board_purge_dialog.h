@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ class ChildBoardPurgeDialog final : public ChildBoardPurgeConfirming
 {
 public:
     // `window` gives the window the dialog is addressed to (none: the key window).
-    ChildBoardPurgeDialog(TWDialogCenter &dialogs, std::function<QWidget *()> window);
+    ChildBoardPurgeDialog(TWDialogCenter &dialogs, Required<QWidget *()> window);
 
     QCoro::Task<bool> confirmPurge(QString roomTitle, QList<Board> boards) override;
 
@@ -25,5 +26,5 @@ public:
 
 private:
     QPointer<TWDialogCenter> m_dialogs;
-    std::function<QWidget *()> m_window;
+    Required<QWidget *()> m_window;
 };

@@ -2,6 +2,7 @@
 
 #include "coordination/board/work_package_summary.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
@@ -64,6 +65,7 @@ private:
     RoomCardValue m_value;
     AgentAvatarStack *m_avatars;
     TWProgressBar *m_progress;
+    // Optional: without one the card opens no menu (its right click is not taken).
     std::function<void(const QPoint &)> m_contextMenu;
 };
 

@@ -86,11 +86,9 @@ protected:
 
 NewRoomWizard::NewRoomWizard(
     Required<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
-    Hook<void()> onCancel, const PersonaReading &recipes, const WorkspaceRosterStore &roster,
-    QWidget *parent)
+    const PersonaReading &recipes, const WorkspaceRosterStore &roster, QWidget *parent)
     : QDialog(parent)
     , m_onCreate(std::move(onCreate))
-    , m_onCancel(std::move(onCancel))
     , m_recipes(recipes)
     , m_roster(roster)
 {
@@ -136,10 +134,7 @@ void NewRoomWizard::showRoomStep()
     m_form = new CreateWorkPackageForm(options, m_pages);
     m_formPage = m_form;
     m_pages->insertWidget(0, m_form);
-    connect(m_form, &CreateWorkPackageForm::cancelled, this, [this] {
-        m_onCancel();
-        reject();
-    });
+    connect(m_form, &CreateWorkPackageForm::cancelled, this, [this] { reject(); });
     connect(m_form, &CreateWorkPackageForm::created, this, [this](const WorkPackageDraft &draft) {
         m_draft = draft;
         showTeamStep();
@@ -378,6 +373,5 @@ void NewRoomWizard::closeEvent(QCloseEvent *event)
     event->ignore();
     if (m_creating)
         return;
-    m_onCancel();
     reject();
 }

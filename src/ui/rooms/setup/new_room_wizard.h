@@ -34,10 +34,9 @@ public:
     enum class Step { Room, Team };
     static constexpr int sheetWidth = 480;
 
-    // `onCancel`: what cancelling does beside closing the sheet (nothing unless given).
     NewRoomWizard(Required<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> onCreate,
-                  Hook<void()> onCancel, const PersonaReading &recipes,
-                  const WorkspaceRosterStore &roster, QWidget *parent = nullptr);
+                  const PersonaReading &recipes, const WorkspaceRosterStore &roster,
+                  QWidget *parent = nullptr);
 
     Step step() const { return m_step; }
     const WorkPackageDraft &draft() const { return m_draft; }
@@ -72,7 +71,6 @@ private:
     QWidget *buildTeamStep();
 
     const Required<void(const WorkPackageDraft &, const NewRoomTeamChoice &)> m_onCreate;
-    const Hook<void()> m_onCancel;
     const PersonaReading &m_recipes;
     const WorkspaceRosterStore &m_roster;
     Step m_step = Step::Room;

@@ -680,7 +680,7 @@ QDialog *RoomIntegrationSheets::remoteAgents(const WorkPackageSummaryDTO &room, 
 QDialog *RoomIntegrationSheets::sheet(const RoomCredentialSheetKind &kind,
                                       const WorkPackageSummaryDTO &room, QWidget *window)
 {
-    const std::optional<QString> workspace = m_workspaceId ? m_workspaceId() : std::nullopt;
+    const std::optional<QString> workspace = m_workspaceId();
     if (!workspace)
         return nullptr;
     auto *sheet = new RoomCredentialsSheet(kind, room.displayTitle(), m_api, *workspace, room.id,

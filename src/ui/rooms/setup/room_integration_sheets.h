@@ -2,6 +2,7 @@
 
 #include "coordination/board/work_package_summary.h"
 #include "diagnostics/help/help_surface.h"
+#include "foundation/hook.h"
 #include "rooms/setup/room_credential_service.h"
 #include "rooms/setup/room_credentials_model.h"
 
@@ -123,7 +124,7 @@ private:
 class RoomIntegrationSheets
 {
 public:
-    RoomIntegrationSheets(APIClient &api, std::function<std::optional<QString>()> workspaceId,
+    RoomIntegrationSheets(APIClient &api, Required<std::optional<QString>()> workspaceId,
                           HelpLinks &help, const TallowinKit::Clock &clock,
                           TaskEventNotifier &boardEvents)
         : m_api(api)
@@ -141,7 +142,7 @@ private:
                    QWidget *window);
 
     APIClient &m_api;
-    std::function<std::optional<QString>()> m_workspaceId;
+    Required<std::optional<QString>()> m_workspaceId;
     HelpLinks &m_help;
     const TallowinKit::Clock &m_clock;
     TaskEventNotifier &m_boardEvents;

@@ -22,8 +22,10 @@ struct RoomRecentFilesFooterInputs
     QString workspaceID;
     const WorkspaceRosterStore *roster = nullptr; // names the lead's producer
     bool promptForOutput = false;
-    std::function<void(const QString &objectID)> onOpenObject = [](const QString &) {};
-    std::function<void()> onShowAllFiles = [] {};
+    // Optional: the footer offers opening a file and the list of all files only once given them;
+    // a default that did nothing would offer buttons that do nothing.
+    std::function<void(const QString &objectID)> onOpenObject;
+    std::function<void()> onShowAllFiles;
 };
 
 // Makes the footer under a room's board. The room-setup views provide the real one; this default

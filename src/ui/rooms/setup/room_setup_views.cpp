@@ -11,7 +11,7 @@ RoomSetupViews::RoomSetupViews(RoomIntegrationSheets integrations)
 
 QDialog *RoomSetupViews::newRoomWizard(NewRoomWizardRequest request, QWidget *window)
 {
-    auto *wizard = new NewRoomWizard(request.onCreate, {}, request.recipes, request.roster, window);
+    auto *wizard = new NewRoomWizard(request.onCreate, request.recipes, request.roster, window);
     const WorkPackagesViewModel *rooms = &request.rooms;
     QObject::connect(rooms, &WorkPackagesViewModel::creatingChanged, wizard,
                      [wizard, rooms] { wizard->setCreating(rooms->creating()); });

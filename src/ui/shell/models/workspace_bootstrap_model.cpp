@@ -10,8 +10,7 @@
 
 WorkspaceBootstrapModel::WorkspaceBootstrapModel(WorkspaceSession &workspaces,
                                                  FirstWorkspace &firstWorkspace,
-                                                 std::function<QCoro::Task<>()> refresh,
-                                                 QObject *parent)
+                                                 Required<QCoro::Task<>()> refresh, QObject *parent)
     : QObject(parent)
     , m_workspaces(workspaces)
     , m_firstWorkspace(firstWorkspace)

@@ -22,7 +22,7 @@ public:
         = QStringLiteral("Couldn't load your workspace. Check your connection and try again.");
 
     WorkspaceBootstrapModel(WorkspaceSession &workspaces, FirstWorkspace &firstWorkspace,
-                            std::function<QCoro::Task<>()> refresh, QObject *parent = nullptr);
+                            Required<QCoro::Task<>()> refresh, QObject *parent = nullptr);
 
     Phase phase() const { return m_phase; }
     bool creating() const;
@@ -40,7 +40,7 @@ private:
 
     WorkspaceSession &m_workspaces;
     FirstWorkspace &m_firstWorkspace;
-    Hook<QCoro::Task<>()> m_refresh {[]() -> QCoro::Task<> { co_return; }};
+    Required<QCoro::Task<>()> m_refresh;
     Phase m_phase = Phase::Loading;
     std::optional<QString> m_createError;
 };

@@ -130,12 +130,15 @@ TEST_F(BoardInUse, TheStepsMenuStaysOpenWhileTheStepsAreReadAgain)
     open();
     int restarts = 0;
     const auto steps = [&](int current) {
-        RoomBoardSteps value;
+        RoomBoardSteps value {
+            .onMark = [](int) {},
+            .onRestart = [&] { ++restarts; },
+            .onStop = [] {},
+        };
         value.recipe.name = QStringLiteral("Ship it");
         value.recipe.phases
             = {{.title = QStringLiteral("Plan")}, {.title = QStringLiteral("Build")}};
         value.progress.current = current;
-        value.onRestart = [&] { ++restarts; };
         return value;
     };
     view->setSteps(steps(2));

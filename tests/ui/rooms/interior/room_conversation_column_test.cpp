@@ -191,8 +191,16 @@ protected:
         model = context.rooms().workPackages();
         ASSERT_TRUE(runTask(model->load()));
         ASSERT_TRUE(runTask(model->select(roomId)));
-        lobby = std::make_unique<LobbyWindows>(context, app->ui(), app->delegate(),
-                                               LobbyWindows::Routes {});
+        lobby = std::make_unique<LobbyWindows>(
+            context, app->ui(), app->delegate(),
+            LobbyWindows::Routes {
+                .agentSettings = [this] { routed.append(QStringLiteral("agentSettings")); },
+                .revealConsole =
+                    [this](const QString &agentId) {
+                        routed.append(QStringLiteral("revealConsole ") + agentId);
+                    },
+                // These rooms' windows show their conversation alone.
+                .participants = [](const QString &) -> QWidget * { return nullptr; }});
         OpenRoom::Inputs inputs {.api = context.signIn().api,
                                  .workspaceId = ws,
                                  .roomID = roomId,
@@ -249,6 +257,7 @@ protected:
     QString blockedCard;
     WorkPackagesViewModel *model = nullptr;
     TestSupport::RecordingClaims claims;
+    QStringList routed; // the lobby's routes out of these rooms, in the order taken
     std::unique_ptr<LobbyWindows> lobby;
     std::unique_ptr<OpenRoom> openRoom;
     std::unique_ptr<RoomConversationColumn> column;

@@ -303,6 +303,64 @@ TEST_F(RoomCreationProgram, BuildingATeamWaitsOnTheTeamDestinationAndSkippingCas
     EXPECT_TRUE(kickoffIds().isEmpty());
 }
 
+// The wizard's ways out, each a real press at the window's default size: the sheet closes, no
+// room is made and nothing is sent, however far the person got.
+TEST_F(RoomCreationProgram, EveryWayOutOfTheWizardClosesItAndMakesNoRoom)
+{
+    struct WayOut
+    {
+        const char *name;
+        bool onTeamStep;
+        std::function<void(NewRoomWizard &)> press;
+    };
+    const QList<WayOut> ways {
+        {"CancelOnTheRoomStep", false,
+         [](NewRoomWizard &wizard) {
+             QTest::mouseClick(wizard.form()->cancelButton(), Qt::LeftButton);
+         }},
+        {"EscapeInTheRoomsName", false,
+         [](NewRoomWizard &wizard) {
+             QWidget *name = wizard.form()->field(CreateWorkPackageForm::Field::Name);
+             wizard.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+             name->setFocus();
+             QTest::keyClick(name, Qt::Key_Escape);
+         }},
+        {"TheWindowsCloseOnTheTeamStep", true, [](NewRoomWizard &wizard) { wizard.close(); }},
+    };
+    window()->resize(DashboardWindow::defaultSize);
+    auto *newRoom = window()->findChild<QAbstractButton *>("nav.newRoom");
+    ASSERT_TRUE(newRoom && waitUntil([&] { return newRoom->isVisible(); }, 30s));
+    const qsizetype rooms = nav().rooms().size();
+    for (const WayOut &way : ways) {
+        SCOPED_TRACE(way.name);
+        QTest::mouseClick(newRoom, Qt::LeftButton);
+        QPointer<NewRoomWizard> wizard;
+        ASSERT_TRUE(waitUntil([&] {
+            wizard = nullptr;
+            for (NewRoomWizard *shown : window()->findChildren<NewRoomWizard *>())
+                if (shown->isVisible())
+                    wizard = shown;
+            return wizard != nullptr;
+        }));
+        QTest::keyClicks(
+            qobject_cast<QLineEdit *>(wizard->form()->field(CreateWorkPackageForm::Field::Name)),
+            "Landing page");
+        QTest::keyClicks(qobject_cast<QPlainTextEdit *>(
+                             wizard->form()->field(CreateWorkPackageForm::Field::Objective)),
+                         "Ship the launch page");
+        if (way.onTeamStep) {
+            QTest::mouseClick(wizard->form()->primaryButton(), Qt::LeftButton);
+            ASSERT_EQ(wizard->step(), NewRoomWizard::Step::Team);
+        }
+        way.press(*wizard);
+        EXPECT_TRUE(waitUntil([&] { return !wizard || !wizard->isVisible(); }));
+    }
+    TestSupport::processEventsFor(300ms);
+    EXPECT_TRUE(posted("/work-packages").isEmpty());
+    EXPECT_EQ(nav().rooms().size(), rooms);
+}
+
 TEST_F(RoomCreationProgram, ABlankObjectiveSendsNothingAndARefusedRoomLeavesTheOpenRoomAlone)
 {
     QSignalSpy closed(creation.get(), &RoomCreation::wizardClosed);

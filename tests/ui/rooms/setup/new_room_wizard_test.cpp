@@ -124,7 +124,7 @@ protected:
             [this](const WorkPackageDraft &draft, const NewRoomTeamChoice &choice) {
                 created.append({draft, choice});
             },
-            [this] { ++cancels; }, store, roster);
+            store, roster);
         wizard->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
     }
@@ -152,7 +152,6 @@ protected:
     WorkspaceRosterStore roster {clock, clock, rosterParts.collaborators()};
     std::unique_ptr<NewRoomWizard> wizard;
     QList<std::pair<WorkPackageDraft, NewRoomTeamChoice>> created;
-    int cancels = 0;
 };
 
 TEST_F(NewRoomWizardTest, NextKeepsTheDraftAndAFreshTeamStepCreatesWithoutATeam)
@@ -276,8 +275,8 @@ TEST_F(NewRoomWizardTest, WithNoDeployedTeamsOnlyTheBuildRowShowsAndCancelIsStep
     make();
     QPointer<NewRoomWizard> open = wizard.get();
     QTest::mouseClick(wizard->form()->cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(open->isVisible());
+    EXPECT_EQ(open->result(), QDialog::Rejected);
 }
 
 class RoomTeamPickerTest : public testing::Test

@@ -50,20 +50,22 @@ std::optional<RoomBoardSteps> roomStepsStrip(WorkflowRecipeStore &store, const Q
     std::optional<WorkflowRecipe> recipe = store.activeRecipe(scope);
     if (!recipe)
         return std::nullopt;
-    RoomBoardSteps steps;
-    steps.progress = store.progress(scope);
-    steps.compact = roomStepsCompact(width);
+    WorkflowStepProgress progress = store.progress(scope);
     const int count = int(recipe->phases.size());
-    steps.cards = WorkflowStepCards::ledger(roomStepCards(columns, count), count,
-                                            steps.progress.runStartedAt);
-    steps.recipe = std::move(*recipe);
+    WorkflowStepCards::Ledger cards
+        = WorkflowStepCards::ledger(roomStepCards(columns, count), count, progress.runStartedAt);
     // The store outlives every strip; a strip keeps the scope it was built for.
     WorkflowRecipeStore *target = &store;
     const TallowinKit::Clock *time = &clock;
-    steps.onMark = [target, time, scope](int step) { target->markStep(step, scope, time->now()); };
-    steps.onRestart = [target, time, scope] { target->restartRun(scope, time->now()); };
-    steps.onStop = [target, scope] { target->disarm(scope); };
-    return steps;
+    return RoomBoardSteps {
+        .recipe = std::move(*recipe),
+        .progress = std::move(progress),
+        .compact = roomStepsCompact(width),
+        .cards = std::move(cards),
+        .onMark = [target, time, scope](int step) { target->markStep(step, scope, time->now()); },
+        .onRestart = [target, time, scope] { target->restartRun(scope, time->now()); },
+        .onStop = [target, scope] { target->disarm(scope); },
+    };
 }
 
 std::optional<RoomBoardSteps> roomStepsStrip(const OpenRoom &room, std::optional<int> width)
