@@ -34,9 +34,15 @@ QCoro::Task<APIResult<void>> DirectMessageService::markRead(QString workspaceId,
     co_return {};
 }
 
+RecordsReading DirectMessageService::directMessagesReading(const QString &workspaceId)
+{
+    return {positionPaged(workspaceResourcePath(workspaceId, {directMessagesPiece})),
+            RecordsReading::everyRecord, recordsPage};
+}
+
 QCoro::Task<APIResult<QList<DirectMessage>>>
 DirectMessageService::listDirectMessages(QString workspaceId)
 {
-    const QString path = workspaceResourcePath(workspaceId, {directMessagesPiece});
-    co_return co_await m_api.requestData<QList<DirectMessage>>(APIRequest::get(path));
+    co_return co_await readFirstRecords<QList<DirectMessage>>(m_api,
+                                                              directMessagesReading(workspaceId));
 }

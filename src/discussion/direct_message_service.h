@@ -3,6 +3,7 @@
 #include "direct_message.h"
 
 #include "api/api_client.h"
+#include "api/list_records.h"
 
 // The direct-message channels between the person and single agents.
 class DirectMessageServicing
@@ -22,6 +23,11 @@ public:
 class DirectMessageService final : public DirectMessageServicing
 {
 public:
+    // The records a page asks for at most.
+    static constexpr int recordsPage = 100;
+    // The channels as the list reads them: every one, in pages of `recordsPage`.
+    static RecordsReading directMessagesReading(const QString &workspaceId);
+
     explicit DirectMessageService(APIClient &api)
         : m_api(api)
     { }

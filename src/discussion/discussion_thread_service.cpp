@@ -20,11 +20,16 @@ DiscussionThreadService::Reset::fromJson(const QJsonValue &value)
     return json.finish(reply);
 }
 
+RecordsReading DiscussionThreadService::discussionsReading(const QString &workspaceId)
+{
+    return {positionPaged(workspaceResourcePath(workspaceId, {discussionsPiece})),
+            RecordsReading::everyRecord, recordsPage};
+}
+
 QCoro::Task<APIResult<QList<Discussion>>>
 DiscussionThreadService::listDiscussions(QString workspaceId)
 {
-    const QString path = workspaceResourcePath(workspaceId, {discussionsPiece});
-    co_return co_await m_api.requestData<QList<Discussion>>(APIRequest::get(path));
+    co_return co_await readFirstRecords<QList<Discussion>>(m_api, discussionsReading(workspaceId));
 }
 
 QCoro::Task<APIResult<Discussion>>

@@ -3,6 +3,7 @@
 #include "discussion.h"
 
 #include "api/api_client.h"
+#include "api/list_records.h"
 
 // The workspace's discussion list: list, create, rename, delete, and the reset of every
 // discussion and direct-message message.
@@ -36,6 +37,11 @@ public:
         qint64 cleared = 0;
         static std::optional<Reset> fromJson(const QJsonValue &value);
     };
+
+    // The records a page asks for at most.
+    static constexpr int recordsPage = 100;
+    // The discussions as the list reads them: every one, in pages of `recordsPage`.
+    static RecordsReading discussionsReading(const QString &workspaceId);
 
     explicit DiscussionThreadService(APIClient &api)
         : m_api(api)

@@ -3,7 +3,9 @@
 #include "agents/admin/agent_admin_service.h"
 #include "app/delivery_bindings.h"
 #include "coordination/board/coordination_records.h"
+#include "discussion/direct_message_service.h"
 #include "discussion/discussion_service.h"
+#include "discussion/discussion_thread_service.h"
 #include "discussion/orchestration_service.h"
 #include "memory/collections/activity_view_model.h"
 #include "memory/graph/graph_object_picker_model.h"
@@ -72,6 +74,10 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<DecisionRecord>>()},
         {QStringLiteral("DispatchTemplates"), &OrchestrationService::templatesReading,
          recordIdsOf<QList<DispatchTemplate>>()},
+        {QStringLiteral("Discussions"), &DiscussionThreadService::discussionsReading,
+         recordIdsOf<QList<Discussion>>()},
+        {QStringLiteral("DirectMessages"), &DirectMessageService::directMessagesReading,
+         recordIdsOf<QList<DirectMessage>>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board_objects.h"
+#include "discussions.h"
 #include "event_log.h"
 #include "facts.h"
 #include "orchestration_records.h"
@@ -58,7 +59,8 @@ public:
                                          "/tasks",         "/facts",
                                          "/agents",        "/hosts",
                                          "/decisions",     "/dispatch-templates",
-                                         "/relationships", "/permission-requests"};
+                                         "/relationships", "/permission-requests",
+                                         "/discussions",   "/direct-messages"};
         return routes.contains(m_route);
     }
 
@@ -124,6 +126,28 @@ public:
                     decision.insert(key, m_query.queryItemValue(key));
             }
             records.decisions.append(ws, decision);
+            return id;
+        }
+        if (m_route == "/discussions" || m_route == "/direct-messages") {
+            // Badly typed: a name the program reads as text is a number.
+            const QJsonValue shown = record == Record::Large ? QJsonValue(largeText())
+                : record == Record::Unreadable               ? QJsonValue(7)
+                                                             : QJsonValue(name);
+            const bool channel = m_route == "/direct-messages";
+            const QString id = (channel ? "dm_" : "disc_") + name;
+            QJsonObject row {{"id", id},
+                             {"workspace_id", ws},
+                             {"name", shown},
+                             {"created_at", "2026-12-01T00:00:00.000Z"},
+                             {"updated_at", "2026-12-01T00:00:00.000Z"}};
+            LocalCloud::Discussions &discussions = state.area<LocalCloud::Discussions>();
+            if (!channel) {
+                discussions.add(ws, row);
+                return id;
+            }
+            row.insert("participant_ids", QJsonArray {"user:u", "agent:codex_" + name});
+            discussions.channels[ws].append({row, "codex_" + name, 0});
+            discussions.channelChanged(ws, discussions.channels[ws].last(), true);
             return id;
         }
         if (m_route == "/hosts") {
