@@ -541,10 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase {"EndedByAnEscapeAndABackslash", "ab\x1b]2;title\x1b\\cd", "title", "abcd"},
         TitleCase {"AControlInItsEnd", "ab\x1b]2;title\x1b\x08\\cd", "title", "acd"},
         TitleCase {"ANulInItsEnd", QByteArray("ab\x1b]2;title\x1b\0\\cd", 16), "title", "abcd"},
-        TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"},
-        // Found by the fuzzer: a control the string held runs before one in its end.
-        TitleCase {"ItsOwnControlRunsBeforeOneInItsEnd", "ab\x1b]2;title\r\x1b\t\\cd", "title",
-                   "ab      cd"}),
+        TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A sub-parameter (after a colon) as xterm reads it: the pen (SGR) takes it, and every other

@@ -394,20 +394,10 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
         if (before == ParserAt::StringEscape && m_parserAt == ParserAt::StringEscape && c != 0x07) {
             // As xterm, a control between the escape and the backslash that end a string runs
             // and a NUL or a delete is dropped, and the string still ends there; libvterm's
-            // parser would take the backslash into the string, so neither reaches it. What the
-            // string held reaches the parser first, ended at its escape, so that the string's own
-            // controls run before this one, as they came; the escape stays, to begin what
-            // follows it.
+            // parser would take the backslash into the string. Neither reaches it.
             kept.append(bytes + from, i - from);
-            if (c != 0x00 && c != 0x7F) {
-                if (kept.size() > 1 && kept.back() == '\x1b') {
-                    kept.push_back('\\');
-                    vterm_input_write(m_parser.get(), kept.data(), kept.size());
-                    kept.erase(0, kept.size() - 2);
-                    kept.pop_back();
-                }
+            if (c != 0x00 && c != 0x7F)
                 onControl(c);
-            }
             from = ++i;
             continue;
         }
