@@ -87,6 +87,17 @@ QTemporaryDir &workDir()
     return dir;
 }
 
+// Where the outputs are written: TALLOWIN_BENCH_OUTPUTS names a folder that keeps them between
+// runs of the bench (runs side by side then read the same files and skip making them).
+QString outputsDir()
+{
+    const QString kept = qEnvironmentVariable("TALLOWIN_BENCH_OUTPUTS");
+    if (kept.isEmpty())
+        return workDir().path();
+    QDir().mkpath(kept);
+    return kept;
+}
+
 int runsPerCase()
 {
     const int runs = qEnvironmentVariableIntValue("TALLOWIN_BENCH_RUNS");
@@ -101,10 +112,12 @@ qint64 outputBytes()
 
 QString outputFile(Output output)
 {
-    const QString path = workDir().path() + "/output-" + QString::number(int(output)) + ".txt";
+    const QString path = outputsDir() + "/output-" + QString::number(int(output)) + "-"
+        + QString::number(outputBytes()) + ".txt";
     if (QFile::exists(path))
         return path;
-    QFile file(path);
+    // Made under another name and renamed when whole, so a kept folder never holds half a file.
+    QFile file(path + ".part");
     file.open(QIODevice::WriteOnly);
     const qint64 total = outputBytes();
     // Generated in blocks so a large size needs little memory.
@@ -128,6 +141,8 @@ QString outputFile(Output output)
         file.write(bytes);
         written += bytes.size();
     }
+    file.close();
+    QFile::rename(path + ".part", path);
     return path;
 }
 
@@ -401,6 +416,64 @@ std::vector<double> ratesOf(Output output, Reader reader)
     return rates;
 }
 
+const char *readerKey(Reader reader)
+{
+    switch (reader) {
+    case Reader::Tmux:
+        return "tmux";
+    case Reader::PlainReader:
+        return "plain";
+    case Reader::RawPty:
+        return "raw";
+    case Reader::BarePane:
+        return "bare";
+    case Reader::LivePane:
+        return "live";
+    }
+    return "";
+}
+
+const char *outputKey(Output output)
+{
+    switch (output) {
+    case Output::Base64:
+        return "base64";
+    case Output::Listing:
+        return "listing";
+    case Output::Tui:
+        return "tui";
+    case Output::Log:
+        return "log";
+    }
+    return "";
+}
+
+// With TALLOWIN_BENCH_RECORD naming a file, each run adds a line to it: output, reader, seconds,
+// the CPU seconds of the whole process (tmux: its server), of the owning thread and of the
+// reader thread, and the output's size. bench/ingest-side-by-side reads it to set two builds
+// side by side, round by round.
+void recordRun(Output output, Reader reader, double seconds, const RoundCpu &cpu, qint64 size)
+{
+    const QString path = qEnvironmentVariable("TALLOWIN_BENCH_RECORD");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return;
+    const auto value = [](const std::map<Reader, double> &values, Reader reader) {
+        const auto found = values.find(reader);
+        return found == values.end() ? -1.0 : found->second;
+    };
+    file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+                   .arg(QLatin1String(outputKey(output)), QLatin1String(readerKey(reader)))
+                   .arg(seconds, 0, 'f', 6)
+                   .arg(value(cpu.process, reader), 0, 'f', 6)
+                   .arg(value(cpu.owner, reader), 0, 'f', 6)
+                   .arg(value(cpu.reader, reader), 0, 'f', 6)
+                   .arg(size)
+                   .toUtf8());
+}
+
 // One run of one reader; how many seconds it took, or nothing when it did not run.
 double runReader(Reader reader, const QString &path)
 {
@@ -444,11 +517,13 @@ void BM_Ingest(benchmark::State &state, Output output)
                 if (reader == Reader::Tmux) {
                     if (tmuxCpu() > 0)
                         cpu.process[reader] = tmuxCpu();
+                    recordRun(output, reader, seconds, cpu, size);
                     continue;
                 }
                 cpu.process[reader] = ownerCpu() + readerCpu();
                 cpu.owner[reader] = ownerCpu();
                 cpu.reader[reader] = readerCpu();
+                recordRun(output, reader, seconds, cpu, size);
                 readsPerMiB()[{output, reader}].push_back(
                     static_cast<double>(terminalReads()) * 1024 * 1024 / static_cast<double>(size));
                 handOversPerMiB()[{output, reader}].push_back(
