@@ -19,7 +19,10 @@
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
 // steadier than the runs through a terminal), CPU of 10 panes with no view whose runtimes tick
 // (at their prompt, or working with a spinner), and the memory of a pane whose scrollback is
-// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
+// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100);
+// TALLOWIN_BENCH_READERS picks readers of the rounds (to profile one alone), and
+// TALLOWIN_BENCH_OUTPUTS and TALLOWIN_BENCH_RECORD let bench/ingest-side-by-side set two builds
+// side by side round by round.
 
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -474,6 +477,15 @@ void recordRun(Output output, Reader reader, double seconds, const RoundCpu &cpu
                    .toUtf8());
 }
 
+// Whether the reader runs: TALLOWIN_BENCH_READERS lists the ones to run (tmux, plain, raw, bare,
+// live; say, one alone under a profiler), all by default.
+bool chosen(Reader reader)
+{
+    static const QStringList listed
+        = qEnvironmentVariable("TALLOWIN_BENCH_READERS").split(u',', Qt::SkipEmptyParts);
+    return listed.isEmpty() || listed.contains(QLatin1String(readerKey(reader)));
+}
+
 // One run of one reader; how many seconds it took, or nothing when it did not run.
 double runReader(Reader reader, const QString &path)
 {
@@ -508,6 +520,8 @@ void BM_Ingest(benchmark::State &state, Output output)
             RoundCpu cpu;
             for (size_t i = 0; i < readers.size(); ++i) {
                 const Reader reader = readers[(i + static_cast<size_t>(round)) % readers.size()];
+                if (!chosen(reader))
+                    continue;
                 const double seconds = runReader(reader, path);
                 if (seconds <= 0)
                     continue;
@@ -824,15 +838,19 @@ void printTargets()
 {
     std::printf("\nTargets, ratios within each round, median (least-most): the live pane's CPU "
                 "per 100 MiB against tmux's server (whole process at most 0.40x, GUI thread at "
-                "most 0.25x; nine rounds decide), its reader thread's CPU against a plain "
-                "forkpty reader's (at most 1.10x; nine rounds decide), and its rate against the "
-                "raw reader's (at least 0.80x; 15 rounds decide).\n");
-    std::printf("\n| output | process / tmux | GUI thread / tmux | reader thread / plain reader | "
-                "rate / raw reader |\n");
-    std::printf("|---|---|---|---|---|\n");
+                "most 0.25x; nine rounds decide; the reader thread's share beside them), its "
+                "reader thread's CPU against a plain forkpty reader's (at most 1.10x; nine "
+                "rounds decide; beside it both threads' CPU seconds per 100 MiB, the pane's "
+                "reader first), and its rate against the raw reader's (at least 0.80x; 15 rounds "
+                "decide).\n");
+    std::printf("\n| output | process / tmux | GUI thread / tmux | reader thread / tmux | reader "
+                "thread / plain reader | reader s per 100 MiB, pane / plain | rate / raw reader "
+                "|\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
         std::vector<double> process;
         std::vector<double> owner;
+        std::vector<double> readerShare;
         std::vector<double> reader;
         for (const RoundCpu &round : roundCpu()[output]) {
             const auto live = round.reader.find(Reader::LivePane);
@@ -845,7 +863,13 @@ void printTargets()
                 continue;
             process.push_back(whole->second / tmux->second);
             owner.push_back(round.owner.at(Reader::LivePane) / tmux->second);
+            readerShare.push_back(round.reader.at(Reader::LivePane) / tmux->second);
         }
+        const std::string seconds
+            = QStringLiteral("%1 / %2")
+                  .arg(median(readerShares()[{output, Reader::LivePane}]), 0, 'f', 2)
+                  .arg(median(readerShares()[{output, Reader::PlainReader}]), 0, 'f', 2)
+                  .toStdString();
         std::vector<double> rates;
         for (const std::map<Reader, double> &round : rounds()[output]) {
             const auto live = round.find(Reader::LivePane);
@@ -853,10 +877,11 @@ void printTargets()
             if (live != round.end() && raw != round.end() && raw->second > 0)
                 rates.push_back(live->second / raw->second);
         }
-        std::printf("| %s | %s %s | %s %s | %s %s | %s %s |\n", outputName(output),
+        std::printf("| %s | %s %s | %s %s | %s | %s %s | %s | %s %s |\n", outputName(output),
                     ratioCell(process).c_str(), verdict(process, 0.4, false, 9).c_str(),
                     ratioCell(owner).c_str(), verdict(owner, 0.25, false, 9).c_str(),
-                    ratioCell(reader).c_str(), verdict(reader, 1.1, false, 9).c_str(),
+                    ratioCell(readerShare).c_str(), ratioCell(reader).c_str(),
+                    verdict(reader, 1.1, false, 9).c_str(), seconds.c_str(),
                     ratioCell(rates).c_str(), verdict(rates, 0.8, true, 15).c_str());
     }
 }
