@@ -26,8 +26,6 @@ struct Step
     qsizetype held = 0;
     bool wake = false;
     std::optional<std::chrono::microseconds> left {}; // a found empty: the gap's time left
-    // A found empty after a wait: the read that emptied the terminal.
-    std::optional<std::chrono::microseconds> since {};
 };
 
 Step read(std::chrono::microseconds at, qsizetype held, bool wake)
@@ -38,12 +36,6 @@ Step empty(std::chrono::microseconds at, bool wake,
            std::optional<std::chrono::microseconds> left = std::nullopt)
 {
     return {.kind = Step::Empty, .at = at, .wake = wake, .left = left};
-}
-// Found empty at `at` after a wait that followed the read at `since`, which emptied it.
-Step emptySince(std::chrono::microseconds since, std::chrono::microseconds at, bool wake,
-                std::optional<std::chrono::microseconds> left = std::nullopt)
-{
-    return {.kind = Step::Empty, .at = at, .wake = wake, .left = left, .since = since};
 }
 Step taken(std::chrono::microseconds at, qsizetype stillHeld = 0)
 {
@@ -77,9 +69,7 @@ TEST_P(PtyHandoverTest, WakesTheOwnerWhenDue)
             EXPECT_EQ(handover.read(step.held, start + step.at), step.wake);
             break;
         case Step::Empty: {
-            const PtyHandover::Empty found = step.since
-                ? handover.empty(start + step.at, start + *step.since)
-                : handover.empty(start + step.at);
+            const PtyHandover::Empty found = handover.empty(start + step.at);
             EXPECT_EQ(found.wake, step.wake);
             EXPECT_EQ(found.left, step.left);
             break;
@@ -145,49 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                       gap,
                       {read(0us, 10, true), empty(5us, false), read(5us + 2 * quiet, 20, false),
                        taken(5us + 3 * quiet), read(6us + 3 * quiet, 5, false)}},
-        // A reader that waited after the read that emptied the terminal counts the quiet spell
-        // from that read; the gap still runs from the first byte waiting.
-        HandoverCase {"TheSpellCountsFromTheReadThatEmptiedTheTerminal",
-                      gap,
-                      {read(0us, 10, true), taken(1us), read(10us, 20, false),
-                       emptySince(10us, 200us, false, 10us + gap - 200us),
-                       emptySince(10us, 10us + gap, true), taken(320us),
-                       read(10us + quiet, 1, true)}},
         HandoverCase {
             "TheEndWakesOnce",
             gap,
             {read(0us, 10, true), taken(1us), read(5us, 10, false), ended(true), ended(false)}},
         HandoverCase {"TheEndAfterAWakeAddsNone", gap, {read(0us, 10, true), ended(false)}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// A read that emptied the terminal: the reader waits for more instead of reading it again.
-struct EmptiedCase
-{
-    const char *name;
-    qsizetype got;
-    qsizetype asked;
-    qsizetype longest;
-    bool emptied;
-};
-
-class PtyReadEmptiedTest : public ::testing::TestWithParam<EmptiedCase>
-{
-};
-
-TEST_P(PtyReadEmptiedTest, SaysWhetherTheReadEmptiedTheTerminal)
-{
-    const EmptiedCase &row = GetParam();
-    EXPECT_EQ(PtyHandover::emptiedBy(row.got, row.asked, row.longest), row.emptied);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PtyReadEmptiedTest,
-    ::testing::Values(EmptiedCase {"TheFirstRead", 100, 65536, 0, false},
-                      EmptiedCase {"AsMuchAsTheLongestRead", 4096, 65536, 4096, false},
-                      EmptiedCase {"LongerThanAnyBefore", 8192, 65536, 4096, false},
-                      EmptiedCase {"LessThanTheLongestRead", 4095, 65536, 4096, true},
-                      EmptiedCase {"OneByte", 1, 65536, 4096, true},
-                      EmptiedCase {"AllThatWasAskedFor", 100, 100, 4096, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

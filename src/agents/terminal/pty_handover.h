@@ -11,9 +11,8 @@
 // bytes that follow others closely wait until `batchBytes` are held, or until the terminal has
 // nothing more to read and the wake gap has passed since the first of them, so a flood arrives
 // in batches and its tail a moment after the flood stopped. A woken owner is not woken again
-// before it has emptied the inbox. It also says when a read emptied the terminal, so the reader
-// waits for more without reading it empty. Times are handed in, so the rule needs no clock. Kept
-// in the header: the reader asks it on every read.
+// before it has emptied the inbox. Times are handed in, so the rule needs no clock. Kept in
+// the header: the reader asks it on every read.
 class PtyHandover
 {
 public:
@@ -54,37 +53,19 @@ public:
         bool wake = false; // the wake gap is up: wake the owner now
         std::optional<Clock::duration> left; // until it is up; nothing when no bytes wait for it
     };
-    // The terminal had nothing to read at `now`, and has had nothing since `since` (the read
-    // that emptied it, when the reader waited for more before it looked; `now` by default).
-    Empty empty(Clock::time_point now, std::optional<Clock::time_point> since = std::nullopt)
+    // The terminal had nothing to read at `now`.
+    Empty empty(Clock::time_point now)
     {
         if (!m_emptySince)
-            m_emptySince = since.value_or(now);
-        const std::optional<Clock::duration> left = gapLeft(now);
-        if (!left)
+            m_emptySince = now;
+        if (m_woken || !m_waiting)
             return {};
-        if (*left > Clock::duration::zero())
+        const Clock::duration left = m_waitingSince + m_wakeGap - now;
+        if (left > Clock::duration::zero())
             return {.left = left};
         m_woken = true;
         m_waiting = false;
         return {.wake = true};
-    }
-    // How long the bytes the owner was not woken for have until the gap is up at `now` (zero or
-    // less: it is up); nothing when none wait.
-    std::optional<Clock::duration> gapLeft(Clock::time_point now) const
-    {
-        if (m_woken || !m_waiting)
-            return std::nullopt;
-        return m_waitingSince + m_wakeGap - now;
-    }
-
-    // Whether a read that returned `got` of the `asked` bytes emptied the terminal, the longest
-    // read so far being `longest`: it returned less than it asked for and less than the
-    // terminal has given at once before. The reader then waits for more rather than reading
-    // again, which would find nothing (a plain reader's read blocks there).
-    static bool emptiedBy(qsizetype got, qsizetype asked, qsizetype longest)
-    {
-        return got < asked && got < longest;
     }
 
     // The owner emptied the inbox. What the reader holds besides (`stillHeld` bytes, read while

@@ -130,11 +130,9 @@ struct ChildExec
 // and keeps what it read for the owner, which it wakes as PtyHandover says and when the
 // terminal ended. It reads straight into a buffer of its own and hands the buffer over whole
 // (no copy, no lock around the read) when it wakes the owner, when the buffer is full, and when
-// it parks or ends; it reads again as soon as a read returned all it asked for or as much as
-// any read before, and waits on the terminal, as a blocking read would, once a read returned
-// less (PtyHandover::emptiedBy): reading the empty terminal first costs a read of nothing (a
-// pause to let more gather cost more in sleeps and wakes than the reads it saved). It starts
-// parked, and parks again once the terminal has been empty for the quiet
+// it parks or ends; it reads again as soon as a read returned, and waits on the terminal only
+// once it is empty (a pause to let more gather cost more in sleeps and wakes than the reads it
+// saved). It starts parked, and parks again once the terminal has been empty for the quiet
 // spell with no bytes waiting for the wake gap: parked, it reads nothing and waits on a
 // condition, not on the terminal, until resume(). The owner reads the terminal only while the
 // reader is parked and holds nothing.
@@ -235,29 +233,12 @@ private:
             // The master does not block: while the child writes, reads follow each other with
             // no poll between them. Only this thread writes into the buffer; the owner sees it
             // once it is handed over.
-            const qsizetype asked = m_buffer.size() - m_filled;
-            const ssize_t n
-                = ::read(m_master, m_buffer.data() + m_filled, static_cast<size_t>(asked));
+            const ssize_t n = ::read(m_master, m_buffer.data() + m_filled,
+                                     static_cast<size_t>(m_buffer.size() - m_filled));
             m_reads.fetch_add(1, std::memory_order_relaxed);
             if (n > 0) {
                 m_emptySince.reset();
-                const Clock::time_point now = Clock::now();
-                const std::optional<Clock::duration> gapLeft = kept(n, now);
-                const bool emptied = PtyHandover::emptiedBy(n, asked, m_longestRead);
-                m_longestRead = std::max<qsizetype>(m_longestRead, n);
-                m_emptiedAt.reset();
-                if (!emptied)
-                    continue;
-                // Wait for more as a blocking read would, until the gap of bytes waiting
-                // unannounced or the quiet spell is up; then the read finds the terminal empty
-                // since this read, and goes on as below.
-                m_emptiedAt = now;
-                const Waited waited = waitForTerminal(
-                    fds, std::min<Clock::duration>(gapLeft.value_or(m_quietSpell), m_quietSpell));
-                if (waited == Waited::Stopped)
-                    return;
-                if (waited == Waited::Failed)
-                    break;
+                kept(n);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -267,11 +248,24 @@ private:
             // Nothing to read now: what waits unannounced is announced when the gap is up, and
             // the reader parks when the terminal has been quiet long enough.
             const std::optional<Clock::duration> left = foundEmpty();
-            const Waited waited = left ? waitForTerminal(fds, *left) : Waited::Ready;
-            if (waited == Waited::Stopped)
-                return;
-            if (waited == Waited::Failed)
+            if (!left)
+                continue;
+            Clock::duration wait = *left;
+            // Without its stop descriptor (none was left to make) it looks for the stop now and
+            // then.
+            if (m_stop < 0)
+                wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(50));
+            const auto micros = std::chrono::ceil<std::chrono::microseconds>(wait).count();
+            timespec timeout {};
+            timeout.tv_sec = static_cast<time_t>(micros / 1000000);
+            timeout.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
+            if (ppoll(fds, 2, &timeout, nullptr) < 0) {
+                if (errno == EINTR)
+                    continue;
                 break;
+            }
+            if (fds[1].revents)
+                return;
         }
         bool wake = false;
         {
@@ -284,41 +278,20 @@ private:
             m_wake();
     }
 
-    enum class Waited { Ready, Stopped, Failed };
-    // Waits up to `wait` for the terminal to turn readable, or for the stop.
-    Waited waitForTerminal(pollfd (&fds)[2], Clock::duration wait)
+    // `length` more bytes were read into the buffer.
+    void kept(qsizetype length)
     {
-        // Without its stop descriptor (none was left to make) it looks for the stop now and
-        // then.
-        if (m_stop < 0)
-            wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(50));
-        const auto micros = std::max<std::chrono::microseconds::rep>(
-            std::chrono::ceil<std::chrono::microseconds>(wait).count(), 0);
-        timespec timeout {};
-        timeout.tv_sec = static_cast<time_t>(micros / 1000000);
-        timeout.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
-        if (ppoll(fds, 2, &timeout, nullptr) < 0)
-            return errno == EINTR ? Waited::Ready : Waited::Failed;
-        return fds[1].revents ? Waited::Stopped : Waited::Ready;
-    }
-
-    // `length` more bytes were read into the buffer at `now`. How long the bytes the owner was
-    // not woken for have until the gap is up, if any wait.
-    std::optional<Clock::duration> kept(qsizetype length, Clock::time_point now)
-    {
+        const Clock::time_point now = Clock::now();
         bool wake = false;
-        std::optional<Clock::duration> gapLeft;
         {
             const std::lock_guard lock(m_mutex);
             m_filled += length;
             wake = m_handover.read(m_handed + m_filled, now);
             if (wake || m_filled == m_buffer.size())
                 handOver();
-            gapLeft = m_handover.gapLeft(now);
         }
         if (wake)
             m_wake();
-        return gapLeft;
     }
 
     // The buffer's bytes go to the inbox, where the owner takes them. Under m_mutex.
@@ -339,10 +312,8 @@ private:
     std::optional<Clock::duration> foundEmpty()
     {
         const Clock::time_point now = Clock::now();
-        // After a read that emptied it and a wait that found nothing, empty since that read.
-        const Clock::time_point since = std::exchange(m_emptiedAt, std::nullopt).value_or(now);
         if (!m_emptySince)
-            m_emptySince = since;
+            m_emptySince = now;
         // After the quiet spell the handover would pass the next output on at once, so the
         // reader saves the owner nothing and costs a wake of its own; a shorter wait would hand
         // a flood with short pauses back and forth.
@@ -351,7 +322,7 @@ private:
         std::optional<Clock::duration> left;
         {
             const std::lock_guard lock(m_mutex);
-            const PtyHandover::Empty empty = m_handover.empty(now, since);
+            const PtyHandover::Empty empty = m_handover.empty(now);
             wake = empty.wake;
             if (!empty.left && quietLeft <= Clock::duration::zero()) {
                 m_parked = true;
@@ -376,11 +347,7 @@ private:
     const int m_stop;
     PtyHandover m_handover; // under m_mutex
     const std::chrono::microseconds m_quietSpell;
-    // The reader thread's own: since when the terminal has had nothing to read, when the last
-    // read emptied it, and the most one read returned.
-    std::optional<Clock::time_point> m_emptySince;
-    std::optional<Clock::time_point> m_emptiedAt;
-    qsizetype m_longestRead = 0;
+    std::optional<Clock::time_point> m_emptySince; // the reader thread's own
     std::function<void()> m_wake;
     std::mutex m_mutex;
     std::condition_variable m_space;
