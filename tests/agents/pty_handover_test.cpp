@@ -160,14 +160,14 @@ TEST_P(PtyReaderBufferTest, IsHandedOverBeforeAReadItCouldCutShort)
     EXPECT_EQ(PtyHandover::handsOverAt(GetParam().space), GetParam().handedOver);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PtyReaderBufferTest,
-    ::testing::Values(BufferCase {"AFreshBuffer", 64 * 1024, false},
-                      BufferCase {"RoomForTwoLineBuffers", 8 * 1024, false},
-                      BufferCase {"LessThanTwoLineBuffers", 8 * 1024 - 1, true},
-                      BufferCase {"LessThanOneLineBuffer", 1000, true},
-                      BufferCase {"Full", 0, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PtyReaderBufferTest,
+                         ::testing::Values(BufferCase {"AFreshBuffer", 64 * 1024, false},
+                                           BufferCase {"RoomForTwoLineBuffers", 8 * 1024, false},
+                                           BufferCase {"LessThanTwoLineBuffers", 8 * 1024 - 1,
+                                                       true},
+                                           BufferCase {"LessThanOneLineBuffer", 1000, true},
+                                           BufferCase {"Full", 0, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 
