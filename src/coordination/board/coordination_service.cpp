@@ -60,7 +60,7 @@ QCoro::Task<TaskListResult> CoordinationService::getTasks(QString workspaceId, Q
 {
     APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/tasks")
                                          + queryString(items));
-    TaskListResult tasks = co_await m_api.requestData<QList<CoordinationTask>>(std::move(request));
+    TaskListResult tasks = co_await m_api.requestData<QList<CoordinationTask>>(request);
     co_return tasks;
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<TaskResult> CoordinationService::postTaskAction(QString workspaceId,
     const QString path = workspacePath(workspaceId) + QStringLiteral("/tasks/")
         + TallowinKit::pathSegment(taskId) + QLatin1Char('/') + action;
     APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
-    TaskResult task = co_await m_api.requestData<CoordinationTask>(std::move(request));
+    TaskResult task = co_await m_api.requestData<CoordinationTask>(request);
     co_return task;
 }
 

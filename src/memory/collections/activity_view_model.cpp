@@ -12,7 +12,7 @@ namespace {
 // A list that counts as empty when it cannot be had.
 template<typename T> QCoro::Task<QList<T>> orEmpty(QCoro::Task<APIResult<QList<T>>> request)
 {
-    APIResult<QList<T>> result = co_await std::move(request);
+    APIResult<QList<T>> result = co_await request;
     co_return result ? std::move(result.value()) : QList<T>();
 }
 
@@ -64,10 +64,10 @@ QCoro::Task<> ActivityViewModel::load()
     RecordsReading objectsRead = objectsReading(m_workspaceId, m_maxEntries);
     objectsRead.list = cancelledWith(std::move(objectsRead.list), cancellation);
     APIResult<QList<MemoryObjectDTO>> objects
-        = co_await readFirstRecords<QList<MemoryObjectDTO>>(m_api, std::move(objectsRead));
+        = co_await readFirstRecords<QList<MemoryObjectDTO>>(m_api, objectsRead);
     // Both others are waited for whatever the objects gave, and dropped on a failure.
-    QList<RelationshipDTO> linked = co_await std::move(relationships);
-    QList<WorkspaceSourceActivityDTO> writes = co_await std::move(sources);
+    QList<RelationshipDTO> linked = co_await relationships;
+    QList<WorkspaceSourceActivityDTO> writes = co_await sources;
     if (!self)
         co_return;
     m_inFlight.removeOne(cancellation);
