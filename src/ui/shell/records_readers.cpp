@@ -3,6 +3,7 @@
 #include "agents/admin/agent_admin_service.h"
 #include "app/delivery_bindings.h"
 #include "coordination/board/coordination_records.h"
+#include "coordination/board/coordination_service.h"
 #include "discussion/direct_message_service.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
@@ -14,6 +15,7 @@
 #include "memory/relationship_service.h"
 #include "realtime/subscription_client.h"
 #include "ui/chrome/collections_destination.h"
+#include "ui/coordination/models/coordination_view_model.h"
 
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
@@ -78,6 +80,12 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<Discussion>>()},
         {QStringLiteral("DirectMessages"), &DirectMessageService::directMessagesReading,
          recordIdsOf<QList<DirectMessage>>()},
+        {QStringLiteral("BoardCards"),
+         [](const QString &ws) {
+             return CoordinationService::tasksReading(ws, std::nullopt,
+                                                      CoordinationViewModel::taskLimit);
+         },
+         recordIdsOf<QList<CoordinationTask>>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);
