@@ -8,6 +8,7 @@
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 #include "installers/live_verifier.h"
+#include "memory/memory_lists.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QSet>
@@ -284,8 +285,8 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::revokeCredential(QS
 QCoro::Task<APIResult<QList<WorkspaceSourceActivityDTO>>>
 LiveSourcesService::sourceActivity(QString workspaceId)
 {
-    co_return co_await m_reach.api.requestData<QList<WorkspaceSourceActivityDTO>>(APIRequest::get(
-        TallowinKit::workspacePath(workspaceId) + QStringLiteral("/source-activity")));
+    const RecordsReading reading = MemoryLists::sourceActivity(workspaceId);
+    co_return co_await readFirstRecords<QList<WorkspaceSourceActivityDTO>>(m_reach.api, reading);
 }
 
 std::optional<QString> LiveSourcesService::helperVersion() const

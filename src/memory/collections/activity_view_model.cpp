@@ -53,14 +53,12 @@ QCoro::Task<> ActivityViewModel::load()
     setState(FeatureLoadState::initialLoading());
     const TallowinKit::CancellationToken cancellation = TallowinKit::Cancellation::create();
     m_inFlight.append(cancellation);
-    const QString root = TallowinKit::workspacePath(m_workspaceId);
-
     RelationshipService links(m_api, m_workspaceId);
     QCoro::Task<QList<RelationshipDTO>> relationships = orEmpty(links.list(cancellation));
-    APIRequest sourcesRequest = APIRequest::get(root + QStringLiteral("/source-activity"));
-    sourcesRequest.cancellation = cancellation;
+    RecordsReading sourcesRead = MemoryLists::sourceActivity(m_workspaceId);
+    sourcesRead.list = cancelledWith(std::move(sourcesRead.list), cancellation);
     QCoro::Task<QList<WorkspaceSourceActivityDTO>> sources
-        = orEmpty(m_api.requestData<QList<WorkspaceSourceActivityDTO>>(std::move(sourcesRequest)));
+        = orEmpty(readFirstRecords<QList<WorkspaceSourceActivityDTO>>(m_api, sourcesRead));
     RecordsReading objectsRead = objectsReading(m_workspaceId, m_maxEntries);
     objectsRead.list = cancelledWith(std::move(objectsRead.list), cancellation);
     APIResult<QList<MemoryObjectDTO>> objects

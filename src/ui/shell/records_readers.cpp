@@ -12,7 +12,9 @@
 #include "memory/graph/graph_object_picker_model.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
+#include "memory/memory_lists.h"
 #include "memory/relationship_service.h"
+#include "memory/workspace_source_activity.h"
 #include "realtime/subscription_client.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -32,6 +34,8 @@ template<typename Data> RecordsReader::ReadIds recordIdsOf()
         for (const auto &record : records.value()) {
             if constexpr (requires { record.key; })
                 ids << record.key;
+            else if constexpr (requires { record.provider; })
+                ids << record.provider;
             else
                 ids << record.id;
         }
@@ -57,6 +61,8 @@ const QList<RecordsReader> &recordsReaders()
              return ActivityViewModel::objectsReading(ws, ActivityDestination::maxEntries);
          },
          recordIdsOf<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("SourceActivity"), &MemoryLists::sourceActivity,
+         recordIdsOf<QList<WorkspaceSourceActivityDTO>>()},
         {QStringLiteral("Agents"), &AgentAdminService::agentsReading,
          recordIdsOf<QList<DiscussionAgent>>()},
         {QStringLiteral("Relationships"), &RelationshipService::relationshipsReading,

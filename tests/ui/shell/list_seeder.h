@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board_objects.h"
+#include "collections.h"
 #include "discussions.h"
 #include "event_log.h"
 #include "facts.h"
@@ -55,12 +56,13 @@ public:
 
     bool knowsRoute() const
     {
-        static const QStringList routes {"/objects",       "/events",
-                                         "/tasks",         "/facts",
-                                         "/agents",        "/hosts",
-                                         "/decisions",     "/dispatch-templates",
-                                         "/relationships", "/permission-requests",
-                                         "/discussions",   "/direct-messages"};
+        static const QStringList routes {"/objects",        "/events",
+                                         "/tasks",          "/facts",
+                                         "/agents",         "/hosts",
+                                         "/decisions",      "/dispatch-templates",
+                                         "/relationships",  "/permission-requests",
+                                         "/discussions",    "/direct-messages",
+                                         "/source-activity"};
         return routes.contains(m_route);
     }
 
@@ -149,6 +151,22 @@ public:
             discussions.channels[ws].append({row, "codex_" + name, 0});
             discussions.channelChanged(ws, discussions.channels[ws].last(), true);
             return id;
+        }
+        if (m_route == "/source-activity") {
+            // Badly typed: a status the program reads as text is a number.
+            const QJsonValue status = record == Record::Large ? QJsonValue(largeText())
+                : record == Record::Unreadable                ? QJsonValue(7)
+                                                              : QJsonValue("active");
+            LocalCloud::SourceActivity &activity = state.area<LocalCloud::SourceActivity>();
+            QJsonArray rows = activity.rows(state, ws);
+            rows.append(QJsonObject {{"provider", name},
+                                     {"status", status},
+                                     {"last_write_at", "2026-12-01T00:00:00.000Z"},
+                                     {"items_count_24h", 1},
+                                     {"items_count_total", 1},
+                                     {"updated_at", "2026-12-01T00:00:00.000Z"}});
+            activity.replaceRows(ws, rows);
+            return name;
         }
         if (m_route == "/hosts") {
             LocalCloud::Roster::Host host {.id = "host_" + name,
