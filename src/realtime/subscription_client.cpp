@@ -119,14 +119,20 @@ RecordsReading SubscriptionClient::hostsReading(const QString &workspaceId)
             RecordsReading::everyRecord, hostsPage};
 }
 
+RecordsReading SubscriptionClient::pendingCommandsReading(const QString &workspaceId,
+                                                          const QString &hostId)
+{
+    return {positionPaged(workspacePath(workspaceId,
+                                        QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
+                                            + QStringLiteral("/commands?pending=1"))),
+            RecordsReading::everyRecord, hostsPage};
+}
+
 QCoro::Task<APIResult<QList<HostCommandDto>>>
 SubscriptionClient::pendingHostCommands(QString workspaceId, QString hostId)
 {
-    const APIRequest request
-        = APIRequest::get(workspacePath(workspaceId,
-                                        QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
-                                            + QStringLiteral("/commands?pending=1")));
-    co_return co_await m_api.requestData<QList<HostCommandDto>>(request);
+    const RecordsReading reading = pendingCommandsReading(workspaceId, hostId);
+    co_return co_await readFirstRecords<QList<HostCommandDto>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<void>>

@@ -69,6 +69,11 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<RelationshipDTO>>()},
         {QStringLiteral("Hosts"), &SubscriptionClient::hostsReading,
          recordIdsOf<QList<HostRowDto>>()},
+        {QStringLiteral("PendingHostCommands"),
+         [](const QString &ws) {
+             return SubscriptionClient::pendingCommandsReading(ws, QStringLiteral("host_desk"));
+         },
+         recordIdsOf<QList<HostCommandDto>>()},
         {QStringLiteral("PermissionRequests"),
          [](const QString &ws) {
              return DiscussionService::permissionRequestsReading(ws, QStringLiteral("pending"));

@@ -15,8 +15,11 @@
 #include "task_board.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace ListSeeder {
 
@@ -63,7 +66,7 @@ public:
                                          "/relationships",  "/permission-requests",
                                          "/discussions",    "/direct-messages",
                                          "/source-activity"};
-        return routes.contains(m_route);
+        return routes.contains(m_route) || !commandsHost().isEmpty();
     }
 
     QString put(int index, Record record)
@@ -168,6 +171,28 @@ public:
             activity.replaceRows(ws, rows);
             return name;
         }
+        if (const QString hostId = commandsHost(); !hostId.isEmpty()) {
+            LocalCloud::Roster::Workspace &roster = state.area<LocalCloud::Roster>().workspaces[ws];
+            if (std::none_of(roster.hosts.cbegin(), roster.hosts.cend(),
+                             [&hostId](const auto &host) { return host.id == hostId; }))
+                roster.hosts.append({.id = hostId,
+                                     .sessionId = "session_" + hostId,
+                                     .name = hostId,
+                                     .lastSeen = state.now()});
+            LocalCloud::Roster::Command command {.id = "cmd_" + name,
+                                                 .hostId = hostId,
+                                                 .agentId = name,
+                                                 .action = "start",
+                                                 .status = "requested",
+                                                 .createdAt = state.now()};
+            if (record == Record::Large)
+                command.agentId = largeText();
+            // Badly typed: an action the program reads as text is a number.
+            if (record == Record::Unreadable)
+                command.writtenOver = {{"action", 7}};
+            roster.commands.append(command);
+            return command.id;
+        }
         if (m_route == "/hosts") {
             LocalCloud::Roster::Host host {.id = "host_" + name,
                                            .sessionId = "session_" + name,
@@ -253,6 +278,14 @@ public:
     }
 
 private:
+    // The host whose commands the route lists; empty for any other route.
+    QString commandsHost() const
+    {
+        static const QRegularExpression commands(QStringLiteral("^/hosts/([^/]+)/commands$"));
+        const QRegularExpressionMatch match = commands.match(m_route);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
     TestSupport::StandInClient &m_standIn;
     QString m_route;
     QUrlQuery m_query;
