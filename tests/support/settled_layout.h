@@ -35,24 +35,24 @@ public:
         for (const QWidget *part : root->findChildren<QWidget *>())
             if (part->isVisible())
                 places.append(QRect(part->mapTo(root, QPoint(0, 0)), part->size()));
-        if (places != lastPlaces || !since.isValid() || lastRoot != root) {
-            lastPlaces = places;
-            lastRoot = root;
-            asksSinceStill = 0;
-            since.start();
+        if (places != m_lastPlaces || !m_since.isValid() || m_lastRoot != root) {
+            m_lastPlaces = places;
+            m_lastRoot = root;
+            m_asksSinceStill = 0;
+            m_since.start();
             return false;
         }
-        if (since.elapsed() < stillFor.count())
+        if (m_since.elapsed() < stillFor.count())
             return false;
-        return ++asksSinceStill >= 2;
+        return ++m_asksSinceStill >= 2;
     }
 
 private:
     static constexpr std::chrono::milliseconds stillFor {100};
-    QList<QRect> lastPlaces;
-    const QWidget *lastRoot = nullptr;
-    QElapsedTimer since;
-    int asksSinceStill = 0;
+    QList<QRect> m_lastPlaces;
+    const QWidget *m_lastRoot = nullptr;
+    QElapsedTimer m_since;
+    int m_asksSinceStill = 0;
 };
 
 // Waits until `holds` (when given) is true and the layout of `root` has settled
