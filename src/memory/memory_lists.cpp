@@ -34,11 +34,4 @@ CursorList facts(const QString &workspaceId)
                  CursorList::Next::MetaCursor);
 }
 
-RecordsReading sourceActivity(const QString &workspaceId)
-{
-    return {
-        positionPaged(TallowinKit::workspacePath(workspaceId) + QStringLiteral("/source-activity")),
-        RecordsReading::everyRecord, sourceActivityPage};
-}
-
 } // namespace MemoryLists

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "memory/memory_lists.h"
 #include "memory/relationship_service.h"
+#include "memory/workspace_source_activity.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QPointer>
@@ -55,7 +56,7 @@ QCoro::Task<> ActivityViewModel::load()
     m_inFlight.append(cancellation);
     RelationshipService links(m_api, m_workspaceId);
     QCoro::Task<QList<RelationshipDTO>> relationships = orEmpty(links.list(cancellation));
-    RecordsReading sourcesRead = MemoryLists::sourceActivity(m_workspaceId);
+    RecordsReading sourcesRead = SourceActivityList::reading(m_workspaceId);
     sourcesRead.list = cancelledWith(std::move(sourcesRead.list), cancellation);
     QCoro::Task<QList<WorkspaceSourceActivityDTO>> sources
         = orEmpty(readFirstRecords<QList<WorkspaceSourceActivityDTO>>(m_api, sourcesRead));

@@ -12,7 +12,6 @@
 #include "memory/graph/graph_object_picker_model.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
-#include "memory/memory_lists.h"
 #include "memory/relationship_service.h"
 #include "memory/workspace_source_activity.h"
 #include "realtime/subscription_client.h"
@@ -61,7 +60,7 @@ const QList<RecordsReader> &recordsReaders()
              return ActivityViewModel::objectsReading(ws, ActivityDestination::maxEntries);
          },
          recordIdsOf<QList<MemoryObjectDTO>>()},
-        {QStringLiteral("SourceActivity"), &MemoryLists::sourceActivity,
+        {QStringLiteral("SourceActivity"), &SourceActivityList::reading,
          recordIdsOf<QList<WorkspaceSourceActivityDTO>>()},
         {QStringLiteral("Agents"), &AgentAdminService::agentsReading,
          recordIdsOf<QList<DiscussionAgent>>()},
