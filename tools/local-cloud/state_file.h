@@ -77,6 +77,12 @@ private:
     // The changes' statements, inside a transaction the caller holds.
     std::optional<QString> writeRows(const QList<std::pair<QString, KeptChanges>> &changes);
 
+    // The statements a save runs, prepared once for the file (preparing them cost a fifth of a
+    // small save) and again after a write that failed, as a statement whose run failed answers
+    // its error again at its next run.
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     // The descriptor whose lock holds the file's inode.
