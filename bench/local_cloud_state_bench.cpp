@@ -7,7 +7,8 @@
 // thread of its own and what is timed is that thread's CPU time for the request, the stand-in's
 // own work (on a loaded machine the wall time is mostly waiting). At the end it prints each
 // case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
-// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread;
+// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread, or
+// bench/local-cloud-state-rounds to compare two builds round by round;
 // `--benchmark_filter='/1000/'` is the short pass.
 #include "local_cloud_server.h"
 
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -603,6 +605,12 @@ const QList<AreaCase> &areaCases()
     return cases;
 }
 
+// The file's first save writes every row and lets go of what listed them, and the requests
+// right after it pay for that once (the allocator sorting the blocks freed, the log's first
+// checkpoint of a file that large): a cost of a run's first save, not of a request, so these are
+// sent untimed.
+constexpr int settlingRequests = 20;
+
 // Times `request` (each a request and its save, on the kept file).
 void timeRequests(benchmark::State &bench, StandIn &in,
                   const std::function<Request(StandIn &, int i)> &request)
@@ -612,6 +620,14 @@ void timeRequests(benchmark::State &bench, StandIn &in,
         return;
     }
     int i = 0;
+    for (; i < settlingRequests; ++i) {
+        const Reply reply = in.call(request(in, i));
+        if (reply.status == 0 || reply.status >= 400) {
+            bench.SkipWithError(
+                QStringLiteral("answered %1").arg(reply.status).toUtf8().constData());
+            return;
+        }
+    }
     for (auto _ : bench) {
         const Request next = request(in, i++);
         const double before = in.serverSeconds();
@@ -707,9 +723,9 @@ public:
         ConsoleReporter::Finalize();
         std::printf(
             "\nThe stand-in's CPU ms per request (median of the repetitions) and growth from "
-            "1,000 to 16,000 items\n");
-        std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
-                    "16k/1k", "/doubling");
+            "1,000 to 16,000 items, with the least and the most of the repetitions' own growth\n");
+        std::printf("%-34s %9s %9s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
+                    "16k/1k", "least", "most", "/doubling");
         for (auto it = m_times.cbegin(); it != m_times.cend(); ++it) {
             QMap<qint64, double> medians;
             for (auto size = it->cbegin(); size != it->cend(); ++size)
@@ -717,8 +733,16 @@ public:
             std::printf("%-34s", it.key().toUtf8().constData());
             for (const qint64 size : sizes)
                 std::printf(" %9.3f", medians.value(size, NAN));
+            // The nth repetition at 16,000 items over the nth at 1,000.
+            const QList<double> small = it->value(1'000);
+            const QList<double> large = it->value(16'000);
+            QList<double> growths;
+            for (qsizetype n = 0; n < std::min(small.size(), large.size()); ++n)
+                growths.append(large.at(n) / small.at(n));
+            std::sort(growths.begin(), growths.end());
             const double growth = medians.value(16'000, NAN) / medians.value(1'000, NAN);
-            std::printf(" %9.2f %9.2f\n", growth, std::pow(growth, 0.25));
+            std::printf(" %9.2f %9.2f %9.2f %9.2f\n", growth, growths.value(0, NAN),
+                        growths.isEmpty() ? NAN : growths.last(), std::pow(growth, 0.25));
         }
         std::fflush(stdout);
     }
