@@ -112,7 +112,9 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
 struct StateFile::Statements
 {
     explicit Statements(const QSqlDatabase &database)
-        : placed(database)
+        : begin(database)
+        , commit(database)
+        , placed(database)
         , kept(database)
         , forgotten(database)
     { }
@@ -124,7 +126,9 @@ struct StateFile::Statements
             "INSERT INTO kept (area, key, position, form, value) VALUES (?, ?, ?, ?, ?) "
             "ON CONFLICT (area, key) DO UPDATE SET form = excluded.form, value = excluded.value");
         for (const auto &[query, statement] :
-             {std::pair {&placed, insert + QStringLiteral(", position = excluded.position")},
+             {std::pair {&begin, QStringLiteral("BEGIN")},
+              std::pair {&commit, QStringLiteral("COMMIT")},
+              std::pair {&placed, insert + QStringLiteral(", position = excluded.position")},
               std::pair {&kept, insert},
               std::pair {&forgotten,
                          QStringLiteral("DELETE FROM kept WHERE area = ? AND key = ?")}}) {
@@ -134,6 +138,9 @@ struct StateFile::Statements
         return std::nullopt;
     }
 
+    // A save's transaction (Qt's own prepares its statement at each use).
+    QSqlQuery begin;
+    QSqlQuery commit;
     QSqlQuery placed; // a row written at a place it is given
     QSqlQuery kept; // a row written where it is (a new one at the place bound)
     QSqlQuery forgotten;
@@ -511,32 +518,40 @@ KeptRows StateFile::takeRows(const QString &area)
     return m_read.take(area);
 }
 
+std::optional<QString> StateFile::prepareStatements()
+{
+    if (m_statements)
+        return std::nullopt;
+    auto statements = std::make_unique<Statements>(QSqlDatabase::database(m_connection, false));
+    if (std::optional<QString> error = statements->prepare())
+        return error;
+    m_statements = std::move(statements);
+    return std::nullopt;
+}
+
 std::optional<QString> StateFile::write(const QList<std::pair<QString, KeptChanges>> &changes)
 {
-    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-    if (!database.transaction())
-        return sqlError(database.lastError());
-    if (std::optional<QString> error = writeRows(changes)) {
-        database.rollback();
+    if (std::optional<QString> error = prepareStatements())
         return error;
-    }
-    if (!database.commit()) {
-        const QString error = sqlError(database.lastError());
-        database.rollback();
+    if (!m_statements->begin.exec()) {
+        const QString error = sqlError(m_statements->begin.lastError());
         m_statements.reset();
         return error;
     }
-    return std::nullopt;
+    std::optional<QString> error = writeRows(changes);
+    if (!error && !m_statements->commit.exec()) {
+        error = sqlError(m_statements->commit.lastError());
+        m_statements.reset();
+    }
+    if (error)
+        QSqlDatabase::database(m_connection, false).rollback();
+    return error;
 }
 
 std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptChanges>> &changes)
 {
-    if (!m_statements) {
-        auto statements = std::make_unique<Statements>(QSqlDatabase::database(m_connection, false));
-        if (std::optional<QString> error = statements->prepare())
-            return error;
-        m_statements = std::move(statements);
-    }
+    if (std::optional<QString> error = prepareStatements())
+        return error;
     for (const auto &[area, areaChanges] : changes) {
         qint64 &next = m_nextPosition[area];
         for (const KeptChanges::Change &change : areaChanges.changes()) {

@@ -77,10 +77,10 @@ private:
     // The changes' statements, inside a transaction the caller holds.
     std::optional<QString> writeRows(const QList<std::pair<QString, KeptChanges>> &changes);
 
-    // The statements a save runs, prepared once for the file (preparing them cost a fifth of a
-    // small save) and again after a write that failed, as a statement whose run failed answers
-    // its error again at its next run.
+    // The statements a save runs, its transaction's too, prepared once for the file (preparing
+    // them at every save cost a fifth of a small request) and again after a write that failed.
     struct Statements;
+    std::optional<QString> prepareStatements();
     std::unique_ptr<Statements> m_statements;
 
     QString m_path;
