@@ -25,6 +25,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -214,18 +216,35 @@ public:
     }
 
     // From now on the state is kept in a file as scripts/run keeps it (the first save writes
-    // everything held).
+    // everything held). That save's log is then folded into the file, so every case's timed
+    // writes start on an empty log: at 16,000 items the save's own commit folds it, at 1,000 it
+    // does not, and the log's first checkpoint came early among the timed writes of the small
+    // cases alone.
     bool keepInFile()
     {
         bool kept = false;
+        const QString path = m_folder.filePath(QStringLiteral("state.sqlite"));
         inServer([&] {
-            LocalCloud::StateFile::Opened opened
-                = LocalCloud::StateFile::open(m_folder.filePath(QStringLiteral("state.sqlite")));
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(path);
             if (!opened.file)
                 return;
             state().keepIn(std::move(opened.file));
             kept = !state().saveChanges();
         });
+        {
+            QSqlDatabase database
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("folding"));
+            database.setDatabaseName(path);
+            if (kept && database.open()) {
+                // Its first column is 1 when the log could not be folded whole.
+                QSqlQuery fold(database);
+                kept = fold.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && fold.next()
+                    && fold.value(0).toInt() == 0;
+            } else {
+                kept = false;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("folding"));
         return kept;
     }
 
@@ -678,10 +697,12 @@ const QList<qint64> sizes {0, 1'000, 4'000, 16'000};
 void registerCases()
 {
     // A fixed count keeps the cases whose write adds an item near their size (the short pass
-    // takes a few).
+    // takes a few), and is large enough to hold several of the log's checkpoints (one every
+    // hundred or two writes, each costing a few milliseconds), so a case's mean does not hang
+    // on whether one fell in its run.
     const int iterations = qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS") > 0
         ? qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS")
-        : 100;
+        : 400;
     for (const char *kind : {"read", "write"}) {
         auto *bench = benchmark::RegisterBenchmark(
             (QByteArray("BM_Request/") + kind).constData(),
