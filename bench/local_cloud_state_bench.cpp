@@ -7,7 +7,8 @@
 // thread of its own and what is timed is that thread's CPU time for the request, the stand-in's
 // own work (on a loaded machine the wall time is mostly waiting). At the end it prints each
 // case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
-// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread;
+// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread, or
+// bench/local-cloud-state-rounds to compare two builds round by round;
 // `--benchmark_filter='/1000/'` is the short pass.
 #include "local_cloud_server.h"
 
@@ -24,12 +25,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -212,18 +216,35 @@ public:
     }
 
     // From now on the state is kept in a file as scripts/run keeps it (the first save writes
-    // everything held).
+    // everything held). That save's log is then folded into the file, so every case's timed
+    // writes start on an empty log: at 16,000 items the save's own commit folds it, at 1,000 it
+    // does not, and the log's first checkpoint came early among the timed writes of the small
+    // cases alone.
     bool keepInFile()
     {
         bool kept = false;
+        const QString path = m_folder.filePath(QStringLiteral("state.sqlite"));
         inServer([&] {
-            LocalCloud::StateFile::Opened opened
-                = LocalCloud::StateFile::open(m_folder.filePath(QStringLiteral("state.sqlite")));
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(path);
             if (!opened.file)
                 return;
             state().keepIn(std::move(opened.file));
             kept = !state().saveChanges();
         });
+        {
+            QSqlDatabase database
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("folding"));
+            database.setDatabaseName(path);
+            if (kept && database.open()) {
+                // Its first column is 1 when the log could not be folded whole.
+                QSqlQuery fold(database);
+                kept = fold.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && fold.next()
+                    && fold.value(0).toInt() == 0;
+            } else {
+                kept = false;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("folding"));
         return kept;
     }
 
@@ -603,6 +624,12 @@ const QList<AreaCase> &areaCases()
     return cases;
 }
 
+// The file's first save writes every row and lets go of what listed them, and the requests
+// right after it pay for that once (the allocator sorting the blocks freed, the log's first
+// checkpoint of a file that large): a cost of a run's first save, not of a request, so these are
+// sent untimed.
+constexpr int settlingRequests = 20;
+
 // Times `request` (each a request and its save, on the kept file).
 void timeRequests(benchmark::State &bench, StandIn &in,
                   const std::function<Request(StandIn &, int i)> &request)
@@ -612,6 +639,14 @@ void timeRequests(benchmark::State &bench, StandIn &in,
         return;
     }
     int i = 0;
+    for (; i < settlingRequests; ++i) {
+        const Reply reply = in.call(request(in, i));
+        if (reply.status == 0 || reply.status >= 400) {
+            bench.SkipWithError(
+                QStringLiteral("answered %1").arg(reply.status).toUtf8().constData());
+            return;
+        }
+    }
     for (auto _ : bench) {
         const Request next = request(in, i++);
         const double before = in.serverSeconds();
@@ -662,10 +697,12 @@ const QList<qint64> sizes {0, 1'000, 4'000, 16'000};
 void registerCases()
 {
     // A fixed count keeps the cases whose write adds an item near their size (the short pass
-    // takes a few).
+    // takes a few), and is large enough to hold several of the log's checkpoints (one every
+    // hundred or two writes, each costing a few milliseconds), so a case's mean does not hang
+    // on whether one fell in its run.
     const int iterations = qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS") > 0
         ? qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS")
-        : 100;
+        : 400;
     for (const char *kind : {"read", "write"}) {
         auto *bench = benchmark::RegisterBenchmark(
             (QByteArray("BM_Request/") + kind).constData(),
@@ -707,9 +744,9 @@ public:
         ConsoleReporter::Finalize();
         std::printf(
             "\nThe stand-in's CPU ms per request (median of the repetitions) and growth from "
-            "1,000 to 16,000 items\n");
-        std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
-                    "16k/1k", "/doubling");
+            "1,000 to 16,000 items, with the least and the most of the repetitions' own growth\n");
+        std::printf("%-34s %9s %9s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
+                    "16k/1k", "least", "most", "/doubling");
         for (auto it = m_times.cbegin(); it != m_times.cend(); ++it) {
             QMap<qint64, double> medians;
             for (auto size = it->cbegin(); size != it->cend(); ++size)
@@ -717,8 +754,16 @@ public:
             std::printf("%-34s", it.key().toUtf8().constData());
             for (const qint64 size : sizes)
                 std::printf(" %9.3f", medians.value(size, NAN));
+            // The nth repetition at 16,000 items over the nth at 1,000.
+            const QList<double> small = it->value(1'000);
+            const QList<double> large = it->value(16'000);
+            QList<double> growths;
+            for (qsizetype n = 0; n < std::min(small.size(), large.size()); ++n)
+                growths.append(large.at(n) / small.at(n));
+            std::sort(growths.begin(), growths.end());
             const double growth = medians.value(16'000, NAN) / medians.value(1'000, NAN);
-            std::printf(" %9.2f %9.2f\n", growth, std::pow(growth, 0.25));
+            std::printf(" %9.2f %9.2f %9.2f %9.2f\n", growth, growths.value(0, NAN),
+                        growths.isEmpty() ? NAN : growths.last(), std::pow(growth, 0.25));
         }
         std::fflush(stdout);
     }

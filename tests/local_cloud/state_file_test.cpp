@@ -201,9 +201,23 @@ TEST(StateFile, aWriteThatFailsLeavesTheFileAsItWasAndIsTriedAgain)
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("other");
 
-    EXPECT_EQ(described(written.compare(rowsOf({{"list/a", "1"}, {"list/b", "2"}}))),
-              QStringList({"write list/b"}))
+    KeptChanges again = written.compare(rowsOf({{"list/a", "1"}, {"list/b", "2"}}));
+    EXPECT_EQ(described(again), QStringList({"write list/b"}))
         << "what was not written is written at the next save";
+    // The statements whose run failed run again.
+    EXPECT_EQ(opened.file->write({{QStringLiteral("area"), again}}), std::nullopt);
+    written.settle(true);
+    EXPECT_EQ(
+        opened.file->write({{QStringLiteral("area"), written.compare(rowsOf({{"list/b", "2"}}))}}),
+        std::nullopt);
+    written.settle(true);
+    opened.file.reset();
+    StateFile::Opened reopened = StateFile::open(statePath());
+    ASSERT_TRUE(reopened.file);
+    QStringList keys;
+    for (const KeptRows::Row &row : reopened.file->takeRows(QStringLiteral("area")).rows())
+        keys.append(row.key.join(u'/'));
+    EXPECT_EQ(keys, QStringList({"list/b"}));
 }
 
 TEST(StateFile, startingAfreshDiscardsWhatTheFileHeld)

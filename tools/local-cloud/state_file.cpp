@@ -109,8 +109,47 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
 { }
 
+struct StateFile::Statements
+{
+    explicit Statements(const QSqlDatabase &database)
+        : begin(database)
+        , commit(database)
+        , placed(database)
+        , kept(database)
+        , forgotten(database)
+    { }
+
+    // Why one cannot be prepared, or none.
+    std::optional<QString> prepare()
+    {
+        const QString insert = QStringLiteral(
+            "INSERT INTO kept (area, key, position, form, value) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT (area, key) DO UPDATE SET form = excluded.form, value = excluded.value");
+        for (const auto &[query, statement] :
+             {std::pair {&begin, QStringLiteral("BEGIN")},
+              std::pair {&commit, QStringLiteral("COMMIT")},
+              std::pair {&placed, insert + QStringLiteral(", position = excluded.position")},
+              std::pair {&kept, insert},
+              std::pair {&forgotten,
+                         QStringLiteral("DELETE FROM kept WHERE area = ? AND key = ?")}}) {
+            if (!query->prepare(statement))
+                return sqlError(query->lastError());
+        }
+        return std::nullopt;
+    }
+
+    // A save's transaction (Qt's own prepares its statement at each use).
+    QSqlQuery begin;
+    QSqlQuery commit;
+    QSqlQuery placed; // a row written at a place it is given
+    QSqlQuery kept; // a row written where it is (a new one at the place bound)
+    QSqlQuery forgotten;
+};
+
 StateFile::~StateFile()
 {
+    // Before their database.
+    m_statements.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -479,59 +518,66 @@ KeptRows StateFile::takeRows(const QString &area)
     return m_read.take(area);
 }
 
+std::optional<QString> StateFile::prepareStatements()
+{
+    if (m_statements)
+        return std::nullopt;
+    auto statements = std::make_unique<Statements>(QSqlDatabase::database(m_connection, false));
+    if (std::optional<QString> error = statements->prepare())
+        return error;
+    m_statements = std::move(statements);
+    return std::nullopt;
+}
+
 std::optional<QString> StateFile::write(const QList<std::pair<QString, KeptChanges>> &changes)
 {
-    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-    if (!database.transaction())
-        return sqlError(database.lastError());
-    if (std::optional<QString> error = writeRows(changes)) {
-        database.rollback();
+    if (std::optional<QString> error = prepareStatements())
+        return error;
+    if (!m_statements->begin.exec()) {
+        const QString error = sqlError(m_statements->begin.lastError());
+        m_statements.reset();
         return error;
     }
-    if (!database.commit()) {
-        const QString error = sqlError(database.lastError());
-        database.rollback();
-        return error;
+    std::optional<QString> error = writeRows(changes);
+    if (!error && !m_statements->commit.exec()) {
+        error = sqlError(m_statements->commit.lastError());
+        m_statements.reset();
     }
-    return std::nullopt;
+    if (error)
+        QSqlDatabase::database(m_connection, false).rollback();
+    return error;
 }
 
 std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptChanges>> &changes)
 {
-    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-    const QString insert = QStringLiteral(
-        "INSERT INTO kept (area, key, position, form, value) VALUES (?, ?, ?, ?, ?) "
-        "ON CONFLICT (area, key) DO UPDATE SET form = excluded.form, value = excluded.value");
-    QSqlQuery placed(database);
-    QSqlQuery kept(database);
-    QSqlQuery forgotten(database);
-    if (!placed.prepare(insert + QStringLiteral(", position = excluded.position"))
-        || !kept.prepare(insert)
-        || !forgotten.prepare(QStringLiteral("DELETE FROM kept WHERE area = ? AND key = ?"))) {
-        return sqlError(placed.lastError().isValid() ? placed.lastError() : forgotten.lastError());
-    }
+    if (std::optional<QString> error = prepareStatements())
+        return error;
     for (const auto &[area, areaChanges] : changes) {
         qint64 &next = m_nextPosition[area];
         for (const KeptChanges::Change &change : areaChanges.changes()) {
-            const QString key = encodedKey(change.row.key);
-            QSqlQuery &query = change.removed ? forgotten : change.position ? placed : kept;
-            query.addBindValue(area);
-            query.addBindValue(key);
+            QSqlQuery &query = change.removed ? m_statements->forgotten
+                : change.position             ? m_statements->placed
+                                              : m_statements->kept;
+            query.bindValue(0, area);
+            query.bindValue(1, encodedKey(change.row.key));
             if (!change.removed) {
                 const qint64 position = change.position.value_or(next);
                 next = std::max(next, position + 1);
-                query.addBindValue(position);
-                query.addBindValue(change.row.isBytes ? bytesForm : jsonForm);
+                query.bindValue(2, position);
+                query.bindValue(3, change.row.isBytes ? bytesForm : jsonForm);
                 QByteArray value = change.row.isBytes
                     ? change.row.bytes
                     : QJsonDocument(change.row.object).toJson(QJsonDocument::Compact);
                 // A null array would be bound as NULL.
                 if (value.isNull())
                     value = QByteArray("");
-                query.addBindValue(value);
+                query.bindValue(4, value);
             }
-            if (!query.exec())
-                return sqlError(query.lastError());
+            if (!query.exec()) {
+                const QString error = sqlError(query.lastError());
+                m_statements.reset();
+                return error;
+            }
         }
     }
     return std::nullopt;

@@ -77,6 +77,12 @@ private:
     // The changes' statements, inside a transaction the caller holds.
     std::optional<QString> writeRows(const QList<std::pair<QString, KeptChanges>> &changes);
 
+    // The statements a save runs, its transaction's too, prepared once for the file (preparing
+    // them at every save cost a fifth of a small request) and again after a write that failed.
+    struct Statements;
+    std::optional<QString> prepareStatements();
+    std::unique_ptr<Statements> m_statements;
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     // The descriptor whose lock holds the file's inode.
