@@ -19,7 +19,10 @@
 // Then: each output fed to a surface alone (no terminal, no thread: the pane's own share, far
 // steadier than the runs through a terminal), CPU of 10 panes with no view whose runtimes tick
 // (at their prompt, or working with a spinner), and the memory of a pane whose scrollback is
-// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
+// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100);
+// TALLOWIN_BENCH_READERS picks readers of the rounds (to profile one alone), and
+// TALLOWIN_BENCH_OUTPUTS and TALLOWIN_BENCH_RECORD let bench/ingest-side-by-side set two builds
+// side by side round by round.
 
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -87,6 +90,17 @@ QTemporaryDir &workDir()
     return dir;
 }
 
+// Where the outputs are written: TALLOWIN_BENCH_OUTPUTS names a folder that keeps them between
+// runs of the bench (runs side by side then read the same files and skip making them).
+QString outputsDir()
+{
+    const QString kept = qEnvironmentVariable("TALLOWIN_BENCH_OUTPUTS");
+    if (kept.isEmpty())
+        return workDir().path();
+    QDir().mkpath(kept);
+    return kept;
+}
+
 int runsPerCase()
 {
     const int runs = qEnvironmentVariableIntValue("TALLOWIN_BENCH_RUNS");
@@ -101,10 +115,12 @@ qint64 outputBytes()
 
 QString outputFile(Output output)
 {
-    const QString path = workDir().path() + "/output-" + QString::number(int(output)) + ".txt";
+    const QString path = outputsDir() + "/output-" + QString::number(int(output)) + "-"
+        + QString::number(outputBytes()) + ".txt";
     if (QFile::exists(path))
         return path;
-    QFile file(path);
+    // Made under another name and renamed when whole, so a kept folder never holds half a file.
+    QFile file(path + ".part");
     file.open(QIODevice::WriteOnly);
     const qint64 total = outputBytes();
     // Generated in blocks so a large size needs little memory.
@@ -128,6 +144,8 @@ QString outputFile(Output output)
         file.write(bytes);
         written += bytes.size();
     }
+    file.close();
+    QFile::rename(path + ".part", path);
     return path;
 }
 
@@ -401,6 +419,73 @@ std::vector<double> ratesOf(Output output, Reader reader)
     return rates;
 }
 
+const char *readerKey(Reader reader)
+{
+    switch (reader) {
+    case Reader::Tmux:
+        return "tmux";
+    case Reader::PlainReader:
+        return "plain";
+    case Reader::RawPty:
+        return "raw";
+    case Reader::BarePane:
+        return "bare";
+    case Reader::LivePane:
+        return "live";
+    }
+    return "";
+}
+
+const char *outputKey(Output output)
+{
+    switch (output) {
+    case Output::Base64:
+        return "base64";
+    case Output::Listing:
+        return "listing";
+    case Output::Tui:
+        return "tui";
+    case Output::Log:
+        return "log";
+    }
+    return "";
+}
+
+// With TALLOWIN_BENCH_RECORD naming a file, each run adds a line to it: output, reader, seconds,
+// the CPU seconds of the whole process (tmux: its server), of the owning thread and of the
+// reader thread, and the output's size. bench/ingest-side-by-side reads it to set two builds
+// side by side, round by round.
+void recordRun(Output output, Reader reader, double seconds, const RoundCpu &cpu, qint64 size)
+{
+    const QString path = qEnvironmentVariable("TALLOWIN_BENCH_RECORD");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return;
+    const auto value = [](const std::map<Reader, double> &values, Reader reader) {
+        const auto found = values.find(reader);
+        return found == values.end() ? -1.0 : found->second;
+    };
+    file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+                   .arg(QLatin1String(outputKey(output)), QLatin1String(readerKey(reader)))
+                   .arg(seconds, 0, 'f', 6)
+                   .arg(value(cpu.process, reader), 0, 'f', 6)
+                   .arg(value(cpu.owner, reader), 0, 'f', 6)
+                   .arg(value(cpu.reader, reader), 0, 'f', 6)
+                   .arg(size)
+                   .toUtf8());
+}
+
+// Whether the reader runs: TALLOWIN_BENCH_READERS lists the ones to run (tmux, plain, raw, bare,
+// live; say, one alone under a profiler), all by default.
+bool chosen(Reader reader)
+{
+    static const QStringList listed
+        = qEnvironmentVariable("TALLOWIN_BENCH_READERS").split(u',', Qt::SkipEmptyParts);
+    return listed.isEmpty() || listed.contains(QLatin1String(readerKey(reader)));
+}
+
 // One run of one reader; how many seconds it took, or nothing when it did not run.
 double runReader(Reader reader, const QString &path)
 {
@@ -435,6 +520,8 @@ void BM_Ingest(benchmark::State &state, Output output)
             RoundCpu cpu;
             for (size_t i = 0; i < readers.size(); ++i) {
                 const Reader reader = readers[(i + static_cast<size_t>(round)) % readers.size()];
+                if (!chosen(reader))
+                    continue;
                 const double seconds = runReader(reader, path);
                 if (seconds <= 0)
                     continue;
@@ -444,11 +531,13 @@ void BM_Ingest(benchmark::State &state, Output output)
                 if (reader == Reader::Tmux) {
                     if (tmuxCpu() > 0)
                         cpu.process[reader] = tmuxCpu();
+                    recordRun(output, reader, seconds, cpu, size);
                     continue;
                 }
                 cpu.process[reader] = ownerCpu() + readerCpu();
                 cpu.owner[reader] = ownerCpu();
                 cpu.reader[reader] = readerCpu();
+                recordRun(output, reader, seconds, cpu, size);
                 readsPerMiB()[{output, reader}].push_back(
                     static_cast<double>(terminalReads()) * 1024 * 1024 / static_cast<double>(size));
                 handOversPerMiB()[{output, reader}].push_back(
@@ -749,15 +838,19 @@ void printTargets()
 {
     std::printf("\nTargets, ratios within each round, median (least-most): the live pane's CPU "
                 "per 100 MiB against tmux's server (whole process at most 0.40x, GUI thread at "
-                "most 0.25x; nine rounds decide), its reader thread's CPU against a plain "
-                "forkpty reader's (at most 1.10x; nine rounds decide), and its rate against the "
-                "raw reader's (at least 0.80x; 15 rounds decide).\n");
-    std::printf("\n| output | process / tmux | GUI thread / tmux | reader thread / plain reader | "
-                "rate / raw reader |\n");
-    std::printf("|---|---|---|---|---|\n");
+                "most 0.25x; nine rounds decide; the reader thread's share beside them), its "
+                "reader thread's CPU against a plain forkpty reader's (at most 1.10x; nine "
+                "rounds decide; beside it both threads' CPU seconds per 100 MiB, the pane's "
+                "reader first), and its rate against the raw reader's (at least 0.80x; 15 rounds "
+                "decide).\n");
+    std::printf("\n| output | process / tmux | GUI thread / tmux | reader thread / tmux | reader "
+                "thread / plain reader | reader s per 100 MiB, pane / plain | rate / raw reader "
+                "|\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
         std::vector<double> process;
         std::vector<double> owner;
+        std::vector<double> readerShare;
         std::vector<double> reader;
         for (const RoundCpu &round : roundCpu()[output]) {
             const auto live = round.reader.find(Reader::LivePane);
@@ -770,7 +863,13 @@ void printTargets()
                 continue;
             process.push_back(whole->second / tmux->second);
             owner.push_back(round.owner.at(Reader::LivePane) / tmux->second);
+            readerShare.push_back(round.reader.at(Reader::LivePane) / tmux->second);
         }
+        const std::string seconds
+            = QStringLiteral("%1 / %2")
+                  .arg(median(readerShares()[{output, Reader::LivePane}]), 0, 'f', 2)
+                  .arg(median(readerShares()[{output, Reader::PlainReader}]), 0, 'f', 2)
+                  .toStdString();
         std::vector<double> rates;
         for (const std::map<Reader, double> &round : rounds()[output]) {
             const auto live = round.find(Reader::LivePane);
@@ -778,10 +877,11 @@ void printTargets()
             if (live != round.end() && raw != round.end() && raw->second > 0)
                 rates.push_back(live->second / raw->second);
         }
-        std::printf("| %s | %s %s | %s %s | %s %s | %s %s |\n", outputName(output),
+        std::printf("| %s | %s %s | %s %s | %s | %s %s | %s | %s %s |\n", outputName(output),
                     ratioCell(process).c_str(), verdict(process, 0.4, false, 9).c_str(),
                     ratioCell(owner).c_str(), verdict(owner, 0.25, false, 9).c_str(),
-                    ratioCell(reader).c_str(), verdict(reader, 1.1, false, 9).c_str(),
+                    ratioCell(readerShare).c_str(), ratioCell(reader).c_str(),
+                    verdict(reader, 1.1, false, 9).c_str(), seconds.c_str(),
                     ratioCell(rates).c_str(), verdict(rates, 0.8, true, 15).c_str());
     }
 }

@@ -142,6 +142,33 @@ INSTANTIATE_TEST_SUITE_P(
         HandoverCase {"TheEndAfterAWakeAddsNone", gap, {read(0us, 10, true), ended(false)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// When the reader's buffer goes to the inbox before the next read: once a read could no longer
+// get what the terminal gives at once, so no read is cut short by the buffer's end.
+struct BufferCase
+{
+    const char *name;
+    qsizetype space;
+    bool handedOver;
+};
+
+class PtyReaderBufferTest : public ::testing::TestWithParam<BufferCase>
+{
+};
+
+TEST_P(PtyReaderBufferTest, IsHandedOverBeforeAReadItCouldCutShort)
+{
+    EXPECT_EQ(PtyHandover::handsOverAt(GetParam().space), GetParam().handedOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PtyReaderBufferTest,
+                         ::testing::Values(BufferCase {"AFreshBuffer", 64 * 1024, false},
+                                           BufferCase {"RoomForTwoLineBuffers", 8 * 1024, false},
+                                           BufferCase {"LessThanTwoLineBuffers", 8 * 1024 - 1,
+                                                       true},
+                                           BufferCase {"LessThanOneLineBuffer", 1000, true},
+                                           BufferCase {"Full", 0, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace pty_handover_test

@@ -11,8 +11,9 @@
 // bytes that follow others closely wait until `batchBytes` are held, or until the terminal has
 // nothing more to read and the wake gap has passed since the first of them, so a flood arrives
 // in batches and its tail a moment after the flood stopped. A woken owner is not woken again
-// before it has emptied the inbox. Times are handed in, so the rule needs no clock. Kept in
-// the header: the reader asks it on every read.
+// before it has emptied the inbox; and the reader hands a buffer over once it has no room left
+// for a whole read. Times are handed in, so the rule needs no clock. Kept in the header: the
+// reader asks it on every read.
 class PtyHandover
 {
 public:
@@ -20,6 +21,14 @@ public:
 
     static constexpr qsizetype batchBytes = 64 * 1024;
     static constexpr std::chrono::microseconds defaultQuietSpell {1000};
+    // The least the reader asks of one read: the terminal gives about 4 KiB a read (the
+    // kernel's line buffer), somewhat more after a wait, and a read that asks less than it has
+    // is cut short and costs one more.
+    static constexpr qsizetype fullReadBytes = 8 * 1024;
+
+    // Whether the reader hands its buffer over, with `space` bytes left in it, before it reads
+    // again: when a read could not get what the terminal gives at once.
+    static constexpr bool handsOverAt(qsizetype space) { return space < fullReadBytes; }
 
     // At `started` the terminal counts as quiet for a spell already: the first output goes at
     // once.

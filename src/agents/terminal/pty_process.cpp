@@ -37,6 +37,9 @@
 namespace {
 
 constexpr qsizetype readChunk = 64 * 1024;
+// The reader's buffers: a batch and room for one whole read past it, so a buffer handed over
+// before a read it would cut short holds a batch.
+constexpr qsizetype readerBufferBytes = PtyHandover::batchBytes + PtyHandover::fullReadBytes;
 // The read on the owning thread that makes a flood: the fourth in a row that each came within
 // the quiet spell of the one before (a redraw or an echo takes one or two), or one that filled
 // the chunk.
@@ -129,8 +132,9 @@ struct ChildExec
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
 // and keeps what it read for the owner, which it wakes as PtyHandover says and when the
 // terminal ended. It reads straight into a buffer of its own and hands the buffer over whole
-// (no copy, no lock around the read) when it wakes the owner, when the buffer is full, and when
-// it parks or ends; it reads again as soon as a read returned, and waits on the terminal only
+// (no copy, no lock around the read) when it wakes the owner, when the buffer has no room left
+// for a whole read (a read cut short by the buffer's end costs another), and when it parks or
+// ends; it reads again as soon as a read returned, and waits on the terminal only
 // once it is empty (a pause to let more gather cost more in sleeps and wakes than the reads it
 // saved). It starts parked, and parks again once the terminal has been empty for the quiet
 // spell with no bytes waiting for the wake gap: parked, it reads nothing and waits on a
@@ -229,7 +233,7 @@ private:
                     return;
             }
             if (m_buffer.isEmpty())
-                m_buffer = QByteArray(readChunk, Qt::Uninitialized);
+                m_buffer = QByteArray(readerBufferBytes, Qt::Uninitialized);
             // The master does not block: while the child writes, reads follow each other with
             // no poll between them. Only this thread writes into the buffer; the owner sees it
             // once it is handed over.
@@ -287,7 +291,7 @@ private:
             const std::lock_guard lock(m_mutex);
             m_filled += length;
             wake = m_handover.read(m_handed + m_filled, now);
-            if (wake || m_filled == m_buffer.size())
+            if (wake || PtyHandover::handsOverAt(m_buffer.size() - m_filled))
                 handOver();
         }
         if (wake)
