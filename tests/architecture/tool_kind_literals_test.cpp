@@ -93,7 +93,6 @@ constexpr KindsStillWritten stillWritten[] = {
     {"installers/config_merge_toml.cpp", 1},
     {"installers/cursor_client_installer.cpp", 2},
     {"installers/sources/sources_service_rules.cpp", 3},
-    {"memory/collections/api_collections_service.cpp", 3},
     {"memory/object_detail_records.cpp", 4},
     {"memory/search/search_view_model.cpp", 1},
     {"realtime/subscription_client.cpp", 1},

@@ -34,6 +34,15 @@ QString trimmedName(const QString &name)
     return name.mid(begin, end - begin);
 }
 
+// The row with the members a test wrote over it.
+QJsonObject writtenOver(QJsonObject row, const Collection &collection)
+{
+    for (auto member = collection.writtenOver.begin(); member != collection.writtenOver.end();
+         ++member)
+        row.insert(member.key(), member.value());
+    return row;
+}
+
 QJsonObject summaryJson(const Collection &collection, const QString &workspaceId)
 {
     QJsonObject summary {{QStringLiteral("id"), collection.id},
@@ -44,7 +53,7 @@ QJsonObject summaryJson(const Collection &collection, const QString &workspaceId
                          {QStringLiteral("updated_at"), collection.updatedAt}};
     if (collection.description)
         summary.insert(QStringLiteral("description"), *collection.description);
-    return summary;
+    return writtenOver(summary, collection);
 }
 
 QJsonObject detailJson(CloudState &state, const Collection &collection, const Caller &caller,
@@ -99,7 +108,7 @@ HttpResponse listCollections(CloudState &state, const HttpRequest &request, cons
     QJsonArray rows;
     for (const Collection *collection : kept)
         rows.append(summaryJson(*collection, workspace.id));
-    return ok(request, rows, {{"workspace_id", workspace.id}});
+    return pageOfRows(request, rows, {{"workspace_id", workspace.id}});
 }
 
 HttpResponse createCollection(CloudState &state, const HttpRequest &request, const Caller &caller,
@@ -156,7 +165,7 @@ HttpResponse activity(CloudState &state, const HttpRequest &request, const Calle
         for (const QJsonObject &entry : collection->activity)
             rows.append(entry);
     }
-    return ok(request, rows);
+    return pageOfRows(request, rows);
 }
 
 // Members whose object still exists, with its title and type now.
@@ -178,7 +187,7 @@ HttpResponse members(CloudState &state, const HttpRequest &request, const Caller
                              {QStringLiteral("added_via"), member.addedVia}});
         }
     }
-    return ok(request, rows);
+    return pageOfRows(request, rows);
 }
 
 // Other collections by how many members they share, highest first.
@@ -205,10 +214,11 @@ HttpResponse related(CloudState &state, const HttpRequest &request, const Caller
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     QJsonArray rows;
     for (const auto &[count, other] : shared)
-        rows.append(QJsonObject {{QStringLiteral("id"), other->id},
-                                 {QStringLiteral("name"), other->name},
-                                 {QStringLiteral("shared_count"), count}});
-    return ok(request, rows);
+        rows.append(writtenOver(QJsonObject {{QStringLiteral("id"), other->id},
+                                             {QStringLiteral("name"), other->name},
+                                             {QStringLiteral("shared_count"), count}},
+                                *other));
+    return pageOfRows(request, rows);
 }
 
 // Adds the named objects of the workspace not yet members, at the end, each with an "added"

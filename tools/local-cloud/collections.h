@@ -55,6 +55,9 @@ public:
         QList<Member> members;
         QList<QJsonObject> activity; // as the API lists it
         std::optional<LastChange> lastChange;
+        // Members put over the summary and related rows the routes answer with, as given: the
+        // tests' hook for a collection no route writes (a badly typed one); of its run only.
+        QJsonObject writtenOver = {};
     };
 
     // A workspace's collections, and one of them, to read.

@@ -31,34 +31,76 @@ QString queryOf(const QList<std::pair<QString, std::optional<QString>>> &items)
 
 } // namespace
 
-QString APICollectionsService::path(const std::optional<QString> &collectionId,
-                                    const QString &suffix) const
+QString APICollectionsService::pathOf(const QString &workspaceId,
+                                      const std::optional<QString> &collectionId,
+                                      const QString &suffix)
 {
-    QString path = QStringLiteral("workspaces/") + TallowinKit::pathSegment(m_workspaceId)
+    QString path = QStringLiteral("workspaces/") + TallowinKit::pathSegment(workspaceId)
         + QStringLiteral("/collections");
     if (collectionId)
         path += u'/' + TallowinKit::pathSegment(*collectionId);
     return path + suffix;
 }
 
-template<typename T>
-QCoro::Task<APIResult<CollectionsPage<T>>> APICollectionsService::page(QString path)
+QString APICollectionsService::path(const std::optional<QString> &collectionId,
+                                    const QString &suffix) const
 {
-    const APIRequest request = APIRequest::get(std::move(path));
-    APIResult<QList<T>> items = co_await m_client->requestData<QList<T>>(request);
-    if (!items)
-        co_return items.error();
-    co_return CollectionsPage<T> {std::move(items.value()), std::nullopt};
+    return pathOf(m_workspaceId, collectionId, suffix);
+}
+
+RecordsReading APICollectionsService::collectionsReading(const QString &workspaceId,
+                                                         const std::optional<QString> &query)
+{
+    const std::optional<QString> asked = query && query->isEmpty() ? std::nullopt : query;
+    return {positionPaged(pathOf(workspaceId) + queryOf({{QStringLiteral("q"), asked}})),
+            RecordsReading::everyRecord, listPage};
+}
+
+RecordsReading APICollectionsService::activityReading(const QString &workspaceId,
+                                                      const QString &collectionId)
+{
+    return {positionPaged(pathOf(workspaceId, collectionId, QStringLiteral("/activity"))),
+            RecordsReading::everyRecord, listPage};
+}
+
+RecordsReading APICollectionsService::objectsReading(const QString &workspaceId,
+                                                     const QString &collectionId)
+{
+    return {positionPaged(pathOf(workspaceId, collectionId, QStringLiteral("/objects"))),
+            RecordsReading::everyRecord, listPage};
+}
+
+RecordsReading APICollectionsService::relatedReading(const QString &workspaceId,
+                                                     const QString &collectionId)
+{
+    return {positionPaged(pathOf(workspaceId, collectionId, QStringLiteral("/related"))),
+            RecordsReading::everyRecord, listPage};
+}
+
+template<typename T>
+QCoro::Task<APIResult<QList<T>>> APICollectionsService::readList(RecordsReading reading,
+                                                                 std::optional<QString> cursor)
+{
+    if (cursor) {
+        // The first page asked from the given position; the next ones where each page ends.
+        reading.list.request = [request = std::move(reading.list.request),
+                                start = *cursor](const std::optional<QString> &at, int limit) {
+            return request(at ? at : std::optional<QString>(start), limit);
+        };
+    }
+    APIClient &client = *m_client;
+    co_return co_await readFirstRecords<QList<T>>(client, reading);
 }
 
 QCoro::Task<APIResult<CollectionsPage<CollectionSummaryDTO>>>
 APICollectionsService::listCollections(std::optional<QString> query, std::optional<QString> cursor)
 {
-    if (query && query->isEmpty())
-        query.reset();
-    const QString target
-        = path() + queryOf({{QStringLiteral("q"), query}, {QStringLiteral("cursor"), cursor}});
-    co_return co_await page<CollectionSummaryDTO>(target);
+    const RecordsReading reading = collectionsReading(m_workspaceId, query);
+    APIResult<QList<CollectionSummaryDTO>> items
+        = co_await readList<CollectionSummaryDTO>(reading, cursor);
+    if (!items)
+        co_return items.error();
+    co_return CollectionsPage<CollectionSummaryDTO> {std::move(items.value()), std::nullopt};
 }
 
 QCoro::Task<APIResult<CollectionDetailDTO>>
@@ -71,24 +113,31 @@ APICollectionsService::getCollection(QString collectionId)
 QCoro::Task<APIResult<CollectionsPage<CollectionActivityDTO>>>
 APICollectionsService::listActivity(QString collectionId, std::optional<QString> cursor)
 {
-    const QString target = path(collectionId, QStringLiteral("/activity"))
-        + queryOf({{QStringLiteral("cursor"), cursor}});
-    co_return co_await page<CollectionActivityDTO>(target);
+    const RecordsReading reading = activityReading(m_workspaceId, collectionId);
+    APIResult<QList<CollectionActivityDTO>> items
+        = co_await readList<CollectionActivityDTO>(reading, cursor);
+    if (!items)
+        co_return items.error();
+    co_return CollectionsPage<CollectionActivityDTO> {std::move(items.value()), std::nullopt};
 }
 
 QCoro::Task<APIResult<CollectionsPage<CollectionMemberDTO>>>
 APICollectionsService::listObjects(QString collectionId, std::optional<QString> cursor)
 {
-    const QString target = path(collectionId, QStringLiteral("/objects"))
-        + queryOf({{QStringLiteral("cursor"), cursor}});
-    co_return co_await page<CollectionMemberDTO>(target);
+    const RecordsReading reading = objectsReading(m_workspaceId, collectionId);
+    APIResult<QList<CollectionMemberDTO>> items
+        = co_await readList<CollectionMemberDTO>(reading, cursor);
+    if (!items)
+        co_return items.error();
+    co_return CollectionsPage<CollectionMemberDTO> {std::move(items.value()), std::nullopt};
 }
 
 QCoro::Task<APIResult<QList<RelatedCollectionDTO>>>
 APICollectionsService::listRelated(QString collectionId)
 {
-    const APIRequest request = APIRequest::get(path(collectionId, QStringLiteral("/related")));
-    co_return co_await m_client->requestData<QList<RelatedCollectionDTO>>(request);
+    const RecordsReading reading = relatedReading(m_workspaceId, collectionId);
+    const std::optional<QString> fromStart;
+    co_return co_await readList<RelatedCollectionDTO>(reading, fromStart);
 }
 
 QCoro::Task<APIResult<CollectionDetailDTO>>

@@ -9,6 +9,7 @@
 #include "discussion/discussion_thread_service.h"
 #include "discussion/orchestration_service.h"
 #include "memory/collections/activity_view_model.h"
+#include "memory/collections/api_collections_service.h"
 #include "memory/graph/graph_object_picker_model.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
@@ -33,6 +34,8 @@ template<typename Data> RecordsReader::ReadIds recordIdsOf()
         for (const auto &record : records.value()) {
             if constexpr (requires { record.key; })
                 ids << record.key;
+            else if constexpr (requires { record.objectId; })
+                ids << record.objectId;
             else if constexpr (requires { record.provider; })
                 ids << record.provider;
             else
@@ -62,6 +65,24 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<MemoryObjectDTO>>()},
         {QStringLiteral("SourceActivity"), &SourceActivityList::reading,
          recordIdsOf<QList<WorkspaceSourceActivityDTO>>()},
+        {QStringLiteral("Collections"),
+         [](const QString &ws) { return APICollectionsService::collectionsReading(ws, {}); },
+         recordIdsOf<QList<CollectionSummaryDTO>>()},
+        {QStringLiteral("CollectionActivity"),
+         [](const QString &ws) {
+             return APICollectionsService::activityReading(ws, QStringLiteral("col_desk"));
+         },
+         recordIdsOf<QList<CollectionActivityDTO>>()},
+        {QStringLiteral("CollectionObjects"),
+         [](const QString &ws) {
+             return APICollectionsService::objectsReading(ws, QStringLiteral("col_desk"));
+         },
+         recordIdsOf<QList<CollectionMemberDTO>>()},
+        {QStringLiteral("RelatedCollections"),
+         [](const QString &ws) {
+             return APICollectionsService::relatedReading(ws, QStringLiteral("col_desk"));
+         },
+         recordIdsOf<QList<RelatedCollectionDTO>>()},
         {QStringLiteral("Agents"), &AgentAdminService::agentsReading,
          recordIdsOf<QList<DiscussionAgent>>()},
         {QStringLiteral("Relationships"), &RelationshipService::relationshipsReading,

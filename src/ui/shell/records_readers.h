@@ -15,7 +15,7 @@
 struct RecordsReader
 {
     // The records read as the reader reads them, shown by their ids (a fact by its key, a
-    // source's activity by its provider).
+    // collection's member by its object's id, a source's activity by its provider).
     using ReadIds
         = std::function<QCoro::Task<APIResult<QStringList>>(APIClient &api, RecordsReading)>;
 

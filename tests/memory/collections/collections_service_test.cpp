@@ -34,15 +34,15 @@ TEST_F(CollectionsServiceTest, ListsSendTheQueryThenTheCursorOnlyWhenGiven)
     APICollectionsService service(*client, ws);
     const QByteArray root = "/workspaces/" + ws.toUtf8() + "/collections";
     ASSERT_TRUE(runTask(service.listCollections(std::nullopt, std::nullopt))->ok());
-    EXPECT_EQ(lastTarget(), root);
+    EXPECT_EQ(lastTarget(), root + "?limit=100");
     ASSERT_TRUE(runTask(service.listCollections(QString(""), std::nullopt))->ok());
-    EXPECT_EQ(lastTarget(), root);
+    EXPECT_EQ(lastTarget(), root + "?limit=100");
     ASSERT_TRUE(runTask(service.listCollections(QString("road map"), std::nullopt))->ok());
-    EXPECT_EQ(lastTarget(), root + "?q=road%20map");
+    EXPECT_EQ(lastTarget(), root + "?q=road%20map&limit=100");
     ASSERT_TRUE(runTask(service.listCollections(std::nullopt, QString("")))->ok());
-    EXPECT_EQ(lastTarget(), root + "?cursor=");
-    ASSERT_TRUE(runTask(service.listCollections(QString("a&b"), QString("c2")))->ok());
-    EXPECT_EQ(lastTarget(), root + "?q=a%26b&cursor=c2");
+    EXPECT_EQ(lastTarget(), root + "?limit=100&cursor=");
+    ASSERT_TRUE(runTask(service.listCollections(QString("a&b"), QString("2")))->ok());
+    EXPECT_EQ(lastTarget(), root + "?q=a%26b&limit=100&cursor=2");
 }
 
 TEST_F(CollectionsServiceTest, TheStandInFindsTrimmedLowerCasedNamesSortedWithoutCase)
@@ -217,7 +217,7 @@ TEST_F(CollectionsServiceTest, ABasePathOfApiReachesTheWorkspaceApi)
     URLSessionAPIClient underApi(base, network, tokens, clock);
     APICollectionsService service(underApi, ws);
     ASSERT_TRUE(runTask(service.listCollections(std::nullopt, std::nullopt))->ok());
-    EXPECT_EQ(lastTarget(), "/api/workspaces/" + ws.toUtf8() + "/collections");
+    EXPECT_EQ(lastTarget(), "/api/workspaces/" + ws.toUtf8() + "/collections?limit=100");
 }
 
 TEST_F(CollectionsServiceTest, TheScopedServiceReadsTheWorkspaceAtEachCallAndSendsNothingWithout)
@@ -239,7 +239,7 @@ TEST_F(CollectionsServiceTest, TheScopedServiceReadsTheWorkspaceAtEachCallAndSen
     EXPECT_TRUE(cloud->received().isEmpty()) << "nothing sent";
     selected = ws;
     ASSERT_TRUE(runTask(service.listCollections(std::nullopt, std::nullopt))->ok());
-    EXPECT_EQ(lastTarget(), "/workspaces/" + ws.toUtf8() + "/collections");
+    EXPECT_EQ(lastTarget(), "/workspaces/" + ws.toUtf8() + "/collections?limit=100");
 }
 
 } // namespace collections_service_test

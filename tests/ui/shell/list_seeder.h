@@ -52,21 +52,26 @@ public:
         : m_standIn(standIn)
     {
         const QUrl url(first.path);
-        const QString base = "/api/workspaces/" + standIn.ws;
-        m_route = url.path().startsWith(base) ? url.path().mid(base.size()) : url.path();
+        // The collections are asked relative to the client's base path.
+        m_route = url.path();
+        for (const QString &base : {"/api/workspaces/" + standIn.ws, "workspaces/" + standIn.ws}) {
+            if (m_route.startsWith(base))
+                m_route = m_route.mid(base.size());
+        }
         m_query = QUrlQuery(url);
     }
 
     bool knowsRoute() const
     {
-        static const QStringList routes {"/objects",        "/events",
-                                         "/tasks",          "/facts",
-                                         "/agents",         "/hosts",
-                                         "/decisions",      "/dispatch-templates",
-                                         "/relationships",  "/permission-requests",
-                                         "/discussions",    "/direct-messages",
-                                         "/source-activity"};
-        return routes.contains(m_route) || !commandsHost().isEmpty();
+        static const QStringList routes {"/objects",         "/events",
+                                         "/tasks",           "/facts",
+                                         "/agents",          "/hosts",
+                                         "/decisions",       "/dispatch-templates",
+                                         "/relationships",   "/permission-requests",
+                                         "/discussions",     "/direct-messages",
+                                         "/source-activity", "/collections"};
+        return routes.contains(m_route) || !commandsHost().isEmpty()
+            || !collectionList().first.isEmpty();
     }
 
     QString put(int index, Record record)
@@ -171,6 +176,18 @@ public:
             activity.replaceRows(ws, rows);
             return name;
         }
+        if (m_route == "/collections") {
+            // Badly typed: a name the program reads as text is a number, which no route stores.
+            LocalCloud::Collections &collections = state.area<LocalCloud::Collections>();
+            const std::optional<QString> description
+                = record == Record::Large ? std::optional<QString>(largeText()) : std::nullopt;
+            const QString id = collections.create(state, ws, name, description).id;
+            if (record == Record::Unreadable)
+                collections.find(ws, id)->writtenOver = {{"name", 7}};
+            return id;
+        }
+        if (const auto [collectionId, list] = collectionList(); !collectionId.isEmpty())
+            return putInCollection(collectionId, list, name, record);
         if (const QString hostId = commandsHost(); !hostId.isEmpty()) {
             LocalCloud::Roster::Workspace &roster = state.area<LocalCloud::Roster>().workspaces[ws];
             if (std::none_of(roster.hosts.cbegin(), roster.hosts.cend(),
@@ -278,6 +295,66 @@ public:
     }
 
 private:
+    // The collection and which of its lists ("activity", "objects", "related") the route names;
+    // empty for any other route.
+    std::pair<QString, QString> collectionList() const
+    {
+        static const QRegularExpression lists(
+            QStringLiteral("^/collections/([^/]+)/(activity|objects|related)$"));
+        const QRegularExpressionMatch match = lists.match(m_route);
+        return match.hasMatch() ? std::pair(match.captured(1), match.captured(2))
+                                : std::pair(QString(), QString());
+    }
+
+    // One record in the collection's list, the collection made (empty) on the first.
+    QString putInCollection(const QString &collectionId, const QString &list, const QString &name,
+                            Record record)
+    {
+        CloudState &state = m_standIn.cloud->state();
+        const QString &ws = m_standIn.ws;
+        LocalCloud::Collections &collections = state.area<LocalCloud::Collections>();
+        if (!collections.get(ws, collectionId)) {
+            const QString made = collections.create(state, ws, collectionId, std::nullopt).id;
+            LocalCloud::Collections::Collection *collection = collections.find(ws, made);
+            collection->id = collectionId;
+            collection->activity.clear();
+            // What every related collection shares with it.
+            collections.addMember(state, ws, collectionId, "obj_shared");
+        }
+        if (list == "activity") {
+            // Badly typed: a kind the program reads as text is a number.
+            collections.find(ws, collectionId)
+                ->activity.append(
+                    {{"id", "act_" + name},
+                     {"kind", record == Record::Unreadable ? QJsonValue(7) : QJsonValue("added")},
+                     {"object_title", record == Record::Large ? largeText() : name},
+                     {"at", "2026-12-01T00:00:00.000Z"}});
+            return "act_" + name;
+        }
+        if (list == "objects") {
+            // Badly typed: a title the program reads as text is a number.
+            const QString id = m_standIn.seedObject(QStringLiteral("note"), name);
+            QJsonObject *object = state.area<LocalCloud::MemoryObjects>().find(ws, id);
+            if (record == Record::Large)
+                object->insert("title", largeText());
+            if (record == Record::Unreadable)
+                object->insert("title", 7);
+            collections.addMember(state, ws, collectionId, id);
+            return id;
+        }
+        // Related by the member they share; badly typed: a name the program reads as text is a
+        // number, which no route stores.
+        const QString id
+            = collections
+                  .create(state, ws, record == Record::Large ? largeText() + name : name,
+                          std::nullopt)
+                  .id;
+        collections.addMember(state, ws, id, "obj_shared");
+        if (record == Record::Unreadable)
+            collections.find(ws, id)->writtenOver = {{"name", 7}};
+        return id;
+    }
+
     // The host whose commands the route lists; empty for any other route.
     QString commandsHost() const
     {
