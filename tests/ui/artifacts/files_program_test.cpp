@@ -13,6 +13,7 @@
 #include "program_test.h"
 #include "relationships.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
@@ -125,8 +126,9 @@ TEST_F(FilesProgram, TheWheelScrollsARoomsFilesUnderItsPinnedHeader)
     ASSERT_TRUE(row);
     ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
     QTest::mouseClick(row, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        window(), [&] { return files() && !files()->store().groups().isEmpty(); },
+        TestSupport::programBound));
     QWidget *viewport = files()->list()->viewport();
     const auto top = [&](const QWidget *part) { return part->mapTo(viewport, QPoint()).y(); };
     QWidget *first = nullptr;
@@ -166,7 +168,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     for (const ArtifactNav::Group &group : files()->store().groups())
         rooms << group.roomName;
     EXPECT_EQ(rooms, QStringList({"Docs refresh", "room_gone", "Checkout redesign", "Unfiled"}));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     // The filter sits under the title's leading edge, not adrift in the row.
     auto *filter = files()->findChild<QWidget *>("files.filter");
     ASSERT_TRUE(filter);

@@ -27,6 +27,7 @@
 #include "memory_objects.h"
 #include "screen_cuts.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "sidebar_rooms.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -211,8 +212,8 @@ TEST_F(RoomFilesProgram, TheFooterShowsWholeAtTheDefaultSize)
     ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
         window()->resize(size);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
-        TestSupport::processEventsFor(300ms);
+        ASSERT_TRUE(
+            TestSupport::waitForSettledLayout(window(), [&] { return window()->size() == size; }));
         const QStringList cuts = TestSupport::screenCuts(footer());
         EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
                                     << cuts.join(QStringLiteral("\n")).toStdString();

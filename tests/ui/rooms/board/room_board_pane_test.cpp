@@ -38,6 +38,7 @@
 #include "fake_cli_folder.h"
 #include "program_test.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_board.h"
 #include "test_environment.h"
 
@@ -611,7 +612,7 @@ TEST_F(RoomBoardPaneTest, TheBoardRulesPopoverShowsNoBlackCornersWithoutAComposi
     // The room's window fills the screen, so it lies behind the whole popover as a desktop
     // would; a bare X server's root window is black itself.
     pane->window()->setGeometry(pane->screen()->availableGeometry());
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(pane->window()));
     RoomBoardToolbar *toolbar = pane->toolbar();
     QTest::mouseClick(toolbar->rulesButton(), Qt::LeftButton);
     ASSERT_TRUE(
@@ -619,7 +620,7 @@ TEST_F(RoomBoardPaneTest, TheBoardRulesPopoverShowsNoBlackCornersWithoutAComposi
     RoomLaneRulesPopover *popover = toolbar->rulesPopover();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
     ASSERT_TRUE(pane->window()->frameGeometry().contains(popover->frameGeometry()));
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(popover));
     // What the screen shows of the popover's window.
     const QImage shown = popover->screen()->grabWindow(popover->winId()).toImage();
     ASSERT_EQ(shown.size(), popover->size() * shown.devicePixelRatio());
