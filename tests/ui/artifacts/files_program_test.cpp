@@ -124,7 +124,7 @@ TEST_F(FilesProgram, TheWheelScrollsARoomsFilesUnderItsPinnedHeader)
     window()->resize(1280, 560);
     auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
     ASSERT_TRUE(row);
-    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, TestSupport::programBound));
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(TestSupport::waitForSettledLayout(
         window(), [&] { return files() && !files()->store().groups().isEmpty(); },
@@ -157,7 +157,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     startApp();
     auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
     ASSERT_TRUE(row);
-    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, TestSupport::programBound));
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Files; }));
     ASSERT_TRUE(waitUntil([&] { return files() != nullptr; }, 30s));

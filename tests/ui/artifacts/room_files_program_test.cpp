@@ -197,7 +197,8 @@ TEST_F(RoomFilesProgram, AFileThatNamesItsRoomShowsInTheRoomsFooter)
     startApp();
 
     ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), quiet));
-    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return footer() && footer()->showsStrip(); }, TestSupport::programBound));
     EXPECT_FALSE(footer()->showsHint());
     EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "pricing.md");
     EXPECT_EQ(footer()->allFilesButton()->text(), "All 1 in Files");
@@ -209,7 +210,8 @@ TEST_F(RoomFilesProgram, TheFooterShowsWholeAtTheDefaultSize)
 {
     startApp(DashboardWindow::defaultSize);
     ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), room));
-    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return footer() && footer()->showsStrip(); }, TestSupport::programBound));
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
         window()->resize(size);
         ASSERT_TRUE(

@@ -232,9 +232,11 @@ protected:
     void start()
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        ASSERT_TRUE(waitUntil([&] { return context().selectedWorkspaceId() == ws; }, 30s));
-        ASSERT_TRUE(waitUntil(
-            [&] { return context().rooms().workPackages() && model().listLoaded(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return context().selectedWorkspaceId() == ws; },
+                              TestSupport::programBound));
+        ASSERT_TRUE(
+            waitUntil([&] { return context().rooms().workPackages() && model().listLoaded(); },
+                      TestSupport::programBound));
     }
 
     RoomRulesBinding binding()
