@@ -111,9 +111,10 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true, .size = QSize(1180, 800)}));
         app->router().select(AppDestination::Settings);
-        ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }, TestSupport::programBound));
         QTest::mouseClick(settings()->row(SettingsSection::Agents), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return view() && view()->isVisible(); }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return view() && view()->isVisible(); }, TestSupport::programBound));
         ASSERT_TRUE(waitUntil([&] { return loaded(); }, 30s));
     }
 

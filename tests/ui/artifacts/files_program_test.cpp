@@ -13,6 +13,7 @@
 #include "program_test.h"
 #include "relationships.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
@@ -123,10 +124,11 @@ TEST_F(FilesProgram, TheWheelScrollsARoomsFilesUnderItsPinnedHeader)
     window()->resize(1280, 560);
     auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
     ASSERT_TRUE(row);
-    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, TestSupport::programBound));
     QTest::mouseClick(row, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        window(), [&] { return files() && !files()->store().groups().isEmpty(); },
+        TestSupport::programBound));
     QWidget *viewport = files()->list()->viewport();
     const auto top = [&](const QWidget *part) { return part->mapTo(viewport, QPoint()).y(); };
     QWidget *first = nullptr;
@@ -155,7 +157,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     startApp();
     auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
     ASSERT_TRUE(row);
-    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, TestSupport::programBound));
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Files; }));
     ASSERT_TRUE(waitUntil([&] { return files() != nullptr; }, 30s));
@@ -166,7 +168,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     for (const ArtifactNav::Group &group : files()->store().groups())
         rooms << group.roomName;
     EXPECT_EQ(rooms, QStringList({"Docs refresh", "room_gone", "Checkout redesign", "Unfiled"}));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     // The filter sits under the title's leading edge, not adrift in the row.
     auto *filter = files()->findChild<QWidget *>("files.filter");
     ASSERT_TRUE(filter);

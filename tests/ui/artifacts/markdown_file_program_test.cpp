@@ -9,6 +9,7 @@
 #include "memory_objects.h"
 #include "program_test.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_file_page.h"
@@ -131,8 +132,9 @@ TEST_F(MarkdownFileInTheProgram, ATableReadsAsATableBesideTheOtherExtensions)
     ASSERT_TRUE(page);
     DashboardWindow *window = this->window();
     SelectableTextView *view = page->textView();
-    ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->content()->isRich(); }, 30s));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        window, [&] { return view->isVisible() && view->content()->isRich(); },
+        TestSupport::programBound));
 
     QTextDocument *shown = view->document();
     QTextTable *table = nullptr;

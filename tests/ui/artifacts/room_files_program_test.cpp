@@ -27,6 +27,7 @@
 #include "memory_objects.h"
 #include "screen_cuts.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "sidebar_rooms.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -196,7 +197,8 @@ TEST_F(RoomFilesProgram, AFileThatNamesItsRoomShowsInTheRoomsFooter)
     startApp();
 
     ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), quiet));
-    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return footer() && footer()->showsStrip(); }, TestSupport::programBound));
     EXPECT_FALSE(footer()->showsHint());
     EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "pricing.md");
     EXPECT_EQ(footer()->allFilesButton()->text(), "All 1 in Files");
@@ -208,11 +210,12 @@ TEST_F(RoomFilesProgram, TheFooterShowsWholeAtTheDefaultSize)
 {
     startApp(DashboardWindow::defaultSize);
     ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), room));
-    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return footer() && footer()->showsStrip(); }, TestSupport::programBound));
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
         window()->resize(size);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
-        TestSupport::processEventsFor(300ms);
+        ASSERT_TRUE(
+            TestSupport::waitForSettledLayout(window(), [&] { return window()->size() == size; }));
         const QStringList cuts = TestSupport::screenCuts(footer());
         EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
                                     << cuts.join(QStringLiteral("\n")).toStdString();

@@ -127,7 +127,8 @@ protected:
                           .awaitWorkspace = true}));
         app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
         app->finishSetupEnvironment()->setLookAroundDismissed();
-        ASSERT_TRUE(waitUntil([&] { return sidebar() && sidebar()->isVisible(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return sidebar() && sidebar()->isVisible(); },
+                              TestSupport::programBound));
         // The workspace's rooms model has filled the navigation once: what a test sets stays.
         ASSERT_TRUE(waitUntil([&] { return roomsNav().hasLoadedAnyWorkspace(); }));
     }

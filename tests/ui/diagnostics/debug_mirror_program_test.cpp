@@ -67,7 +67,7 @@ protected:
         app->launch();
         window()->resize(1180, 800);
         window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), int(TestSupport::programBound.count())));
     }
 
     DebugMirror &mirror() const { return app->context().diagnostics().debugMirror; }

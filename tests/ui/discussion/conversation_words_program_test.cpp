@@ -82,7 +82,7 @@ TEST_F(ConversationWords, TheLobbysCautionNamesTheLobby)
     startApp();
     auto *lobbyRow = window()->findChild<QAbstractButton *>("nav.lobby");
     ASSERT_TRUE(lobbyRow);
-    ASSERT_TRUE(waitUntil([&] { return lobbyRow->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobbyRow->isVisible(); }, TestSupport::programBound));
     QTest::mouseClick(lobbyRow, Qt::LeftButton);
     DiscussionView *lobby = nullptr;
     ASSERT_TRUE(waitUntil(
@@ -118,7 +118,7 @@ TEST_F(ConversationWords, ARoomsTimelineSaysWhoMadeItInThePersonsWords)
     startApp();
     RoomsNav &nav = app->context().rooms().nav;
     app->router().select(AppDestination::Work);
-    ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, TestSupport::programBound));
     nav.setSelection(RoomSelection::room(nav.rooms().first().id));
     EXPECT_TRUE(
         waitUntil([&] { return shownTexts().contains(QStringLiteral("You · room created")); }, 30s))

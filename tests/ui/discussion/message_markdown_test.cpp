@@ -7,6 +7,7 @@
 #include "feed_test_support.h"
 #include "local_cloud_server.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -326,7 +327,8 @@ TEST(MessagesInTheProgram, ShowTablesInTheBubbleAndThePersonsLinksReadable)
 
     for (const QSize size : {window->size(), QSize(1080, 720)}) {
         window->resize(size);
-        TestSupport::processEventsFor(std::chrono::milliseconds(300));
+        ASSERT_TRUE(
+            TestSupport::waitForSettledLayout(window, [&] { return window->size() == size; }));
         const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
         MessageBodyView *body = bodyOf(agentMessage);
         QTextTable *table = tableOf(*body->document());

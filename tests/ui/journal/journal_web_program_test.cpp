@@ -136,7 +136,8 @@ TEST_P(JournalWebProgram, OutputsGetThumbnailsOfWhatTheyShow)
     Theme &theme = app->ui().theme();
     theme.setSchemeOverride(scheme);
     gate->open();
-    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; },
+                          TestSupport::programBound));
     app->finishSetupEnvironment()->setLookAroundDismissed();
     DashboardWindow *window = app->dashboardIfOpen();
     ASSERT_TRUE(waitUntil([&] { return window->findChild<TWDizuriSidebar *>(); }, 60s));

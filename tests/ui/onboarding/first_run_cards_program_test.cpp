@@ -141,7 +141,7 @@ TEST_F(FirstRunCardsInTheProgram, AToolFoundButNotConnectedLeavesSetupToFinish)
 {
     ASSERT_NO_FATAL_FAILURE(start(std::nullopt, false));
     FinishSetupRowEnvironment &finish = app->dashboardShell()->finishSetup();
-    ASSERT_TRUE(waitUntil([&] { return finish.context().visible; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return finish.context().visible; }, TestSupport::programBound));
     auto *row = app->dashboardIfOpen()->findChild<FinishSetupRow *>();
     ASSERT_TRUE(row);
     EXPECT_TRUE(waitUntil([&] { return row->isVisible(); }));

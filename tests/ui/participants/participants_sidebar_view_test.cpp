@@ -4,6 +4,7 @@
 // column beside it. With TALLOWIN_SCREENSHOT_DIR set, saves them in both schemes.
 #include "participants_world.h"
 
+#include "settled_layout.h"
 #include "started_program.h"
 #include "task_board.h"
 #include "ui/agents/agent_stat_card.h"
@@ -387,8 +388,7 @@ TEST_F(SidebarView, AnAgentsCardInAWindowShorterThanItScrollsInsideTheWindow)
     QTest::mouseClick(row->cardButton(), Qt::LeftButton);
     ASSERT_TRUE(row->cardButton()->showsCard());
     QWidget *popup = row->cardButton()->cardPopup();
-    ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
-    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(popup, [&] { return popup->isVisible(); }));
     auto *card = popup->findChild<AgentStatCard *>();
     ASSERT_TRUE(card);
     ASSERT_GT(card->height(), inside.height()) << "a card taller than the window";
@@ -550,7 +550,7 @@ TEST(WorkDetailCard, ShowsNoBlackCornersWithoutACompositor)
     card.move(behind.geometry().center());
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(&card));
     const QImage shown = card.screen()->grabWindow(card.winId()).toImage();
     ASSERT_EQ(shown.size(), card.size() * shown.devicePixelRatio());
     const int right = shown.width() - 1;

@@ -81,7 +81,8 @@ protected:
                    .id;
         // Its own keyring items: the purge removes every credential of the schema.
         ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true, .clock = &clock}));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; }, 30s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; },
+                                           TestSupport::programBound));
     }
 
     void TearDown() override

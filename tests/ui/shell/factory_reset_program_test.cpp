@@ -66,7 +66,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startCloud({.clock = &clock, .welcome = Welcome::Ahead}));
         ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true, .clock = &clock}));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return context().deliveryService(); }, 30s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return context().deliveryService(); },
+                                           TestSupport::programBound));
         ASSERT_TRUE(launch("claude") && launch("codex"));
         // What this computer holds of the application, and what it holds of others.
         const Keyring &keyring = context().signIn().keyring;

@@ -8,6 +8,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
+#include "settled_layout.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -206,8 +207,8 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     DiscussionView *view = lobby(*app);
     ASSERT_TRUE(view);
     view->window()->resize(1100, 760);
-    ASSERT_TRUE(waitUntil([&] { return allShown(*view); }, 60s));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        view->window(), [&] { return allShown(*view); }, TestSupport::programBound));
     const QWidget *error = view->findChild<QWidget *>(QStringLiteral("chat.error"));
     EXPECT_FALSE(error && error->isVisible()) << "the conversation shows it could not load";
 

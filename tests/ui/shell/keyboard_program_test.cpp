@@ -9,6 +9,7 @@
 
 #include "contrast.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 
 #include "ui/composer/composer_text_edit.h"
@@ -128,10 +129,11 @@ TEST_P(Keyboard, EveryControlTabReachesShowsTheFocusInBothSchemes)
 {
     app->router().select(GetParam());
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == GetParam(); }));
-    TestSupport::processEventsFor(500ms);
+    // The walk compares each picture with the one before: the first is taken once the page has
+    // laid itself out in the scheme, not half way.
     for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
         app->ui().theme().setSchemeOverride(scheme);
-        TestSupport::processEventsFor(200ms);
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
         ASSERT_NO_FATAL_FAILURE(walkRound(scheme == ColorScheme::Light ? "light" : "dark"));
     }
 }

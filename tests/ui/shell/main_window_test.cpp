@@ -25,6 +25,7 @@
 #include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/shell_toast_view.h"
@@ -167,7 +168,7 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::Welcome));
     DashboardWindow *window = app->dashboardIfOpen();
     window->resize(DashboardWindow::defaultSize);
-    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
     auto *primary = window->currentDetail()->findChild<QPushButton *>("welcome.primary");
     ASSERT_TRUE(primary);
     const QRect shown(primary->mapTo(window, QPoint(0, 0)), primary->size());
@@ -201,14 +202,14 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
         }
         return rows;
     };
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
     EXPECT_EQ(marked(), QStringList {}) << "the connect page is no destination of the sidebar";
     EXPECT_EQ(filled(), QStringList {}) << "no row drawn as the current one";
     auto *teams = window->findChild<QAbstractButton *>("nav.teams");
     ASSERT_TRUE(teams);
     QTest::mouseClick(teams, Qt::LeftButton);
     EXPECT_EQ(app->router().selection(), AppDestination::Team);
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
     EXPECT_EQ(app->dashboardShell()->detailRoot(), DetailRoot::ConnectCLI);
     EXPECT_EQ(marked(), QStringList {}) << "Teams is selected, but the connect page shows";
     EXPECT_EQ(filled(), QStringList {});

@@ -6,6 +6,7 @@
 #include "sidebar_rooms.h"
 
 #include "contrast.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 
 #include "ui/kit/app_destination.h"
@@ -82,8 +83,8 @@ class SchemeSwitch
 void expectIconsReadAfterTheSwitch(TallowinApp &app)
 {
     app.ui().theme().setSchemeOverride(ColorScheme::Light);
-    TestSupport::processEventsFor(300ms);
     QWidget *main = app.dashboardIfOpen();
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(main));
     const QImage window = TestSupport::grabAsPainted(main).toImage();
     for (QAbstractButton *button : main->findChildren<QAbstractButton *>()) {
         if (!button->isVisible() || button->icon().isNull() || !button->isEnabled())
@@ -106,7 +107,7 @@ TEST_P(SchemeSwitch, EveryButtonsIconTakesTheNewSchemesColour)
 {
     app->router().select(GetParam());
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == GetParam(); }));
-    TestSupport::processEventsFor(500ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     expectIconsReadAfterTheSwitch(*app);
 }
 
@@ -120,7 +121,7 @@ TEST_F(SchemeSwitchInARoom, ItsIconsTakeTheNewSchemesColour)
                 return true;
         return false;
     }));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     expectIconsReadAfterTheSwitch(*app);
 }
 

@@ -5,6 +5,7 @@
 #include "program_test.h"
 
 #include "screen_cuts.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 
 #include "ui/kit/app_destination.h"
@@ -51,7 +52,7 @@ TEST_P(ScreenCuts, NothingShowsCut)
     const AppDestination destination = std::get<0>(GetParam());
     app->router().select(destination);
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == destination; }));
-    TestSupport::processEventsFor(600ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     const QStringList cuts = TestSupport::screenCuts(window());
     EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral("\n")).toStdString();
 }
@@ -82,7 +83,7 @@ TEST_P(SettingsCuts, NothingShowsCut)
         return settings()->model().selection() == section && settings()->pane()
             && settings()->pane()->isVisible();
     }));
-    TestSupport::processEventsFor(600ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     const QStringList cuts = TestSupport::screenCuts(window());
     EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QStringLiteral("\n")).toStdString();
     // What a scrolling pane shows stands clear of its scroll bar: no card or control runs under

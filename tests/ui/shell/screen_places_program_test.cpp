@@ -1,9 +1,13 @@
 // Where things stand in the running program against the stand-in, at the window's default size,
 // as a person about to press them meets them: the sidebar's controls stay where they are whatever
 // the destination, and on every destination nothing shows cut (at 1280x720 too).
+#include "app/app_context.h"
+#include "hosting/hosted_projects_store.h"
+#include "hosting/hosting_services.h"
 #include "program_test.h"
 
 #include "screen_cuts_suites.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 
 #include "ui/chrome/dizuri_sidebar.h"
@@ -63,18 +67,26 @@ protected:
 // stood on the first.
 TEST_F(ScreenPlaces, TheSidebarsControlsStayPutWhateverTheDestination)
 {
-    ASSERT_TRUE(waitUntil([&] {
-        auto *finish = window()->findChild<QWidget *>("setup.finishRow.dismiss");
-        return finish && finish->isVisible();
-    })) << "the finish-setup card shows";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto *finish = window()->findChild<QWidget *>("setup.finishRow.dismiss");
+            return finish && finish->isVisible();
+        },
+        TestSupport::programBound))
+        << "the finish-setup card shows";
     const QList<AppDestination> destinations = allAppDestinations();
     app->router().select(destinations.first());
-    TestSupport::processEventsFor(300ms);
+    // The sidebar makes its rows again once the workspace says it hosts sites (Published joins
+    // them), and its finish-setup card takes the height of its lines a pass after its width: the
+    // first places are read once both have come and the window has laid itself out.
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        window(), [&] { return app->context().hosting().store.available(); },
+        TestSupport::programBound));
     const QHash<QString, QRect> first = sidebarControls();
     ASSERT_FALSE(first.isEmpty());
     for (const AppDestination destination : destinations) {
         app->router().select(destination);
-        TestSupport::processEventsFor(300ms);
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
         const QHash<QString, QRect> now = sidebarControls();
         for (auto it = first.cbegin(); it != first.cend(); ++it)
             if (now.contains(it.key()))

@@ -128,10 +128,11 @@ protected:
         board.act(state(), ws, task, "claim", "claude", {});
         ASSERT_NO_FATAL_FAILURE(
             startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
-        ASSERT_TRUE(waitUntil([&] { return nav().rooms().size() == 1; }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return nav().rooms().size() == 1; }, TestSupport::programBound));
         window()->resize(1280, 820);
         window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), int(TestSupport::programBound.count())));
     }
     LocalCloud::CloudState &state() { return cloud->state(); }
     RoomsNav &nav() { return app->context().rooms().nav; }

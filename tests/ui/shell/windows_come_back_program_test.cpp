@@ -73,7 +73,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startProgram({.launched = true}));
         // "Keep hosting when the window is closed", as the person turns it on in Settings.
         app->context().defaults().setValue(AppPreferences::hostingModeKey, true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), int(TestSupport::programBound.count())));
     }
 
     // The icon's own widget in the tray, once it has docked there.

@@ -72,7 +72,7 @@ protected:
         window = app->dashboardIfOpen();
         ASSERT_TRUE(window);
         window->resize(1180, 820);
-        ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, TestSupport::programBound));
         ASSERT_EQ(readiness().readiness().value("claude"), CLIReadiness::Ready);
 
         RecipeStore &recipes = app->context().teams().recipes;

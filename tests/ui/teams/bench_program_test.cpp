@@ -10,6 +10,7 @@
 #include "program_test.h"
 #include "screen_cuts.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_runner.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/recipe_store.h"
@@ -146,8 +147,8 @@ TEST_F(TeamPageInProgram, ItsStartersShowWholeAtTheDefaultSize)
     }));
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
         window()->resize(size);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
-        TestSupport::processEventsFor(300ms);
+        ASSERT_TRUE(
+            TestSupport::waitForSettledLayout(window(), [&] { return window()->size() == size; }));
         const QStringList cuts = TestSupport::screenCuts(window());
         EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
                                     << cuts.join(QStringLiteral("\n")).toStdString();

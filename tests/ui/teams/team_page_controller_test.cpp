@@ -47,7 +47,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
         cli.setScenario("cursor-agent", "auth = signed-out");
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return readiness().hasProbed(); }, TestSupport::programBound));
         recipes.custom
             = {persona("ada", "Ada"), persona("cy", "Cy", "cursor"), persona("bo", "Bo")};
         recipes.saved = {SavedTeam {"night", "Night Shift", "ada", {"cy"}, std::nullopt}};

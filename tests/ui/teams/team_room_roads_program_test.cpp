@@ -105,7 +105,8 @@ protected:
                                               .lookAroundDismissed = true,
                                               .awaitSidebar = true,
                                               .size = QSize(1080, 720)}));
-        ASSERT_TRUE(waitUntil([&] { return app->context().rooms().workPackages(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return app->context().rooms().workPackages(); },
+                              TestSupport::programBound));
         // What the program tells the person of a team put into a room, as a toast or in the
         // room's banner.
         notices.clear();

@@ -94,7 +94,7 @@ TEST_F(TeamsProgram, ASavedPersonaReachesTheClientState)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ClientStateSync &state = app->context().shell().clientState;
-    ASSERT_TRUE(waitUntil([&] { return state.mayPush(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return state.mayPush(); }, TestSupport::programBound));
 
     AgentRecipe mine = *findRecipe("reviewer", bundledPersonas());
     mine.id = "my-reviewer";

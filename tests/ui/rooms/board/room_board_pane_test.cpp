@@ -38,6 +38,7 @@
 #include "fake_cli_folder.h"
 #include "program_test.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "task_board.h"
 #include "test_environment.h"
 
@@ -231,9 +232,11 @@ protected:
     void start()
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        ASSERT_TRUE(waitUntil([&] { return context().selectedWorkspaceId() == ws; }, 30s));
-        ASSERT_TRUE(waitUntil(
-            [&] { return context().rooms().workPackages() && model().listLoaded(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return context().selectedWorkspaceId() == ws; },
+                              TestSupport::programBound));
+        ASSERT_TRUE(
+            waitUntil([&] { return context().rooms().workPackages() && model().listLoaded(); },
+                      TestSupport::programBound));
     }
 
     RoomRulesBinding binding()
@@ -611,7 +614,7 @@ TEST_F(RoomBoardPaneTest, TheBoardRulesPopoverShowsNoBlackCornersWithoutAComposi
     // The room's window fills the screen, so it lies behind the whole popover as a desktop
     // would; a bare X server's root window is black itself.
     pane->window()->setGeometry(pane->screen()->availableGeometry());
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(pane->window()));
     RoomBoardToolbar *toolbar = pane->toolbar();
     QTest::mouseClick(toolbar->rulesButton(), Qt::LeftButton);
     ASSERT_TRUE(
@@ -619,7 +622,7 @@ TEST_F(RoomBoardPaneTest, TheBoardRulesPopoverShowsNoBlackCornersWithoutAComposi
     RoomLaneRulesPopover *popover = toolbar->rulesPopover();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
     ASSERT_TRUE(pane->window()->frameGeometry().contains(popover->frameGeometry()));
-    TestSupport::processEventsFor(50ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(popover));
     // What the screen shows of the popover's window.
     const QImage shown = popover->screen()->grabWindow(popover->winId()).toImage();
     ASSERT_EQ(shown.size(), popover->size() * shown.devicePixelRatio());

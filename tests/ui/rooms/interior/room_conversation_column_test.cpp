@@ -186,8 +186,10 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
         AppContext &context = app->context();
-        ASSERT_TRUE(waitUntil([&] { return context.selectedWorkspaceId() == ws; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return context.rooms().workPackages() != nullptr; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return context.selectedWorkspaceId() == ws; },
+                              TestSupport::programBound));
+        ASSERT_TRUE(waitUntil([&] { return context.rooms().workPackages() != nullptr; },
+                              TestSupport::programBound));
         model = context.rooms().workPackages();
         ASSERT_TRUE(runTask(model->load()));
         ASSERT_TRUE(runTask(model->select(roomId)));

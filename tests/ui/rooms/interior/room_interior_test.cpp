@@ -52,6 +52,7 @@
 #include "program_test.h"
 #include "roster.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "sidebar_rooms.h"
 #include "task_board.h"
 #include "test_environment.h"
@@ -117,8 +118,9 @@ protected:
     void start()
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; },
+                              TestSupport::programBound));
+        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, TestSupport::programBound));
         window()->resize(1280, 800);
     }
     RoomsShellView *openRooms()
@@ -740,7 +742,8 @@ TEST_F(RoomInteriorTest,
     };
     for (const QSize size : {QSize(1280, 800), QSize(1080, 720)}) {
         window()->resize(size);
-        TestSupport::processEventsFor(100ms);
+        ASSERT_TRUE(
+            TestSupport::waitForSettledLayout(window(), [&] { return window()->size() == size; }));
         ASSERT_GT(sideways->maximum(), 2 * notch) << "Done lies past the board's right edge";
         // Over the lane in the middle of the board, level with the first card.
         QWidget *lanes = board->lanesArea()->viewport();
@@ -759,7 +762,8 @@ TEST_F(RoomInteriorTest,
     }
     // Shift and the wheel from the first lane to Done.
     window()->resize(1440, 900);
-    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        window(), [&] { return window()->size() == QSize(1440, 900); }));
     sideways->setValue(0);
     QWidget *lanes = board->lanesArea()->viewport();
     const QPoint at = lanes->mapTo(window(), lanes->rect().center());

@@ -117,8 +117,9 @@ protected:
     void start()
     {
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; },
+                              TestSupport::programBound));
+        ASSERT_TRUE(waitUntil([&] { return window() != nullptr; }, TestSupport::programBound));
         window()->resize(1180, 780);
     }
     // Rooms selected in the main window; its shell once shown.

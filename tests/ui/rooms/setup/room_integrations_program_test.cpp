@@ -58,7 +58,8 @@ protected:
         room = state().area<BoardObjects>().addWorkPackage(state(), ws, "Launch the beta");
         ASSERT_NO_FATAL_FAILURE(
             startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
-        ASSERT_TRUE(waitUntil([&] { return nav().rooms().size() == 1; }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return nav().rooms().size() == 1; }, TestSupport::programBound));
         window()->resize(1180, 780);
     }
     LocalCloud::CloudState &state() { return cloud->state(); }

@@ -84,7 +84,8 @@ protected:
                                               .lookAroundDismissed = true,
                                               .awaitSidebar = true,
                                               .size = QSize(1080, 720)}));
-        ASSERT_TRUE(waitUntil([&] { return app->context().rooms().workPackages(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return app->context().rooms().workPackages(); },
+                              TestSupport::programBound));
     }
 
     // The program ends, its panes with it; the stand-in keeps running.

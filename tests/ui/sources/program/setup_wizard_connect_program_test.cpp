@@ -68,7 +68,8 @@ protected:
         // The window scans its settled workspace quietly once. The first start's last step
         // records the workspace's folder, once the tools' files of that folder are written: the
         // wizard scans again after it, as it does at the next start.
-        ASSERT_TRUE(waitUntil([&] { return model().hasScanned() && !model().scanning(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return model().hasScanned() && !model().scanning(); },
+                              TestSupport::programBound));
         ASSERT_TRUE(waitUntil(
             [&] {
                 return app->context().defaults().contains(
@@ -332,7 +333,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(start(FakeNotificationService::serviceName(1))); // nobody owns it
         window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), int(TestSupport::programBound.count())));
     }
 
     SourcesView *connections()

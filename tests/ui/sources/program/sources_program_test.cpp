@@ -57,8 +57,9 @@ protected:
     void start()
     {
         ASSERT_NO_FATAL_FAILURE(startProgram({.role = "owner", .awaitWorkspace = true}));
-        ASSERT_TRUE(waitUntil(
-            [&] { return app->context().sourcesModels().current().workspaceId() == ws; }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return app->context().sourcesModels().current().workspaceId() == ws; },
+                      TestSupport::programBound));
         window()->resize(1180, 800);
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
