@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringList>
 
 extern "C" {
 #include <vterm.h>
@@ -343,7 +344,6 @@ private:
     int m_top = 0;
     int m_bottom = -1;
     bool m_lettingGoOfRegion = false;
-    bool m_controlInString = false;
     // The text handed over last, at the end of the stream, left a character unfinished, kept
     // back: what the pane is fed after the stream (a resize's fixes) ends it.
     bool m_heldUnfinished = false;
@@ -496,12 +496,8 @@ void Translator::step(char c, qsizetype index)
         text(m_textStart, index, true);
         m_textStart = -1;
     }
-    if (u == 0x00 || u == 0x7F) {
-        // Dropped, but a string it cuts goes to the parser's buffer as a control's does.
-        if (m_at == At::String || m_at == At::StringEscape)
-            m_controlInString = true;
+    if (u == 0x00 || u == 0x7F)
         return;
-    }
     if (u == 0x18 || u == 0x1A) {
         // A cancel ends what is open, which does nothing then (it is not handed over: an escape
         // left alone would open a sequence with what follows).
@@ -523,18 +519,25 @@ void Translator::step(char c, qsizetype index)
         m_at = At::Escape;
         return;
     }
-    if (u < 0x20 && !(u == 0x07 && (m_at == At::String || m_at == At::StringEscape))) {
-        // A control runs where the parser is, the sequence going on around it.
-        if (m_at == At::String || m_at == At::StringEscape)
-            m_controlInString = true;
-        control(c);
+    // As xterm, a bell ends a command after its escape too, the escape dropped; in a device
+    // control string it is a control there, as any other.
+    const bool bellEnds
+        = m_at == At::String || (m_at == At::StringEscape && !m_sequence.startsWith("\x1bP"));
+    if (u == 0x07 && m_at == At::StringEscape && bellEnds)
+        m_sequence.chop(1);
+    if (u < 0x20 && !(u == 0x07 && bellEnds)) {
+        // A control runs where the parser is, the sequence going on around it; as xterm, the
+        // pane runs none inside a string (libvterm would), but one between its escape and what
+        // follows it.
+        if (m_at != At::String)
+            control(c);
         return;
     }
     switch (m_at) {
     case At::Ground:
         return;
     case At::StringEscape:
-        if (c == '\\') {
+        if (c == '\\' || u == 0x07) {
             string(m_sequence + c);
             m_sequence.clear();
             m_at = At::Ground;
@@ -560,7 +563,6 @@ void Translator::step(char c, qsizetype index)
             m_at = At::String;
             m_stringStart = index - 1;
             m_stringDropped = false;
-            m_controlInString = false;
         } else if (m_sequence.size() == 2 && (c == '_' || c == '^' || c == 'X')) {
             m_sequence.clear();
             m_at = At::Payload;
@@ -728,7 +730,9 @@ void Translator::escape(const QByteArray &sequence)
     if (intermediates == "#" && final == '8') {
         send(sequence);
         // As xterm: DECALN lets go of the margins and origin mode and puts the cursor home.
-        send(m_leftRightMargins ? "\x1b[?6l\x1b[r\x1b[s\x1b[H" : "\x1b[?6l\x1b[r\x1b[H");
+        // libvterm keeps side margins set while their mode is off (and brings them back with
+        // it): they are let go of too.
+        send("\x1b[?6l\x1b[r\x1b[s\x1b[H");
         m_top = 0;
         m_bottom = -1;
         m_left = 0;
@@ -993,13 +997,6 @@ void Translator::string(const QByteArray &sequence)
 {
     if (m_stringDropped)
         return;
-    if (m_controlInString && sequence.size() > 60) {
-        // libvterm's parser keeps a string a control, a NUL or a delete cuts in a buffer of its
-        // own, and so cuts a long one short (the pane's parser is libvterm's): the control runs
-        // before the string here, and the title would differ.
-        diverge("a long string with a control inside");
-        return;
-    }
     if (sequence.startsWith("\x1bP$q")) {
         // libvterm answers the status strings of the pen, the margins and the cursor's shape and
         // protection, and crashes on any other query: one it does not know is not handed over,
@@ -1078,6 +1075,15 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
             diverge("a byte from 0xF8 in text");
     }
     textInsideSideMargins(to - from);
+    // After a single shift libvterm reads the first byte alone through the set shifted to, and
+    // a byte from 0x80 there becomes a character of its own, where the pane and xterm go on
+    // reading the character it starts. A NUL or a delete before it changes nothing: both drop
+    // it, and so does a text split by one.
+    const bool singleShift = std::exchange(m_singleShift, false);
+    const auto first
+        = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c != '\0' && c != '\x7f'; });
+    if (singleShift && first != bytes.end() && static_cast<unsigned char>(*first) >= 0x80)
+        diverge("a single shift before a byte from 0x80");
     if (!diverged.empty())
         return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');
@@ -1113,13 +1119,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         send(out);
         return;
     }
-    // After a single shift libvterm reads the first byte alone through the set shifted to, and
-    // a byte from 0x80 there becomes a character of its own, where the pane and xterm go on
-    // reading the character it starts.
-    if (m_singleShift && !bytes.isEmpty() && static_cast<unsigned char>(bytes.front()) >= 0x80)
-        diverge("a single shift before a byte from 0x80");
-    const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
-    m_singleShift = false;
+    const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !singleShift;
     QByteArray out;
     bool anyGlyph = false;
     for (qsizetype i = 0; i < bytes.size();) {
@@ -1271,13 +1271,18 @@ QByteArray comparable(QByteArray replies)
         + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R" + "|" + dcs
         + "(0\\$r|1\\$r64;[01]\"p)" + st);
     QString out = QString::fromLatin1(replies).remove(xtermOnly);
-    static const QRegularExpression pen(dcs + "1\\$r[0-9;:]*m" + st);
-    static const QRegularExpression conceal(QStringLiteral("(?<=[r;])8(;|(?=m))"));
+    // The pen's list is cut at its semicolons: a colour's own numbers are joined by colons, so an
+    // 8 alone is the concealed text, wherever it stands in the list (its semicolon goes with it).
+    static const QRegularExpression pen(dcs + "1\\$r([0-9;:]*)m" + st);
     for (qsizetype at = 0;;) {
         const QRegularExpressionMatch match = pen.match(out, at);
         if (!match.hasMatch())
             break;
-        const QString kept = match.captured().remove(conceal);
+        QStringList attributes = match.captured(2).split(u';');
+        attributes.removeAll(QStringLiteral("8"));
+        const QString kept
+            = match.captured().replace(match.capturedStart(2) - match.capturedStart(),
+                                       match.capturedLength(2), attributes.join(u';'));
         out.replace(match.capturedStart(), match.capturedLength(), kept);
         at = match.capturedStart() + kept.size();
     }
@@ -1604,7 +1609,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         const bool smaller = step.rows < rows || step.columns < columns;
         surface.resize(step.rows, step.columns);
-        reference.resize(step.rows, step.columns);
+        // A resize to the size the grid has changes nothing in the pane (nor in xterm, which is
+        // told of none); libvterm takes it as a resize and moves a cursor that waits to wrap
+        // after a wide character at the row's end onto its right half.
+        if (step.rows != rows || step.columns != columns)
+            reference.resize(step.rows, step.columns);
         translator.resize(step.rows, step.columns);
         if (step.rows < rows) {
             // The surface lets go of the top and bottom margins when the screen loses rows, and

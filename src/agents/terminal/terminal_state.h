@@ -35,7 +35,9 @@ struct VTerm;
 // left and right margins that hold no column, the left and right margins gone with their mode,
 // lines begun at the left margin (CR, NEL, CNL, CPL, a wrap) and ended at the right one (a
 // wrap, text with no wrap, insert mode) inside left and right margins,
-// every mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left
+// every mode a mode sequence lists, no control run inside a command or a device control string
+// (one between the escape that ends it and the backslash runs, and a bell there ends a command),
+// the DEC graphics glyphs, a wide character past the edge left
 // out with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
 // lets go of the margins), a control sequence's arguments past the sixteenth dropped (libvterm's
 // parser writes past its table at a seventeenth), the reports xterm gives (the cursor colour,
@@ -325,4 +327,7 @@ private:
     bool m_textInUtf8 = false;
     // Whether the string open is a device control string (ended by ST only), not a command.
     bool m_openIsDcs = false;
+    // Whether the string the parser is in is a device control string: a bell after its escape
+    // is a control there, where it ends a command.
+    bool m_stringIsDcs = false;
 };
