@@ -1376,6 +1376,30 @@ void blankBrokenHalves(std::vector<TerminalCell> &line)
     }
 }
 
+// Whether a row of libvterm's grid holds nothing but broken halves: a resize that takes rows
+// away counts it as written (and sends the rows above it into the scrollback), where the pane and
+// xterm see a blank row.
+bool rowOfBrokenHalvesAlone(const Reference &reference, int rows, int columns)
+{
+    for (int row = 0; row < rows; ++row) {
+        std::vector<TerminalCell> line;
+        for (int column = 0; column < columns; ++column)
+            line.push_back(reference.cell(row, column));
+        std::vector<TerminalCell> blanked = line;
+        blankBrokenHalves(blanked);
+        const bool blank
+            = std::all_of(blanked.begin(), blanked.end(),
+                          [](const TerminalCell &cell) { return cell.text.isEmpty(); });
+        bool changed = false;
+        for (size_t column = 0; column < line.size(); ++column)
+            changed = changed || line[column].text != blanked[column].text
+                || line[column].width != blanked[column].width;
+        if (blank && changed)
+            return true;
+    }
+    return false;
+}
+
 struct Run
 {
     const QByteArray &stream;
@@ -1605,6 +1629,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // marks on their rows.
         if (reference.anyMarks() && translator.diverged.empty())
             translator.diverged = "a resize with double-width or double-height lines";
+        if (step.rows < rows && translator.diverged.empty()
+            && rowOfBrokenHalvesAlone(reference, rows, columns))
+            translator.diverged = "a resize that takes rows away from a row of broken halves";
         if (!translator.diverged.empty())
             continue;
         const bool smaller = step.rows < rows || step.columns < columns;
