@@ -217,6 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "\x1b]11;rgb:1e1e/1f1f/2222\x07\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\"},
         SequenceCase {"ColourSetIsNoQuery", "\x1b]11;#ffffff\x07ok", {"ok"}, {}},
+        // A bell after the escape ends the query as a bell alone does, and so does the answer.
+        SequenceCase {"ForegroundQueryEndedByABellAfterItsEscape",
+                      "\x1b]10;?\x1b\x07\\ok",
+                      {"\\ok"},
+                      "\x1b]10;rgb:d8d8/d8d8/d8d8\x07"},
         SequenceCase {"CursorColourQuery",
                       "\x1b]12;?\x07\x1b]12;?\x1b\\",
                       {},
