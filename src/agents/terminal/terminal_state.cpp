@@ -436,12 +436,15 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
         if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader) {
             m_argumentSeparators = 0;
             m_subParameter = false;
+            m_colons = 0;
         }
         if (m_parserAt == ParserAt::CsiArguments && c != 0x00 && c != 0x7F && c >= 0x20) {
             if (c == ';' || c == ':')
                 ++m_argumentSeparators;
-            if (c == ':' && m_argumentSeparators < plainCsiArguments)
+            if (c == ':' && m_argumentSeparators < plainCsiArguments) {
                 m_subParameter = true;
+                m_colons |= 1U << (m_argumentSeparators - 1);
+            }
             if (m_argumentSeparators >= plainCsiArguments) {
                 kept.append(bytes + from, i - from);
                 from = i + 1;
