@@ -296,7 +296,17 @@ private:
     // A control sequence the pane reads and ignores, as xterm does, and libvterm would take: it
     // is given one it does not know instead, which ends what a character's marks join there as
     // any sequence does.
-    void ignoredSequence() { send("\x1b[>9Z"); }
+    // The pane keeps the cursor inside its row after some of the sequences it ignores (a mode
+    // sequence that names no mode) and not after others; libvterm ignores the stand-in, and
+    // leaves a cursor past a double-width line's end there.
+    void ignoredSequence()
+    {
+        flush();
+        const VTermPos pos = m_reference.cursor();
+        if (m_reference.doubleWidth(pos.row) && pos.col >= m_columns / 2)
+            diverge("an ignored sequence with the cursor past a double-width line's end");
+        send("\x1b[>9Z");
+    }
     // As xterm, the pane lets go of the left and right margins with their mode; libvterm keeps
     // them for the next time it is set, and lets go of them only by a DECSLRM, which puts the
     // cursor home: it is put back.
@@ -895,8 +905,11 @@ void Translator::csi(const QByteArray &sequence)
                 m_altScreen = on;
                 continue;
             }
-            if (dec && (mode == 47 || mode == 1047 || mode == 1049) && m_altScreen != on) {
-                // As xterm, each screen keeps its own line marks; libvterm keeps one set.
+            if (dec && (mode == 47 || mode == 1047 || mode == 1049)
+                && (m_altScreen != on || (on && mode != 47))) {
+                // As xterm, each screen keeps its own line marks; libvterm keeps one set. The
+                // alternate screen cleared again (1047 or 1049 set while it is shown) has
+                // single-width lines in the pane and xterm, where libvterm keeps the marks.
                 flush();
                 if (m_reference.anyMarks())
                     diverge("a screen switch with double-width or double-height lines");
