@@ -122,7 +122,8 @@ function(tallowin_register_test_suites target area environment separate launcher
 "if(EXISTS [==[$<TARGET_FILE:${target}>]==])
   if(NOT EXISTS [==[${base}_tests.cmake]==] OR
      NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
-     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/tests/suite_costs.txt]==])
     set(exe [==[$<TARGET_FILE:${target}>]==])
     set(folder [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(output [==[${base}_tests.cmake]==])
@@ -130,6 +131,7 @@ function(tallowin_register_test_suites target area environment separate launcher
     set(environment [==[${environment}]==])
     set(separate [==[${separate}]==])
     set(launcher [==[${launcher}]==])
+    set(costs [==[${PROJECT_SOURCE_DIR}/tests/suite_costs.txt]==])
     set(timeout_per_test 120)
     set(timeout_cap 600)
     include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])

@@ -2,8 +2,9 @@
 # suite, which runs the program with a filter of that suite. Inputs (set by the include file
 # tallowin_add_test writes): exe, folder, output, labels, timeout_per_test, timeout_cap,
 # environment (an ENVIRONMENT_MODIFICATION list, may be empty), separate (the suites whose
-# tests are registered one by one instead, may be empty) and launcher (a program each test runs
-# through, the display of its own; may be empty).
+# tests are registered one by one instead, may be empty), launcher (a program each test runs
+# through, the display of its own; may be empty) and costs (the list of the long suites and their
+# seconds, tests/suite_costs.txt, which become their entries' COST: ctest starts those first).
 # ctest reads this in script mode, where policies start old: if(IN_LIST) needs the newer
 # behaviour.
 cmake_policy(VERSION 3.25)
@@ -43,17 +44,29 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# The long suites' costs: "suite seconds" lines, "#" starting a comment.
+if(costs AND EXISTS "${costs}")
+  file(STRINGS "${costs}" cost_lines REGEX "^[^# ]+ +[0-9.]+ *$")
+  foreach(line IN LISTS cost_lines)
+    string(REGEX MATCH "^([^ ]+) +([0-9.]+)" _ "${line}")
+    set("cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+  endforeach()
+endif()
+
 set(script "")
 set(command "[==[${exe}]==]")
 if(launcher)
   set(command "[==[${launcher}]==] [==[${exe}]==]")
 endif()
-# One ctest test: its name, the GoogleTest filter it runs and its time-out.
-macro(register name filter timeout)
+# One ctest test: its name, the GoogleTest filter it runs, its time-out and its suite.
+macro(register name filter timeout suite)
   string(APPEND script
     "add_test([==[${name}]==] ${command} [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==]"
     " TIMEOUT ${timeout} LABELS [==[${labels}]==]")
+  if(DEFINED "cost_${suite}")
+    string(APPEND script " COST ${cost_${suite}}")
+  endif()
   if(environment)
     string(APPEND script " ENVIRONMENT_MODIFICATION [==[${environment}]==]")
   endif()
@@ -62,7 +75,7 @@ endmacro()
 foreach(suite IN LISTS suites)
   if(suite IN_LIST separate)
     foreach(test IN LISTS tests_${suite})
-      register("${suite}.${test}" "${suite}.${test}" ${timeout_per_test})
+      register("${suite}.${test}" "${suite}.${test}" ${timeout_per_test} "${suite}")
     endforeach()
     continue()
   endif()
@@ -70,7 +83,7 @@ foreach(suite IN LISTS suites)
   if(timeout GREATER timeout_cap)
     set(timeout ${timeout_cap})
   endif()
-  register("${suite}" "${suite}.*" ${timeout})
+  register("${suite}" "${suite}.*" ${timeout} "${suite}")
 endforeach()
 if(NOT suites)
   string(APPEND script "add_test([==[${exe}_HAS_NO_TESTS]==] [==[${exe}_HAS_NO_TESTS]==])\n")

@@ -190,8 +190,8 @@ QCoro::Task<APIResult<Data>> readNewestEvents(APIClient &api, NewestEventsList l
 {
     using Reply = APIResult<APIEnvelope<Data>>;
     const auto fetch = [&](std::optional<qint64> before, int limit) -> QCoro::Task<Reply> {
-        APIRequest request = list.request(before, limit);
-        co_return co_await api.request<APIEnvelope<Data>>(std::move(request));
+        const APIRequest request = list.request(before, limit);
+        co_return co_await api.request<APIEnvelope<Data>>(request);
     };
     const TallowinKit::NewestEventsReading<Reply> reading {&ListPages::fitOf<APIEnvelope<Data>>,
                                                            &ListPages::envelopeEventsOf<Data>,

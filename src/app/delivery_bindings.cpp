@@ -56,7 +56,7 @@ roomDecisions(std::shared_ptr<OrchestrationService> orchestration, QString works
               QString room)
 {
     APIResult<QList<DecisionRecord>> read
-        = co_await orchestration->decisionsForRoom(std::move(workspaceId), std::move(room));
+        = co_await orchestration->decisionsForRoom(workspaceId, room);
     if (!read)
         co_return std::nullopt;
     co_return read.value();
@@ -66,8 +66,7 @@ QCoro::Task<std::optional<QString>> listedTasks(APIClient *api, QString workspac
                                                 std::optional<QString> status, int limit,
                                                 std::optional<QString> room)
 {
-    co_return co_await DeliveryBindings::listTasks(api, std::move(workspaceId), std::move(status),
-                                                   limit, std::move(room));
+    co_return co_await DeliveryBindings::listTasks(api, workspaceId, status, limit, room);
 }
 
 QCoro::Task<std::optional<ArtifactRef>> uploadedArtifact(std::shared_ptr<DiscussionService> service,
@@ -75,8 +74,8 @@ QCoro::Task<std::optional<ArtifactRef>> uploadedArtifact(std::shared_ptr<Discuss
                                                          QString contentType, QByteArray bytes)
 {
     // The name is one query value, encoded whole: "&", "=" and "+" stay part of the name.
-    APIResult<ArtifactRef> stored = co_await service->uploadAttachment(
-        std::move(workspaceId), std::move(bytes), std::move(fileName), std::move(contentType));
+    APIResult<ArtifactRef> stored
+        = co_await service->uploadAttachment(workspaceId, bytes, fileName, contentType);
     if (!stored)
         co_return std::nullopt;
     co_return stored.value();
@@ -85,14 +84,14 @@ QCoro::Task<std::optional<ArtifactRef>> uploadedArtifact(std::shared_ptr<Discuss
 QCoro::Task<QList<DiscussionAgent>> listedAgents(std::shared_ptr<DiscussionService> service,
                                                  QString workspaceId)
 {
-    APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(std::move(workspaceId));
+    APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(workspaceId);
     co_return listed ? listed.value() : QList<DiscussionAgent>();
 }
 
 QCoro::Task<QList<Discussion>> listedDiscussions(std::shared_ptr<DiscussionThreadService> service,
                                                  QString workspaceId)
 {
-    APIResult<QList<Discussion>> listed = co_await service->listDiscussions(std::move(workspaceId));
+    APIResult<QList<Discussion>> listed = co_await service->listDiscussions(workspaceId);
     co_return listed ? listed.value() : QList<Discussion>();
 }
 
@@ -269,8 +268,8 @@ QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspa
     if (object.isEmpty())
         co_return std::nullopt;
     const QString root = TallowinKit::workspacePath(workspaceId);
-    APIRequest apiRequest = APIRequest::get(root + QStringLiteral("/objects/") + object);
-    const APIResult<QJsonValue> read = co_await api->requestData<QJsonValue>(std::move(apiRequest));
+    const APIRequest apiRequest = APIRequest::get(root + QStringLiteral("/objects/") + object);
+    const APIResult<QJsonValue> read = co_await api->requestData<QJsonValue>(apiRequest);
     if (!read)
         co_return std::nullopt;
     // Read leniently: a missing member is absent, other members are ignored.

@@ -15,8 +15,8 @@ DirectMessageService::openDirectMessage(QString workspaceId, QString partnerAgen
 {
     const QJsonObject body {{QStringLiteral("partner_agent_id"), partnerAgentId}};
     const QString path = workspaceResourcePath(workspaceId, {directMessagesPiece});
-    co_return co_await m_api.requestData<DirectMessage>(
-        APIRequest::withJson(HTTPMethod::Post, path, body));
+    const APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
+    co_return co_await m_api.requestData<DirectMessage>(request);
 }
 
 QCoro::Task<APIResult<void>> DirectMessageService::markRead(QString workspaceId,
@@ -28,7 +28,7 @@ QCoro::Task<APIResult<void>> DirectMessageService::markRead(QString workspaceId,
         workspaceId, {directMessagesPiece, directMessageId, QStringLiteral("read")}));
     request.method = HTTPMethod::Post;
     const APIResult<Json::EmptyRecord> reply
-        = co_await m_api.requestData<Json::EmptyRecord>(std::move(request));
+        = co_await m_api.requestData<Json::EmptyRecord>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -43,6 +43,6 @@ RecordsReading DirectMessageService::directMessagesReading(const QString &worksp
 QCoro::Task<APIResult<QList<DirectMessage>>>
 DirectMessageService::listDirectMessages(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<DirectMessage>>(m_api,
-                                                              directMessagesReading(workspaceId));
+    const RecordsReading reading = directMessagesReading(workspaceId);
+    co_return co_await readFirstRecords<QList<DirectMessage>>(m_api, reading);
 }

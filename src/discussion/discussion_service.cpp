@@ -11,20 +11,21 @@ using TallowinKit::workspacePath;
 
 QCoro::Task<APIResult<QList<DiscussionAgent>>> DiscussionService::listAgents(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<DiscussionAgent>>(
-        m_api, AgentAdminService::agentsReading(workspaceId));
+    const RecordsReading reading = AgentAdminService::agentsReading(workspaceId);
+    co_return co_await readFirstRecords<QList<DiscussionAgent>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<WorkspaceDTO>> DiscussionService::fetchWorkspace(QString workspaceId)
 {
-    co_return co_await m_api.requestData<WorkspaceDTO>(APIRequest::get(workspacePath(workspaceId)));
+    const APIRequest request = APIRequest::get(workspacePath(workspaceId));
+    co_return co_await m_api.requestData<WorkspaceDTO>(request);
 }
 
 QCoro::Task<APIResult<WorkspaceDTO>>
 DiscussionService::setWorkspaceCoordinator(QString workspaceId, std::optional<QString> agentId)
 {
-    co_return co_await m_api.requestData<WorkspaceDTO>(
-        AgentAdminService::coordinatorRequest(workspaceId, agentId));
+    const APIRequest request = AgentAdminService::coordinatorRequest(workspaceId, agentId);
+    co_return co_await m_api.requestData<WorkspaceDTO>(request);
 }
 
 QCoro::Task<APIResult<QByteArray>> DiscussionService::artifactContent(QString workspaceId,
@@ -40,8 +41,8 @@ QCoro::Task<APIResult<QByteArray>> DiscussionService::artifactContent(QString wo
 QCoro::Task<APIResult<QList<PermissionRequest>>>
 DiscussionService::listPermissionRequests(QString workspaceId, std::optional<QString> status)
 {
-    co_return co_await readFirstRecords<QList<PermissionRequest>>(
-        m_api, permissionRequestsReading(workspaceId, status));
+    const RecordsReading reading = permissionRequestsReading(workspaceId, status);
+    co_return co_await readFirstRecords<QList<PermissionRequest>>(m_api, reading);
 }
 
 RecordsReading DiscussionService::permissionRequestsReading(const QString &workspaceId,
@@ -57,8 +58,7 @@ QCoro::Task<PermissionDecisionResult>
 DiscussionService::decidePermission(QString workspaceId, QString requestId, QString decision,
                                     std::optional<QString> reason)
 {
-    co_return co_await sendPermissionDecision(m_api, std::move(workspaceId), std::move(requestId),
-                                              std::move(decision), std::move(reason));
+    co_return co_await sendPermissionDecision(m_api, workspaceId, requestId, decision, reason);
 }
 
 QCoro::Task<APIResult<EventListResult>>
@@ -135,8 +135,9 @@ CursorList DiscussionService::repliesList(const QString &workspaceId, const QStr
 QCoro::Task<APIResult<CoordinationEvent>> DiscussionService::postEvent(QString workspaceId,
                                                                        QJsonObject body)
 {
-    co_return co_await m_api.requestData<CoordinationEvent>(APIRequest::withJson(
-        HTTPMethod::Post, workspacePath(workspaceId) + QStringLiteral("/events"), body));
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId) + QStringLiteral("/events"), body);
+    co_return co_await m_api.requestData<CoordinationEvent>(request);
 }
 
 QCoro::Task<APIResult<ArtifactRef>> DiscussionService::uploadAttachment(QString workspaceId,
@@ -151,5 +152,5 @@ QCoro::Task<APIResult<ArtifactRef>> DiscussionService::uploadAttachment(QString 
         + percentEncoded(filename);
     request.body = std::move(data);
     request.contentType = std::move(mime);
-    co_return co_await m_api.requestData<ArtifactRef>(std::move(request));
+    co_return co_await m_api.requestData<ArtifactRef>(request);
 }

@@ -29,7 +29,8 @@ RecordsReading DiscussionThreadService::discussionsReading(const QString &worksp
 QCoro::Task<APIResult<QList<Discussion>>>
 DiscussionThreadService::listDiscussions(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<Discussion>>(m_api, discussionsReading(workspaceId));
+    const RecordsReading reading = discussionsReading(workspaceId);
+    co_return co_await readFirstRecords<QList<Discussion>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<Discussion>>
@@ -43,8 +44,8 @@ DiscussionThreadService::createDiscussion(QString workspaceId, QString name,
     if (purpose && !purpose->isEmpty())
         body.insert(QStringLiteral("purpose"), *purpose);
     const QString path = workspaceResourcePath(workspaceId, {discussionsPiece});
-    co_return co_await m_api.requestData<Discussion>(
-        APIRequest::withJson(HTTPMethod::Post, path, body));
+    const APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
+    co_return co_await m_api.requestData<Discussion>(request);
 }
 
 QCoro::Task<APIResult<Discussion>>
@@ -54,8 +55,8 @@ DiscussionThreadService::renameDiscussion(QString workspaceId, QString discussio
         co_return APIError::decoding();
     const QJsonObject body {{QStringLiteral("name"), name}};
     const QString path = workspaceResourcePath(workspaceId, {discussionsPiece, discussionId});
-    co_return co_await m_api.requestData<Discussion>(
-        APIRequest::withJson(HTTPMethod::Patch, path, body));
+    const APIRequest request = APIRequest::withJson(HTTPMethod::Patch, path, body);
+    co_return co_await m_api.requestData<Discussion>(request);
 }
 
 QCoro::Task<APIResult<void>> DiscussionThreadService::deleteDiscussion(QString workspaceId,
@@ -67,7 +68,7 @@ QCoro::Task<APIResult<void>> DiscussionThreadService::deleteDiscussion(QString w
         = APIRequest::get(workspaceResourcePath(workspaceId, {discussionsPiece, discussionId}));
     request.method = HTTPMethod::Delete;
     const APIResult<Json::EmptyRecord> reply
-        = co_await m_api.requestData<Json::EmptyRecord>(std::move(request));
+        = co_await m_api.requestData<Json::EmptyRecord>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -78,7 +79,7 @@ QCoro::Task<APIResult<qint64>> DiscussionThreadService::resetDiscussions(QString
     APIRequest request = APIRequest::get(
         workspaceResourcePath(workspaceId, {discussionsPiece, QStringLiteral("reset")}));
     request.method = HTTPMethod::Post;
-    const APIResult<Reset> reply = co_await m_api.requestData<Reset>(std::move(request));
+    const APIResult<Reset> reply = co_await m_api.requestData<Reset>(request);
     if (!reply)
         co_return reply.error();
     co_return reply->cleared;

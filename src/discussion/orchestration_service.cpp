@@ -51,8 +51,9 @@ std::optional<DispatchTemplate> DispatchTemplate::fromJson(const QJsonValue &val
 QCoro::Task<APIResult<QList<DecisionRecord>>>
 OrchestrationService::decisions(QString workspaceId, std::optional<QString> discussionId)
 {
-    co_return co_await readFirstRecords<QList<DecisionRecord>>(
-        m_api, decisionsReading(workspaceId, QStringLiteral("discussion_id"), discussionId));
+    const RecordsReading reading
+        = decisionsReading(workspaceId, QStringLiteral("discussion_id"), discussionId);
+    co_return co_await readFirstRecords<QList<DecisionRecord>>(m_api, reading);
 }
 
 RecordsReading OrchestrationService::decisionsReading(const QString &workspaceId,
@@ -74,8 +75,8 @@ RecordsReading OrchestrationService::templatesReading(const QString &workspaceId
 QCoro::Task<APIResult<QList<DispatchTemplate>>>
 OrchestrationService::dispatchTemplates(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<DispatchTemplate>>(m_api,
-                                                                 templatesReading(workspaceId));
+    const RecordsReading reading = templatesReading(workspaceId);
+    co_return co_await readFirstRecords<QList<DispatchTemplate>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<void>> OrchestrationService::applyDispatchTemplate(QString workspaceId,
@@ -88,7 +89,7 @@ QCoro::Task<APIResult<void>> OrchestrationService::applyDispatchTemplate(QString
     body.insert(QLatin1String("discussion_id"), discussionId);
     APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
     const APIResult<Json::EmptyRecord> reply
-        = co_await m_api.requestData<Json::EmptyRecord>(std::move(request));
+        = co_await m_api.requestData<Json::EmptyRecord>(request);
     if (!reply)
         co_return reply.error();
     co_return APIResult<void>();
@@ -97,6 +98,6 @@ QCoro::Task<APIResult<void>> OrchestrationService::applyDispatchTemplate(QString
 QCoro::Task<APIResult<QList<DecisionRecord>>>
 OrchestrationService::decisionsForRoom(QString workspaceId, QString room)
 {
-    co_return co_await readFirstRecords<QList<DecisionRecord>>(
-        m_api, decisionsReading(workspaceId, QStringLiteral("room"), room));
+    const RecordsReading reading = decisionsReading(workspaceId, QStringLiteral("room"), room);
+    co_return co_await readFirstRecords<QList<DecisionRecord>>(m_api, reading);
 }

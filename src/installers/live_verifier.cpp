@@ -54,8 +54,10 @@ QCoro::Task<VerificationResult> OnboardingLiveVerifier::verify(QString workspace
     const std::shared_ptr<APIClient> client = m_mcpClient;
     const QString objects = probeObjectsPath(workspaceId);
 
-    APIResult<QList<MemoryObjectDTO>> read = co_await client->requestData<QList<MemoryObjectDTO>>(
-        APIRequest::get(objects + QStringLiteral("?limit=1")));
+    // Whether the key reads the workspace, not what its objects hold: the page's one object is
+    // read as any object, so one the program could not show still answers the check.
+    const APIRequest probe = APIRequest::get(objects + QStringLiteral("?limit=1"));
+    APIResult<QList<QJsonObject>> read = co_await client->requestData<QList<QJsonObject>>(probe);
     if (!read) {
         co_return verificationResult(false, false, false,
                                      QStringLiteral("read=") + verificationErrorWord(read.error()),

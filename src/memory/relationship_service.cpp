@@ -22,7 +22,7 @@ RelationshipService::list(TallowinKit::CancellationToken cancellation)
 {
     RecordsReading reading = relationshipsReading(m_workspaceId);
     reading.list = cancelledWith(std::move(reading.list), std::move(cancellation));
-    co_return co_await readFirstRecords<QList<RelationshipDTO>>(*m_api, std::move(reading));
+    co_return co_await readFirstRecords<QList<RelationshipDTO>>(*m_api, reading);
 }
 
 RecordsReading RelationshipService::relationshipsReading(const QString &workspaceId)

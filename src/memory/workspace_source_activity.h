@@ -1,7 +1,9 @@
 #pragma once
 
+#include "api/list_records.h"
 #include "foundation/json_decoding.h"
 #include "memory/canonical_text.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -39,3 +41,18 @@ struct WorkspaceSourceActivityDTO
             && a.itemsCountTotal == b.itemsCountTotal && canonicallyEqual(a.updatedAt, b.updatedAt);
     }
 };
+
+// Every source's write activity (a row per source) as Activity and the sources view read it:
+// whole, in pages of `pageSize`, by position.
+namespace SourceActivityList {
+
+inline constexpr int pageSize = 100;
+
+inline RecordsReading reading(const QString &workspaceId)
+{
+    return {
+        positionPaged(TallowinKit::workspacePath(workspaceId) + QStringLiteral("/source-activity")),
+        RecordsReading::everyRecord, pageSize};
+}
+
+} // namespace SourceActivityList

@@ -29,8 +29,9 @@ QCoro::Task<APIResult<void>> SubscriptionClient::registerSubscriber(QString work
     QJsonObject body {{QStringLiteral("subscriber"), subscriber}};
     if (hasText(topic))
         body.insert(QStringLiteral("topic"), *topic);
-    auto reply = co_await m_api.requestData<SubAck>(APIRequest::withJson(
-        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/subscriptions")), body));
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/subscriptions")), body);
+    auto reply = co_await m_api.requestData<SubAck>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -45,10 +46,11 @@ QCoro::Task<APIResult<SubscriptionPage>> SubscriptionClient::poll(QString worksp
     if (hasText(topic))
         query = QStringLiteral("topic=") + TallowinKit::percentEncoded(*topic) + u'&';
     query += QStringLiteral("limit=") + QString::number(limit);
-    co_return co_await m_api.requestData<SubscriptionPage>(APIRequest::get(
+    const APIRequest request = APIRequest::get(
         workspacePath(workspaceId,
                       QStringLiteral("/subscriptions/") + subscriberPathSegment(subscriber)
-                          + QStringLiteral("/poll?") + query)));
+                          + QStringLiteral("/poll?") + query));
+    co_return co_await m_api.requestData<SubscriptionPage>(request);
 }
 
 QCoro::Task<APIResult<void>> SubscriptionClient::commit(QString workspaceId, QString subscriber,
@@ -57,12 +59,13 @@ QCoro::Task<APIResult<void>> SubscriptionClient::commit(QString workspaceId, QSt
     QJsonObject body {{QStringLiteral("cursor"), cursor}};
     if (hasText(topic))
         body.insert(QStringLiteral("topic"), *topic);
-    auto reply = co_await m_api.requestData<SubAck>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/subscriptions/") + subscriberPathSegment(subscriber)
                           + QStringLiteral("/commit")),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<SubAck>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -95,10 +98,10 @@ SubscriptionClient::syncPresence(QString workspaceId, QStringList agentIds, QStr
             usageJson.append(reading.toJson());
         body.insert(QStringLiteral("usage"), usageJson);
     }
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/agents/presence")), body);
     APIResult<APIEnvelope<QList<QJsonObject>>> reply
-        = co_await m_api.request<APIEnvelope<QList<QJsonObject>>>(APIRequest::withJson(
-            HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/agents/presence")),
-            body));
+        = co_await m_api.request<APIEnvelope<QList<QJsonObject>>>(request);
     if (!reply)
         co_return reply.error();
     co_return reply->meta.presenceConflicts.value_or(QList<PresenceConflict>());
@@ -106,7 +109,8 @@ SubscriptionClient::syncPresence(QString workspaceId, QStringList agentIds, QStr
 
 QCoro::Task<APIResult<QList<HostRowDto>>> SubscriptionClient::listHosts(QString workspaceId)
 {
-    co_return co_await readFirstRecords<QList<HostRowDto>>(m_api, hostsReading(workspaceId));
+    const RecordsReading reading = hostsReading(workspaceId);
+    co_return co_await readFirstRecords<QList<HostRowDto>>(m_api, reading);
 }
 
 RecordsReading SubscriptionClient::hostsReading(const QString &workspaceId)
@@ -115,13 +119,20 @@ RecordsReading SubscriptionClient::hostsReading(const QString &workspaceId)
             RecordsReading::everyRecord, hostsPage};
 }
 
+RecordsReading SubscriptionClient::pendingCommandsReading(const QString &workspaceId,
+                                                          const QString &hostId)
+{
+    return {positionPaged(workspacePath(workspaceId,
+                                        QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
+                                            + QStringLiteral("/commands?pending=1"))),
+            RecordsReading::everyRecord, hostsPage};
+}
+
 QCoro::Task<APIResult<QList<HostCommandDto>>>
 SubscriptionClient::pendingHostCommands(QString workspaceId, QString hostId)
 {
-    co_return co_await m_api.requestData<QList<HostCommandDto>>(
-        APIRequest::get(workspacePath(workspaceId,
-                                      QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
-                                          + QStringLiteral("/commands?pending=1"))));
+    const RecordsReading reading = pendingCommandsReading(workspaceId, hostId);
+    co_return co_await readFirstRecords<QList<HostCommandDto>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<void>>
@@ -131,13 +142,14 @@ SubscriptionClient::reportHostCommandStatus(QString workspaceId, QString hostId,
     QJsonObject body {{QStringLiteral("status"), status}};
     if (hasText(error))
         body.insert(QStringLiteral("error"), *error);
-    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
                           + QStringLiteral("/commands/") + TallowinKit::pathSegment(commandId)
                           + QStringLiteral("/status")),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<CommandAck>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -149,12 +161,13 @@ QCoro::Task<APIResult<void>> SubscriptionClient::sendHostCommand(QString workspa
 {
     const QJsonObject body {{QStringLiteral("agent_id"), agentId},
                             {QStringLiteral("action"), action}};
-    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
                           + QStringLiteral("/commands")),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<CommandAck>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -164,12 +177,13 @@ QCoro::Task<APIResult<void>>
 SubscriptionClient::sendPresenceCommand(QString workspaceId, QString agentId, QString action)
 {
     const QJsonObject body {{QStringLiteral("action"), action}};
-    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/agents/") + TallowinKit::pathSegment(agentId)
                           + QStringLiteral("/presence-command")),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<CommandAck>(request);
     if (!reply)
         co_return reply.error();
     co_return {};

@@ -83,6 +83,9 @@ public:
     static constexpr int hostsPage = 100;
     // The workspace's hosts as `listHosts` reads them: every one, in pages of `hostsPage`.
     static RecordsReading hostsReading(const QString &workspaceId);
+    // The commands of host `hostId` still waiting for it, as `pendingHostCommands` reads them:
+    // every one, in pages of `hostsPage`.
+    static RecordsReading pendingCommandsReading(const QString &workspaceId, const QString &hostId);
 
     // The presence body's host name: the system's name trimmed, or "This computer".
     static QString hostDisplayName(const QString &systemName);

@@ -26,10 +26,11 @@ QCoro::Task<APIResult<void>> SubscriptionClient::putFact(QString workspaceId, QS
                                                          QString value)
 {
     const QJsonObject body {{QStringLiteral("value"), value}};
-    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Put,
         workspacePath(workspaceId, QStringLiteral("/facts/") + TallowinKit::pathSegment(key)),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -93,12 +94,13 @@ QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, Q
                                                           QStringList roles)
 {
     const QJsonObject body {{QStringLiteral("roles"), QJsonArray::fromStringList(roles)}};
-    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/agents/") + TallowinKit::pathSegment(agentId)
                           + QStringLiteral("/roles")),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -113,8 +115,9 @@ QCoro::Task<APIResult<DiagnoseSummary>> SubscriptionClient::diagnose(QString wor
         body.insert(QStringLiteral("scope"), *scope);
     if (hasText(agentId))
         body.insert(QStringLiteral("agent"), *agentId);
-    co_return co_await m_api.requestData<DiagnoseSummary>(APIRequest::withJson(
-        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/diagnose")), body));
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/diagnose")), body);
+    co_return co_await m_api.requestData<DiagnoseSummary>(request);
 }
 
 QCoro::Task<APIResult<std::optional<QString>>>
@@ -123,8 +126,9 @@ SubscriptionClient::createTask(QString workspaceId, QString title, std::optional
     const QString trimmed = summary.value_or(QString()).trimmed();
     const QJsonObject body {{QStringLiteral("title"), title},
                             {QStringLiteral("summary"), trimmed.isEmpty() ? title : trimmed}};
-    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
-        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/tasks")), body));
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/tasks")), body);
+    auto reply = co_await m_api.requestData<CreatedId>(request);
     if (!reply)
         co_return reply.error();
     co_return reply->id;
@@ -137,12 +141,13 @@ QCoro::Task<APIResult<void>> SubscriptionClient::attachToWorkPackage(QString wor
 {
     const QJsonObject body {{QStringLiteral("target_object_id"), targetObjectId},
                             {QStringLiteral("edge_type"), edgeType}};
-    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+    const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/work-packages/") + TallowinKit::pathSegment(workPackageId)
                           + QStringLiteral("/attach")),
-        body));
+        body);
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(request);
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -163,8 +168,9 @@ SubscriptionClient::publishPayload(QString workspaceId, QString topic, QString t
                       {QStringLiteral("payload"), payload}};
     if (hasText(subjectObjectId))
         body.insert(QStringLiteral("subject_object_id"), *subjectObjectId);
-    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
-        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body));
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body);
+    auto reply = co_await m_api.requestData<CreatedId>(request);
     if (!reply)
         co_return reply.error();
     co_return reply->id;
@@ -195,8 +201,9 @@ QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::publishEvent(
         body.insert(QStringLiteral("parent_id"), *post.parentEventId);
     if (hasText(post.subjectObjectId))
         body.insert(QStringLiteral("subject_object_id"), *post.subjectObjectId);
-    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
-        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body));
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body);
+    auto reply = co_await m_api.requestData<CreatedId>(request);
     if (!reply)
         co_return reply.error();
     co_return reply->id;
@@ -208,8 +215,9 @@ SubscriptionClient::decidePermission(QString workspaceId, QString requestId, QSt
     // The decide endpoint's one request and reading, shared with the conversation model: any
     // 2xx is recorded, whether or not its reply decodes (failing on it would make the caller
     // retry into "already_decided").
-    const PermissionDecisionResult result = co_await sendPermissionDecision(
-        m_api, std::move(workspaceId), std::move(requestId), std::move(decision), std::nullopt);
+    const std::optional<QString> reason;
+    const PermissionDecisionResult result
+        = co_await sendPermissionDecision(m_api, workspaceId, requestId, decision, reason);
     if (result.outcome != PermissionDecisionOutcome::Recorded)
         co_return *result.error;
     co_return {};

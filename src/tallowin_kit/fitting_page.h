@@ -90,7 +90,10 @@ QCoro::Task<Result> readNewestEvents(int count, Fetch fetch, NewestEventsReading
         const auto fetchPage = [&](int pageLimit) { return fetch(before, pageLimit); };
         const auto stepOver = [&]() -> QCoro::Task<bool> {
             if (!before) {
-                Result head = co_await fetch(qint64(1), 1);
+                // The page before seq 1, of one event.
+                const std::optional<qint64> first = 1;
+                const int one = 1;
+                Result head = co_await fetch(first, one);
                 if (reading.fitOf(head) != PageFit::Fits)
                     co_return false;
                 const qint64 newest = reading.pageOf(head).next_cursor;

@@ -17,7 +17,7 @@ template<typename T>
 QCoro::Task<APIResult<T>> getAs(std::shared_ptr<APIClient> api, QString path,
                                 CancellationToken cancellation)
 {
-    auto result = co_await api->get<T>(std::move(path), std::move(cancellation));
+    auto result = co_await api->get<T>(path, cancellation);
     co_return result;
 }
 
@@ -25,7 +25,7 @@ template<typename T>
 QCoro::Task<APIResult<T>> postAs(std::shared_ptr<APIClient> api, QString path, QVariantMap body,
                                  CancellationToken cancellation)
 {
-    auto result = co_await api->post<T>(std::move(path), std::move(body), std::move(cancellation));
+    auto result = co_await api->post<T>(path, body, cancellation);
     co_return result;
 }
 
@@ -35,8 +35,7 @@ QCoro::Task<APIResult<QList<T>>> pickObjects(std::shared_ptr<APIClient> api, QSt
                                              CancellationToken cancellation,
                                              std::optional<T> (*pick)(const MemoryObjectDTO &))
 {
-    auto objects
-        = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(cancellation));
+    auto objects = co_await api->get<QList<MemoryObjectDTO>>(path, cancellation);
     if (!objects.ok())
         co_return objects.error();
     QList<T> picked;
@@ -218,7 +217,8 @@ TallowinService::listEvents(QString workspaceId, EventQuery query, CancellationT
         const auto fetch = [&](int limit) -> QCoro::Task<APIResult<EventListResult>> {
             EventQuery asked = query;
             asked.limit = limit;
-            co_return co_await getAs<EventListResult>(api, base + eventQuery(asked), c);
+            const QString path = base + eventQuery(asked);
+            co_return co_await getAs<EventListResult>(api, path, c);
         };
         const auto stepOver = [&]() -> QCoro::Task<bool> {
             if (*query.after == std::numeric_limits<qint64>::max())
@@ -241,7 +241,8 @@ TallowinService::listEvents(QString workspaceId, EventQuery query, CancellationT
             asked.before = before;
             asked.latest = false;
         }
-        co_return co_await getAs<EventListResult>(api, base + eventQuery(asked), c);
+        const QString path = base + eventQuery(asked);
+        co_return co_await getAs<EventListResult>(api, path, c);
     };
     const NewestEventsReading<APIResult<EventListResult>> reading {&eventPageFit, &eventPageOf,
                                                                    &eventsReadOf};
@@ -281,7 +282,7 @@ TallowinService::artifactData(QString workspaceId, QString objectId, Cancellatio
     auto api = m_api;
     QString path = workspacePath(workspaceId) + QStringLiteral("/artifacts/")
         + pathSegment(objectId) + QStringLiteral("/content");
-    auto result = co_await api->fetchData(std::move(path), std::move(c));
+    auto result = co_await api->fetchData(path, c);
     co_return result;
 }
 
@@ -290,8 +291,7 @@ TallowinService::listProjections(QString workspaceId, qint64 limit, Cancellation
 {
     auto api = m_api;
     QString path = objectsPath(workspaceId, limit);
-    auto teams
-        = co_await pickObjects<TeamDTO>(api, std::move(path), std::move(c), &TeamObject::decode);
+    auto teams = co_await pickObjects<TeamDTO>(api, path, c, &TeamObject::decode);
     if (!teams.ok())
         co_return teams.error();
     QList<TeamDTO> unique = TeamObject::deduplicated(teams.value());
@@ -338,8 +338,7 @@ QCoro::Task<APIResult<ArtifactRef>> TallowinService::uploadArtifact(QString work
     auto api = m_api;
     QString path = workspacePath(workspaceId) + QStringLiteral("/artifacts?filename=")
         + percentEncoded(filename);
-    auto result = co_await api->upload<ArtifactRef>(std::move(path), std::move(data),
-                                                    std::move(mime), std::move(c));
+    auto result = co_await api->upload<ArtifactRef>(path, data, mime, c);
     co_return result;
 }
 
@@ -433,8 +432,7 @@ QCoro::Task<APIResult<EmptyResponse>> TallowinService::unregisterDevice(QString 
 {
     auto api = m_api;
     QString path = QStringLiteral("/api/devices/") + pathSegment(token);
-    auto result = co_await api->send<EmptyResponse>(HTTPMethod::Delete, std::move(path),
-                                                    std::nullopt, std::move(c));
+    auto result = co_await api->send<EmptyResponse>(HTTPMethod::Delete, path, std::nullopt, c);
     co_return result;
 }
 

@@ -107,3 +107,29 @@ QList<AwaitTemporary> awaitTemporaries(const QString &source)
     }
     return found;
 }
+
+QStringList coroutinesDeclared(const QString &source)
+{
+    const QString text = codeOnly(source);
+    QStringList found;
+    static const QRegularExpression task(QStringLiteral(R"(\bQCoro::Task\s*<)"));
+    static const QRegularExpression name(QStringLiteral(R"(\G\s*([A-Za-z_]\w*)\s*\()"));
+    for (QRegularExpressionMatchIterator it = task.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        qsizetype end = 0;
+        group(text, m.capturedEnd() - 1, &end); // the task's type
+        const QRegularExpressionMatch declared = name.match(text, end);
+        if (declared.hasMatch() && !found.contains(declared.captured(1)))
+            found << declared.captured(1);
+    }
+    return found;
+}
+
+bool callsAnyOf(const QString &source, const QStringList &functions)
+{
+    if (functions.isEmpty())
+        return false;
+    const QRegularExpression call(
+        QStringLiteral(R"(\b(%1)\s*[<(])").arg(functions.join(QLatin1Char('|'))));
+    return call.match(codeOnly(source)).hasMatch();
+}

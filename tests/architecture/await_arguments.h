@@ -15,3 +15,11 @@ struct AwaitTemporary
 
 // Every co_await in the C++ text whose expression builds a temporary, in line order.
 QList<AwaitTemporary> awaitTemporaries(const QString &source);
+
+// The coroutines the C++ text declares: each function whose return type is a QCoro::Task, by
+// name, in order and without repeats.
+QStringList coroutinesDeclared(const QString &source);
+
+// Whether the C++ text calls (or names a specialisation of) any of `functions`, comments and
+// literals aside.
+bool callsAnyOf(const QString &source, const QStringList &functions);

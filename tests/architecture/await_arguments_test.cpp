@@ -1,7 +1,10 @@
-// Files that once freed a co_await temporary twice (GCC 12) await only names.
+// Files that once freed a co_await temporary twice (GCC 12) await only names, and so does every
+// file that reads a workspace list through the shared list readers, which build much of what
+// they await.
 #include "await_arguments.h"
 #include "test_environment.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -44,20 +47,70 @@ INSTANTIATE_TEST_SUITE_P(
         AwaitCase {"AMove", "co_await run(std::move(onLaunch));", true}),
     [](const ::testing::TestParamInfo<AwaitCase> &info) { return std::string(info.param.name); });
 
+// The text of a file of the source tree, by its path there.
+QString sourceText(const QString &relative)
+{
+    QFile file(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/") + relative));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What `relative`'s co_awaits build, one line each.
+std::string temporariesIn(const QString &relative, const QString &source)
+{
+    std::string report;
+    for (const AwaitTemporary &found : awaitTemporaries(source))
+        report += relative.toStdString() + ":" + std::to_string(found.line) + ": co_await "
+            + found.expression.toStdString() + "\n";
+    return report;
+}
+
 TEST(AwaitArguments, TheCliRunnersAwaitOnlyNames)
 {
     for (const char *relative :
          {"src/agents/adapters/cli_invoke.cpp", "src/agents/adapters/cli_one_shot.cpp",
           "src/agents/adapters/cli_probes.cpp", "src/teams/recommend/team_recommend_service.cpp"}) {
-        QFile file(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/")
-                                              + QString::fromUtf8(relative)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
-        std::string report;
-        for (const AwaitTemporary &found : awaitTemporaries(QString::fromUtf8(file.readAll())))
-            report += std::string(relative) + ":" + std::to_string(found.line) + ": co_await "
-                + found.expression.toStdString() + "\n";
+        const QString source = sourceText(QString::fromUtf8(relative));
+        ASSERT_FALSE(source.isEmpty()) << relative;
+        const std::string report = temporariesIn(QString::fromUtf8(relative), source);
         EXPECT_TRUE(report.empty()) << report;
     }
+}
+
+TEST(AwaitArguments, EveryCallerOfTheListReadersAwaitsOnlyNames)
+{
+    // The readers are the coroutines their headers declare, so a reader added there is one too.
+    QStringList readers;
+    for (const char *header :
+         {"src/api/list_records.h", "src/api/list_pages.h", "src/tallowin_kit/fitting_page.h"}) {
+        const QString text = sourceText(QString::fromUtf8(header));
+        ASSERT_FALSE(text.isEmpty()) << header;
+        for (const QString &reader : coroutinesDeclared(text)) {
+            if (!readers.contains(reader))
+                readers << reader;
+        }
+    }
+    for (const char *reader :
+         {"readFirstRecords", "readNewestEvents", "readListPage", "readFittingPage"})
+        ASSERT_TRUE(readers.contains(QString::fromUtf8(reader))) << reader;
+
+    const QString root = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR));
+    QDirIterator files(root + QStringLiteral("/src"),
+                       {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    QStringList callers;
+    std::string report;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = path.mid(root.size() + 1);
+        const QString source = sourceText(relative);
+        if (!callsAnyOf(source, readers))
+            continue;
+        callers << relative;
+        report += temporariesIn(relative, source);
+    }
+    // The readers' own headers and the list readers of the areas.
+    EXPECT_GT(callers.size(), 20) << callers.join(u' ').toStdString();
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 } // namespace

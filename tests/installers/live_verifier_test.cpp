@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using LocalCloud::Fault;
@@ -56,6 +58,65 @@ TEST_F(LiveVerifierTest, ReadsWritesAndDeletesWithTheToolsKey)
     EXPECT_EQ(verify(key), (VerificationResult {true, true, true, "ok", false}));
     EXPECT_TRUE(probes().isEmpty());
 }
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace live_verifier_test {
+
+namespace {
+
+// What the one object the read's page holds is made of.
+struct HeldObject
+{
+    const char *name;
+    std::function<void(QJsonObject &object)> make;
+};
+
+class LiveVerifierRead
+    : public LiveVerifierTest
+    , public testing::WithParamInterface<HeldObject>
+{
+};
+
+// The read asks whether the tool's key reads the workspace, not what its objects hold: a page
+// whose one object the program could not show still reads.
+TEST_P(LiveVerifierRead, PassesWhateverThePagesOneObjectHolds)
+{
+    const QString id = stand.seedObject("note", "held", QJsonObject {{"text", "a note"}});
+    QJsonObject *object = stand.cloud->state().area<LocalCloud::MemoryObjects>().find(stand.ws, id);
+    ASSERT_TRUE(object);
+    GetParam().make(*object);
+    const VerificationResult result = verify(key);
+    EXPECT_EQ(result.summary.toStdString(), "ok");
+    EXPECT_EQ(result, (VerificationResult {true, true, true, "ok", false}));
+}
+
+QJsonValue nestedTooDeep()
+{
+    QJsonValue deep = QJsonArray {};
+    for (int level = 0; level < 1100; ++level)
+        deep = QJsonArray {deep};
+    return deep;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, LiveVerifierRead,
+    testing::Values(HeldObject {"AsWritten", [](QJsonObject &) {}},
+                    HeldObject {"ATitleThatIsANumber",
+                                [](QJsonObject &o) { o.insert("title", 7); }},
+                    HeldObject {"ContentNestedTooDeep",
+                                [](QJsonObject &o) {
+                                    o.insert("content", QJsonObject {{"text", nestedTooDeep()}});
+                                }},
+                    HeldObject {"BadlyTypedAndNestedTooDeep",
+                                [](QJsonObject &o) {
+                                    o.insert("title", 7);
+                                    o.insert("content", QJsonObject {{"text", nestedTooDeep()}});
+                                }}),
+    [](const testing::TestParamInfo<HeldObject> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace live_verifier_test
 
 TEST_F(LiveVerifierTest, AFailedCleanupStillPassesAndLeavesAMarkedProbe)
 {

@@ -138,7 +138,7 @@ TEST_F(SubscriptionCallsTest, HostCommandsRoundTrip)
     ASSERT_TRUE(*runTask(client->sendHostCommand(ws, hostId, "codex", "start")));
     const auto pending = *runTask(client->pendingHostCommands(ws, hostId));
     ASSERT_TRUE(pending);
-    EXPECT_TRUE(lastTarget().endsWith("/commands?pending=1"));
+    EXPECT_TRUE(lastTarget().endsWith("/commands?pending=1&limit=100"));
     ASSERT_EQ(pending->size(), 1);
     EXPECT_EQ(pending->first().action, "start");
     EXPECT_EQ(pending->first().status, "requested");

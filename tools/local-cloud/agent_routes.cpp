@@ -61,6 +61,8 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
     }
     if (!command.error.isEmpty())
         json.insert(QStringLiteral("error"), command.error);
+    for (auto member = command.writtenOver.begin(); member != command.writtenOver.end(); ++member)
+        json.insert(member.key(), member.value());
     return json;
 }
 
@@ -296,7 +298,7 @@ public:
                 && (!pendingOnly || command.status == QStringLiteral("requested")))
                 rows.append(commandJson(roster, command));
         }
-        return ok(request, rows);
+        return pageOfRows(request, rows);
     }
 
     HttpResponse sendCommand(const HttpRequest &request, const Caller &, const Workspace &workspace)

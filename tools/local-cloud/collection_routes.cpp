@@ -302,8 +302,8 @@ HttpResponse undo(CloudState &state, const HttpRequest &request, const Caller &c
 HttpResponse sourceActivity(CloudState &state, const HttpRequest &request, const Caller &,
                             const Workspace &workspace)
 {
-    return ok(request, state.area<SourceActivity>().rows(state, workspace.id),
-              {{"workspace_id", workspace.id}});
+    return pageOfRows(request, state.area<SourceActivity>().rows(state, workspace.id),
+                      {{"workspace_id", workspace.id}});
 }
 
 // The route under "/api/workspaces/{ws}" and under "/workspaces/{ws}".

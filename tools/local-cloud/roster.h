@@ -45,6 +45,9 @@ struct Roster
         QString status; // "requested", "acked", "completed", "failed", "expired"
         QString error;
         QDateTime createdAt;
+        // Members put over the row the routes answer with, as given: the tests' hook for a
+        // command no route writes (a badly typed one); of its run only.
+        QJsonObject writtenOver = {};
     };
     struct Workspace
     {

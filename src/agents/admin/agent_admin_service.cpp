@@ -46,14 +46,14 @@ RecordsReading AgentAdminService::agentsReading(const QString &workspaceId)
 
 QCoro::Task<APIResult<QList<DiscussionAgent>>> AgentAdminService::list()
 {
-    co_return co_await readFirstRecords<QList<DiscussionAgent>>(m_api,
-                                                                agentsReading(m_workspaceId));
+    const RecordsReading reading = agentsReading(m_workspaceId);
+    co_return co_await readFirstRecords<QList<DiscussionAgent>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::create(NewAgent agent)
 {
-    co_return co_await m_api.requestData<DiscussionAgent>(
-        APIRequest::withJson(HTTPMethod::Post, agentsPath(), agent.body()));
+    const APIRequest request = APIRequest::withJson(HTTPMethod::Post, agentsPath(), agent.body());
+    co_return co_await m_api.requestData<DiscussionAgent>(request);
 }
 
 QCoro::Task<APIResult<DiscussionAgent>>
@@ -65,27 +65,27 @@ AgentAdminService::update(QString agentId, QString displayName, QString kind, QS
                         {QStringLiteral("model"), model},
                         {QStringLiteral("avatar_color"), avatarColor},
                         {QStringLiteral("reasoning_effort"), reasoningEffort}};
-    co_return co_await patch(std::move(agentId), std::move(fields));
+    co_return co_await patch(agentId, fields);
 }
 
 QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::updateModel(QString agentId,
                                                                        QString model)
 {
     QJsonObject fields {{QStringLiteral("model"), model}};
-    co_return co_await patch(std::move(agentId), std::move(fields));
+    co_return co_await patch(agentId, fields);
 }
 
 QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::updateKind(QString agentId, QString kind)
 {
     QJsonObject fields {{QStringLiteral("kind"), kind}};
-    co_return co_await patch(std::move(agentId), std::move(fields));
+    co_return co_await patch(agentId, fields);
 }
 
 QCoro::Task<APIResult<DiscussionAgent>>
 AgentAdminService::updateReasoningEffort(QString agentId, QString reasoningEffort)
 {
     QJsonObject fields {{QStringLiteral("reasoning_effort"), reasoningEffort}};
-    co_return co_await patch(std::move(agentId), std::move(fields));
+    co_return co_await patch(agentId, fields);
 }
 
 QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::patch(QString agentId,
@@ -93,8 +93,8 @@ QCoro::Task<APIResult<DiscussionAgent>> AgentAdminService::patch(QString agentId
 {
     if (TallowinKit::isRefusedPathSegment(agentId))
         co_return APIError::notFound();
-    co_return co_await m_api.requestData<DiscussionAgent>(
-        APIRequest::withJson(HTTPMethod::Patch, agentPath(agentId), fields));
+    const APIRequest request = APIRequest::withJson(HTTPMethod::Patch, agentPath(agentId), fields);
+    co_return co_await m_api.requestData<DiscussionAgent>(request);
 }
 
 QCoro::Task<APIResult<void>> AgentAdminService::remove(QString agentId)
@@ -104,7 +104,7 @@ QCoro::Task<APIResult<void>> AgentAdminService::remove(QString agentId)
     APIRequest request;
     request.method = HTTPMethod::Delete;
     request.path = agentPath(agentId);
-    const APIResult<Deleted> reply = co_await m_api.requestData<Deleted>(std::move(request));
+    const APIResult<Deleted> reply = co_await m_api.requestData<Deleted>(request);
     if (!reply)
         co_return reply.error();
     // A server that answers "not deleted" did not remove the agent.
@@ -123,8 +123,8 @@ APIRequest AgentAdminService::coordinatorRequest(const QString &workspaceId,
 
 QCoro::Task<APIResult<void>> AgentAdminService::setCoordinator(QString agentId)
 {
-    const APIResult<Ignore> reply
-        = co_await m_api.requestData<Ignore>(coordinatorRequest(m_workspaceId, agentId));
+    const APIRequest request = coordinatorRequest(m_workspaceId, agentId);
+    const APIResult<Ignore> reply = co_await m_api.requestData<Ignore>(request);
     if (!reply)
         co_return reply.error();
     co_return APIResult<void>();

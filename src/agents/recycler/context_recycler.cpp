@@ -559,8 +559,8 @@ QCoro::Task<ContextHandoffInputs> ContextRecycler::gatherInputs(QString agentId)
     if (inputs.coordinatorScopeName && ws) {
         const QString scope
             = nonEmptyTrimmed(roomOfAgent(agent)).value_or(ContextHandoff::generalScope);
-        const CoordinatorFacts facts
-            = co_await coordinatorFacts(*ws, scope, m_services.clock.now());
+        const QDateTime now = m_services.clock.now();
+        const CoordinatorFacts facts = co_await coordinatorFacts(*ws, scope, now);
         if (!self)
             co_return inputs;
         inputs.priorCommitments = facts.commitments;
@@ -620,14 +620,14 @@ ContextRecycler::coordinatorFacts(QString workspaceId, QString scope, QDateTime 
     const ContextHandoffSources sources = m_services.sources;
     CoordinatorFacts facts;
     std::optional<HandoffDispatchState> state;
-    if (const auto value
-        = co_await sources.fact(workspaceId, QStringLiteral("dispatch-state:") + scope)) {
+    const QString stateKey = QStringLiteral("dispatch-state:") + scope;
+    if (const auto value = co_await sources.fact(workspaceId, stateKey)) {
         state = sources.dispatchState(*value, now);
     }
     const QString trimmed = scope.trimmed();
     const QString noteScope = trimmed.isEmpty() ? ContextHandoff::generalScope : trimmed;
-    if (const auto value
-        = co_await sources.fact(workspaceId, QStringLiteral("coordinator-handoff:") + noteScope)) {
+    const QString noteKey = QStringLiteral("coordinator-handoff:") + noteScope;
+    if (const auto value = co_await sources.fact(workspaceId, noteKey)) {
         facts.note = sources.handoffNote(*value);
     }
     const std::optional<QString> holdScope

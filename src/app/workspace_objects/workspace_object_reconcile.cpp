@@ -258,7 +258,8 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
         for (const QString &key : std::as_const(keyOrder)) {
             if (local.contains(key))
                 continue;
-            co_await retire(run.api, run.workspaceId, keepers.value(key).id, key, *member);
+            const QString id = keepers.value(key).id;
+            co_await retire(run.api, run.workspaceId, id, key, *member);
             if (gone())
                 co_return std::nullopt;
             ++counts.retired;

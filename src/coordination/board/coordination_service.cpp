@@ -60,13 +60,14 @@ QCoro::Task<TaskListResult> CoordinationService::getTasks(QString workspaceId, Q
 {
     APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/tasks")
                                          + queryString(items));
-    TaskListResult tasks = co_await m_api.requestData<QList<CoordinationTask>>(std::move(request));
+    TaskListResult tasks = co_await m_api.requestData<QList<CoordinationTask>>(request);
     co_return tasks;
 }
 
 QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId, int limit)
 {
-    return getTasks(std::move(workspaceId), taskQueryItems(std::nullopt, limit));
+    const RecordsReading reading = tasksReading(workspaceId, std::nullopt, limit);
+    co_return co_await readFirstRecords<QList<CoordinationTask>>(m_api, reading);
 }
 
 QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId,
@@ -88,6 +89,19 @@ CursorList CoordinationService::taskList(const QString &workspaceId,
             CursorList::Next::MetaCursor, CursorList::nextNumber};
 }
 
+RecordsReading CoordinationService::tasksReading(const QString &workspaceId,
+                                                 std::optional<TaskStatus> status, int limit)
+{
+    const QString base = workspacePath(workspaceId) + QStringLiteral("/tasks");
+    CursorList cards {[base, status](const std::optional<QString> &cursor, int size) {
+                          const QueryItems items = cursor ? taskPageQueryItems(status, cursor, size)
+                                                          : taskQueryItems(status, size);
+                          return APIRequest::get(base + queryString(items));
+                      },
+                      CursorList::Next::MetaCursor, CursorList::nextNumber};
+    return {std::move(cards), limit};
+}
+
 QCoro::Task<APIResult<TaskPage>> CoordinationService::listTaskPage(QString workspaceId,
                                                                    std::optional<TaskStatus> status,
                                                                    std::optional<QString> cursor,
@@ -104,7 +118,8 @@ QCoro::Task<APIResult<TaskPage>> CoordinationService::listTaskPage(QString works
 QCoro::Task<TaskListResult>
 CoordinationService::listTasks(QString workspaceId, std::optional<TaskStatus> status, int limit)
 {
-    return getTasks(std::move(workspaceId), taskQueryItems(status, limit));
+    const RecordsReading reading = tasksReading(workspaceId, status, limit);
+    co_return co_await readFirstRecords<QList<CoordinationTask>>(m_api, reading);
 }
 
 QCoro::Task<APIResult<EventListResult>>
@@ -152,7 +167,7 @@ QCoro::Task<TaskResult> CoordinationService::postTaskAction(QString workspaceId,
     const QString path = workspacePath(workspaceId) + QStringLiteral("/tasks/")
         + TallowinKit::pathSegment(taskId) + QLatin1Char('/') + action;
     APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
-    TaskResult task = co_await m_api.requestData<CoordinationTask>(std::move(request));
+    TaskResult task = co_await m_api.requestData<CoordinationTask>(request);
     co_return task;
 }
 

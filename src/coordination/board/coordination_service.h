@@ -3,7 +3,7 @@
 #include "api/api_client.h"
 #include "api/api_result.h"
 #include "api/coordination_error_text.h"
-#include "api/list_pages.h"
+#include "api/list_records.h"
 #include "coordination/board/coordination_records.h"
 
 #include <QCoroTask>
@@ -71,7 +71,8 @@ public:
         = 0;
 };
 
-// The REST client of the board: one request per call, no state of its own. Failures are the
+// The REST client of the board: one request per call (a listing's first records in pages), no
+// state of its own. Failures are the
 // API client's APIError values.
 class CoordinationService final : public CoordinationServicing
 {
@@ -90,6 +91,11 @@ public:
     // The board's cards of `status` (any when none) as `listTaskPage` reads them: in smaller
     // pages while a page is larger than the program reads, past a card too large alone.
     static CursorList taskList(const QString &workspaceId, std::optional<TaskStatus> status);
+    // The first `limit` cards of `status` (any when none), as the listings without a cursor read
+    // them: the first page asked as such a listing always was, the next ones from the cursor the
+    // board gives.
+    static RecordsReading tasksReading(const QString &workspaceId, std::optional<TaskStatus> status,
+                                       int limit);
     // The events `listEvents` reads: after a seq when `after`, else the newest.
     static CursorList eventList(const QString &workspaceId, const std::optional<QString> &topic,
                                 bool after);

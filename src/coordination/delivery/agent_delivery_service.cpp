@@ -84,7 +84,8 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
     if (!self)
         co_return std::nullopt;
     DispatchTextMemo memo;
-    const EnrichedDispatch composed = co_await self->enricher().enrich(event, agentId, memo);
+    DispatchEnricher &enricher = self->enricher();
+    const EnrichedDispatch composed = co_await enricher.enrich(event, agentId, memo);
     co_return composed;
 }
 
@@ -313,14 +314,16 @@ QList<AgentDeliveryService::HeldForApi> AgentDeliveryService::takeHeldForApiAgen
 QCoro::Task<> AgentDeliveryService::refreshApiAgents()
 {
     QPointer<AgentDeliveryService> self = this;
-    co_await responder().refreshApiAgents();
+    HostedAgentResponder &hosted = responder();
+    co_await hosted.refreshApiAgents();
     if (!self)
         co_return;
     const QList<HeldForApi> taken = takeHeldForApiAgents();
     for (const HeldForApi &held : taken) {
         const QStringList target(held.agentId);
         for (const CoordinationEvent &event : held.events) {
-            co_await pipeline().deliver(target, event);
+            DeliveryPipeline &routing = self->pipeline();
+            co_await routing.deliver(target, event);
             if (!self)
                 co_return;
         }
@@ -332,7 +335,8 @@ QCoro::Task<> AgentDeliveryService::startupRefresh(CancellationToken token)
     co_await refreshApiAgents();
     if (token->isCancelled())
         co_return;
-    co_await responder().refreshLocalAgents();
+    HostedAgentResponder &hosted = responder();
+    co_await hosted.refreshLocalAgents();
     if (token->isCancelled())
         co_return;
     co_await m_d.directory.refreshRoomIndex();
@@ -389,7 +393,8 @@ QCoro::Task<> AgentDeliveryService::pollLoop(CancellationToken token)
                 co_return;
         }
         TallowinKit::Sleeper &sleeper = m_d.sleeper;
-        co_await sleeper.sleep(secondsToWait(wait), token);
+        const TallowinKit::Milliseconds waited = secondsToWait(wait);
+        co_await sleeper.sleep(waited, token);
     }
 }
 
@@ -401,14 +406,16 @@ QCoro::Task<> AgentDeliveryService::presenceLoop(CancellationToken token)
         } else {
             m_presence.syncing = true;
             do {
-                co_await hostSessionSync().runPresenceSync();
+                HostSessionSync &sync = hostSessionSync();
+                co_await sync.runPresenceSync();
                 if (token->isCancelled())
                     co_return;
             } while (m_presence.coalescer.takePending());
             m_presence.syncing = false;
         }
         TallowinKit::Sleeper &sleeper = m_d.sleeper;
-        co_await sleeper.sleep(secondsToWait(presenceIntervalSeconds), token);
+        const TallowinKit::Milliseconds interval = secondsToWait(presenceIntervalSeconds);
+        co_await sleeper.sleep(interval, token);
     }
 }
 
@@ -455,7 +462,8 @@ AgentDeliveryService::watchdog(QPointer<AgentDeliveryService> self, TallowinKit:
                                DeliveryLoopHealth &health, std::shared_ptr<TickLatch> latch,
                                CancellationToken passToken, CancellationToken watchToken)
 {
-    const bool elapsed = co_await sleeper.sleep(secondsToWait(watchdogSeconds), watchToken);
+    const TallowinKit::Milliseconds watched = secondsToWait(watchdogSeconds);
+    const bool elapsed = co_await sleeper.sleep(watched, watchToken);
     if (!elapsed || latch->value)
         co_return;
     health.noteTickAbandoned();
@@ -596,8 +604,11 @@ QCoro::Task<APIResult<SubscriptionPage>> AgentDeliveryService::pollPage()
     };
     // One event alone is too large: the cursor goes past it (a page of none says where).
     const auto stepOver = [&]() -> QCoro::Task<bool> {
+        // A page of no event: where the subscription's cursor stands.
+        const std::optional<QString> anyTopic;
+        const int none = 0;
         const APIResult<SubscriptionPage> at
-            = co_await subscriptions.poll(workspaceId, subscriber, std::nullopt, 0);
+            = co_await subscriptions.poll(workspaceId, subscriber, anyTopic, none);
         if (gone() || !at)
             co_return false;
         const qint64 over = std::max(at.value().cursor, m_cursor) + 1;
@@ -644,26 +655,31 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
     co_await refreshApiAgents();
     if (stopped())
         co_return SyncBackoff().current;
-    co_await responder().refreshLocalAgents();
+    HostedAgentResponder &hosted = responder();
+    co_await hosted.refreshLocalAgents();
     if (stopped())
         co_return SyncBackoff().current;
     co_await m_d.directory.refreshCoordinators();
     if (stopped())
         co_return SyncBackoff().current;
-    co_await hostSessionSync().processCommands();
+    HostSessionSync &sync = hostSessionSync();
+    co_await sync.processCommands();
     if (stopped())
         co_return SyncBackoff().current;
 
     const QList<CoordinationEvent> fresh = freshEvents(page.value().events);
     const QSet<QString> locals = routableLocals();
+    DeliveryPipeline &routing = pipeline();
     for (const CoordinationEvent &event : std::as_const(fresh)) {
         markSeen(event.id);
         pipeline().observe(event);
         const auto verdict = pipeline().gate(event, QStringLiteral("poll"));
         if (!verdict)
             continue;
+        const bool human = verdict->isHuman;
+        const bool polled = true;
         const DeliveryPipeline::Resolution resolution
-            = co_await pipeline().targets(event, locals, verdict->isHuman, true);
+            = co_await routing.targets(event, locals, human, polled);
         if (stopped())
             co_return SyncBackoff().current;
         diag(routingLine(QStringLiteral("[poll]"), event, verdict->isHuman, resolution.candidates,
@@ -675,7 +691,7 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
         if (!resolution.targets.isEmpty()
             && !relayBreaker().shouldDrop(event, verdict->feedScopeKey, verdict->isHuman,
                                           verdict->humanOrCoordinator)) {
-            co_await pipeline().deliver(resolution.targets, event);
+            co_await routing.deliver(resolution.targets, event);
             if (stopped())
                 co_return SyncBackoff().current;
         }
@@ -793,11 +809,15 @@ QCoro::Task<> AgentDeliveryService::drainPosted(CancellationToken token)
         co_await refreshApiAgents();
         if (token->isCancelled())
             co_return;
-        co_await responder().refreshLocalAgents();
+        HostedAgentResponder &hosted = responder();
+        co_await hosted.refreshLocalAgents();
         if (token->isCancelled())
             co_return;
+        const QSet<QString> locals = routableLocals();
+        const bool polled = false;
+        DeliveryPipeline &routing = pipeline();
         const DeliveryPipeline::Resolution resolution
-            = co_await pipeline().targets(event, routableLocals(), posted.isHuman, false);
+            = co_await routing.targets(event, locals, posted.isHuman, polled);
         if (token->isCancelled())
             co_return;
         diag(routingLine(QStringLiteral("[deliver]"), event, posted.isHuman, resolution.candidates,
@@ -806,7 +826,7 @@ QCoro::Task<> AgentDeliveryService::drainPosted(CancellationToken token)
             && pipeline().stashAndWake(event, resolution.targets, resolution.rosterCandidates))
             diag(QStringLiteral("[deliver] evt=%1 STASHED (addressee offline)").arg(event.id));
         if (!resolution.targets.isEmpty()) {
-            co_await pipeline().deliver(resolution.targets, event);
+            co_await routing.deliver(resolution.targets, event);
             if (token->isCancelled())
                 co_return;
         }
@@ -1010,9 +1030,10 @@ QCoro::Task<> AgentDeliveryService::publishNote(QPointer<AgentDeliveryService> s
     if (!self)
         co_return;
     // A failed note is not reported.
-    co_await self->m_d.subscriptions.publishPayload(
-        self->m_d.workspaceId, QStringLiteral("agent.message"), QStringLiteral("coordinator.note"),
-        text, subject, payload);
+    const QString topic = QStringLiteral("agent.message");
+    const QString type = QStringLiteral("coordinator.note");
+    co_await self->m_d.subscriptions.publishPayload(self->m_d.workspaceId, topic, type, text,
+                                                    subject, payload);
 }
 
 QCoro::Task<bool> AgentDeliveryService::askResume(QString coordinatorId,
@@ -1023,8 +1044,9 @@ QCoro::Task<bool> AgentDeliveryService::askResume(QString coordinatorId,
     const QString text = QStringLiteral("Work on \u201C") + title
         + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
     const std::optional<QJsonObject> question = m_d.resumeQuestion(roomId, title, coordinator);
-    const bool asked = co_await ask(QStringLiteral("resume_ask"), coordinator, subjectId, roomId,
-                                    text, question, QStringLiteral("[resume]"));
+    const QString kind = QStringLiteral("resume_ask");
+    const QString area = QStringLiteral("[resume]");
+    const bool asked = co_await ask(kind, coordinator, subjectId, roomId, text, question, area);
     co_return asked;
 }
 
@@ -1034,8 +1056,9 @@ QCoro::Task<bool> AgentDeliveryService::askKickoff(QString coordinatorId,
 {
     const QString coordinator = canonicalAgentID(coordinatorId);
     const std::optional<QJsonObject> question = m_d.kickoffQuestion(roomId, text, coordinator);
-    const bool asked = co_await ask(QStringLiteral("kickoff_ask"), coordinator, subjectId, roomId,
-                                    text, question, QStringLiteral("[kickoff]"));
+    const QString kind = QStringLiteral("kickoff_ask");
+    const QString area = QStringLiteral("[kickoff]");
+    const bool asked = co_await ask(kind, coordinator, subjectId, roomId, text, question, area);
     co_return asked;
 }
 
@@ -1050,9 +1073,10 @@ QCoro::Task<bool> AgentDeliveryService::ask(QString kind, QString coordinatorId,
                          {QStringLiteral("coordinator_agent_id"), QString()}};
     if (question)
         payload.insert(QStringLiteral("decision_request"), *question);
+    const QString topic = QStringLiteral("agent.message");
+    const QString type = QStringLiteral("coordinator.note");
     const APIResult<std::optional<QString>> published = co_await m_d.subscriptions.publishPayload(
-        m_d.workspaceId, QStringLiteral("agent.message"), QStringLiteral("coordinator.note"), text,
-        subjectId, payload);
+        m_d.workspaceId, topic, type, text, subjectId, payload);
     if (published)
         co_return true;
     if (self)

@@ -223,7 +223,7 @@ QCoro::Task<> DefectCorpusStore::load(APIClient &api, QString workspaceId, bool 
     const quint64 number = m_nextLoad++;
     m_runningLoad = number;
     m_cancellation = TallowinKit::Cancellation::create();
-    co_await runLoad(&api, std::move(workspaceId), number, m_generation, m_cancellation);
+    co_await runLoad(&api, workspaceId, number, m_generation, m_cancellation);
 }
 
 QCoro::Task<> DefectCorpusStore::runLoad(APIClient *api, QString workspaceId, quint64 load,
@@ -242,7 +242,8 @@ QCoro::Task<> DefectCorpusStore::runLoad(APIClient *api, QString workspaceId, qu
     std::array<Objects, 5> objects;
     std::optional<APIError> failure;
     for (std::size_t i = 0; i < fetches.size(); ++i) {
-        APIResult<Objects> result = co_await std::move(fetches[i]);
+        QCoro::Task<APIResult<Objects>> &fetch = fetches[i];
+        APIResult<Objects> result = co_await fetch;
         if (failure)
             continue;
         if (!result) {

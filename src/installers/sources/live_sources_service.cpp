@@ -8,6 +8,7 @@
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 #include "installers/live_verifier.h"
+#include "memory/workspace_source_activity.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QSet>
@@ -167,8 +168,9 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::provisionCredential
     const HelperDeployResult deployed = co_await std::move(deploying);
     if (std::optional<SourcesError> failed = deployFailure(deployed))
         co_return failed;
-    const std::optional<ProvisionError> failed = co_await m_reach.setupTokens.provisionIfNeeded(
-        *workspaceId, credentialClient(client), m_reach.broker);
+    const ClientID credential = credentialClient(client);
+    const std::optional<ProvisionError> failed
+        = co_await m_reach.setupTokens.provisionIfNeeded(*workspaceId, credential, m_reach.broker);
     credentialsChanged(*workspaceId);
     if (failed)
         co_return sourcesError(*failed);
@@ -184,8 +186,9 @@ LiveSourcesService::provisionAgentCredential(ClientID client, QString agentId)
     const QString trimmed = agentId.trimmed();
     if (trimmed.isEmpty())
         co_return std::nullopt;
+    const ClientID credential = credentialClient(client);
     const std::optional<ProvisionError> failed = co_await m_reach.setupTokens.provisionAgentKey(
-        *workspaceId, trimmed, credentialClient(client), m_reach.broker);
+        *workspaceId, trimmed, credential, m_reach.broker);
     if (failed)
         co_return sourcesError(*failed);
     co_return std::nullopt;
@@ -241,7 +244,8 @@ QCoro::Task<SourceVerification> LiveSourcesService::verifyConnection(ClientID cl
     const CredentialBroker broker = m_reach.broker;
     const QString workspace = *workspaceId;
     const QString clientKey = credentialClientKey(client);
-    co_await removeInBackground(broker, CredentialBroker::account(workspace, clientKey));
+    const QString account = CredentialBroker::account(workspace, clientKey);
+    co_await removeInBackground(broker, account);
     credentialsChanged(workspace);
     if (std::optional<SourcesError> failed = co_await provisionCredential(client))
         co_return unavailable(*failed);
@@ -284,8 +288,8 @@ QCoro::Task<std::optional<SourcesError>> LiveSourcesService::revokeCredential(QS
 QCoro::Task<APIResult<QList<WorkspaceSourceActivityDTO>>>
 LiveSourcesService::sourceActivity(QString workspaceId)
 {
-    co_return co_await m_reach.api.requestData<QList<WorkspaceSourceActivityDTO>>(APIRequest::get(
-        TallowinKit::workspacePath(workspaceId) + QStringLiteral("/source-activity")));
+    const RecordsReading reading = SourceActivityList::reading(workspaceId);
+    co_return co_await readFirstRecords<QList<WorkspaceSourceActivityDTO>>(m_reach.api, reading);
 }
 
 std::optional<QString> LiveSourcesService::helperVersion() const

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "memory/memory_lists.h"
 #include "memory/relationship_service.h"
+#include "memory/workspace_source_activity.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QPointer>
@@ -12,7 +13,7 @@ namespace {
 // A list that counts as empty when it cannot be had.
 template<typename T> QCoro::Task<QList<T>> orEmpty(QCoro::Task<APIResult<QList<T>>> request)
 {
-    APIResult<QList<T>> result = co_await std::move(request);
+    APIResult<QList<T>> result = co_await request;
     co_return result ? std::move(result.value()) : QList<T>();
 }
 
@@ -53,21 +54,19 @@ QCoro::Task<> ActivityViewModel::load()
     setState(FeatureLoadState::initialLoading());
     const TallowinKit::CancellationToken cancellation = TallowinKit::Cancellation::create();
     m_inFlight.append(cancellation);
-    const QString root = TallowinKit::workspacePath(m_workspaceId);
-
     RelationshipService links(m_api, m_workspaceId);
     QCoro::Task<QList<RelationshipDTO>> relationships = orEmpty(links.list(cancellation));
-    APIRequest sourcesRequest = APIRequest::get(root + QStringLiteral("/source-activity"));
-    sourcesRequest.cancellation = cancellation;
+    RecordsReading sourcesRead = SourceActivityList::reading(m_workspaceId);
+    sourcesRead.list = cancelledWith(std::move(sourcesRead.list), cancellation);
     QCoro::Task<QList<WorkspaceSourceActivityDTO>> sources
-        = orEmpty(m_api.requestData<QList<WorkspaceSourceActivityDTO>>(std::move(sourcesRequest)));
+        = orEmpty(readFirstRecords<QList<WorkspaceSourceActivityDTO>>(m_api, sourcesRead));
     RecordsReading objectsRead = objectsReading(m_workspaceId, m_maxEntries);
     objectsRead.list = cancelledWith(std::move(objectsRead.list), cancellation);
     APIResult<QList<MemoryObjectDTO>> objects
-        = co_await readFirstRecords<QList<MemoryObjectDTO>>(m_api, std::move(objectsRead));
+        = co_await readFirstRecords<QList<MemoryObjectDTO>>(m_api, objectsRead);
     // Both others are waited for whatever the objects gave, and dropped on a failure.
-    QList<RelationshipDTO> linked = co_await std::move(relationships);
-    QList<WorkspaceSourceActivityDTO> writes = co_await std::move(sources);
+    QList<RelationshipDTO> linked = co_await relationships;
+    QList<WorkspaceSourceActivityDTO> writes = co_await sources;
     if (!self)
         co_return;
     m_inFlight.removeOne(cancellation);

@@ -3,6 +3,7 @@
 #include "agents/admin/agent_admin_service.h"
 #include "app/delivery_bindings.h"
 #include "coordination/board/coordination_records.h"
+#include "coordination/board/coordination_service.h"
 #include "discussion/direct_message_service.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
@@ -12,8 +13,10 @@
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/relationship_service.h"
+#include "memory/workspace_source_activity.h"
 #include "realtime/subscription_client.h"
 #include "ui/chrome/collections_destination.h"
+#include "ui/coordination/models/coordination_view_model.h"
 
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
@@ -30,6 +33,8 @@ template<typename Data> RecordsReader::ReadIds recordIdsOf()
         for (const auto &record : records.value()) {
             if constexpr (requires { record.key; })
                 ids << record.key;
+            else if constexpr (requires { record.provider; })
+                ids << record.provider;
             else
                 ids << record.id;
         }
@@ -55,12 +60,19 @@ const QList<RecordsReader> &recordsReaders()
              return ActivityViewModel::objectsReading(ws, ActivityDestination::maxEntries);
          },
          recordIdsOf<QList<MemoryObjectDTO>>()},
+        {QStringLiteral("SourceActivity"), &SourceActivityList::reading,
+         recordIdsOf<QList<WorkspaceSourceActivityDTO>>()},
         {QStringLiteral("Agents"), &AgentAdminService::agentsReading,
          recordIdsOf<QList<DiscussionAgent>>()},
         {QStringLiteral("Relationships"), &RelationshipService::relationshipsReading,
          recordIdsOf<QList<RelationshipDTO>>()},
         {QStringLiteral("Hosts"), &SubscriptionClient::hostsReading,
          recordIdsOf<QList<HostRowDto>>()},
+        {QStringLiteral("PendingHostCommands"),
+         [](const QString &ws) {
+             return SubscriptionClient::pendingCommandsReading(ws, QStringLiteral("host_desk"));
+         },
+         recordIdsOf<QList<HostCommandDto>>()},
         {QStringLiteral("PermissionRequests"),
          [](const QString &ws) {
              return DiscussionService::permissionRequestsReading(ws, QStringLiteral("pending"));
@@ -78,6 +90,12 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<Discussion>>()},
         {QStringLiteral("DirectMessages"), &DirectMessageService::directMessagesReading,
          recordIdsOf<QList<DirectMessage>>()},
+        {QStringLiteral("BoardCards"),
+         [](const QString &ws) {
+             return CoordinationService::tasksReading(ws, std::nullopt,
+                                                      CoordinationViewModel::taskLimit);
+         },
+         recordIdsOf<QList<CoordinationTask>>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);

@@ -14,7 +14,8 @@
 // read in fewer records a page instead of failing whole.
 struct RecordsReader
 {
-    // The records read as the reader reads them, shown by their ids (a fact by its key).
+    // The records read as the reader reads them, shown by their ids (a fact by its key, a
+    // source's activity by its provider).
     using ReadIds
         = std::function<QCoro::Task<APIResult<QStringList>>(APIClient &api, RecordsReading)>;
 

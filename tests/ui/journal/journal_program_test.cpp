@@ -18,6 +18,7 @@
 #include "rooms/rooms_nav.h"
 #include "screen_cuts.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -63,7 +64,7 @@ protected:
                                               .lookAroundDismissed = true,
                                               .awaitSidebar = true,
                                               .size = size}));
-        ASSERT_TRUE(waitUntil([&] { return journal() != nullptr; }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return journal() != nullptr; }, TestSupport::programBound));
     }
 
     JournalHomeView *journal() const
@@ -75,7 +76,8 @@ protected:
 
     bool waitForFace(Face face)
     {
-        return waitUntil([&] { return journal() && journal()->face() == face; }, 30s);
+        return waitUntil([&] { return journal() && journal()->face() == face; },
+                         TestSupport::programBound);
     }
 
     template<typename Widget = QWidget> Widget *named(const QString &name) const
@@ -169,8 +171,8 @@ TEST_F(JournalProgram, AFilledJournalShowsWholeAtTheDefaultSize)
     ASSERT_TRUE(waitForFace(Face::Filled));
     for (const QSize size : {DashboardWindow::defaultSize, QSize(1280, 720)}) {
         window()->resize(size);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == size; }));
-        TestSupport::processEventsFor(300ms);
+        ASSERT_TRUE(
+            TestSupport::waitForSettledLayout(window(), [&] { return window()->size() == size; }));
         const QStringList cuts = TestSupport::screenCuts(window());
         EXPECT_TRUE(cuts.isEmpty()) << size.width() << "x" << size.height() << ":\n"
                                     << cuts.join(QStringLiteral("\n")).toStdString();

@@ -29,11 +29,11 @@
 
 #include "board_objects.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "test_environment.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -214,22 +214,7 @@ protected:
     QWidget *openPanel(const QString &teamName)
     {
         QWidget *shown = nullptr;
-        QList<QRect> lastPlaces;
-        int stillTurns = 0;
-        QElapsedTimer still;
-        const auto settled = [&] {
-            QList<QRect> places;
-            for (const QWidget *part : shown->findChildren<QWidget *>())
-                if (part->isVisible())
-                    places.append(QRect(part->mapTo(shown, QPoint(0, 0)), part->size()));
-            if (places != lastPlaces || !still.isValid()) {
-                lastPlaces = places;
-                stillTurns = 0;
-                still.start();
-            }
-            // A relayout a timer defers shows within a tenth of a second.
-            return ++stillTurns >= 3 && still.elapsed() >= 100;
-        };
+        TestSupport::LayoutStillness settled;
         EXPECT_TRUE(waitUntil(
             [&] {
                 keepHostSeen();
@@ -247,7 +232,7 @@ protected:
                     = list ? list->findChild<QWidget *>("participants.teamSwitcher") : nullptr;
                 return row && row->isVisible() && rowText(row, "participants.hostLine")
                     && list->model().onlineCount() == 1 && switcher
-                    && switcher->accessibleName() == "Active team: " + teamName && settled();
+                    && switcher->accessibleName() == "Active team: " + teamName && settled(shown);
             },
             programBound));
         return shown;

@@ -10,7 +10,9 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/quit_sequence.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/interrupted_work.h"
 #include "discussion/conversation_services.h"
 #include "discussion/reply_arc_registry.h"
 #include "ui/chrome/ui_context.h"
@@ -168,9 +170,18 @@ protected:
     }
 
     // The resume prompt the dashboard shows, answered with a click on its "Resume"; false when
-    // none shows within `within`.
+    // the start found nothing to ask about, or none shows within `within`.
     bool resumeWhenAsked(std::chrono::milliseconds within = 45s)
     {
+        // The start reads what the last run left before it asks: settled, there is nothing to
+        // ask about, and no prompt comes however long the test waits for one.
+        const InterruptedWork &interrupted = app->context().coordination().interruptedWork;
+        if (!TestSupport::waitUntil(
+                [&] { return interrupted.state().phase != InterruptedWork::Phase::Unknown; },
+                within))
+            return false;
+        if (interrupted.state().phase == InterruptedWork::Phase::Settled)
+            return false;
         QAbstractButton *resume = nullptr;
         const bool shown = TestSupport::waitUntil(
             [&] {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board_objects.h"
+#include "collections.h"
 #include "discussions.h"
 #include "event_log.h"
 #include "facts.h"
@@ -14,8 +15,11 @@
 #include "task_board.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace ListSeeder {
 
@@ -55,13 +59,14 @@ public:
 
     bool knowsRoute() const
     {
-        static const QStringList routes {"/objects",       "/events",
-                                         "/tasks",         "/facts",
-                                         "/agents",        "/hosts",
-                                         "/decisions",     "/dispatch-templates",
-                                         "/relationships", "/permission-requests",
-                                         "/discussions",   "/direct-messages"};
-        return routes.contains(m_route);
+        static const QStringList routes {"/objects",        "/events",
+                                         "/tasks",          "/facts",
+                                         "/agents",         "/hosts",
+                                         "/decisions",      "/dispatch-templates",
+                                         "/relationships",  "/permission-requests",
+                                         "/discussions",    "/direct-messages",
+                                         "/source-activity"};
+        return routes.contains(m_route) || !commandsHost().isEmpty();
     }
 
     QString put(int index, Record record)
@@ -150,6 +155,44 @@ public:
             discussions.channelChanged(ws, discussions.channels[ws].last(), true);
             return id;
         }
+        if (m_route == "/source-activity") {
+            // Badly typed: a status the program reads as text is a number.
+            const QJsonValue status = record == Record::Large ? QJsonValue(largeText())
+                : record == Record::Unreadable                ? QJsonValue(7)
+                                                              : QJsonValue("active");
+            LocalCloud::SourceActivity &activity = state.area<LocalCloud::SourceActivity>();
+            QJsonArray rows = activity.rows(state, ws);
+            rows.append(QJsonObject {{"provider", name},
+                                     {"status", status},
+                                     {"last_write_at", "2026-12-01T00:00:00.000Z"},
+                                     {"items_count_24h", 1},
+                                     {"items_count_total", 1},
+                                     {"updated_at", "2026-12-01T00:00:00.000Z"}});
+            activity.replaceRows(ws, rows);
+            return name;
+        }
+        if (const QString hostId = commandsHost(); !hostId.isEmpty()) {
+            LocalCloud::Roster::Workspace &roster = state.area<LocalCloud::Roster>().workspaces[ws];
+            if (std::none_of(roster.hosts.cbegin(), roster.hosts.cend(),
+                             [&hostId](const auto &host) { return host.id == hostId; }))
+                roster.hosts.append({.id = hostId,
+                                     .sessionId = "session_" + hostId,
+                                     .name = hostId,
+                                     .lastSeen = state.now()});
+            LocalCloud::Roster::Command command {.id = "cmd_" + name,
+                                                 .hostId = hostId,
+                                                 .agentId = name,
+                                                 .action = "start",
+                                                 .status = "requested",
+                                                 .createdAt = state.now()};
+            if (record == Record::Large)
+                command.agentId = largeText();
+            // Badly typed: an action the program reads as text is a number.
+            if (record == Record::Unreadable)
+                command.writtenOver = {{"action", 7}};
+            roster.commands.append(command);
+            return command.id;
+        }
         if (m_route == "/hosts") {
             LocalCloud::Roster::Host host {.id = "host_" + name,
                                            .sessionId = "session_" + name,
@@ -235,6 +278,14 @@ public:
     }
 
 private:
+    // The host whose commands the route lists; empty for any other route.
+    QString commandsHost() const
+    {
+        static const QRegularExpression commands(QStringLiteral("^/hosts/([^/]+)/commands$"));
+        const QRegularExpressionMatch match = commands.match(m_route);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
     TestSupport::StandInClient &m_standIn;
     QString m_route;
     QUrlQuery m_query;

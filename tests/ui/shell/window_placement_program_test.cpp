@@ -45,6 +45,7 @@
 
 #include "board_objects.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "sidebar_rooms.h"
 #include "started_program.h"
 #include "task_board.h"
@@ -74,6 +75,9 @@ namespace window_placement_program_test {
 namespace {
 
 using namespace std::chrono_literals;
+using TestSupport::layoutBound;
+using TestSupport::programBound;
+using TestSupport::waitForSettledLayout;
 using TestSupport::waitUntil;
 
 QJsonObject agentRow(const QString &id, const QString &name, const QString &color)
@@ -123,7 +127,7 @@ protected:
         QRect frame(QPoint(0, 0), GetParam().size);
         frame.moveCenter(window()->screen()->availableGeometry().center());
         window()->setGeometry(frame);
-        ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
+        ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }, layoutBound));
     }
 
     void TearDown() override
@@ -213,16 +217,18 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     // The sidebar makes its rows again when the list it shows changes, as when the workspace
     // says it hosts sites and Published joins it: measure once it has, and find the rows anew
     // each time rather than hold one the sidebar may have replaced.
-    ASSERT_TRUE(waitUntil([&] { return app->context().hosting().store.available(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().hosting().store.available(); }, programBound));
     const auto card = [&] { return window()->findChild<FinishSetupRow *>(); };
     const auto journal
         = [&] { return window()->findChild<QWidget *>(QStringLiteral("nav.dest.journal")); };
-    ASSERT_TRUE(waitUntil([&] { return card() && card()->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->isVisible(); }, programBound));
     ASSERT_TRUE(journal());
     // The card's wrapping body learns the height its lines need only once the card has its
     // width, and the sidebar then lays the card out again, a pass later (a time a loaded machine
-    // may not have given it yet): measure once the card has the height its content asks for.
-    const auto settled = [&] {
+    // may not have given it yet): measure once the card has the height its content asks for and
+    // the window's layout has settled around it (a card of a passing width has its height too).
+    const auto fits = [&] {
         FinishSetupRow *shown = card();
         if (!shown || !shown->isVisible())
             return false;
@@ -231,7 +237,7 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
                                                      : shown->sizeHint().height();
         return shown->height() == needs;
     };
-    ASSERT_TRUE(waitUntil(settled, 30s)) << "the card takes the height its lines need";
+    ASSERT_TRUE(waitForSettledLayout(window(), fits)) << "the card takes the height its lines need";
     const QRect cardBefore = inWindow(card());
     const QRect journalBefore = inWindow(journal());
     ASSERT_LT(cardBefore.height(), 200) << "a card of a few lines";
@@ -239,12 +245,11 @@ TEST_P(WindowShapes, TheFinishSetupCardKeepsItsHeightWhenTheSidebarIsHiddenAndSh
     auto *toggle = window()->findChild<QToolButton *>(QStringLiteral("nav.toggle"));
     ASSERT_TRUE(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !card()->isVisible(); }));
     // The window lays itself out without the sidebar before the person clicks again.
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(waitForSettledLayout(window(), [&] { return !card()->isVisible(); }));
     QTest::mouseClick(toggle, Qt::LeftButton);
     // The person looks at it once the window has laid itself out again.
-    ASSERT_TRUE(waitUntil(settled, 30s)) << "the card takes the height its lines need";
+    ASSERT_TRUE(waitForSettledLayout(window(), fits)) << "the card takes the height its lines need";
     EXPECT_EQ(inWindow(card()).height(), cardBefore.height());
     EXPECT_EQ(inWindow(card()).top(), cardBefore.top());
     EXPECT_EQ(inWindow(journal()).top(), journalBefore.top())
@@ -264,7 +269,7 @@ TEST_P(WindowShapes, EverySearchFilterChipShowsWholeInsideItsRow)
                 search = view;
         return search != nullptr;
     }));
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(waitForSettledLayout(search));
     for (const QList<FilterChip *> *chips : {&search->sourceChips(), &search->kindChips()}) {
         ASSERT_FALSE(chips->isEmpty());
         QWidget *row = chips->first()->parentWidget();
@@ -307,6 +312,7 @@ TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableAre
         toolsWindow = app->connectToolsIfOpen();
         return toolsWindow && toolsWindow->isVisible();
     }));
+    ASSERT_TRUE(waitForSettledLayout(toolsWindow));
     EXPECT_TRUE(available.contains(toolsWindow->frameGeometry()))
         << "Agent Tools at " << toolsWindow->frameGeometry().y() << ", "
         << toolsWindow->frameGeometry().height() << " high";
@@ -319,6 +325,7 @@ TEST_P(WindowShapes, AgentToolsAndTheInstallersTerminalOpenInsideTheAvailableAre
     ASSERT_TRUE(console.open(script.fileName()));
     QWidget *terminal = console.lastWindow();
     ASSERT_TRUE(terminal && terminal->isVisible());
+    ASSERT_TRUE(waitForSettledLayout(terminal));
     const QRect frame = terminal->frameGeometry();
     EXPECT_TRUE(available.contains(frame));
     EXPECT_LE((frame.center() - available.center()).manhattanLength(), 2)
@@ -339,7 +346,7 @@ TEST_P(WindowShapes, EverySheetOpensCentredOverTheWindow)
             auto *newRoom = window()->findChild<QAbstractButton *>("nav.newRoom");
             return newRoom && newRoom->isVisible();
         },
-        30s));
+        programBound));
     struct Sheet
     {
         const char *name;
@@ -377,8 +384,7 @@ TEST_P(WindowShapes, EverySheetOpensCentredOverTheWindow)
         SCOPED_TRACE(sheet.name);
         const QPointer<QWidget> shown = sheet.open();
         ASSERT_TRUE(shown);
-        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
-        TestSupport::processEventsFor(100ms);
+        ASSERT_TRUE(waitForSettledLayout(shown, [&] { return shown->isVisible(); }));
         ASSERT_TRUE(shown->windowHandle());
         EXPECT_EQ(shown->windowHandle()->transientParent(), window()->windowHandle());
         const QRect frame = shown->frameGeometry();
@@ -417,7 +423,7 @@ TEST_P(WindowShapes, TheWindowComesBackAsItWasLeft)
         app.reset();
         ASSERT_NO_FATAL_FAILURE(
             startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
-        ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }));
+        ASSERT_TRUE(waitForSettledLayout(window(), [&] { return window()->isVisible(); }));
     };
     ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
     EXPECT_EQ(window()->geometry(), left);
@@ -438,7 +444,7 @@ TEST_P(WindowShapes, TheWindowComesBackAsItWasLeft)
     app->context().defaults().sync();
     app.reset();
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true, .lookAroundDismissed = true}));
-    ASSERT_TRUE(waitUntil([&] { return window()->isVisible(); }));
+    ASSERT_TRUE(waitForSettledLayout(window(), [&] { return window()->isVisible(); }));
     EXPECT_TRUE(available.contains(window()->frameGeometry()))
         << "at " << window()->x() << "," << window()->y();
     EXPECT_EQ(window()->size(), GetParam().size);
@@ -464,6 +470,7 @@ TEST_P(WindowShapes, EverySettingsPaneHasItsTitleInOneSize)
         }));
         if (!paneTitle)
             continue;
+        EXPECT_TRUE(waitForSettledLayout(settings()));
         EXPECT_EQ(paneTitle->text(), title(section));
         EXPECT_LE(paneTitle->fontMetrics().horizontalAdvance(paneTitle->text()),
                   paneTitle->width());
@@ -482,7 +489,7 @@ TEST_P(WindowShapes, TheTeamsHeadingShowsWhole)
         heading = window()->findChild<TWText *>("teamsHome.title");
         return heading && heading->isVisible() && !heading->text().isEmpty();
     }));
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(waitForSettledLayout(window()));
     EXPECT_EQ(heading->text(), QStringLiteral("Assemble your first team"));
     EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width())
         << heading->width() << " px wide at " << heading->font().pixelSize() << " px";
@@ -500,7 +507,7 @@ TEST_P(WindowShapes, EveryAgentsNameShowsInSettings)
         rows = pane->findChildren<PersonaLibraryRow *>();
         return rows.size() >= 3;
     }));
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(waitForSettledLayout(pane));
     rows = pane->findChildren<PersonaLibraryRow *>();
     for (PersonaLibraryRow *row : rows) {
         if (!row->isVisible())
@@ -547,7 +554,7 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
                                           .lookAroundDismissed = true,
                                           .size = GetParam().size,
                                           .active = true}));
-    ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }));
+    ASSERT_TRUE(waitUntil([&] { return window()->size() == GetParam().size; }, layoutBound));
     ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), room));
     // The room has no team yet: its "Who's in" sheet put off.
     QAbstractButton *notNow = nullptr;
@@ -556,7 +563,7 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
             notNow = window()->findChild<QAbstractButton *>("room.teamNotNow");
             return notNow && notNow->isVisible();
         },
-        30s));
+        programBound));
     QTest::mouseClick(notNow, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
         notNow = window()->findChild<QAbstractButton *>("room.teamNotNow");
@@ -572,32 +579,30 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
             return lane && lane->isVisible() && lane->rows().size() == 6
                 && lane->olderButton()->isVisible();
         },
-        30s));
+        programBound));
     auto *board = window()->findChild<QScrollArea *>("board.lanes");
     ASSERT_TRUE(board);
+    ASSERT_TRUE(waitForSettledLayout(window()));
     ASSERT_GT(board->horizontalScrollBar()->maximum(), 0) << "the board fits; nothing to scroll";
-    TestSupport::processEventsFor(200ms);
     // The field is at the foot of the last page.
     QTest::mouseClick(lane->olderButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return lane->addCardButton()->isVisible(); }));
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(waitForSettledLayout(window(), [&] { return lane->addCardButton()->isVisible(); }));
     EXPECT_EQ(board->horizontalScrollBar()->value(), 0) << "the board moved with the page";
     auto *list = lane->findChild<QScrollArea *>();
     ASSERT_TRUE(list);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(waitForSettledLayout(window()));
     ASSERT_TRUE(wholeInView(lane->addCardButton()));
 
     QTest::mouseClick(lane->addCardButton(), Qt::LeftButton);
     QLineEdit *field = lane->addCardField();
     const auto inViewWithTheFocus
         = [&] { return field->isVisible() && field->hasFocus() && wholeInView(field); };
-    EXPECT_TRUE(waitUntil(inViewWithTheFocus, 2s))
+    EXPECT_TRUE(waitForSettledLayout(window(), inViewWithTheFocus))
         << "focus on "
         << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
                                         : "nothing")
         << ", the board scrolled to " << board->horizontalScrollBar()->value();
-    TestSupport::processEventsFor(200ms);
     EXPECT_TRUE(inViewWithTheFocus());
     screenPicture(QStringLiteral("board-add-card"));
 
@@ -608,14 +613,15 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
         ASSERT_TRUE(QApplication::focusWidget());
         QTest::keyClicks(QApplication::focusWidget(), title);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return tasks.tasks(state, ws).size() == before + 1; }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return tasks.tasks(state, ws).size() == before + 1; }, programBound));
         ASSERT_TRUE(waitUntil(
             [&] {
                 return lane->countBadge()->accessibleName()
                     == QStringLiteral("%1 tasks").arg(before - 1);
             },
-            30s));
-        TestSupport::processEventsFor(300ms);
+            programBound));
+        EXPECT_TRUE(waitForSettledLayout(window()));
         EXPECT_TRUE(inViewWithTheFocus())
             << "the field at " << field->mapTo(list->viewport(), QPoint(0, 0)).y() << " in a list "
             << list->viewport()->height() << " high, shown " << field->isVisible() << ", focus on "
@@ -639,14 +645,14 @@ TEST_P(WindowShapes, AddingACardKeepsItsTitleFieldInViewWithTheFocus)
     EXPECT_EQ(board->horizontalScrollBar()->value(), 0);
     board->horizontalScrollBar()->setValue(lane->x() + lane->width() / 2);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(waitForSettledLayout(window()));
     QAbstractButton *add = lane->addCardButton();
     const int shownFrom = add->mapFrom(board->viewport(), QPoint(0, 0)).x();
     ASSERT_GT(shownFrom, 0);
     ASSERT_LT(shownFrom, add->width() - 20) << "none of the button shows";
     QTest::mouseClick(add, Qt::LeftButton, {},
                       QPoint((shownFrom + add->width()) / 2, add->height() / 2));
-    EXPECT_TRUE(waitUntil(inViewWithTheFocus, 2s))
+    EXPECT_TRUE(waitForSettledLayout(window(), inViewWithTheFocus))
         << "the board scrolled to " << board->horizontalScrollBar()->value();
 }
 
@@ -709,23 +715,23 @@ TEST_P(WindowShapes, TheFilesCuePointsAtTheFilesRow)
             .arg(at.y())
             .toStdString();
     };
-    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << where();
+    EXPECT_TRUE(waitUntil(pointsAtFiles, layoutBound)) << where();
     screenPicture(QStringLiteral("files-cue"));
 
     // Hosting's offer withdrawn: the Published row goes and the rows close up under Files.
     app->context().hosting().store.reset();
     ASSERT_TRUE(waitUntil([&] { return !published || !published->isVisible(); }));
     ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the sidebar changed";
-    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "without Published: " << where();
+    EXPECT_TRUE(waitUntil(pointsAtFiles, layoutBound)) << "without Published: " << where();
 
     QTest::mouseClick(notNow, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !notNow->isVisible(); }));
     ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the sidebar changed";
-    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the reminder put away: " << where();
+    EXPECT_TRUE(waitUntil(pointsAtFiles, layoutBound)) << "the reminder put away: " << where();
 
     window()->resize(window()->width(), window()->height() - 60);
     ASSERT_TRUE(host->playingKey().has_value()) << "the cue ran out before the window changed";
-    EXPECT_TRUE(waitUntil(pointsAtFiles, 1s)) << "the window shorter: " << where();
+    EXPECT_TRUE(waitUntil(pointsAtFiles, layoutBound)) << "the window shorter: " << where();
 }
 
 // Settings → Agents with three Milos (the bench's, one team's draft and another team's agent):
@@ -777,7 +783,7 @@ TEST_P(WindowShapes, NamesakesInSettingsShowTheirTeamOrTheBench)
                         + QString::number(row->entry().seats.size());
             return shown.join(", ").toStdString();
         }();
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(waitForSettledLayout(pane));
     // The texts a row shows whole, its name's first.
     QSet<QStringList> tells;
     QStringList teamsShown;
@@ -808,7 +814,7 @@ TEST_P(WindowShapes, AgentCardScreenshots)
     if (qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR"))
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
     PresenceDock &dock = app->dashboardShell()->presenceDock();
-    ASSERT_TRUE(waitUntil([&] { return dock.isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock.isVisible(); }, programBound));
     for (auto *pill : dock.findChildren<QAbstractButton *>(QStringLiteral("dock.pill")))
         if (pill->isVisible())
             QTest::mouseClick(pill, Qt::LeftButton);
@@ -822,7 +828,7 @@ TEST_P(WindowShapes, AgentCardScreenshots)
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return button->cardPopup() && button->cardPopup()->isVisible(); }));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(waitForSettledLayout(button->cardPopup()));
     screenPicture(QStringLiteral("agent-card-from-the-dock"));
     button->setShowCard(false);
 }
