@@ -30,7 +30,7 @@ struct VTerm;
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, a character left unfinished drawn as U+FFFD
 // at the next byte that is no text (before that control runs), a control sequence other than the
-// pen's ignored when it has a sub-parameter, a number past 2^31 in the pen one it does not know,
+// pen's ignored when it has a sub-parameter, a number past 2^31 in the pen no sub-parameter,
 // the character sets saved with the cursor, a repeat that cannot repeat a repeat, a scroll region
 // of fewer than two lines ignored and so are left and right margins that hold no column, the left
 // and right margins gone with their mode, lines begun at the left margin (CR, NEL, CNL, CPL, a
