@@ -168,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x1b[3999999999G\x1b[6n",
                       {},
                       "\x1b[1;40R"},
+        // Found by the fuzzer: in the pen too, where the next number is an attribute of its own.
+        SequenceCase {"APenNumberPastTwoToTheThirtyFirstIsNoSubParameter",
+                      "\x1b[3333483333;4m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r4m\x1b\\"},
         // REP repeats the last character put, never what a repeat put.
         SequenceCase {"RepeatAfterARepeatDoesNothing", "x\x1b[0b\x1b[10b", {"xx"}, {}},
         SequenceCase {"RepeatAfterTextRepeatsAgain", "x\x1b[2bx\x1b[b", {"xxxxx"}, {}},
@@ -217,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "\x1b]11;rgb:1e1e/1f1f/2222\x07\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\"},
         SequenceCase {"ColourSetIsNoQuery", "\x1b]11;#ffffff\x07ok", {"ok"}, {}},
+        // A bell after the escape ends the query as a bell alone does, and so does the answer.
+        SequenceCase {"ForegroundQueryEndedByABellAfterItsEscape",
+                      "\x1b]10;?\x1b\x07\\ok",
+                      {"\\ok"},
+                      "\x1b]10;rgb:d8d8/d8d8/d8d8\x07"},
         SequenceCase {"CursorColourQuery",
                       "\x1b]12;?\x07\x1b]12;?\x1b\\",
                       {},
@@ -541,8 +551,107 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase {"EndedByAnEscapeAndABackslash", "ab\x1b]2;title\x1b\\cd", "title", "abcd"},
         TitleCase {"AControlInItsEnd", "ab\x1b]2;title\x1b\x08\\cd", "title", "acd"},
         TitleCase {"ANulInItsEnd", QByteArray("ab\x1b]2;title\x1b\0\\cd", 16), "title", "abcd"},
-        TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"}),
+        TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"},
+        // Found by the fuzzer: a bell after the escape ends the string, the backslash is text.
+        TitleCase {"ABellAfterItsEscape", "ab\x1b]2;title\x1b\x07\\cd", "title", "ab\\cd"},
+        // Found by the fuzzer: the carriage return inside does not run, the tab in its end does.
+        TitleCase {"AControlInsideAndOneInItsEnd", "abcdefghij\x1b]2;ti\rtle\x1b\t\\XY", "title",
+                   "abcdefghij      XY"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What a string's bytes do, as xterm: a control inside a command or a device control string
+// does not run, and a NUL or a delete there counts for nothing; between the escape that ends it
+// and the backslash a control runs (after the controls of the sequence the string cut short, as
+// they came) and a NUL or a delete is dropped, but a bell ends a command, the escape dropped.
+// Each row is a kind of string; every byte the parser reads there is tried, each read against
+// the screen, cursor, title and answers of the bytes as xterm takes them.
+struct StringBytesCase
+{
+    const char *name;
+    QByteArray open;
+    QByteArray rest;
+    bool isCommand;
+};
+
+struct Seen
+{
+    QStringList rows;
+    int row = 0;
+    int column = 0;
+    QString title;
+    std::string replies;
+    bool operator==(const Seen &) const = default;
+};
+
+void PrintTo(const Seen &seen, std::ostream *out)
+{
+    *out << seen.rows.join(u'|').toStdString() << " cursor " << seen.row << "," << seen.column
+         << " title '" << seen.title.toStdString() << "' replies " << seen.replies;
+}
+
+Seen seenAfter(const QByteArray &input)
+{
+    TerminalSurface surface(4, 40);
+    QByteArray replies;
+    surface.setWriteCallback([&](const QByteArray &bytes) { replies += bytes; });
+    surface.feed(input);
+    return {surface.visibleRows(), surface.cursorRow(), surface.cursorColumn(), surface.title(),
+            printable(replies)};
+}
+
+// The bytes the parser reads inside a string and after its escape, but for those that end it
+// there (an escape, a cancel).
+QList<char> bytesInAString()
+{
+    QList<char> out;
+    for (int c = 0; c < 0x20; ++c) {
+        if (c != 0x1B && c != 0x18 && c != 0x1A)
+            out.append(static_cast<char>(c));
+    }
+    out.append('\x7f');
+    return out;
+}
+
+void PrintTo(const StringBytesCase &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
+class TerminalStringBytesTest : public ::testing::TestWithParam<StringBytesCase>
+{
+};
+
+TEST_P(TerminalStringBytesTest, AControlInsideDoesNotRun)
+{
+    const StringBytesCase &kind = GetParam();
+    for (const char c : bytesInAString()) {
+        if (c == '\x07')
+            continue; // a bell ends the string there
+        SCOPED_TRACE(printable(QByteArray(1, c)));
+        EXPECT_EQ(seenAfter("abcdefghij" + kind.open + c + kind.rest + "\x1b\\XY"),
+                  seenAfter("abcdefghij" + kind.open + kind.rest + "\x1b\\XY"));
+    }
+}
+
+TEST_P(TerminalStringBytesTest, AByteInItsEndRunsAfterTheSequenceItCut)
+{
+    const StringBytesCase &kind = GetParam();
+    for (const char c : bytesInAString()) {
+        SCOPED_TRACE(printable(QByteArray(1, c)));
+        const QByteArray string = kind.open + kind.rest;
+        const QByteArray asXterm = c == '\x07' && kind.isCommand
+            ? "abcdefghij\r" + string + "\x07\\XY"
+            : "abcdefghij\r" + string + "\x1b\\" + c + "XY";
+        EXPECT_EQ(seenAfter("abcdefghij\x1b[1\r" + string + "\x1b" + c + "\\XY"),
+                  seenAfter(asXterm));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, TerminalStringBytesTest,
+                         ::testing::Values(StringBytesCase {"Command", "\x1b]2;ti", "tle", true},
+                                           StringBytesCase {"DeviceControlString", "\x1bP$q", "m",
+                                                            false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A sub-parameter (after a colon) as xterm reads it: the pen (SGR) takes it, and every other
 // control sequence that has one is ignored whole. Each row is a leader and an intermediate, and

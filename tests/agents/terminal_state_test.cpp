@@ -352,7 +352,9 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
 // them), so they are left out. Inside left and right margins the pane begins lines at the left
 // margin and wraps text at the right one, as xterm, where libvterm keeps to the grid's edges and
 // cannot be told otherwise: the bytes end before the mode that lets them be set, and
-// `sideMarginsMet` says the comparison ends there.
+// `sideMarginsMet` says the comparison ends there. As xterm, the pane runs no control inside a
+// command or a device control string (libvterm runs it there), and a bell after a command's
+// escape ends the command as a bell alone does: the controls are left out, the escape too.
 QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMarginsMet)
 {
     QByteArray out;
@@ -360,8 +362,20 @@ QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMargin
     bool escape = false;
     qsizetype escapeAt = -1; // where the last escape is in `out`
     qsizetype start = -1; // where the control sequence being read begins in `out`, at its `[`
+    enum class Inside { Nothing, Command, DeviceControl } inside = Inside::Nothing;
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
+        if (inside != Inside::Nothing) {
+            const bool ends = c == 0x07 || c == 0x18 || c == 0x1A || (escape && c >= 0x20);
+            if (!escape && !ends && c != 0x1B && (c < 0x20 || c == 0x7F))
+                continue;
+            if (escape && c == 0x07 && inside == Inside::Command) {
+                out.remove(escapeAt, 1);
+                escape = false;
+            }
+            if (ends && !(escape && c == 0x07))
+                inside = Inside::Nothing;
+        }
         out += byte;
         if (c == 0x1B || c == 0x18 || c == 0x1A) {
             escape = c == 0x1B;
@@ -373,10 +387,13 @@ QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMargin
         if (c < 0x20)
             continue;
         if (escape) {
-            // `[` opens a control sequence after intermediates too.
+            // `[` opens a control sequence after intermediates too, and so do `]` and `P` their
+            // strings.
             escape = c <= 0x2F || c >= 0x7F;
             if (c == '[')
                 start = out.size() - 1;
+            if (c == ']' || c == 'P')
+                inside = c == 'P' ? Inside::DeviceControl : Inside::Command;
             continue;
         }
         if (start < 0 || c < 0x40)

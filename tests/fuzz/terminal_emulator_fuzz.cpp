@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringList>
 
 extern "C" {
 #include <vterm.h>
@@ -295,7 +296,17 @@ private:
     // A control sequence the pane reads and ignores, as xterm does, and libvterm would take: it
     // is given one it does not know instead, which ends what a character's marks join there as
     // any sequence does.
-    void ignoredSequence() { send("\x1b[>9Z"); }
+    // The pane keeps the cursor inside its row after some of the sequences it ignores (a mode
+    // sequence that names no mode) and not after others; libvterm ignores the stand-in, and
+    // leaves a cursor past a double-width line's end there.
+    void ignoredSequence()
+    {
+        flush();
+        const VTermPos pos = m_reference.cursor();
+        if (m_reference.doubleWidth(pos.row) && pos.col >= m_columns / 2)
+            diverge("an ignored sequence with the cursor past a double-width line's end");
+        send("\x1b[>9Z");
+    }
     // As xterm, the pane lets go of the left and right margins with their mode; libvterm keeps
     // them for the next time it is set, and lets go of them only by a DECSLRM, which puts the
     // cursor home: it is put back.
@@ -343,7 +354,6 @@ private:
     int m_top = 0;
     int m_bottom = -1;
     bool m_lettingGoOfRegion = false;
-    bool m_controlInString = false;
     // The text handed over last, at the end of the stream, left a character unfinished, kept
     // back: what the pane is fed after the stream (a resize's fixes) ends it.
     bool m_heldUnfinished = false;
@@ -496,12 +506,8 @@ void Translator::step(char c, qsizetype index)
         text(m_textStart, index, true);
         m_textStart = -1;
     }
-    if (u == 0x00 || u == 0x7F) {
-        // Dropped, but a string it cuts goes to the parser's buffer as a control's does.
-        if (m_at == At::String || m_at == At::StringEscape)
-            m_controlInString = true;
+    if (u == 0x00 || u == 0x7F)
         return;
-    }
     if (u == 0x18 || u == 0x1A) {
         // A cancel ends what is open, which does nothing then (it is not handed over: an escape
         // left alone would open a sequence with what follows).
@@ -523,18 +529,25 @@ void Translator::step(char c, qsizetype index)
         m_at = At::Escape;
         return;
     }
-    if (u < 0x20 && !(u == 0x07 && (m_at == At::String || m_at == At::StringEscape))) {
-        // A control runs where the parser is, the sequence going on around it.
-        if (m_at == At::String || m_at == At::StringEscape)
-            m_controlInString = true;
-        control(c);
+    // As xterm, a bell ends a command after its escape too, the escape dropped; in a device
+    // control string it is a control there, as any other.
+    const bool bellEnds
+        = m_at == At::String || (m_at == At::StringEscape && !m_sequence.startsWith("\x1bP"));
+    if (u == 0x07 && m_at == At::StringEscape && bellEnds)
+        m_sequence.chop(1);
+    if (u < 0x20 && !(u == 0x07 && bellEnds)) {
+        // A control runs where the parser is, the sequence going on around it; as xterm, the
+        // pane runs none inside a string (libvterm would), but one between its escape and what
+        // follows it.
+        if (m_at != At::String)
+            control(c);
         return;
     }
     switch (m_at) {
     case At::Ground:
         return;
     case At::StringEscape:
-        if (c == '\\') {
+        if (c == '\\' || u == 0x07) {
             string(m_sequence + c);
             m_sequence.clear();
             m_at = At::Ground;
@@ -560,7 +573,6 @@ void Translator::step(char c, qsizetype index)
             m_at = At::String;
             m_stringStart = index - 1;
             m_stringDropped = false;
-            m_controlInString = false;
         } else if (m_sequence.size() == 2 && (c == '_' || c == '^' || c == 'X')) {
             m_sequence.clear();
             m_at = At::Payload;
@@ -728,7 +740,9 @@ void Translator::escape(const QByteArray &sequence)
     if (intermediates == "#" && final == '8') {
         send(sequence);
         // As xterm: DECALN lets go of the margins and origin mode and puts the cursor home.
-        send(m_leftRightMargins ? "\x1b[?6l\x1b[r\x1b[s\x1b[H" : "\x1b[?6l\x1b[r\x1b[H");
+        // libvterm keeps side margins set while their mode is off (and brings them back with
+        // it): they are let go of too.
+        send("\x1b[?6l\x1b[r\x1b[s\x1b[H");
         m_top = 0;
         m_bottom = -1;
         m_left = 0;
@@ -891,8 +905,11 @@ void Translator::csi(const QByteArray &sequence)
                 m_altScreen = on;
                 continue;
             }
-            if (dec && (mode == 47 || mode == 1047 || mode == 1049) && m_altScreen != on) {
-                // As xterm, each screen keeps its own line marks; libvterm keeps one set.
+            if (dec && (mode == 47 || mode == 1047 || mode == 1049)
+                && (m_altScreen != on || (on && mode != 47))) {
+                // As xterm, each screen keeps its own line marks; libvterm keeps one set. The
+                // alternate screen cleared again (1047 or 1049 set while it is shown) has
+                // single-width lines in the pane and xterm, where libvterm keeps the marks.
                 flush();
                 if (m_reference.anyMarks())
                     diverge("a screen switch with double-width or double-height lines");
@@ -993,13 +1010,6 @@ void Translator::string(const QByteArray &sequence)
 {
     if (m_stringDropped)
         return;
-    if (m_controlInString && sequence.size() > 60) {
-        // libvterm's parser keeps a string a control, a NUL or a delete cuts in a buffer of its
-        // own, and so cuts a long one short (the pane's parser is libvterm's): the control runs
-        // before the string here, and the title would differ.
-        diverge("a long string with a control inside");
-        return;
-    }
     if (sequence.startsWith("\x1bP$q")) {
         // libvterm answers the status strings of the pen, the margins and the cursor's shape and
         // protection, and crashes on any other query: one it does not know is not handed over,
@@ -1078,6 +1088,15 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
             diverge("a byte from 0xF8 in text");
     }
     textInsideSideMargins(to - from);
+    // After a single shift libvterm reads the first byte alone through the set shifted to, and
+    // a byte from 0x80 there becomes a character of its own, where the pane and xterm go on
+    // reading the character it starts. A NUL or a delete before it changes nothing: both drop
+    // it, and so does a text split by one.
+    const bool singleShift = std::exchange(m_singleShift, false);
+    const auto first
+        = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c != '\0' && c != '\x7f'; });
+    if (singleShift && first != bytes.end() && static_cast<unsigned char>(*first) >= 0x80)
+        diverge("a single shift before a byte from 0x80");
     if (!diverged.empty())
         return;
     const bool split = bytes.contains('\0') || bytes.contains('\x7f');
@@ -1113,13 +1132,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         send(out);
         return;
     }
-    // After a single shift libvterm reads the first byte alone through the set shifted to, and
-    // a byte from 0x80 there becomes a character of its own, where the pane and xterm go on
-    // reading the character it starts.
-    if (m_singleShift && !bytes.isEmpty() && static_cast<unsigned char>(bytes.front()) >= 0x80)
-        diverge("a single shift before a byte from 0x80");
-    const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !m_singleShift;
-    m_singleShift = false;
+    const bool utf8 = m_sets[size_t(m_gl)] == CharSet::Utf8 && !singleShift;
     QByteArray out;
     bool anyGlyph = false;
     for (qsizetype i = 0; i < bytes.size();) {
@@ -1271,13 +1284,18 @@ QByteArray comparable(QByteArray replies)
         + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R" + "|" + dcs
         + "(0\\$r|1\\$r64;[01]\"p)" + st);
     QString out = QString::fromLatin1(replies).remove(xtermOnly);
-    static const QRegularExpression pen(dcs + "1\\$r[0-9;:]*m" + st);
-    static const QRegularExpression conceal(QStringLiteral("(?<=[r;])8(;|(?=m))"));
+    // The pen's list is cut at its semicolons: a colour's own numbers are joined by colons, so an
+    // 8 alone is the concealed text, wherever it stands in the list (its semicolon goes with it).
+    static const QRegularExpression pen(dcs + "1\\$r([0-9;:]*)m" + st);
     for (qsizetype at = 0;;) {
         const QRegularExpressionMatch match = pen.match(out, at);
         if (!match.hasMatch())
             break;
-        const QString kept = match.captured().remove(conceal);
+        QStringList attributes = match.captured(2).split(u';');
+        attributes.removeAll(QStringLiteral("8"));
+        const QString kept
+            = match.captured().replace(match.capturedStart(2) - match.capturedStart(),
+                                       match.capturedLength(2), attributes.join(u';'));
         out.replace(match.capturedStart(), match.capturedLength(), kept);
         at = match.capturedStart() + kept.size();
     }
@@ -1369,6 +1387,30 @@ void blankBrokenHalves(std::vector<TerminalCell> &line)
         if (c + 1 < line.size() && broken[c + 1] && line[c].width == 2)
             line[c].width = 1;
     }
+}
+
+// Whether a row of libvterm's grid holds nothing but broken halves: a resize that takes rows
+// away counts it as written (and sends the rows above it into the scrollback), where the pane and
+// xterm see a blank row.
+bool rowOfBrokenHalvesAlone(const Reference &reference, int rows, int columns)
+{
+    for (int row = 0; row < rows; ++row) {
+        std::vector<TerminalCell> line;
+        for (int column = 0; column < columns; ++column)
+            line.push_back(reference.cell(row, column));
+        std::vector<TerminalCell> blanked = line;
+        blankBrokenHalves(blanked);
+        const bool blank
+            = std::all_of(blanked.begin(), blanked.end(),
+                          [](const TerminalCell &cell) { return cell.text.isEmpty(); });
+        bool changed = false;
+        for (size_t column = 0; column < line.size(); ++column)
+            changed = changed || line[column].text != blanked[column].text
+                || line[column].width != blanked[column].width;
+        if (blank && changed)
+            return true;
+    }
+    return false;
 }
 
 struct Run
@@ -1600,11 +1642,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // marks on their rows.
         if (reference.anyMarks() && translator.diverged.empty())
             translator.diverged = "a resize with double-width or double-height lines";
+        if (step.rows < rows && translator.diverged.empty()
+            && rowOfBrokenHalvesAlone(reference, rows, columns))
+            translator.diverged = "a resize that takes rows away from a row of broken halves";
         if (!translator.diverged.empty())
             continue;
         const bool smaller = step.rows < rows || step.columns < columns;
         surface.resize(step.rows, step.columns);
-        reference.resize(step.rows, step.columns);
+        // A resize to the size the grid has changes nothing in the pane (nor in xterm, which is
+        // told of none); libvterm takes it as a resize and moves a cursor that waits to wrap
+        // after a wide character at the row's end onto its right half.
+        if (step.rows != rows || step.columns != columns)
+            reference.resize(step.rows, step.columns);
         translator.resize(step.rows, step.columns);
         if (step.rows < rows) {
             // The surface lets go of the top and bottom margins when the screen loses rows, and

@@ -391,25 +391,60 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
         const auto c = static_cast<unsigned char>(bytes[i]);
         const ParserAt before = m_parserAt;
         m_parserAt = parserStep(before, c);
-        if (before == ParserAt::StringEscape && m_parserAt == ParserAt::StringEscape && c != 0x07) {
+        if (m_parserAt == ParserAt::String && before != ParserAt::String)
+            m_stringIsDcs = c == 'P';
+        if (before == ParserAt::String && m_parserAt == ParserAt::String
+            && (c < 0x20 || c == 0x7F)) {
+            // As xterm, a control inside a command or a device control string does not run (nor
+            // does a NUL or a delete count); libvterm's parser would run it there, and keep what
+            // the string held around it in a buffer of 64 bytes. None reaches it.
+            kept.append(bytes + from, i - from);
+            from = ++i;
+            continue;
+        }
+        if (before == ParserAt::StringEscape && m_parserAt == ParserAt::StringEscape) {
             // As xterm, a control between the escape and the backslash that end a string runs
             // and a NUL or a delete is dropped, and the string still ends there; libvterm's
             // parser would take the backslash into the string. Neither reaches it.
             kept.append(bytes + from, i - from);
-            if (c != 0x00 && c != 0x7F)
-                onControl(c);
             from = ++i;
+            if (c == 0x00 || c == 0x7F)
+                continue;
+            if (c == 0x07 && !m_stringIsDcs) {
+                // As xterm, a bell there ends a command as a bell alone does, the escape dropped.
+                if (!kept.empty() && kept.back() == '\x1b')
+                    kept.back() = '\x07';
+                else
+                    kept += '\\'; // the escape reached the parser with an earlier write
+                m_parserAt = ParserAt::Ground;
+                break;
+            }
+            // The controls kept for the parser (inside the sequence the string cut short) came
+            // first: they run before this one. What is kept is cut just past the last of them,
+            // where the parser goes on with the sequence it is in.
+            const auto last = std::find_if(kept.rbegin(), kept.rend(), [](char k) {
+                return static_cast<unsigned char>(k) < 0x20 && k != '\x1b';
+            });
+            if (last != kept.rend()) {
+                const auto upTo = static_cast<size_t>(kept.rend() - last);
+                vterm_input_write(m_parser.get(), kept.data(), upTo);
+                kept.erase(0, upTo);
+            }
+            onControl(c);
             continue;
         }
         if (m_parserAt == ParserAt::CsiLeader && before != ParserAt::CsiLeader) {
             m_argumentSeparators = 0;
             m_subParameter = false;
+            m_colons = 0;
         }
         if (m_parserAt == ParserAt::CsiArguments && c != 0x00 && c != 0x7F && c >= 0x20) {
             if (c == ';' || c == ':')
                 ++m_argumentSeparators;
-            if (c == ':' && m_argumentSeparators < plainCsiArguments)
+            if (c == ':' && m_argumentSeparators < plainCsiArguments) {
                 m_subParameter = true;
+                m_colons |= 1U << (m_argumentSeparators - 1);
+            }
             if (m_argumentSeparators >= plainCsiArguments) {
                 kept.append(bytes + from, i - from);
                 from = i + 1;
@@ -456,20 +491,25 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             continue;
         }
         // A control runs where the parser is, and a NUL or a delete is dropped there; a bell
-        // ends a command or a device control string, as the parser ends them.
-        if (c == 0x00 || c == 0x7F || (c < 0x20 && !(c == 0x07 && m_oscScan == OscScan::Command)))
+        // ends a command or a device control string, as the parser ends them, and a command
+        // after its escape too.
+        const bool bellEnds = m_oscScan == OscScan::Command
+            || (m_oscScan == OscScan::CommandEscape && !m_openIsDcs);
+        if (c == 0x00 || c == 0x7F || (c < 0x20 && !(c == 0x07 && bellEnds)))
             continue;
         switch (m_oscScan) {
         case OscScan::Text:
             break;
         case OscScan::Command:
+        case OscScan::CommandEscape:
             if (c == 0x07) {
                 if (!m_openIsDcs)
                     m_oscEndsWithBell.push_back(true);
                 m_oscScan = OscScan::Text;
+                break;
             }
-            break;
-        case OscScan::CommandEscape:
+            if (m_oscScan == OscScan::Command)
+                break;
             if (c == '\\') {
                 if (!m_openIsDcs)
                     m_oscEndsWithBell.push_back(false);

@@ -30,20 +30,21 @@ struct VTerm;
 // it does as xterm: mode 47, answers to colour and version queries and to DECRQM for the
 // alternate screen, C1 code points in UTF-8 dropped, a character left unfinished drawn as U+FFFD
 // at the next byte that is no text (before that control runs), a control sequence other than the
-// pen's ignored when it has a sub-parameter, the character sets saved with the cursor,
-// a repeat that cannot repeat a repeat, a scroll region of fewer than two lines ignored and so are
-// left and right margins that hold no column, the left and right margins gone with their mode,
-// lines begun at the left margin (CR, NEL, CNL, CPL, a wrap) and ended at the right one (a
-// wrap, text with no wrap, insert mode) inside left and right margins,
-// every mode a mode sequence lists, the DEC graphics glyphs, a wide character past the edge left
-// out with no wrap, the cursor at the left margin after IL and DL and at home after DECALN (which
-// lets go of the margins), a control sequence's arguments past the sixteenth dropped (libvterm's
-// parser writes past its table at a seventeenth), the reports xterm gives (the cursor colour,
-// DA3, DECRQM for the ANSI modes, DECSCL's status string, the cursor position relative to the
-// margins in origin mode, DECXCPR with its page), and a line's double width and height marks
-// kept with the line: they move with it when it scrolls (a shrinking grid's too), the rows a
-// scroll leaves behind are single-width lines, and the main and the alternate screen keep marks
-// of their own. Where libvterm
+// pen's ignored when it has a sub-parameter, a number past 2^31 in the pen no sub-parameter,
+// the character sets saved with the cursor, a repeat that cannot repeat a repeat, a scroll region
+// of fewer than two lines ignored and so are left and right margins that hold no column, the left
+// and right margins gone with their mode, lines begun at the left margin (CR, NEL, CNL, CPL, a
+// wrap) and ended at the right one (a wrap, text with no wrap, insert mode) inside left and right
+// margins, every mode a mode sequence lists, no control run inside a command or a device control
+// string (one between the escape that ends it and the backslash runs, and a bell there ends a
+// command), the DEC graphics glyphs, a wide character past the edge left out with no wrap, the
+// cursor at the left margin after IL and DL and at home after DECALN (which lets go of the
+// margins), a control sequence's arguments past the sixteenth dropped (libvterm's parser writes
+// past its table at a seventeenth), the reports xterm gives (the cursor colour, DA3, DECRQM for the
+// ANSI modes, DECSCL's status string, the cursor position relative to the margins in origin mode,
+// DECXCPR with its page), and a line's double width and height marks kept with the line: they move
+// with it when it scrolls (a shrinking grid's too), the rows a scroll leaves behind are
+// single-width lines, and the main and the alternate screen keep marks of their own. Where libvterm
 // would leave its tables, it stays inside the grid: counts and positions past any grid are
 // taken as about a million, and a resize lets go of margins that no longer hold a region and
 // brings the cursor and the saved cursor inside.
@@ -312,6 +313,8 @@ private:
     // it was handed is a colon (a sub-parameter follows).
     int m_argumentSeparators = 0;
     bool m_subParameter = false;
+    // Which of those arguments a colon follows (bit n for the nth).
+    unsigned m_colons = 0;
     enum class OscScan { Text, Escape, Command, CommandEscape };
     OscScan m_oscScan = OscScan::Text;
     // Where in the bytes scanned last the command still open began (the escape that opens it),
@@ -325,4 +328,7 @@ private:
     bool m_textInUtf8 = false;
     // Whether the string open is a device control string (ended by ST only), not a command.
     bool m_openIsDcs = false;
+    // Whether the string the parser is in is a device control string: a bell after its escape
+    // is a control there, where it ends a command.
+    bool m_stringIsDcs = false;
 };

@@ -323,9 +323,21 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
     case 0x3F6C: // DECRST
         setModes(args, argCount, true, false);
         break;
-    case 0x6D: // SGR
-        setPen(args, argCount);
+    case 0x6D: { // SGR
+        // The parser marks an argument a colon follows with the bit a number past 2^31 sets
+        // too: the marks are set again from the colons it was handed, and such a number is
+        // read by its low 31 bits, as the parser reads every number.
+        std::array<long, plainCsiArguments> pen {};
+        const int count = std::min(argCount, plainCsiArguments);
+        for (int i = 0; i < count; ++i) {
+            const bool colon = ((m_colons >> i) & 1U) != 0;
+            const long value = CSI_ARG(args[i]);
+            pen[static_cast<size_t>(i)]
+                = colon ? value | static_cast<long>(CSI_ARG_FLAG_MORE) : value;
+        }
+        setPen(pen.data(), count);
         break;
+    }
     case 0x6E: // DSR
     case 0x3F6E: { // DECDSR
         const QByteArray mark = leaderByte == '?' ? "?" : "";
