@@ -203,6 +203,8 @@ QCoro::Task<> QuitSequence::awaitEnding(QCoro::Task<> work, std::optional<QCoro:
     QPointer<QuitSequence> self = this;
     auto group = std::make_shared<EndingGroup>();
     group->working = hook ? 2 : 1;
+    // The limit holds the sleeper, which goes with this sequence's owner.
+    m_lifetime.token()->onCancel([group] { group->allEnded->cancel(); });
     endingEntrant(std::move(work), group);
     if (hook)
         endingEntrant(std::move(*hook), group);

@@ -2,6 +2,7 @@
 
 #include "app_shell_hooks.h"
 #include "foundation/hook.h"
+#include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
 #include <QObject>
@@ -109,4 +110,6 @@ private:
     bool m_quitting = false;
     bool m_confirming = false;
     bool m_terminated = false;
+    // Last, so it goes first: the limit's sleeps end before the sleeper they were given may go.
+    TallowinKit::OwnerLifetime m_lifetime;
 };

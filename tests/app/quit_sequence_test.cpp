@@ -340,6 +340,29 @@ TEST_P(TerminationHook, IsGivenAtMostOneAndAHalfSeconds)
 
 constexpr Takes forEver {0ms, false};
 
+// A quit whose work never ends, and the sequence gone before its limit (a test's program torn
+// down, the process ending): the limit's sleep ends with it, not later on a sleeper gone too.
+TEST(QuitSequenceTest, TheLimitsSleepEndsWithTheSequence)
+{
+    TestSupport::ManualClock clock;
+    TallowinKit::ConnectionEnd silence;
+    Recorder recorder;
+    recorder.clock = &clock;
+    recorder.work = [&clock, &silence](TallowinKit::CancellationToken limit) {
+        return taking(clock, silence, forEver, std::move(limit));
+    };
+    AppShellHooks hooks;
+    auto quit = std::make_unique<QuitSequence>(recorder.collaborators(), hooks, clock, clock);
+    ASSERT_EQ(quit->applicationShouldTerminate(), QuitSequence::Reply::TerminateLater);
+    ASSERT_EQ(clock.pendingSleepers(), 1);
+
+    quit.reset();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 0; }));
+    EXPECT_EQ(recorder.terminations, 0);
+    silence.fire();
+    TestSupport::processEventsFor(10ms);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminationHook,
     testing::Values(HookCase {"NoHookTerminatesNow", std::nullopt, std::nullopt,
