@@ -364,10 +364,17 @@ void BM_ConversationOf(benchmark::State &state)
             QScrollBar *bar = lobby->feedPane()->feed()->verticalScrollBar();
             bar->setValue(bar->minimum());
             QPushButton *older = lobby->loadOlderRow()->button();
-            if (!spinUntil([&] { return older->isVisible() && older->isEnabled(); })) {
+            // At the top the feed reads the page before on its own: that may have been the
+            // last.
+            if (!spinUntil([&] {
+                    return (older->isVisible() && older->isEnabled())
+                        || (!conversation.hasOlder() && !conversation.loadingOlder());
+                })) {
                 state.SkipWithError("no older messages to load at the top");
                 return;
             }
+            if (!conversation.hasOlder())
+                break;
             const qint64 oldest = conversation.events().first().seq;
             const QString anchor = conversation.events().first().id;
             QElapsedTimer timer;
