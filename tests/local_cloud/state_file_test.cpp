@@ -214,8 +214,9 @@ TEST(StateFile, aWriteThatFailsLeavesTheFileAsItWasAndIsTriedAgain)
     opened.file.reset();
     StateFile::Opened reopened = StateFile::open(statePath());
     ASSERT_TRUE(reopened.file);
+    const KeptRows kept = reopened.file->takeRows(QStringLiteral("area"));
     QStringList keys;
-    for (const KeptRows::Row &row : reopened.file->takeRows(QStringLiteral("area")).rows())
+    for (const KeptRows::Row &row : kept.rows())
         keys.append(row.key.join(u'/'));
     EXPECT_EQ(keys, QStringList({"list/b"}));
 }
