@@ -554,6 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase {"ADeleteInItsEnd", "ab\x1b]2;title\x1b\x7f\\cd", "title", "abcd"},
         // Found by the fuzzer: a bell after the escape ends the string, the backslash is text.
         TitleCase {"ABellAfterItsEscape", "ab\x1b]2;title\x1b\x07\\cd", "title", "ab\\cd"},
+        // Found by the fuzzer: such a bell ends the string at the very end of a read too, where
+        // the next byte changes nothing.
+        TitleCase {"ABellAfterItsEscapeEndingTheRead", "ab\x1b]2;title\x1b\x07", "title", "ab"},
         // Found by the fuzzer: the carriage return inside does not run, the tab in its end does.
         TitleCase {"AControlInsideAndOneInItsEnd", "abcdefghij\x1b]2;ti\rtle\x1b\t\\XY", "title",
                    "abcdefghij      XY"}),

@@ -208,9 +208,12 @@ size_t TerminalState::writeHoldingOpenCommand(const char *bytes, size_t length, 
         return 0;
     scanOscEnds(bytes, length);
     size_t parsed = length;
-    if ((m_oscScan == OscScan::Command || m_oscScan == OscScan::CommandEscape)
-        && m_openCommandStart < length && length - m_openCommandStart < holdLimit) {
-        parsed = m_openCommandStart;
+    const bool inCommand = m_oscScan == OscScan::Command || m_oscScan == OscScan::CommandEscape;
+    const size_t openStart = inCommand ? m_openCommandStart
+        : m_oscScan == OscScan::Escape ? m_openEscapeStart
+                                       : length;
+    if (openStart < length && length - openStart < holdLimit) {
+        parsed = openStart;
         // Its bytes are scanned again when they come back.
         m_oscScan = OscScan::Text;
     }
@@ -532,6 +535,7 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
             break;
         }
     }
+    m_openEscapeStart = escapeAt;
 }
 
 bool TerminalState::doubleWidthLine(int row) const

@@ -64,8 +64,8 @@ public:
     void write(const char *bytes, size_t length);
     // As write(), but an operating-system command or a device control string still open at the
     // end of the bytes and shorter than `holdLimit` is left out (libvterm drops one cut across
-    // two writes). Returns
-    // how many bytes were parsed; the caller hands the rest over again with what follows.
+    // two writes), and so is an escape at the end whose next bytes tell whether it opens one.
+    // Returns how many bytes were parsed; the caller hands the rest over again with what follows.
     size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
     void resize(int rows, int columns);
     // Lets go of the top and bottom margins, the cursor left where it is (a wrap it waited for
@@ -320,6 +320,8 @@ private:
     // Where in the bytes scanned last the command still open began (the escape that opens it),
     // or past their end when it began earlier.
     size_t m_openCommandStart = 0;
+    // The same for the escape still open outside a command, whose kind the next bytes tell.
+    size_t m_openEscapeStart = 0;
     // Whether the last write ended in text, and whether the text call about to run continues it.
     bool m_textEndedWrite = false;
     bool m_resumeCharacter = false;

@@ -225,19 +225,11 @@ void TerminalSurface::feed(const QByteArray &chunk)
         return;
     const QByteArray bytes
         = withoutStringPayloads(m_heldCommand.isEmpty() ? chunk : m_heldCommand + chunk);
-    // What an escape at the very end starts (past the controls inside it) is known only with
-    // the next byte (a string payload is dropped). The emulator drops an operating-system
-    // command (a title) cut by a read boundary, so the state leaves one still open for the rest
-    // to arrive. (An escape followed by more controls than a command is held for goes on in
-    // the parser.)
-    const qsizetype lastEscape = bytes.lastIndexOf('\x1b');
-    const qsizetype cut = lastEscape >= 0 && bytes.size() - lastEscape <= maxHeldCommand
-            && escapeKind(bytes, lastEscape) < 0
-        ? bytes.size() - lastEscape
-        : 0;
+    // The emulator drops an operating-system command (a title) cut by a read boundary, so the
+    // state leaves one still open for the rest to arrive, and so an escape at the very end
+    // (past the controls inside it) whose next byte tells whether it opens one.
     const size_t parsed = m_state->writeHoldingOpenCommand(
-        bytes.constData(), static_cast<size_t>(bytes.size() - cut),
-        static_cast<size_t>(std::max<qsizetype>(0, maxHeldCommand - cut)));
+        bytes.constData(), static_cast<size_t>(bytes.size()), static_cast<size_t>(maxHeldCommand));
     m_heldCommand = parsed < static_cast<size_t>(bytes.size())
         ? bytes.sliced(static_cast<qsizetype>(parsed))
         : QByteArray();
