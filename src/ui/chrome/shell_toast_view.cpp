@@ -88,16 +88,18 @@ QRect ShellToastView::bubbleRect() const
 {
     if (!m_center.current())
         return {};
-    const QFontMetrics metrics(toastFont());
-    const int maxText = qMax(40, width() - 80);
-    const QRect textRect = metrics.boundingRect(QRect(0, 0, maxText, 1000),
-                                                Qt::TextWordWrap | Qt::AlignCenter, text());
-    const QSize size(textRect.width() + 2 * horizontalPadding,
-                     textRect.height() + 2 * verticalPadding);
     // The columns and what stands clear are another branch of the window: through its frame.
     const QRect columns = m_columns && m_columns->isVisible()
         ? QRect(mapFromGlobal(m_columns->mapToGlobal(QPoint())), m_columns->size())
         : rect();
+    // The text wraps to the columns it is centred over: wrapped to the whole width, a long
+    // toast ran past the window's edge.
+    const QFontMetrics metrics(toastFont());
+    const int maxText = qMax(40, columns.width() - 80);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, maxText, 1000),
+                                                Qt::TextWordWrap | Qt::AlignCenter, text());
+    const QSize size(textRect.width() + 2 * horizontalPadding,
+                     textRect.height() + 2 * verticalPadding);
     const int left = columns.left() + (columns.width() - size.width()) / 2;
     const QPoint inWindow = mapTo(window(), QPoint());
     const QRect span(left + inWindow.x(), inWindow.y(), size.width(), height());
