@@ -261,7 +261,7 @@ void TerminalState::parse(const unsigned char *bytes, size_t length)
     }
 }
 
-void TerminalState::endUnfinishedCharacter()
+void TerminalState::drawUnfinishedCharacter()
 {
     // As xterm: a byte below 0x80 (a control, an escape, a NUL or a delete) ends a character left
     // unfinished, which is drawn as U+FFFD where the text stopped, before the byte runs. libvterm

@@ -138,7 +138,16 @@ private:
     size_t onAsciiRun(const char *bytes, size_t length);
     size_t onGeneralText(const char *bytes, size_t length);
     // Draws a character the text left unfinished as U+FFFD, where a byte that is no text ends it.
-    void endUnfinishedCharacter();
+    // It comes before every control, and nearly always nothing is unfinished, which one test
+    // tells without a call.
+    void endUnfinishedCharacter()
+    {
+        if ((m_utf8.remaining | m_sets[0].remaining | m_sets[1].remaining | m_sets[2].remaining
+             | m_sets[3].remaining)
+            != 0)
+            drawUnfinishedCharacter();
+    }
+    void drawUnfinishedCharacter();
     // Puts printable ASCII at the cursor, wrapping as putting it glyph by glyph would; returns
     // where the last one went.
     Pos putAsciiRun(const char *bytes, size_t run);
