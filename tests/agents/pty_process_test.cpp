@@ -308,6 +308,39 @@ TEST(PtyProcessTest, AnEchoAfterAStreamIsReadByTheReader)
     EXPECT_FALSE(run.process.readsOnOwnerThread());
 }
 
+// The stream's tail is read while the pane is still busy with a batch of it, and then the
+// terminal is quiet for good (the spell is long here): the tail is handed over with what the
+// pane takes next, not held until more output comes.
+TEST(PtyProcessTest, ATailReadWhileThePaneIsBusyArrivesOnceItIsFree)
+{
+    ChildRun run;
+    run.process.setQuietSpell(std::chrono::minutes(10));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString written = dir.filePath("written");
+    bool held = false;
+    int fromTheReader = 0;
+    QObject::connect(&run.process, &PtyProcess::dataReceived, [&](const QByteArray &) {
+        // The read that made the flood comes first, from the pane's own thread.
+        if (held || run.process.readsOnOwnerThread() || ++fromTheReader < 2)
+            return;
+        held = true;
+        // Busy until the child has written its last byte, and a while more: time for the
+        // reader to read it and find the terminal quiet. A slower reader only makes the fault
+        // harder to meet.
+        for (int i = 0; i < 10'000 && !QFile::exists(written); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    ASSERT_TRUE(run.shell(QStringLiteral("seq 1 100000; printf 'ready> '; : > '%1'; exec cat")
+                              .arg(written)));
+    const QByteArray stream = numberedLines(1, 100000) + "ready> ";
+    ASSERT_TRUE(waitUntil([&] { return run.output.size() >= stream.size(); }))
+        << run.output.size() << " of " << stream.size() << " bytes";
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(run.output == stream);
+}
+
 // With a gap far longer than the test, only the quiet terminal before them can bring a prompt
 // and a key's echo: each is handed over as it is read.
 TEST(PtyProcessTest, AReadAfterAQuietSpellArrivesWithoutWaitingForTheGap)

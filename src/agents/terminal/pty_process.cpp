@@ -156,6 +156,7 @@ public:
         : m_master(master)
         , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_handover(wakeGap, quietSpell, Clock::now())
+        , m_wakeGap(wakeGap)
         , m_quietSpell(quietSpell)
         , m_wake(std::move(wake))
         , m_thread([this] { run(); })
@@ -341,6 +342,10 @@ private:
             // What the owner is woken for, or takes before it finds the park, is in the inbox.
             if (wake || m_parked)
                 handOver();
+            // Bytes read while the owner was woken wait for the gap once it has taken the
+            // inbox, and a quiet terminal wakes no one to time it: look again by then.
+            if (left && m_filled > 0)
+                left = std::min<Clock::duration>(*left, m_wakeGap);
         }
         if (wake)
             m_wake();
@@ -350,6 +355,7 @@ private:
     const int m_master;
     const int m_stop;
     PtyHandover m_handover; // under m_mutex
+    const std::chrono::microseconds m_wakeGap;
     const std::chrono::microseconds m_quietSpell;
     std::optional<Clock::time_point> m_emptySince; // the reader thread's own
     std::function<void()> m_wake;
