@@ -332,8 +332,8 @@ TEST(PtyProcessTest, ATailReadWhileThePaneIsBusyArrivesOnceItIsFree)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
-    ASSERT_TRUE(run.shell(QStringLiteral("seq 1 100000; printf 'ready> '; : > '%1'; exec cat")
-                              .arg(written)));
+    ASSERT_TRUE(run.shell(
+        QStringLiteral("seq 1 100000; printf 'ready> '; : > '%1'; exec cat").arg(written)));
     const QByteArray stream = numberedLines(1, 100000) + "ready> ";
     ASSERT_TRUE(waitUntil([&] { return run.output.size() >= stream.size(); }))
         << run.output.size() << " of " << stream.size() << " bytes";

@@ -28,6 +28,14 @@ namespace {
 
 const char *const leavingTypingRow = "tw.typingRowLeaving";
 
+// A widget put in a shown layout is shown now rather than by the layout's queued call, so it
+// takes its room at once and the rows around it are where they will be drawn.
+void showNow(QWidget *widget)
+{
+    if (widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        widget->show();
+}
+
 // A typing row comes in and goes out with a fade (none while motion is reduced); a leaving row
 // is deleted once faded.
 void fadeTypingRow(QWidget *row, bool in)
@@ -289,9 +297,7 @@ void DiscussionFeedView::setPlaceholder(const std::optional<QString> &text, QWid
 void DiscussionFeedView::scrollToTop()
 {
     follow().holdPlace();
-    m_content->layout()->activate();
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(this, &request);
+    layOutNow();
     verticalScrollBar()->setValue(0);
 }
 
@@ -301,14 +307,56 @@ void DiscussionFeedView::scrollRowToTop(const QString &messageId)
     if (!entry.holder)
         return;
     // The rows of the new page are laid out and the content resized to them first.
+    layOutNow();
+    verticalScrollBar()->setValue(entry.holder->mapTo(m_content, QPoint(0, 0)).y());
+}
+
+void DiscussionFeedView::layOutNow()
+{
     m_content->layout()->activate();
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &request);
-    verticalScrollBar()->setValue(entry.holder->mapTo(m_content, QPoint(0, 0)).y());
+}
+
+std::optional<DiscussionFeedView::RowPlace> DiscussionFeedView::topRowPlace() const
+{
+    if (m_follow.follow.followTail || !isVisible())
+        return std::nullopt;
+    const int top = verticalScrollBar()->value();
+    // The rows lie in order down the column: the first whose bottom is below the view's top.
+    int low = 0;
+    int high = m_rows->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QWidget *holder = m_rows->itemAt(middle)->widget();
+        if (holder && holder->geometry().bottom() < top)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    QLayoutItem *item = m_rows->itemAt(low);
+    if (!item || !item->widget())
+        return std::nullopt;
+    QWidget *holder = item->widget();
+    return RowPlace {holder, holder->mapTo(m_content, QPoint(0, 0)).y() - top};
+}
+
+void DiscussionFeedView::keepRowAt(const RowPlace &place)
+{
+    if (!place.holder || m_rows->indexOf(place.holder) < 0 || m_follow.follow.followTail)
+        return;
+    layOutNow();
+    const int top = place.holder->mapTo(m_content, QPoint(0, 0)).y() - place.offset;
+    if (top != verticalScrollBar()->value())
+        verticalScrollBar()->setValue(top);
 }
 
 int DiscussionFeedView::setItems(const QList<FeedItem> &items)
 {
+    // Scrolled back, the reader stays on the row at the top of the view, whatever comes, goes
+    // or changes its height above it: an older page, the oldest rows trimmed as new ones come,
+    // an edit.
+    const std::optional<RowPlace> reading = topRowPlace();
     QHash<QString, Entry> kept;
     QList<QWidget *> order;
     order.reserve(items.size());
@@ -336,6 +384,12 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         placeReceipts(entry, item);
         placeArcCaption(entry, item);
         entry.holder->layout()->setContentsMargins(item.isReply ? 16 : 0, 0, 0, 0);
+        // What was added to a row already shown (a day divider, receipts, a caption) takes its
+        // room now too.
+        if (entry.holder->isVisible()) {
+            for (QWidget *part : entry.holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                showNow(part);
+        }
         order.append(entry.holder);
         kept.insert(id, entry);
     }
@@ -361,6 +415,8 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
             KeepClear::unmark(entry->row);
     }
     m_tail->setNewestTarget(feedNewestTarget(items));
+    if (reading)
+        keepRowAt(*reading);
     return built;
 }
 
@@ -379,10 +435,7 @@ void DiscussionFeedView::placeInColumn(const QList<QWidget *> &order)
             m_rows->insertItem(int(place), m_rows->takeAt(at));
         else
             m_rows->insertWidget(int(place), holder);
-        // A new row is shown now rather than by the layout's queued call, so it takes its room
-        // at once.
-        if (holder->isHidden() && !holder->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            holder->show();
+        showNow(holder);
     }
     while (QLayoutItem *extra = m_rows->takeAt(int(order.size())))
         delete extra;

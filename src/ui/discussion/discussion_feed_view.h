@@ -12,11 +12,13 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FeedScrollArea;
 class FeedTailFollower;
@@ -178,6 +180,18 @@ private:
     bool placePermission(Entry &entry, const FeedItem::PermissionCard &card);
     void placeReceipts(Entry &entry, const FeedItem &item);
     void placeArcCaption(Entry &entry, const FeedItem &item);
+    // Lays the rows out and sizes the content to them now, not at the next turn.
+    void layOutNow();
+    // A row and how far below the view's top it starts.
+    struct RowPlace
+    {
+        QPointer<QWidget> holder;
+        int offset = 0;
+    };
+    // The row at the top of the view while the reader is scrolled back; none while following.
+    std::optional<RowPlace> topRowPlace() const;
+    // Scrolls so the row starts where it did, if it is still in the column.
+    void keepRowAt(const RowPlace &place);
 
     MessageRowServices &m_rowServices;
     TypingRowServices &m_typingServices;

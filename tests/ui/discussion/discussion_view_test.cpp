@@ -1096,6 +1096,104 @@ TEST_F(ScreenView, ScrollingUpLoadsOlderMessagesAsTheReaderReachesThem)
     page->controller().leave();
 }
 
+// Scrolled back after an older page, the reader stays on the row at the top of the view
+// whatever changes above it: new messages that trim the oldest rows off the window (and put a
+// day divider on the new first row), a reply that grows a row above, the page before.
+using PostAsAgent = std::function<QString(const QString &, const std::optional<QString> &)>;
+struct PlaceCase
+{
+    const char *name;
+    // Changes the conversation and says when the feed has it.
+    std::function<std::function<bool()>(const PostAsAgent &, DiscussionViewModel &)> change;
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReadersPlace
+    : public ScreenView
+    , public testing::WithParamInterface<PlaceCase>
+{
+};
+
+TEST_P(ReadersPlace, StaysOnTheRowAtTheTopOfTheView)
+{
+    for (int i = 0; i < 600; ++i)
+        postAsAgent(
+            QStringLiteral("Earlier note %1: the importer reads the dates in UTC now.").arg(i));
+    auto page = screen();
+    page->resize(1080, 720);
+    page->show();
+    DiscussionViewModel &model = page->controller().model();
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 50; }));
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    QScrollBar *bar = feed->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    page->loadOlderRow()->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return !model.loadingOlder() && model.events().size() == 250; }));
+    // The reader on a row well down the window, a little of the row before it above.
+    const QString reading = model.events().at(30).id;
+    QWidget *row = feed->row(reading);
+    ASSERT_TRUE(row);
+    const auto rowTop = [&] { return row->mapTo(feed->widget(), QPoint(0, 0)).y(); };
+    bar->setValue(rowTop() - 20);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rowTop() - bar->value(), 20);
+    ASSERT_FALSE(feed->follow().follow.followTail);
+
+    const std::function<bool()> shown = GetParam().change(
+        [this](const QString &text, const std::optional<QString> &parent) {
+            return postAsAgent(text, parent);
+        },
+        model);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(DiscussionViewModel::pollInterval);
+        return shown();
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(feed->row(reading), row);
+    EXPECT_EQ(rowTop() - bar->value(), 20);
+    page->controller().leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReadersPlace,
+    testing::Values(
+        PlaceCase {
+            "NewMessagesTrimTheOldestRows",
+            [](const PostAsAgent &post, DiscussionViewModel &model) -> std::function<bool()> {
+                const QString first = model.events().first().id;
+                for (int i = 0; i < 14; ++i)
+                    post(QStringLiteral("New %1").arg(i), std::nullopt);
+                return [&model, first] {
+                    return model.events().size() == 250 && model.events().first().id != first;
+                };
+            }},
+        PlaceCase {
+            "AReplyUnderARowAbove",
+            [](const PostAsAgent &post, DiscussionViewModel &model) -> std::function<bool()> {
+                const QString root = model.events().at(10).id;
+                const QString reply = post("A reply", root);
+                return [&model, reply] {
+                    for (const TallowinKit::CoordinationEvent &event : model.events()) {
+                        if (event.id == reply)
+                            return true;
+                    }
+                    return false;
+                };
+            }},
+        PlaceCase {"ThePageBefore",
+                   [](const PostAsAgent &, DiscussionViewModel &model) -> std::function<bool()> {
+                       const qint64 oldest = model.events().first().seq;
+                       model.loadOlder();
+                       return [&model, oldest] {
+                           return !model.loadingOlder() && model.events().first().seq < oldest;
+                       };
+                   }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(ScreenView, TheFeedDrawsTheScreensOwnProjectionAndANewScopeStartsUnfiltered)
 {
     const QString first = postAsAgent("The import ran.");
