@@ -357,6 +357,11 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
     // or changes its height above it: an older page, the oldest rows trimmed as new ones come,
     // an edit.
     const std::optional<RowPlace> reading = topRowPlace();
+    // Each row shown in a shown column would lay the whole column out again, and a page of
+    // rows would cost their number squared: the column is laid out once, with every row in
+    // place.
+    QLayout *column = m_content->layout();
+    column->setEnabled(false);
     QHash<QString, Entry> kept;
     QList<QWidget *> order;
     order.reserve(items.size());
@@ -398,6 +403,8 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         RowLifetime::retire(gone.holder);
     m_entries = kept;
     placeInColumn(order);
+    column->setEnabled(true);
+    column->activate();
     // The person's own latest message stays in sight of the cards floating over the feed.
     QString ownLatest;
     for (auto item = items.crbegin(); item != items.crend(); ++item) {
