@@ -219,6 +219,12 @@ bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && (event->type() == QEvent::Resize))
         QMetaObject::invokeMethod(this, &DiscussionFeedView::sample, Qt::QueuedConnection);
+    // What changes its height on its own (a lead row's spinner, a row's content) is laid out
+    // here, before the column's layout takes the request: the reader's row stays put as well.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        if (const std::optional<RowPlace> reading = topRowPlace())
+            keepRowAt(*reading);
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -323,22 +329,26 @@ std::optional<DiscussionFeedView::RowPlace> DiscussionFeedView::topRowPlace() co
     if (m_follow.follow.followTail || !isVisible())
         return std::nullopt;
     const int top = verticalScrollBar()->value();
-    // The rows lie in order down the column: the first whose bottom is below the view's top.
+    // The rows lie in order down the column: the first that starts in the view is the one the
+    // reader is on (one cut by the top edge may itself grow or shrink); the one cut by the top
+    // edge when none starts in it.
     int low = 0;
     int high = m_rows->count();
     while (low < high) {
         const int middle = (low + high) / 2;
         const QWidget *holder = m_rows->itemAt(middle)->widget();
-        if (holder && holder->geometry().bottom() < top)
+        if (holder && holder->y() < top)
             low = middle + 1;
         else
             high = middle;
     }
     QLayoutItem *item = m_rows->itemAt(low);
+    if ((!item || !item->widget() || item->widget()->y() >= top + viewport()->height()) && low > 0)
+        item = m_rows->itemAt(low - 1);
     if (!item || !item->widget())
         return std::nullopt;
     QWidget *holder = item->widget();
-    return RowPlace {holder, holder->mapTo(m_content, QPoint(0, 0)).y() - top};
+    return RowPlace {holder, holder->y() - top};
 }
 
 void DiscussionFeedView::keepRowAt(const RowPlace &place)
@@ -346,7 +356,7 @@ void DiscussionFeedView::keepRowAt(const RowPlace &place)
     if (!place.holder || m_rows->indexOf(place.holder) < 0 || m_follow.follow.followTail)
         return;
     layOutNow();
-    const int top = place.holder->mapTo(m_content, QPoint(0, 0)).y() - place.offset;
+    const int top = place.holder->y() - place.offset;
     if (top != verticalScrollBar()->value())
         verticalScrollBar()->setValue(top);
 }
