@@ -351,11 +351,26 @@ std::optional<DiscussionFeedView::RowPlace> DiscussionFeedView::topRowPlace() co
     return RowPlace {holder, holder->y() - top};
 }
 
+bool DiscussionFeedView::event(QEvent *event)
+{
+    // A row that grows on its own resizes the content through this request, which moves the
+    // rows below it: the reader's row stays put here too.
+    if (event->type() != QEvent::LayoutRequest || m_keeping)
+        return QScrollArea::event(event);
+    const std::optional<RowPlace> reading = topRowPlace();
+    const bool handled = QScrollArea::event(event);
+    if (reading)
+        keepRowAt(*reading);
+    return handled;
+}
+
 void DiscussionFeedView::keepRowAt(const RowPlace &place)
 {
     if (!place.holder || m_rows->indexOf(place.holder) < 0 || m_follow.follow.followTail)
         return;
+    m_keeping = true;
     layOutNow();
+    m_keeping = false;
     const int top = place.holder->y() - place.offset;
     if (top != verticalScrollBar()->value())
         verticalScrollBar()->setValue(top);

@@ -155,9 +155,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     int m_topStrip = 0;
+    // Inside keepRowAt: its own layout pass keeps no place.
+    bool m_keeping = false;
     int m_bottomStrip = 0;
     void sample();
 

@@ -1098,13 +1098,14 @@ TEST_F(ScreenView, ScrollingUpLoadsOlderMessagesAsTheReaderReachesThem)
 
 // Scrolled back after an older page, the reader stays on the row at the top of the view
 // whatever changes above it: new messages that trim the oldest rows off the window (and put a
-// day divider on the new first row), a reply that grows a row above, the page before.
+// day divider on the new first row), a reply that grows a row above, the page before, a row
+// above that grows on its own.
 using PostAsAgent = std::function<QString(const QString &, const std::optional<QString> &)>;
 struct PlaceCase
 {
     const char *name;
     // Changes the conversation and says when the feed has it.
-    std::function<std::function<bool()>(const PostAsAgent &, DiscussionViewModel &)> change;
+    std::function<std::function<bool()>(const PostAsAgent &, DiscussionView &)> change;
 };
 
 void PrintTo(const PlaceCase &c, std::ostream *out)
@@ -1147,7 +1148,7 @@ TEST_P(ReadersPlace, StaysOnTheRowAtTheTopOfTheView)
         [this](const QString &text, const std::optional<QString> &parent) {
             return postAsAgent(text, parent);
         },
-        model);
+        *page);
     ASSERT_TRUE(waitUntil([&] {
         clock.advance(DiscussionViewModel::pollInterval);
         return shown();
@@ -1161,36 +1162,47 @@ TEST_P(ReadersPlace, StaysOnTheRowAtTheTopOfTheView)
 INSTANTIATE_TEST_SUITE_P(
     Changes, ReadersPlace,
     testing::Values(
-        PlaceCase {
-            "NewMessagesTrimTheOldestRows",
-            [](const PostAsAgent &post, DiscussionViewModel &model) -> std::function<bool()> {
-                const QString first = model.events().first().id;
-                for (int i = 0; i < 14; ++i)
-                    post(QStringLiteral("New %1").arg(i), std::nullopt);
-                return [&model, first] {
-                    return model.events().size() == 250 && model.events().first().id != first;
-                };
-            }},
-        PlaceCase {
-            "AReplyUnderARowAbove",
-            [](const PostAsAgent &post, DiscussionViewModel &model) -> std::function<bool()> {
-                const QString root = model.events().at(10).id;
-                const QString reply = post("A reply", root);
-                return [&model, reply] {
-                    for (const TallowinKit::CoordinationEvent &event : model.events()) {
-                        if (event.id == reply)
-                            return true;
-                    }
-                    return false;
-                };
-            }},
+        PlaceCase {"NewMessagesTrimTheOldestRows",
+                   [](const PostAsAgent &post, DiscussionView &page) -> std::function<bool()> {
+                       DiscussionViewModel &model = page.controller().model();
+                       const QString first = model.events().first().id;
+                       for (int i = 0; i < 14; ++i)
+                           post(QStringLiteral("New %1").arg(i), std::nullopt);
+                       return [&model, first] {
+                           return model.events().size() == 250
+                               && model.events().first().id != first;
+                       };
+                   }},
+        PlaceCase {"AReplyUnderARowAbove",
+                   [](const PostAsAgent &post, DiscussionView &page) -> std::function<bool()> {
+                       DiscussionViewModel &model = page.controller().model();
+                       const QString root = model.events().at(10).id;
+                       const QString reply = post("A reply", root);
+                       return [&model, reply] {
+                           for (const TallowinKit::CoordinationEvent &event : model.events()) {
+                               if (event.id == reply)
+                                   return true;
+                           }
+                           return false;
+                       };
+                   }},
         PlaceCase {"ThePageBefore",
-                   [](const PostAsAgent &, DiscussionViewModel &model) -> std::function<bool()> {
+                   [](const PostAsAgent &, DiscussionView &page) -> std::function<bool()> {
+                       DiscussionViewModel &model = page.controller().model();
                        const qint64 oldest = model.events().first().seq;
                        model.loadOlder();
                        return [&model, oldest] {
                            return !model.loadingOlder() && model.events().first().seq < oldest;
                        };
+                   }},
+        // As a row does whose content grows later by itself (an image that loads).
+        PlaceCase {"ARowAboveGrowsOnItsOwn",
+                   [](const PostAsAgent &, DiscussionView &page) -> std::function<bool()> {
+                       QWidget *row = page.feedPane()->feed()->row(
+                           page.controller().model().events().at(10).id);
+                       const int height = row->height();
+                       row->setMinimumHeight(height + 40);
+                       return [row, height] { return row->height() == height + 40; };
                    }}),
     [](const auto &info) { return std::string(info.param.name); });
 
