@@ -219,8 +219,8 @@ bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && (event->type() == QEvent::Resize))
         QMetaObject::invokeMethod(this, &DiscussionFeedView::sample, Qt::QueuedConnection);
-    // What changes its height on its own (a lead row's spinner, a row's content) is laid out
-    // here, before the column's layout takes the request: the reader's row stays put as well.
+    // What a change of the feed leaves to be laid out a turn later is laid out here, before the
+    // column's layout takes the request: the reader's row stays put as well.
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         if (const std::optional<RowPlace> reading = topRowPlace())
             keepRowAt(*reading);
@@ -417,8 +417,13 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         // What was added to a row already shown (a day divider, receipts, a caption) takes its
         // room now too.
         if (entry.holder->isVisible()) {
-            for (QWidget *part : entry.holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                showNow(part);
+            for (QWidget *part :
+                 {static_cast<QWidget *>(entry.divider), static_cast<QWidget *>(entry.row),
+                  entry.receipts, static_cast<QWidget *>(entry.arc),
+                  static_cast<QWidget *>(entry.request), static_cast<QWidget *>(entry.stack)}) {
+                if (part)
+                    showNow(part);
+            }
         }
         order.append(entry.holder);
         kept.insert(id, entry);

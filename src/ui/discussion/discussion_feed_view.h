@@ -91,7 +91,8 @@ protected:
 // measures (the bar's value and range, the anchor's place, the viewport's height), brings its
 // newest row into view while following, and shows the jump button 0.4 s after the reader left
 // the bottom. Each scope, and each time the feed comes on screen, it first settles at its newest
-// row: instant scrolls and no jump button for about 350 ms.
+// row: instant scrolls and no jump button for about 350 ms. Scrolled back, it keeps the reader's
+// row where it is whatever changes above it.
 class DiscussionFeedView : public QScrollArea
 {
     Q_OBJECT
@@ -159,9 +160,9 @@ protected:
 
 private:
     int m_topStrip = 0;
+    int m_bottomStrip = 0;
     // Inside keepRowAt: its own layout pass keeps no place.
     bool m_keeping = false;
-    int m_bottomStrip = 0;
     void sample();
 
     struct Entry
@@ -191,7 +192,8 @@ private:
         QPointer<QWidget> holder;
         int offset = 0;
     };
-    // The row at the top of the view while the reader is scrolled back; none while following.
+    // The reader's row while scrolled back (the first that starts in the view, else the one cut
+    // by its top edge); none while following.
     std::optional<RowPlace> topRowPlace() const;
     // Scrolls so the row starts where it did, if it is still in the column.
     void keepRowAt(const RowPlace &place);
