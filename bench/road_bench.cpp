@@ -6,7 +6,8 @@
 // in a conversation that holds 500 messages already, where a post must cost what it costs at the
 // first message. Last, a conversation of 500 to 10,000 messages (BM_ConversationOf): opening it
 // until its newest message is drawn, each page of older messages its top's "Load older messages"
-// brings, and a post at its end until the reply is on screen, each of which must cost what it
+// brings (as many pages at every size: a short conversation is opened again and walked up
+// again), and a post at its end until the reply is on screen, each of which must cost what it
 // costs at 500; their medians at each size and the growth per doubling are printed at the end.
 // Needs a Secret Service, as the program keeps the agent's key there: run it inside
 // dbus-run-session after "gnome-keyring-daemon --unlock --components=secrets" (as scripts/test
@@ -355,45 +356,62 @@ void BM_ConversationOf(benchmark::State &state)
             window->deleteLater();
             spinUntil([&] { return window.isNull(); });
         }
-        // Its top: the reader scrolls up and asks for the page before it.
+        // Its top: the reader scrolls up and asks for the page before it, until as many pages
+        // are measured at every size. A short conversation runs out of pages first: it is
+        // opened again on its newest message and walked up again.
         DiscussionView *lobby = road.openLobby();
-        DiscussionViewModel &conversation = lobby->feedPane()->model();
-        spinUntil(
-            [&] { return conversation.phase().kind == DiscussionViewModel::Phase::Kind::Ready; });
-        for (int i = 0; i < olderPages && conversation.hasOlder(); ++i) {
-            QScrollBar *bar = lobby->feedPane()->feed()->verticalScrollBar();
-            bar->setValue(bar->minimum());
-            QPushButton *older = lobby->loadOlderRow()->button();
-            // At the top the feed reads the page before on its own: that may have been the
-            // last.
-            if (!spinUntil([&] {
-                    return (older->isVisible() && older->isEnabled())
-                        || (!conversation.hasOlder() && !conversation.loadingOlder());
-                })) {
-                state.SkipWithError("no older messages to load at the top");
+        for (int walk = 0; older_ms.size() < olderPages && walk < olderPages; ++walk) {
+            if (walk > 0) {
+                QPointer<QWidget> window = road.app->openLobby();
+                window->deleteLater();
+                spinUntil([&] { return window.isNull(); });
+                transcripts.removeAll();
+                lobby = road.openLobby();
+            }
+            if (!lobby) {
+                state.SkipWithError("the conversation never opened");
                 return;
             }
-            if (!conversation.hasOlder())
-                break;
-            const qint64 oldest = conversation.events().first().seq;
-            const QString anchor = conversation.events().first().id;
-            QElapsedTimer timer;
-            timer.start();
-            QTest::mouseClick(older, Qt::LeftButton);
-            // The older page is in, and the row that was at the top is drawn where it was.
-            DiscussionMessageRow *row = nullptr;
-            if (!spinUntil([&] {
-                    if (conversation.loadingOlder() || conversation.events().first().seq >= oldest)
-                        return false;
-                    row = lobby->feedPane()->feed()->row(anchor);
-                    return row && row->isVisible()
-                        && lobby->feedPane()->feed()->row(conversation.events().first().id);
-                })
-                || !drawn(row)) {
-                state.SkipWithError("an older page never came");
-                return;
+            DiscussionViewModel &conversation = lobby->feedPane()->model();
+            spinUntil([&] {
+                return conversation.phase().kind == DiscussionViewModel::Phase::Kind::Ready;
+            });
+            while (older_ms.size() < olderPages && conversation.hasOlder()) {
+                QScrollBar *bar = lobby->feedPane()->feed()->verticalScrollBar();
+                bar->setValue(bar->minimum());
+                QPushButton *older = lobby->loadOlderRow()->button();
+                // At the top the feed reads the page before on its own: that may have been
+                // the last.
+                if (!spinUntil([&] {
+                        return (older->isVisible() && older->isEnabled())
+                            || (!conversation.hasOlder() && !conversation.loadingOlder());
+                    })) {
+                    state.SkipWithError("no older messages to load at the top");
+                    return;
+                }
+                if (!conversation.hasOlder())
+                    break;
+                const qint64 oldest = conversation.events().first().seq;
+                const QString anchor = conversation.events().first().id;
+                QElapsedTimer timer;
+                timer.start();
+                QTest::mouseClick(older, Qt::LeftButton);
+                // The older page is in, and the row that was at the top is drawn where it was.
+                DiscussionMessageRow *row = nullptr;
+                if (!spinUntil([&] {
+                        if (conversation.loadingOlder()
+                            || conversation.events().first().seq >= oldest)
+                            return false;
+                        row = lobby->feedPane()->feed()->row(anchor);
+                        return row && row->isVisible()
+                            && lobby->feedPane()->feed()->row(conversation.events().first().id);
+                    })
+                    || !drawn(row)) {
+                    state.SkipWithError("an older page never came");
+                    return;
+                }
+                older_ms << timer.nsecsElapsed() / 1e6;
             }
-            older_ms << timer.nsecsElapsed() / 1e6;
         }
         // Its end: a post, until the agent's reply is drawn.
         lobby->feedPane()->feed()->verticalScrollBar()->setValue(
@@ -417,6 +435,8 @@ void BM_ConversationOf(benchmark::State &state)
     if (!older_ms.isEmpty()) {
         figures.olderMs = percentile(older_ms, 0.50);
         state.counters["older_page_p50_ms"] = figures.olderMs;
+        state.counters["older_page_p95_ms"] = percentile(older_ms, 0.95);
+        state.counters["older_pages"] = double(older_ms.size());
     }
     figures.roadMs = percentile(road_ms, 0.50);
     state.counters["road_p50_ms"] = figures.roadMs;
