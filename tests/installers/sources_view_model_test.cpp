@@ -345,3 +345,27 @@ TEST_F(SourcesViewModelTest, TheWizardsRowsTellWhichToolsAreConnectedAndWhichIns
 }
 
 } // namespace
+
+// A refresh that read a tool's files before it was connected, and ends after, leaves it
+// connected: at start-up the program's own refresh may still be reading when a person connects.
+TEST_F(SourcesViewModelTest, ARefreshThatReadBeforeAConnectEndsWithoutUndoingIt)
+{
+    twoToolsNeedChanges();
+    service.verifications[ClientID::Claude] = SourceVerification::verified(now);
+    ASSERT_TRUE(runTask(model->refresh()));
+    service.holdStatusOf = ClientID::Claude;
+    QCoro::Task<> begunBefore = model->refresh();
+    ASSERT_TRUE(runTask(model->connect(ClientID::Claude)));
+    ASSERT_TRUE(model->pendingApproval());
+    service.statuses[ClientID::Claude] = ClientInstallStatus::configured();
+    ASSERT_TRUE(runTask(model->approvePending(false)));
+    ASSERT_EQ(row(ClientID::Claude).state, SourceConnectionState::connected(now));
+
+    service.statusGate.open();
+    ASSERT_TRUE(runTask(std::move(begunBefore)));
+    EXPECT_EQ(row(ClientID::Claude).state, SourceConnectionState::connected(now));
+    EXPECT_TRUE(anyInstalledToolConnected(model->rows()));
+    // The next refresh reads the files as they are now.
+    ASSERT_TRUE(runTask(model->refresh()));
+    EXPECT_EQ(row(ClientID::Claude).state, SourceConnectionState::connected(now));
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "installers/sources/sources_service.h"
+#include "signal_gate.h"
+
+#include <qcorosignal.h>
 
 #include <QDateTime>
 #include <QMap>
@@ -9,7 +12,9 @@
 #include <map>
 
 // A sources service in memory: each answer is set per tool beforehand, and every call is
-// logged as "<operation> <tool>" (tool by raw id) in `calls`. Answers resolve at once.
+// logged as "<operation> <tool>" (tool by raw id) in `calls`. Answers resolve at once, but for
+// the next read of `holdStatusOf`'s files, which answers what they held when it began once
+// `statusGate` opens.
 class SourcesServiceDouble final : public SourcesService
 {
 public:
@@ -27,11 +32,18 @@ public:
     std::optional<SourcesError> ensureFailure;
     QList<ConfigPlan> appliedPlans;
     QStringList calls;
+    std::optional<ClientID> holdStatusOf;
+    SignalGate statusGate;
 
     QCoro::Task<ClientInstallStatus> configurationStatus(ClientID client) override
     {
         log(u"configurationStatus", client);
-        co_return statuses.value(client, ClientInstallStatus::notInstalled());
+        const ClientInstallStatus status = statuses.value(client, ClientInstallStatus::notInstalled());
+        if (holdStatusOf == client) {
+            holdStatusOf.reset();
+            co_await qCoro(&statusGate, &SignalGate::opened);
+        }
+        co_return status;
     }
     std::optional<QString> detectedInstallPath(ClientID client) const override
     {

@@ -226,7 +226,9 @@ QCoro::Task<> SourcesViewModel::refresh()
     const std::optional<QString> version = service->helperVersion();
     QList<SourceRow> rows;
     std::set<ClientID> installed;
+    std::map<ClientID, quint64> tickets;
     for (const ClientID client : allClientIDs) {
+        tickets[client] = ++m_reads;
         const ClientInstallStatus status = co_await service->configurationStatus(client);
         if (!self)
             co_return;
@@ -255,6 +257,21 @@ QCoro::Task<> SourcesViewModel::refresh()
                 now);
         }
         rows.append(std::move(row));
+    }
+    // A tool checked since this refresh read its files keeps the row that check placed.
+    for (SourceRow &row : rows) {
+        if (placesRow(row.client, tickets.at(row.client)))
+            continue;
+        const auto placed
+            = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                           [&row](const SourceRow &r) { return r.client == row.client; });
+        if (placed == m_rows.cend())
+            continue;
+        row = *placed;
+        if (m_installed.contains(row.client))
+            installed.insert(row.client);
+        else
+            installed.erase(row.client);
     }
     const bool offlineChanged = m_offline != offline;
     m_offline = offline;
@@ -405,8 +422,9 @@ QCoro::Task<> SourcesViewModel::verify(ClientID client)
     };
     if (!hasRow())
         co_return;
+    const quint64 ticket = ++m_reads;
     const ClientInstallStatus status = co_await service->configurationStatus(client);
-    if (!self || !hasRow())
+    if (!self || !hasRow() || !placesRow(client, ticket))
         co_return;
     const std::optional<QString> installPath = service->detectedInstallPath(client);
     const SourceConnectionState state
@@ -426,6 +444,15 @@ QCoro::Task<> SourcesViewModel::verify(ClientID client)
         *row = std::move(updated);
         Q_EMIT rowsChanged();
     }
+}
+
+bool SourcesViewModel::placesRow(ClientID client, quint64 ticket)
+{
+    quint64 &shown = m_rowRead[client];
+    if (shown > ticket)
+        return false;
+    shown = ticket;
+    return true;
 }
 
 QCoro::Task<> SourcesViewModel::verifyUnverified()

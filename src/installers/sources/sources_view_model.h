@@ -132,6 +132,13 @@ private:
     std::map<ClientID, QString> m_actionError;
     // The tools on this computer at the last refresh or check.
     std::set<ClientID> m_installed;
+    // Each read of a tool's files takes the next ticket; a row keeps the ticket of the read it
+    // shows, and a read that ends after a later one has been placed leaves the row alone (a
+    // refresh begun before a connect would otherwise undo it).
+    quint64 m_reads = 0;
+    std::map<ClientID, quint64> m_rowRead;
+    // Whether a read holding `ticket` may place its tool's row: none later has.
+    bool placesRow(ClientID client, quint64 ticket);
     // The tools whose approved plan is still being applied and checked.
     std::multiset<ClientID> m_approving;
     const QObject *m_approvalPresenter = nullptr;
