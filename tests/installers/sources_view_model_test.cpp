@@ -369,3 +369,24 @@ TEST_F(SourcesViewModelTest, ARefreshThatReadBeforeAConnectEndsWithoutUndoingIt)
     ASSERT_TRUE(runTask(model->refresh()));
     EXPECT_EQ(row(ClientID::Claude).state, SourceConnectionState::connected(now));
 }
+
+// And a check that read the files before a refresh read them again leaves the refresh's row.
+TEST_F(SourcesViewModelTest, ACheckThatReadBeforeARefreshEndsWithoutUndoingIt)
+{
+    service.installPaths[ClientID::Codex] = QStringLiteral("/home/p/.codex");
+    service.statuses[ClientID::Codex] = ClientInstallStatus::configured();
+    service.verifications[ClientID::Codex] = SourceVerification::verified(now);
+    ASSERT_TRUE(runTask(model->refresh()));
+    service.holdStatusOf = ClientID::Codex;
+    QCoro::Task<> checking = model->connect(ClientID::Codex);
+    // Meanwhile the tool is removed, and a refresh reads that.
+    service.installPaths.remove(ClientID::Codex);
+    service.statuses.remove(ClientID::Codex);
+    ASSERT_TRUE(runTask(model->refresh()));
+    ASSERT_EQ(row(ClientID::Codex).state.kind, SourceConnectionState::Kind::NotInstalled);
+
+    service.statusGate.open();
+    ASSERT_TRUE(runTask(std::move(checking)));
+    EXPECT_EQ(row(ClientID::Codex).state.kind, SourceConnectionState::Kind::NotInstalled);
+    EXPECT_FALSE(anyInstalledToolConnected(model->rows()));
+}
