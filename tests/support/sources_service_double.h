@@ -38,7 +38,8 @@ public:
     QCoro::Task<ClientInstallStatus> configurationStatus(ClientID client) override
     {
         log(u"configurationStatus", client);
-        const ClientInstallStatus status = statuses.value(client, ClientInstallStatus::notInstalled());
+        const ClientInstallStatus status
+            = statuses.value(client, ClientInstallStatus::notInstalled());
         if (holdStatusOf == client) {
             holdStatusOf.reset();
             co_await qCoro(&statusGate, &SignalGate::opened);
