@@ -344,8 +344,6 @@ TEST_F(SourcesViewModelTest, TheWizardsRowsTellWhichToolsAreConnectedAndWhichIns
     EXPECT_EQ(rows[0], (SourcesViewing::Row {ClientID::Claude, false, false}));
 }
 
-} // namespace
-
 // A refresh that read a tool's files before it was connected, and ends after, leaves it
 // connected: at start-up the program's own refresh may still be reading when a person connects.
 TEST_F(SourcesViewModelTest, ARefreshThatReadBeforeAConnectEndsWithoutUndoingIt)
@@ -390,3 +388,5 @@ TEST_F(SourcesViewModelTest, ACheckThatReadBeforeARefreshEndsWithoutUndoingIt)
     EXPECT_EQ(row(ClientID::Codex).state.kind, SourceConnectionState::Kind::NotInstalled);
     EXPECT_FALSE(anyInstalledToolConnected(model->rows()));
 }
+
+} // namespace

@@ -258,7 +258,8 @@ QCoro::Task<> SourcesViewModel::refresh()
         }
         rows.append(std::move(row));
     }
-    // A tool checked since this refresh read its files keeps the row that check placed.
+    // A tool checked since this refresh read its files keeps what that check placed (its state,
+    // when it was verified, whether it is installed); the activity read here is still the newest.
     for (SourceRow &row : rows) {
         if (placesRow(row.client, tickets.at(row.client)))
             continue;
@@ -267,7 +268,8 @@ QCoro::Task<> SourcesViewModel::refresh()
                            [&row](const SourceRow &r) { return r.client == row.client; });
         if (placed == m_rows.cend())
             continue;
-        row = *placed;
+        row.state = placed->state;
+        row.lastVerified = placed->lastVerified;
         if (m_installed.contains(row.client))
             installed.insert(row.client);
         else
