@@ -152,6 +152,12 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
 
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &DiscussionFeedView::sample);
+    // The reader's row is taken where the reader scrolled to, not from the rows' places in the
+    // middle of a layout: the column may be laid out before any filter sees its request.
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!m_keeping)
+            m_readerPlace = topRowPlace();
+    });
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         // While following, the end of the content stays in view as it grows, in the same
         // frame: the follower's requests run a turn later (and, settled, glide for 250 ms), and
@@ -222,7 +228,7 @@ bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
     // What a change of the feed leaves to be laid out a turn later is laid out here, before the
     // column's layout takes the request: the reader's row stays put as well.
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
-        if (const std::optional<RowPlace> reading = topRowPlace())
+        if (const std::optional<RowPlace> reading = readersPlace())
             keepRowAt(*reading);
     }
     return QScrollArea::eventFilter(watched, event);
@@ -357,11 +363,22 @@ bool DiscussionFeedView::event(QEvent *event)
     // rows below it: the reader's row stays put here too.
     if (event->type() != QEvent::LayoutRequest || m_keeping)
         return QScrollArea::event(event);
-    const std::optional<RowPlace> reading = topRowPlace();
+    const std::optional<RowPlace> reading = readersPlace();
     const bool handled = QScrollArea::event(event);
     if (reading)
         keepRowAt(*reading);
     return handled;
+}
+
+std::optional<DiscussionFeedView::RowPlace> DiscussionFeedView::readersPlace()
+{
+    if (m_follow.follow.followTail || !isVisible()) {
+        m_readerPlace.reset();
+        return std::nullopt;
+    }
+    if (!m_readerPlace || !m_readerPlace->holder || m_rows->indexOf(m_readerPlace->holder) < 0)
+        m_readerPlace = topRowPlace();
+    return m_readerPlace;
 }
 
 void DiscussionFeedView::keepRowAt(const RowPlace &place)
@@ -370,10 +387,11 @@ void DiscussionFeedView::keepRowAt(const RowPlace &place)
         return;
     m_keeping = true;
     layOutNow();
-    m_keeping = false;
     const int top = place.holder->y() - place.offset;
     if (top != verticalScrollBar()->value())
         verticalScrollBar()->setValue(top);
+    m_keeping = false;
+    m_readerPlace = place;
 }
 
 int DiscussionFeedView::setItems(const QList<FeedItem> &items)
@@ -381,7 +399,7 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
     // Scrolled back, the reader stays on the row at the top of the view, whatever comes, goes
     // or changes its height above it: an older page, the oldest rows trimmed as new ones come,
     // an edit.
-    const std::optional<RowPlace> reading = topRowPlace();
+    const std::optional<RowPlace> reading = readersPlace();
     // Each row shown in a shown column would lay the whole column out again, and a page of
     // rows would cost their number squared: the column is laid out once, with every row in
     // place.

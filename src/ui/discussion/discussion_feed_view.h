@@ -197,6 +197,10 @@ private:
     std::optional<RowPlace> topRowPlace() const;
     // Scrolls so the row starts where it did, if it is still in the column.
     void keepRowAt(const RowPlace &place);
+    // The place the reader last scrolled to or was kept at, while its row is in the column;
+    // else the row at the top now. None while following.
+    std::optional<RowPlace> readersPlace();
+    std::optional<RowPlace> m_readerPlace;
 
     MessageRowServices &m_rowServices;
     TypingRowServices &m_typingServices;
