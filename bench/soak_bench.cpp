@@ -103,24 +103,40 @@ struct Run
     QList<std::pair<double, Gauge>> standIn;
 };
 
+SampleFigures::Figure perThousand(SampleFigures::Figure slope)
+{
+    slope.value *= 1000;
+    return slope;
+}
+
 // The slope per 1,000 posts of one measure over a run, past its warm-up (its first fifth).
-double perThousand(const QList<std::pair<double, Gauge>> &samples, double Gauge::*measure)
+SampleFigures::Figure perThousand(const QList<std::pair<double, Gauge>> &samples,
+                                  double Gauge::*measure)
 {
     QList<std::pair<double, double>> points;
     for (qsizetype i = samples.size() / 5; i < samples.size(); ++i)
         points.append({samples[i].first, samples[i].second.*measure});
-    return ProcessGauge::slope(points) * 1000;
+    return perThousand(SampleFigures::slope(points, "too few samples on this side"));
 }
 
 // The slope per 1,000 posts of resident memory over the samples from `from` posts on.
-double residentPerThousandFrom(const QList<std::pair<double, Gauge>> &samples, int from)
+SampleFigures::Figure residentPerThousandFrom(const QList<std::pair<double, Gauge>> &samples,
+                                              int from)
 {
     QList<std::pair<double, double>> points;
     for (const auto &[posts, sample] : samples) {
         if (posts >= from)
             points.append({posts, sample.residentKiB});
     }
-    return ProcessGauge::slope(points) * 1000;
+    return perThousand(SampleFigures::slope(points, "too few samples past the caps"));
+}
+
+// A slope as the report prints it: "+12", or "-" where there was none to take.
+QByteArray signedFigure(const SampleFigures::Figure &figure, int decimals)
+{
+    return figure.taken()
+        ? (figure.value >= 0 ? "+" : "") + QByteArray::number(figure.value, 'f', decimals)
+        : QByteArray("-");
 }
 
 class Soak
@@ -166,9 +182,10 @@ public:
 
         QElapsedTimer clock;
         clock.start();
-        const int total = std::max(2, int(g_seconds / g_interval));
+        // Each agent is mentioned at least once on each side of the restart.
+        const int total = std::max(2 * g_agents, int(g_seconds / g_interval));
         Run runs[2];
-        int side = 0;
+        int &side = m_side;
         qint64 restartTook = 0;
         QTimer poll;
         poll.setInterval(100);
@@ -209,19 +226,12 @@ public:
                 // Both stopped and started again, as a person quits and reruns scripts/run,
                 // between turns: once every mention so far is answered.
                 const qint64 pausedAt = clock.elapsed();
-                BenchLoop::spinUntil(
-                    [&] {
-                        readReplies(clock);
-                        return m_answered >= m_posted.size();
-                    },
-                    answeredWaitMs);
+                awaitAnswers(clock);
                 poll.stop();
                 sampler.stop();
                 side = 1;
                 m_firstAfterRestart = m_posted.size();
                 m_inFlightAtRestart = m_posted.size() - m_answered;
-                const qint64 stoppedAt = clock.elapsed();
-                m_stoppedAt = double(stoppedAt);
                 stop();
                 if (!start(false) || !bringOnline())
                     return;
@@ -234,13 +244,7 @@ public:
             BenchLoop::spinUntil([&] { return clock.elapsed() >= due; },
                                  int(g_interval * 1000) + 1000);
         }
-        // The last replies, within a minute.
-        BenchLoop::spinUntil(
-            [&] {
-                readReplies(clock);
-                return m_answered >= m_posted.size();
-            },
-            60'000);
+        awaitAnswers(clock);
         poll.stop();
         sampler.stop();
         report(runs);
@@ -255,7 +259,22 @@ private:
         int minute = 0;
         int replies = 0;
         double latency = 0;
+        // The side of the restart its first reply was read on.
+        int answeredOn = -1;
     };
+
+    // Every mention so far answered, or the bound passed: however slow the machine, a side ends
+    // once what it measures came (a mention an agent still works on when it ends would count as
+    // lost, or carry the restart's time). What never came is reported as lost.
+    void awaitAnswers(const QElapsedTimer &clock)
+    {
+        BenchLoop::spinUntil(
+            [&] {
+                readReplies(clock);
+                return m_answered >= m_posted.size();
+            },
+            answeredWaitMs);
+    }
 
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
@@ -424,12 +443,25 @@ private:
                 continue;
             }
             post.latency = double(clock.elapsed()) - post.at;
+            post.answeredOn = m_side;
             ++m_answered;
             // An agent answers its mentions in the order they came.
             if (m_lastAnswered.value(post.agent, -1) > *found)
                 ++m_outOfOrder;
             m_lastAnswered[post.agent] = std::max(m_lastAnswered.value(post.agent, -1), *found);
         }
+    }
+
+    // "<what>: N replies, latency p50 .. ms, p95 .. ms", or what the empty sample means.
+    static void printLatencies(const char *what, const SampleFigures::Sample &sample)
+    {
+        const SampleFigures::Figure p50 = sample.percentile(0.5);
+        const SampleFigures::Figure p95 = sample.percentile(0.95);
+        if (p50.taken())
+            std::printf("%s: %zu replies, latency p50 %.0f ms, p95 %.0f ms\n", what, sample.size(),
+                        p50.value, p95.value);
+        else
+            std::printf("%s: %s\n", what, p50.refused.c_str());
     }
 
     void report(const Run (&runs)[2])
@@ -456,52 +488,71 @@ private:
                     static_cast<long long>(m_inFlightAtRestart));
         std::printf("replies lost %d, duplicated %d, out of order %d\n", lost, duplicated,
                     m_outOfOrder);
-        // Each side's own mentions: those posted before the restart and answered after it
-        // carry the restart's time, and count for neither.
+        // Each side's own mentions, answered on it: those posted before the restart and
+        // answered after it carry the restart's time, and count for neither.
         QList<double> sides[2];
+        int acrossTheRestart = 0;
         for (const Post &post : m_posted) {
-            const qsizetype at = &post - m_posted.data();
-            if (post.replies > 0
-                && (at >= m_firstAfterRestart || post.at + post.latency < m_stoppedAt))
-                sides[at >= m_firstAfterRestart ? 1 : 0].append(post.latency);
+            const int postedOn = &post - m_posted.data() < m_firstAfterRestart ? 0 : 1;
+            if (post.replies > 0 && post.answeredOn == postedOn)
+                sides[postedOn].append(post.latency);
+            else if (post.replies > 0)
+                ++acrossTheRestart;
         }
+        std::printf("answered across the restart (counted on neither side): %d\n",
+                    acrossTheRestart);
+        const int waited = answeredWaitMs / 1000;
+        const SampleFigures::Sample measured[2] {
+            {sides[0],
+             QStringLiteral("no reply came before the restart within %1 s: the soak "
+                            "measured nothing")
+                 .arg(waited)
+                 .toStdString()},
+            {sides[1],
+             QStringLiteral("no reply came after the restart within %1 s: the soak "
+                            "measured nothing")
+                 .arg(waited)
+                 .toStdString()}};
+        std::string refused;
         for (int side = 0; side < 2; ++side) {
-            std::printf("%s: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n",
-                        side == 0 ? "before the restart" : "after the restart",
-                        static_cast<long long>(sides[side].size()),
-                        BenchLoop::percentile(sides[side], 0.5),
-                        BenchLoop::percentile(sides[side], 0.95));
+            printLatencies(side == 0 ? "before the restart" : "after the restart", measured[side]);
+            if (refused.empty())
+                refused = measured[side].percentile(0.5).refused;
         }
-        for (const auto &[minute, samples] : latencies) {
-            std::printf("minute %d: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n", minute + 1,
-                        static_cast<long long>(samples.size()), BenchLoop::percentile(samples, 0.5),
-                        BenchLoop::percentile(samples, 0.95));
-        }
+        for (const auto &[minute, samples] : latencies)
+            printLatencies(QStringLiteral("minute %1").arg(minute + 1).toUtf8().constData(),
+                           SampleFigures::Sample(samples, "no reply in this minute"));
         const bool slopesJudged = runs[0].posts >= judgedPosts && runs[1].posts >= judgedPosts;
         const bool capsFull = runs[0].posts >= capsFullPosts + memoryWindowPosts
             && runs[1].posts >= capsFullPosts + memoryWindowPosts;
         bool passed = true;
         const auto line = [&](const char *who, const QList<std::pair<double, Gauge>> &samples,
                               const char *side) {
-            const double kib = perThousand(samples, &Gauge::residentKiB);
-            const double files = perThousand(samples, &Gauge::files);
-            const double threads = perThousand(samples, &Gauge::threads);
+            const SampleFigures::Figure kib = perThousand(samples, &Gauge::residentKiB);
+            const SampleFigures::Figure files = perThousand(samples, &Gauge::files);
+            const SampleFigures::Figure threads = perThousand(samples, &Gauge::threads);
             const Gauge &last = samples.isEmpty() ? Gauge {} : samples.last().second;
             const bool program = std::strcmp(who, "program") == 0;
             if (program)
-                std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (its caps filling, not "
-                            "judged)",
-                            who, side, kib);
+                std::printf("%s %s: per 1,000 posts RSS %s KiB (its caps filling, not judged)", who,
+                            side, signedFigure(kib, 0).constData());
             else
-                std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (bound %.0f)", who, side, kib,
-                            standInKiBBound);
-            std::printf(", open files %+.1f (bound %.0f), threads %+.1f (bound %.0f); at the end "
+                std::printf("%s %s: per 1,000 posts RSS %s KiB (bound %.0f)", who, side,
+                            signedFigure(kib, 0).constData(), standInKiBBound);
+            std::printf(", open files %s (bound %.0f), threads %s (bound %.0f); at the end "
                         "%.1f MiB, %.0f files, %.0f threads\n",
-                        files, filesBound, threads, threadsBound, last.residentKiB / 1024,
+                        signedFigure(files, 1).constData(), filesBound,
+                        signedFigure(threads, 1).constData(), threadsBound, last.residentKiB / 1024,
                         last.files, last.threads);
-            if (slopesJudged
-                && ((memoryJudged && !program && kib > standInKiBBound) || files > filesBound
-                    || threads > threadsBound))
+            if (!slopesJudged)
+                return;
+            // A judged slope that could not be taken fails the run as a slope past its bound.
+            for (const SampleFigures::Figure *slope : {&kib, &files, &threads}) {
+                if (!slope->taken() && refused.empty())
+                    refused = std::string(who) + " " + side + ": " + slope->refused;
+            }
+            if ((memoryJudged && !program && kib.valueOr(0) > standInKiBBound)
+                || files.valueOr(0) > filesBound || threads.valueOr(0) > threadsBound)
                 passed = false;
         };
         for (int side = 0; side < 2; ++side) {
@@ -523,11 +574,14 @@ private:
             std::printf("\n");
             if (runs[side].posts < capsFullPosts + memoryWindowPosts)
                 continue;
-            const double kib = residentPerThousandFrom(runs[side].program, capsFullPosts);
-            std::printf("program %s, past %d posts (caps full): per 1,000 posts RSS %+.0f KiB "
+            const SampleFigures::Figure kib
+                = residentPerThousandFrom(runs[side].program, capsFullPosts);
+            std::printf("program %s, past %d posts (caps full): per 1,000 posts RSS %s KiB "
                         "(bound %.0f)\n",
-                        name, capsFullPosts, kib, programKiBBound);
-            if (memoryJudged && kib > programKiBBound)
+                        name, capsFullPosts, signedFigure(kib, 0).constData(), programKiBBound);
+            if (memoryJudged && !kib.taken() && refused.empty())
+                refused = std::string("program ") + name + ": " + kib.refused;
+            if (memoryJudged && kib.valueOr(0) > programKiBBound)
                 passed = false;
         }
         if (!slopesJudged)
@@ -542,7 +596,9 @@ private:
         m_state.counters["lost"] = lost;
         m_state.counters["duplicated"] = duplicated;
         m_state.counters["out_of_order"] = m_outOfOrder;
-        if (lost || duplicated || m_outOfOrder)
+        if (!refused.empty())
+            m_state.SkipWithError(refused.c_str());
+        else if (lost || duplicated || m_outOfOrder)
             m_state.SkipWithError("a reply was lost, duplicated or out of order");
         else if (!passed)
             m_state.SkipWithError("a slope passed its bound");
@@ -566,7 +622,7 @@ private:
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;
     qsizetype m_inFlightAtRestart = 0;
-    double m_stoppedAt = std::numeric_limits<double>::max(); // ms into the run
+    int m_side = 0; // of the restart: 0 before it, 1 after
     qsizetype m_firstAfterRestart = std::numeric_limits<qsizetype>::max();
 };
 

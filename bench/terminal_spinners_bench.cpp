@@ -94,8 +94,13 @@ void measure(benchmark::State &state, const qint64 &chunks)
         const double wallSeconds = wall.nsecsElapsed() / 1e9;
         const double cpuSeconds = processCpuSeconds() - cpuBefore;
         state.SetIterationTime(wallSeconds);
-        state.counters["core_pct"] = 100.0 * cpuSeconds / wallSeconds;
-        state.counters["outputs_per_s"] = (chunks - chunksBefore) / wallSeconds;
+        const SampleFigures::Figure seconds {wallSeconds, {}};
+        const std::string none = "the spinners ran no time: the bench measured nothing";
+        BenchFigures::count(state, "core_pct",
+                            SampleFigures::ratio({100.0 * cpuSeconds, {}}, seconds, none));
+        BenchFigures::count(
+            state, "outputs_per_s",
+            SampleFigures::ratio({double(chunks - chunksBefore), {}}, seconds, none));
     }
 }
 
