@@ -7,10 +7,14 @@
 // that road), and so do the agent's later messages. It
 // prints the replies lost, duplicated and out of order (each must be 0), the reply latency p50 /
 // p95 on each side of the restart and per minute of posts, and the slopes of each program's
-// resident memory, open files and threads per 1,000 posts; it fails when a count is not 0 or a
-// slope passes its bound.
-// A short run by default (2 agents, a mention every 2 s for 60 s; scripts/bench-smoke runs 20 s of
-// it, restart included); `--agents=N --interval=S --seconds=N` for a long one. Slopes are judged
+// resident memory, open files and threads per 1,000 posts; it fails when a count is not 0, a
+// slope passes its bound, or a side of the restart had no reply to measure (each failure names
+// what did not come). Each agent is mentioned at least once on each side, and each side waits for
+// what it measures however slow the machine: both programs up, the agents online, every mention
+// answered (each wait bounded, the whole run too with `--bound=S`, whose waits are cut to fit it).
+// A short run by default (2 agents, a mention every 2 s for 60 s; scripts/bench-smoke runs 4 s of
+// it, a mention a second, within its time limit); `--agents=N --interval=S --seconds=N` for a
+// long one. Slopes are judged
 // only over runs long enough to mean something (100 posts or more on each side of the restart), and
 // memory not under the sanitizers, which hold freed memory back on purpose. The program's memory is
 // judged only once its capped buffers are full, past the first 5,000 posts of a side: e.g.
@@ -47,14 +51,21 @@ namespace {
 int g_agents = 2;
 double g_interval = 2; // seconds between mentions
 double g_seconds = 60; // of posting
+double g_bound = 0; // seconds the whole run may take (0: as long as its waits take)
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool memoryJudged = false;
 #else
 constexpr bool memoryJudged = true;
 #endif
-// The longest the restart waits for the mentions so far to be answered.
+// The longest the restart waits for the mentions so far to be answered, and the end for the
+// last ones.
 constexpr int answeredWaitMs = 60'000;
+// The longest the stand-in has to say where it listens, and the agents to come online.
+constexpr int standInWaitMs = 20'000;
+constexpr int onlineWaitMs = 180'000;
+// What a run with a bound of its own keeps of it for stopping both programs and its report.
+constexpr int stopReserveMs = 20'000;
 // Slopes are judged past this many posts on each side of the restart.
 constexpr int judgedPosts = 100;
 // The program keeps buffers with caps that fill only over thousands of posts, and a restart
@@ -145,6 +156,7 @@ public:
     explicit Soak(benchmark::State &state)
         : m_state(state)
     {
+        m_run.start();
         const QDir home = QDir::home();
         m_demo = home.filePath(QStringLiteral("demo"));
         QDir().mkpath(m_demo + QStringLiteral("/bin"));
@@ -263,17 +275,36 @@ private:
         int answeredOn = -1;
     };
 
+    // A wait's bound of `ms`, cut to what is left of the run's own bound: a run that must end
+    // within a limit (scripts/bench-smoke's) fails with what it waited for rather than being
+    // stopped at the limit with no reason.
+    int waitBound(int ms) const
+    {
+        if (g_bound <= 0)
+            return ms;
+        const qint64 left = qint64(g_bound * 1000) - m_run.elapsed() - stopReserveMs;
+        return int(std::clamp<qint64>(left, 0, ms));
+    }
+
+    // "before the restart" or "after the restart", for the side the run is on.
+    const char *sideName() const
+    {
+        return m_side == 0 ? "before the restart" : "after the restart";
+    }
+
     // Every mention so far answered, or the bound passed: however slow the machine, a side ends
     // once what it measures came (a mention an agent still works on when it ends would count as
     // lost, or carry the restart's time). What never came is reported as lost.
     void awaitAnswers(const QElapsedTimer &clock)
     {
+        const int bound = waitBound(answeredWaitMs);
+        m_answersWaitedMs[m_side] = bound;
         BenchLoop::spinUntil(
             [&] {
                 readReplies(clock);
                 return m_answered >= m_posted.size();
             },
-            answeredWaitMs);
+            bound);
     }
 
     static void writeFile(const QString &path, const QByteArray &bytes)
@@ -320,10 +351,14 @@ private:
         m_cloud.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_cloud.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
                       arguments);
+        const int standInBound = waitBound(standInWaitMs);
         if (!BenchLoop::spinUntil(
-                [&] { return m_cloud.canReadLine() || m_cloud.state() == QProcess::NotRunning; })
+                [&] { return m_cloud.canReadLine() || m_cloud.state() == QProcess::NotRunning; },
+                standInBound)
             || !m_cloud.canReadLine()) {
-            m_state.SkipWithError("the stand-in did not start");
+            fail(QStringLiteral("the stand-in did not start %1 within %2 s")
+                     .arg(QLatin1String(sideName()))
+                     .arg(standInBound / 1000));
             return false;
         }
         m_base = QUrl(QString::fromUtf8(m_cloud.readLine()).trimmed());
@@ -377,6 +412,7 @@ private:
     // online.
     bool bringOnline()
     {
+        const int bound = waitBound(onlineWaitMs);
         const bool online = BenchLoop::spinUntil(
             [&] {
                 if (m_program.state() == QProcess::NotRunning)
@@ -400,9 +436,14 @@ private:
                 BenchLoop::spinUntil([] { return false; }, 1000);
                 return false;
             },
-            180'000);
+            bound);
         if (!online || m_program.state() == QProcess::NotRunning) {
-            m_state.SkipWithError("the demo agents did not come online");
+            fail(m_program.state() == QProcess::NotRunning
+                     ? QStringLiteral("the program ended %1 before its agents came online")
+                           .arg(QLatin1String(sideName()))
+                     : QStringLiteral("the demo agents did not come online %1 within %2 s")
+                           .arg(QLatin1String(sideName()))
+                           .arg(bound / 1000));
             return false;
         }
         return true;
@@ -451,6 +492,8 @@ private:
             m_lastAnswered[post.agent] = std::max(m_lastAnswered.value(post.agent, -1), *found);
         }
     }
+
+    void fail(const QString &why) { m_state.SkipWithError(why.toUtf8().constData()); }
 
     // "<what>: N replies, latency p50 .. ms, p95 .. ms", or what the empty sample means.
     static void printLatencies(const char *what, const SampleFigures::Sample &sample)
@@ -501,17 +544,16 @@ private:
         }
         std::printf("answered across the restart (counted on neither side): %d\n",
                     acrossTheRestart);
-        const int waited = answeredWaitMs / 1000;
         const SampleFigures::Sample measured[2] {
             {sides[0],
              QStringLiteral("no reply came before the restart within %1 s: the soak "
                             "measured nothing")
-                 .arg(waited)
+                 .arg(m_answersWaitedMs[0] / 1000)
                  .toStdString()},
             {sides[1],
              QStringLiteral("no reply came after the restart within %1 s: the soak "
                             "measured nothing")
-                 .arg(waited)
+                 .arg(m_answersWaitedMs[1] / 1000)
                  .toStdString()}};
         std::string refused;
         for (int side = 0; side < 2; ++side) {
@@ -623,6 +665,8 @@ private:
     int m_outOfOrder = 0;
     qsizetype m_inFlightAtRestart = 0;
     int m_side = 0; // of the restart: 0 before it, 1 after
+    int m_answersWaitedMs[2] {};
+    QElapsedTimer m_run;
     qsizetype m_firstAfterRestart = std::numeric_limits<qsizetype>::max();
 };
 
@@ -647,6 +691,8 @@ int main(int argc, char **argv)
             g_interval = std::max(0.1, std::atof(argv[i] + 11));
         else if (std::strncmp(argv[i], "--agents=", 9) == 0)
             g_agents = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--bound=", 8) == 0)
+            g_bound = std::max(0.0, std::atof(argv[i] + 8));
     }
     return BenchLoop::runIsolated<QCoreApplication>(argc, argv);
 }
