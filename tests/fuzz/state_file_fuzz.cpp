@@ -58,8 +58,11 @@ void writeRows(const QByteArray &rows)
         query.exec(QStringLiteral("PRAGMA application_id=%1").arg(0x544C5743));
         query.exec(
             QStringLiteral("PRAGMA user_version=%1").arg(LocalCloud::StateFile::formatVersion));
-        // One transaction for all rows: a row at a time would sync the file at each one, and
-        // a few hundred rows would take seconds of the disk's time, not the loader's.
+        // One transaction for all rows, never synced: a row at a time would sync the file at each
+        // one, and a few hundred rows would take seconds of the disk's time, not the loader's;
+        // even the one sync of the whole took over the input's second on a disk other work kept
+        // busy. The input's rows need not outlive a crash of the target.
+        query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         database.transaction();
         QSqlQuery insert(database);
         insert.prepare(QStringLiteral("INSERT OR REPLACE INTO kept (area, key, position, form, "
