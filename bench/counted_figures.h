@@ -22,4 +22,12 @@ inline bool count(benchmark::State &state, const std::string &name,
     return true;
 }
 
+// `amount` per second of `seconds` as the counter `name`; a run that took no time fails with
+// `whenNoTime`.
+inline bool countPerSecond(benchmark::State &state, const std::string &name, double amount,
+                           double seconds, const std::string &whenNoTime)
+{
+    return count(state, name, SampleFigures::ratio({amount, {}}, {seconds, {}}, whenNoTime));
+}
+
 } // namespace BenchFigures

@@ -179,9 +179,8 @@ void BM_StandInMemoryOverALongRun(benchmark::State &state)
         const SampleFigures::Figure growth = SampleFigures::slope(
             settled, "the stand-in's memory was read too few times past the warm-up");
         const double seconds = double(clock.elapsed()) / 1000;
-        BenchFigures::count(state, "requests_per_s",
-                            SampleFigures::ratio({double(answered), {}}, {seconds, {}},
-                                                 "the requests took no time"));
+        BenchFigures::countPerSecond(state, "requests_per_s", double(answered), seconds,
+                                     "the requests took no time");
         if (!BenchFigures::count(state, "rss_KiB_per_1000_requests",
                                  {growth.value * 1000, growth.refused}))
             break;

@@ -668,17 +668,13 @@ void BM_IdlePanes(benchmark::State &state, IdleCase idle)
         cpu += processCpuSeconds() - cpuBefore;
         wall += secondsOf(timer);
     }
-    const SampleFigures::Figure seconds {wall, {}};
     const std::string none = "the panes ran no time: the bench measured nothing";
-    BenchFigures::count(state, "cpu_percent_of_core",
-                        SampleFigures::ratio({100 * cpu, {}}, seconds, none));
-    BenchFigures::count(
-        state, "outputs_per_s",
-        SampleFigures::ratio({static_cast<double>(chunks - chunksBefore), {}}, seconds, none));
-    BenchFigures::count(
-        state, "paced_reads_per_s",
-        SampleFigures::ratio({static_cast<double>(watch->pacedCalls() - pacedBefore), {}}, seconds,
-                             none));
+    BenchFigures::countPerSecond(state, "cpu_percent_of_core", 100 * cpu, wall, none);
+    BenchFigures::countPerSecond(state, "outputs_per_s", static_cast<double>(chunks - chunksBefore),
+                                 wall, none);
+    BenchFigures::countPerSecond(state, "paced_reads_per_s",
+                                 static_cast<double>(watch->pacedCalls() - pacedBefore), wall,
+                                 none);
     for (auto &session : sessions)
         session->terminate();
 }

@@ -94,13 +94,10 @@ void measure(benchmark::State &state, const qint64 &chunks)
         const double wallSeconds = wall.nsecsElapsed() / 1e9;
         const double cpuSeconds = processCpuSeconds() - cpuBefore;
         state.SetIterationTime(wallSeconds);
-        const SampleFigures::Figure seconds {wallSeconds, {}};
         const std::string none = "the spinners ran no time: the bench measured nothing";
-        BenchFigures::count(state, "core_pct",
-                            SampleFigures::ratio({100.0 * cpuSeconds, {}}, seconds, none));
-        BenchFigures::count(
-            state, "outputs_per_s",
-            SampleFigures::ratio({double(chunks - chunksBefore), {}}, seconds, none));
+        BenchFigures::countPerSecond(state, "core_pct", 100.0 * cpuSeconds, wallSeconds, none);
+        BenchFigures::countPerSecond(state, "outputs_per_s", double(chunks - chunksBefore),
+                                     wallSeconds, none);
     }
 }
 
