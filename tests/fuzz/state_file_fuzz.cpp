@@ -17,10 +17,15 @@
 
 namespace {
 
+// In memory where there is a memory file system: the reader syncs what it saves, and so does the
+// target writing the input's rows, and on a disk other work keeps busy one sync took over the
+// input's second; the input need not outlive the target.
 QTemporaryDir &folder()
 {
-    static QTemporaryDir *made = new QTemporaryDir;
-    return *made;
+    static QTemporaryDir made(
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+        + QStringLiteral("/state_file_fuzz-XXXXXX"));
+    return made;
 }
 
 QString statePath()
@@ -58,11 +63,8 @@ void writeRows(const QByteArray &rows)
         query.exec(QStringLiteral("PRAGMA application_id=%1").arg(0x544C5743));
         query.exec(
             QStringLiteral("PRAGMA user_version=%1").arg(LocalCloud::StateFile::formatVersion));
-        // One transaction for all rows, never synced: a row at a time would sync the file at each
-        // one, and a few hundred rows would take seconds of the disk's time, not the loader's;
-        // even the one sync of the whole took over the input's second on a disk other work kept
-        // busy. The input's rows need not outlive a crash of the target.
-        query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        // One transaction for all rows: a row at a time would sync the file at each one, and
+        // a few hundred rows would take seconds of the disk's time, not the loader's.
         database.transaction();
         QSqlQuery insert(database);
         insert.prepare(QStringLiteral("INSERT OR REPLACE INTO kept (area, key, position, form, "
