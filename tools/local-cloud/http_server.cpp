@@ -1,8 +1,8 @@
 #include "http_server.h"
 
-#include "http_framing.h"
 #include "response_stream.h"
 
+#include "tallowin_kit/http_framing.h"
 #include "tallowin_kit/loopback_peer.h"
 
 #include <QPointer>
@@ -18,6 +18,8 @@
 namespace LocalCloud {
 
 namespace {
+
+using TallowinKit::HttpFraming::Head;
 
 QByteArray reasonPhrase(int status)
 {
@@ -40,8 +42,12 @@ QByteArray reasonPhrase(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 409:
         return "Conflict";
+    case 411:
+        return "Length Required";
     case 413:
         return "Payload Too Large";
     case 422:
@@ -96,6 +102,14 @@ QByteArray serialise(const HttpResponse &response, bool close)
 // socket until the socket is handed over to the WebSocket server.
 class HttpServer::Connection : public QObject
 {
+    // A head taken, with the sizes of what it spans.
+    struct Pending
+    {
+        HttpRequest request;
+        qsizetype headLength = 0;
+        qint64 bodyLength = 0;
+    };
+
 public:
     Connection(HttpServer *server, QTcpSocket *socket)
         : QObject(server)
@@ -107,7 +121,8 @@ public:
     {
         socket->setParent(this);
         // One head and the largest body taken: a client sending more waits for it to be read.
-        socket->setReadBufferSize(HttpFraming::maxHeadBytes + 4 + server->m_largestBody);
+        socket->setReadBufferSize(TallowinKit::HttpFraming::maxHeadBytes + 4
+                                  + server->m_largestBody);
         connect(socket, &QTcpSocket::readyRead, this, [this] { serveNext(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] { finish(); });
     }
@@ -138,26 +153,29 @@ private:
         }
         while (!m_busy && !m_closing && m_socket) {
             if (!m_head) {
-                HttpFraming::Head head = HttpFraming::readHead(m_socket->peek(
-                    std::min<qint64>(m_socket->bytesAvailable(), HttpFraming::maxHeadBytes + 4)));
-                if (head.outcome == HttpFraming::Head::Outcome::Incomplete)
+                Head head = TallowinKit::HttpFraming::readHead(m_socket->peek(std::min<qint64>(
+                    m_socket->bytesAvailable(), TallowinKit::HttpFraming::maxHeadBytes + 4)));
+                if (head.outcome == Head::Outcome::Incomplete)
                     return;
-                if (head.outcome == HttpFraming::Head::Outcome::Malformed) {
+                if (head.outcome != Head::Outcome::Complete) {
                     HttpResponse bad;
-                    bad.status = 400;
+                    bad.status = head.outcome == Head::Outcome::LengthRequired ? 411 : 400;
                     bad.contentType = "text/plain";
                     bad.body = head.problem.toUtf8();
                     refuse(bad);
                     return;
                 }
+                Pending pending {{}, head.headLength, head.bodyLength};
+                static_cast<TallowinKit::FramedRequest &>(pending.request)
+                    = std::move(head.request);
                 if (m_server->m_headCheck) {
                     if (const std::optional<HttpResponse> refusal = m_server->m_headCheck(
-                            head.request, Arrival {head.bodyLength, m_ownAccount})) {
+                            pending.request, Arrival {pending.bodyLength, m_ownAccount})) {
                         refuse(*refusal);
                         return;
                     }
                 }
-                if (head.bodyLength > m_server->m_largestBody) {
+                if (pending.bodyLength > m_server->m_largestBody) {
                     HttpResponse tooLarge;
                     tooLarge.status = 413;
                     tooLarge.contentType = "text/plain";
@@ -165,12 +183,12 @@ private:
                     refuse(tooLarge);
                     return;
                 }
-                if (isWebSocketUpgrade(head.request)) {
-                    if (upgrade(head))
+                if (isWebSocketUpgrade(pending.request)) {
+                    if (upgrade(pending))
                         return;
                     continue;
                 }
-                m_head = std::move(head);
+                m_head = std::move(pending);
             }
             const qint64 length = m_head->headLength + m_head->bodyLength;
             if (m_socket->bytesAvailable() < length)
@@ -181,13 +199,13 @@ private:
             m_head.reset();
             HttpResponse response = m_server->m_handler(request);
             response.toHead = request.method == "HEAD";
-            respond(std::move(response));
+            respond(std::move(response), request.closesAfter());
         }
     }
 
     // Hands an upgrade to its endpoint, or refuses it; false when no endpoint takes the path
     // (then it is served as a plain request).
-    bool upgrade(HttpFraming::Head &head)
+    bool upgrade(Pending &head)
     {
         UpgradeCheck check;
         UpgradeAccepted accepted;
@@ -217,19 +235,20 @@ private:
             && request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
     }
 
-    void respond(HttpResponse response)
+    // `closing`: the client asked to end the connection after this answer.
+    void respond(HttpResponse response, bool closing)
     {
         if (const std::shared_ptr<ReplyGate> gate = std::exchange(response.heldBy, nullptr);
             gate && !gate->isOpen()) {
             m_busy = true;
             QPointer<Connection> self = this;
-            gate->whenOpen([self, response]() mutable {
+            gate->whenOpen([self, response, closing]() mutable {
                 // Sent from the event loop, not from inside the test's call that opened the gate.
-                QTimer::singleShot(0, self, [self, response]() mutable {
+                QTimer::singleShot(0, self, [self, response, closing]() mutable {
                     if (!self)
                         return;
                     self->m_busy = false;
-                    self->respond(std::move(response));
+                    self->respond(std::move(response), closing);
                     self->serveNext();
                 });
             });
@@ -237,10 +256,10 @@ private:
         }
         if (response.delay.count() > 0) {
             m_busy = true;
-            QTimer::singleShot(response.delay, this, [this, response]() mutable {
+            QTimer::singleShot(response.delay, this, [this, response, closing]() mutable {
                 response.delay = std::chrono::milliseconds(0);
                 m_busy = false;
-                respond(std::move(response));
+                respond(std::move(response), closing);
                 serveNext();
             });
             return;
@@ -258,20 +277,35 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
-        m_socket->write(serialise(response, false));
-        if (response.streamOpened && hasBody(response.status) && !response.toHead)
-            openStream(response.streamOpened);
+        const bool streaming
+            = response.streamOpened && hasBody(response.status) && !response.toHead;
+        m_socket->write(serialise(response, closing));
+        if (streaming)
+            openStream(response.streamOpened, closing);
+        else if (closing)
+            endAfterAnswer();
+    }
+
+    // Nothing more is read; the connection ends once what is written is out.
+    void endAfterAnswer()
+    {
+        m_closing = true;
+        m_socket->disconnectFromHost();
     }
 
     // Later requests on this connection wait until the streamed body has ended.
-    void openStream(const std::function<void(ResponseStream *)> &opened)
+    void openStream(const std::function<void(ResponseStream *)> &opened, bool closing)
     {
         m_busy = true;
         m_stream = new ResponseStream(m_socket, this);
-        connect(m_stream, &ResponseStream::ended, this, [this] {
+        connect(m_stream, &ResponseStream::ended, this, [this, closing] {
             m_stream->deleteLater();
             m_stream = nullptr;
             m_busy = false;
+            if (closing && m_socket) {
+                endAfterAnswer();
+                return;
+            }
             // Not from inside the writer's call.
             QMetaObject::invokeMethod(
                 this, [this] { serveNext(); }, Qt::QueuedConnection);
@@ -292,7 +326,7 @@ private:
     QPointer<ResponseStream> m_stream;
     const bool m_ownAccount;
     // The head of the request whose body is still coming.
-    std::optional<HttpFraming::Head> m_head;
+    std::optional<Pending> m_head;
     bool m_busy = false;
     // A refusal went out: nothing more is read.
     bool m_closing = false;

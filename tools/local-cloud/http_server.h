@@ -16,7 +16,8 @@ class QWebSocketServer;
 
 namespace LocalCloud {
 
-// A small HTTP/1.1 server (keep-alive, Content-Length bodies, framed by `HttpFraming`) that can
+// A small HTTP/1.1 server (keep-alive unless the client ends it, Content-Length bodies, framed by
+// the shared library's `HttpFraming`: a malformed head is a 400, a chunked body a 411) that can
 // also hand a connection over to a WebSocket endpoint on the same port. Each head is shown to the
 // head check before its body is read, so a body too large, or a client of another account of this
 // computer (its socket's owner, as the kernel lists it), is refused without waiting for it; the

@@ -259,8 +259,11 @@ HttpResponse LocalCloudServer::answer(HttpRequest &request)
         return faultResponse(*fault, request);
 
     HttpResponse response;
-    const Router::Match match = m_router.match(request.method, request.segments);
-    if (request.method == "GET") {
+    // A HEAD is answered as its GET, without the body (the server leaves it out).
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const Router::Match match
+        = m_router.match(get ? QByteArrayLiteral("GET") : request.method, request.segments);
+    if (get) {
         if (std::optional<HttpResponse> site
             = serveHostedSite(*m_state, request, authenticate(request, Access::User)))
             return *site;

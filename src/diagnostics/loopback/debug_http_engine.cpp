@@ -3,6 +3,7 @@
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/loopback/debug_pages_route.h"
 #include "diagnostics/relay/debug_takes_route.h"
+#include "tallowin_kit/http_framing.h"
 #include "tallowin_kit/loopback_peer.h"
 
 #include <QHostAddress>
@@ -156,6 +157,7 @@ void DebugHTTPEngine::accept()
 
 void DebugHTTPEngine::readFrom(quint64 id)
 {
+    using TallowinKit::HttpFraming::Head;
     const auto found = m_connections.find(id);
     if (found == m_connections.end() || found->done)
         return;
@@ -165,45 +167,41 @@ void DebugHTTPEngine::readFrom(quint64 id)
         if (chunk.isEmpty())
             break;
         const qsizetype searchFrom = std::max<qsizetype>(0, connection.buffer.size() - 3);
+        const bool firstLineEnds = !connection.buffer.contains('\n') && chunk.contains('\n');
         connection.buffer.append(chunk);
-        if (!connection.headComplete) {
-            const qsizetype end = connection.buffer.indexOf("\r\n\r\n", searchFrom);
-            if (end < 0) {
-                if (connection.buffer.size() > DebugHTTPLimits::maxPendingHead) {
-                    cancel(id);
-                    return;
-                }
+        if (!connection.framed) {
+            // The head is read once its first line or the whole of it is in, or it is too long.
+            if (!firstLineEnds && connection.buffer.indexOf("\r\n\r\n", searchFrom) < 0
+                && connection.buffer.size() <= TallowinKit::HttpFraming::maxHeadBytes)
                 continue;
-            }
-            const DebugHTTPFraming framing = DebugHTTPFraming::of(connection.buffer.left(end));
-            if (framing.tooLarge && connection.foreign) {
-                finishReading(id, connection);
-                refuseForeign(id);
-                return;
-            }
-            if (framing.tooLarge) {
-                finishReading(id, connection);
-                sendResponse(DebugHTTPConnection {id},
-                             DebugHTTPResponse::plainText(QStringLiteral("413 Payload Too Large"),
-                                                          "body too large\n"));
-                return;
-            }
-            // Chunked bodies are not read: a clear refusal rather than an empty body.
-            if (framing.encoded) {
+            Head head = TallowinKit::HttpFraming::readHead(connection.buffer);
+            if (head.outcome == Head::Outcome::Incomplete)
+                continue;
+            if (connection.foreign || head.outcome != Head::Outcome::Complete
+                || head.bodyLength > DebugHTTPLimits::bodyLimit(head.request)) {
                 finishReading(id, connection);
                 if (connection.foreign)
                     refuseForeign(id);
-                else
+                else if (head.outcome == Head::Outcome::LengthRequired)
+                    // Chunked bodies are not read: a clear refusal rather than an empty body.
                     sendResponse(DebugHTTPConnection {id},
                                  DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(411),
                                                               "length required\n"));
+                else if (head.outcome == Head::Outcome::Malformed)
+                    sendResponse(DebugHTTPConnection {id},
+                                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(400),
+                                                              head.problem.toUtf8() + '\n'));
+                else
+                    sendResponse(DebugHTTPConnection {id},
+                                 DebugHTTPResponse::plainText(
+                                     QStringLiteral("413 Payload Too Large"), "body too large\n"));
                 return;
             }
-            connection.headComplete = true;
-            connection.headEnd = end + 4;
-            connection.bodyLength = framing.bodyLength;
-            if (framing.expectsContinue && !connection.foreign && framing.bodyLength > 0
-                && connection.buffer.size() < connection.headEnd + framing.bodyLength)
+            connection.headEnd = head.headLength;
+            connection.bodyLength = head.bodyLength;
+            connection.framed = std::move(head.request);
+            if (connection.framed->expectsContinue() && connection.bodyLength > 0
+                && connection.buffer.size() < connection.headEnd + connection.bodyLength)
                 connection.socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         }
         if (connection.buffer.size() >= connection.headEnd + connection.bodyLength) {
@@ -215,15 +213,10 @@ void DebugHTTPEngine::readFrom(quint64 id)
 
 void DebugHTTPEngine::requestRead(quint64 id, Connection &connection)
 {
-    const QByteArray head = connection.buffer.left(connection.headEnd - 4);
-    QByteArray body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
-    const bool foreign = connection.foreign;
+    TallowinKit::FramedRequest framed = std::move(*connection.framed);
+    framed.body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
     finishReading(id, connection);
-    if (foreign) {
-        refuseForeign(id);
-        return;
-    }
-    DebugHTTPRequest request = DebugHTTPRequest::parse(head, std::move(body));
+    DebugHTTPRequest request = DebugHTTPRequest::from(framed);
     connection.path = request.path;
     route(DebugHTTPConnection {id}, request);
 }

@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug_mirror/debug_server_providers.h"
 #include "diagnostics/loopback/debug_http_server.h"
+#include "tallowin_kit/http_framing.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,7 +49,8 @@ private:
     {
         QTcpSocket *socket = nullptr;
         QByteArray buffer;
-        bool headComplete = false;
+        // The head, once read; its length and the body's.
+        std::optional<TallowinKit::FramedRequest> framed;
         qsizetype headEnd = 0;
         qint64 bodyLength = 0;
         // Read in full (or refused): nothing more is read.

@@ -62,13 +62,6 @@ QString DebugHTTPEngine::allowedMethods(const QString &path)
 
 void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHTTPRequest &received)
 {
-    // Which host a request is for must be one thing (a proxy and the server could each read
-    // another of two).
-    if (received.hostHeaders > 1) {
-        answer(connection,
-               DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(400), "bad host\n"));
-        return;
-    }
     DebugHTTPRequest request = received;
     if (request.method == QStringLiteral("HEAD")) {
         // The stream never ends and an export writes a file: neither has a HEAD.
