@@ -84,13 +84,15 @@ TEST_F(LoopbackServerTest, TheDefaultsAreTheLoopbackRangeAndItsLimits)
     const DebugHTTPServer::Options defaults;
     EXPECT_EQ(defaults.firstPort, 8765);
     EXPECT_EQ(defaults.firstPort + defaults.portCount - 1, 8785);
-    EXPECT_EQ(defaults.readTimeout, 10s);
+    EXPECT_EQ(defaults.connections.requestTime, 10s);
+    EXPECT_EQ(defaults.connections.idleTime, 10s);
     EXPECT_EQ(defaults.keepAlivePeriod, 15s);
-    EXPECT_EQ(defaults.maxConnections, 64);
+    EXPECT_EQ(defaults.connections.ownAccount, 64);
     EXPECT_EQ(defaults.maxPendingStreamWrites, 500);
     EXPECT_EQ(defaults.intakeReservedConnections, 8);
     EXPECT_EQ(defaults.maxEventStreams, 32);
-    EXPECT_EQ(defaults.maxForeignConnections, 8);
+    EXPECT_EQ(defaults.connections.perOtherAccount, 4);
+    EXPECT_EQ(defaults.connections.otherAccounts, 8);
     EXPECT_EQ(defaults.streamStallLimit, 30s);
 }
 
@@ -254,7 +256,8 @@ TEST_F(LoopbackServerTest, AClientThatDoesNotDeliverItsRequestInTimeGets408)
     EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
 }
 
-TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
+// It was once closed unanswered.
+TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsToldTheServerIsBusyAtOnce)
 {
     ASSERT_TRUE(start(27));
     std::vector<std::unique_ptr<RawClient>> open;
@@ -267,7 +270,7 @@ TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
     RawClient extra(port);
     extra.send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(extra.waitClosed());
-    EXPECT_TRUE(extra.received().isEmpty());
+    EXPECT_EQ(extra.received(), reply("503 Service Unavailable", "text/plain", "busy\n"));
     for (const auto &client : open)
         EXPECT_FALSE(client->closed());
 

@@ -7,7 +7,6 @@
 #include "tallowin_kit/loopback_peer.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -24,6 +23,7 @@ const QByteArray keepAliveFrame = QByteArrayLiteral(":keepalive\n\n");
 
 DebugHTTPEngine::DebugHTTPEngine(DebugHTTPServer &server)
     : m_server(server)
+    , m_admission(server.options().connections)
     , m_pages(std::make_shared<DebugPagesRoute>())
     , m_takes(std::make_shared<DebugTakesRoute>())
 { }
@@ -34,6 +34,9 @@ DebugHTTPEngine::~DebugHTTPEngine()
         connection.socket->disconnect(this);
         connection.socket->abort();
     }
+    // The refused ones still lingering.
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))
+        socket->disconnect(this);
 }
 
 void DebugHTTPEngine::start()
@@ -56,14 +59,15 @@ void DebugHTTPEngine::bind(quint16 first)
     std::optional<QUrl> url;
     for (int offset = 0; offset < count && first + offset <= 65535; ++offset) {
         const auto port = quint16(first + offset);
-        auto *listener = new QTcpServer(this);
+        auto *listener = new TallowinKit::Listener(this);
         if (!listener->listen(QHostAddress::LocalHost, port)) {
             delete listener;
             continue;
         }
         m_listener = listener;
+        listener->setMakeRoom([this] { return letOldestIdleGo(); });
         m_port = port;
-        connect(listener, &QTcpServer::newConnection, this, &DebugHTTPEngine::accept);
+        connect(listener, &TallowinKit::Listener::newConnection, this, &DebugHTTPEngine::accept);
         url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
         m_server.setBoundURL(url);
         break;
@@ -122,37 +126,75 @@ void DebugHTTPEngine::setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> rout
 
 void DebugHTTPEngine::accept()
 {
+    using Verdict = TallowinKit::ConnectionAdmission::Verdict;
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        // Asked at once, while the client's socket is surely still listed.
-        const bool foreign
-            = !TallowinKit::LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
-                                                     socket->localAddress(), socket->localPort()});
-        const bool full = foreign
-            ? m_foreign >= m_server.options().maxForeignConnections
-            : m_connections.size() - m_foreign >= m_server.options().maxConnections;
-        if (full) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         // Owned here, so a stop that drops the listener lets open requests finish.
         socket->setParent(this);
+        TallowinKit::ConnectionAdmission::Ticket ticket = m_admission.admit(*socket);
+        // Connections that send nothing do not keep the person out: the oldest makes room.
+        if (ticket.verdict == Verdict::Busy && letOldestIdleGo())
+            ticket = m_admission.admit(*socket);
+        if (ticket.verdict != Verdict::Serve) {
+            refuseAtConnect(socket, ticket);
+            continue;
+        }
         const quint64 id = m_nextId++;
-        Connection connection {socket};
-        connection.foreign = foreign;
-        m_foreign += foreign ? 1 : 0;
-        m_connections.insert(id, std::move(connection));
+        m_connections.insert(id, Connection {socket, ticket});
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
         connect(socket, &QTcpSocket::bytesWritten, this,
                 [this, id](qint64 bytes) { bytesWritten(id, bytes); });
         connect(socket, &QAbstractSocket::errorOccurred, this,
                 [this, id](QAbstractSocket::SocketError) { cancel(id); });
+        const TallowinKit::ConnectionLimits &limits = m_server.options().connections;
         QMetaObject::invokeMethod(
-            &m_server, [server = &m_server, id] { server->armReadTimeout(id); },
+            &m_server,
+            [server = &m_server, id, first = std::min(limits.idleTime, limits.requestTime)] {
+                server->armReadTimeout(id, first, TallowinKit::Milliseconds(0));
+            },
             Qt::QueuedConnection);
         readFrom(id);
     }
+}
+
+void DebugHTTPEngine::refuseAtConnect(QTcpSocket *socket,
+                                      const TallowinKit::ConnectionAdmission::Ticket &ticket)
+{
+    using Verdict = TallowinKit::ConnectionAdmission::Verdict;
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket, ticket] {
+        m_admission.release(ticket);
+        if (m_listener)
+            m_listener->tryAgain();
+        socket->disconnect(this);
+        socket->deleteLater();
+    });
+    if (ticket.verdict == Verdict::Drop) {
+        socket->abort();
+        return;
+    }
+    // Told at once, before it sends anything: its account is not this user's, or every slot of
+    // this user's is taken by a request under way.
+    const DebugHTTPResponse answer = ticket.verdict == Verdict::OtherAccount
+        ? DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403),
+                                       "this server answers only its own user\n")
+        : DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503), "busy\n");
+    TallowinKit::answerAndClose(socket, answer.serialized());
+}
+
+bool DebugHTTPEngine::letOldestIdleGo()
+{
+    std::optional<quint64> oldest;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const Connection &connection = *it;
+        const bool idle = !connection.done && connection.buffer.isEmpty()
+            && TallowinKit::sendsNothing(*connection.socket);
+        if (idle && (!oldest || it.key() < *oldest))
+            oldest = it.key();
+    }
+    if (!oldest)
+        return false;
+    cancel(*oldest);
+    return true;
 }
 
 void DebugHTTPEngine::readFrom(quint64 id)
@@ -177,12 +219,10 @@ void DebugHTTPEngine::readFrom(quint64 id)
             Head head = TallowinKit::HttpFraming::readHead(connection.buffer);
             if (head.outcome == Head::Outcome::Incomplete)
                 continue;
-            if (connection.foreign || head.outcome != Head::Outcome::Complete
+            if (head.outcome != Head::Outcome::Complete
                 || head.bodyLength > DebugHTTPLimits::bodyLimit(head.request)) {
                 finishReading(id, connection);
-                if (connection.foreign)
-                    refuseForeign(id);
-                else if (head.outcome == Head::Outcome::LengthRequired)
+                if (head.outcome == Head::Outcome::LengthRequired)
                     // Chunked bodies are not read: a clear refusal rather than an empty body.
                     sendResponse(DebugHTTPConnection {id},
                                  DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(411),
@@ -230,18 +270,29 @@ void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
         Qt::QueuedConnection);
 }
 
-void DebugHTTPEngine::refuseForeign(quint64 id)
-{
-    sendResponse(DebugHTTPConnection {id},
-                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403),
-                                              "this server answers only its own user\n"));
-}
-
-void DebugHTTPEngine::readTimedOut(quint64 id)
+void DebugHTTPEngine::readTimedOut(quint64 id, TallowinKit::Milliseconds since)
 {
     const auto found = m_connections.find(id);
     if (found == m_connections.end() || found->done)
         return;
+    const TallowinKit::ConnectionLimits &limits = m_server.options().connections;
+    // Both times run from the connection's start: it carries one request.
+    const bool begun = !found->buffer.isEmpty() || found->socket->bytesAvailable() > 0;
+    const TallowinKit::Milliseconds limit = begun ? limits.requestTime : limits.idleTime;
+    if (since < limit) {
+        QMetaObject::invokeMethod(
+            &m_server,
+            [server = &m_server, id, rest = limit - since, since] {
+                server->armReadTimeout(id, rest, since);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // A connection that began no request is let go without a word.
+    if (!begun) {
+        cancel(id);
+        return;
+    }
     finishReading(id, *found);
     sendResponse(
         DebugHTTPConnection {id},
@@ -264,8 +315,10 @@ void DebugHTTPEngine::connectionClosed(quint64 id)
         return;
     QTcpSocket *socket = found->socket;
     const bool reading = !found->done;
-    m_foreign -= found->foreign ? 1 : 0;
+    m_admission.release(found->ticket);
     m_connections.erase(found);
+    if (m_listener)
+        m_listener->tryAgain();
     socket->disconnect(this);
     socket->deleteLater();
     if (reading)

@@ -83,8 +83,8 @@ void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHT
     }
     const bool intake = isUnder(request.path, QStringLiteral("/artifacts"));
     const int shared
-        = m_server.options().maxConnections - m_server.options().intakeReservedConnections;
-    if (!intake && shared > 0 && m_connections.size() - m_foreign > shared) {
+        = m_server.options().connections.ownAccount - m_server.options().intakeReservedConnections;
+    if (!intake && shared > 0 && m_connections.size() > shared) {
         answer(connection,
                DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503), "busy\n"));
         return;
