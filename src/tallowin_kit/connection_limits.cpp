@@ -180,11 +180,37 @@ QTcpSocket *Listener::nextPendingConnection()
     return m_pending.isEmpty() ? nullptr : m_pending.takeFirst();
 }
 
+namespace {
+
+// Whether `count` more descriptors can be had (each tried, then let go again).
+bool descriptorsFree(int descriptor, int count)
+{
+    int held[8];
+    int taken = 0;
+    while (taken < count && taken < 8) {
+        held[taken] = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (held[taken] < 0)
+            break;
+        ++taken;
+    }
+    for (int i = 0; i < taken; ++i)
+        ::close(held[i]);
+    return taken == count;
+}
+
+} // namespace
+
 void Listener::acceptAll()
 {
     bool accepted = false;
     while (m_descriptor >= 0) {
-        const int client = ::accept4(m_descriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        // A few are kept free: the connection taken still needs one to ask whose it is, and a
+        // process with none left fails in every library that opens a file.
+        int client = -1;
+        if (descriptorsFree(m_descriptor, keptFree + 1))
+            client = ::accept4(m_descriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        else
+            errno = EMFILE;
         if (client >= 0) {
             auto *socket = new QTcpSocket(this);
             if (socket->setSocketDescriptor(client)) {

@@ -143,15 +143,18 @@ void answerAndClose(QTcpSocket *socket, const QByteArray &answer,
                     Milliseconds linger = lingerAfterRefusal);
 
 // A listening TCP socket that accepts without spinning when no descriptor is left: Qt's own
-// listener, given none, tries again at every turn of the event loop for as long as the clients
-// wait. Out of descriptors, this one asks `makeRoom` to free one (a connection that sends
-// nothing let go) and accepts again at once if it did; otherwise it waits `pause`, or until a
-// connection ends (`tryAgain`). Accepted connections are handed out as Qt's listener hands them.
+// listener, given none, stops accepting for good, or tries again at every turn of the event loop.
+// It keeps a few descriptors free; out of the rest, it asks `makeRoom` to free one (a connection
+// that sends nothing let go) and accepts again at once if it did; otherwise it waits `pause`, or
+// until a connection ends (`tryAgain`). Accepted connections are handed out as Qt's listener hands
+// them.
 class Listener : public QObject
 {
     Q_OBJECT
 public:
     static constexpr Milliseconds defaultPause {100};
+    // Descriptors left free when it accepts.
+    static constexpr int keptFree = 3;
     explicit Listener(QObject *parent = nullptr, Milliseconds pause = defaultPause);
     ~Listener() override;
 

@@ -420,7 +420,9 @@ TEST(LocalCloudProgramDescriptors, takesAllItMayAndWaitsOutTheLackOfThem)
         busy.back()->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
         busy.back()->write("GET /api/workspaces HTTP/1.1\r\n");
     }
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return openDescriptors(pid) >= qsizetype(hard); }));
+    // All but the few it keeps free.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openDescriptors(pid) >= qsizetype(hard) - 4; }))
+        << openDescriptors(pid);
     QTcpSocket person;
     QByteArray answer;
     QObject::connect(&person, &QTcpSocket::readyRead, [&] { answer += person.readAll(); });
