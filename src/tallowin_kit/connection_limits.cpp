@@ -203,7 +203,9 @@ bool descriptorsFree(int descriptor, int count)
 void Listener::acceptAll()
 {
     bool accepted = false;
-    while (m_descriptor >= 0) {
+    // A few at a time, each handed on before the next are taken: a burst of thousands would hold
+    // a descriptor each until the server refused them.
+    for (int taken = 0; m_descriptor >= 0 && taken < acceptedAtOnce; ++taken) {
         // A few are kept free: the connection taken still needs one to ask whose it is, and a
         // process with none left fails in every library that opens a file.
         int client = -1;

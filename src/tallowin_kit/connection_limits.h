@@ -153,8 +153,9 @@ class Listener : public QObject
     Q_OBJECT
 public:
     static constexpr Milliseconds defaultPause {100};
-    // Descriptors left free when it accepts.
+    // Descriptors left free when it accepts, and the connections taken at a turn of the loop.
     static constexpr int keptFree = 3;
+    static constexpr int acceptedAtOnce = 32;
     explicit Listener(QObject *parent = nullptr, Milliseconds pause = defaultPause);
     ~Listener() override;
 
