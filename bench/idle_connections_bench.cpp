@@ -11,6 +11,7 @@
 #include "local_cloud_server.h"
 
 #include "loop_samples.h"
+#include "sample_figures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -194,8 +195,10 @@ void BM_PersonServedThroughIdleConnections(benchmark::State &state)
                 break;
             }
         }
-        const double median = times.isEmpty() ? 0 : BenchLoop::percentile(times, 0.5);
-        const double slowest = times.isEmpty() ? 0 : *std::max_element(times.begin(), times.end());
+        // A person shut out answers none: their figures are then blank, and the run fails below.
+        const SampleFigures::Sample answered(times, "no request of the person's was answered");
+        const double median = answered.median().valueOr(0);
+        const double slowest = answered.most().valueOr(0);
         state.counters["held"] = holder ? holder->open() : 0;
         state.counters["p50_ms"] = median;
         state.counters["max_ms"] = slowest;
