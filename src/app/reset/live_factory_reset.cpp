@@ -11,6 +11,7 @@
 #include "app/app_use_cases.h"
 #include "app/quit_sequence.h"
 #include "app/reset/relaunch.h"
+#include "app/shell_services.h"
 #include "app/sources_models.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
@@ -53,6 +54,8 @@ QCoro::Task<QStringList> disconnectTools(SourcesModels *sources)
 
 QCoro::Task<> stopEverythingLive(AppContext *context)
 {
+    // What the reset drops next, the screens over it let go of first.
+    context->shell().screenRelease.letGo(ModelRoad::FactoryReset);
     co_await context->useCases().stops.stopLiveServices();
 }
 
