@@ -77,8 +77,12 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
                                [] {});
             },
         .onDeleted =
-            [self, router] {
+            [self, router, deployment, workspaceId] {
                 router->manageTeamId.reset();
+                // The workspace's copy goes at once: a library left with no team takes back the
+                // copies it finds.
+                QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment,
+                               [] {});
                 if (self)
                     self->choose();
             },
