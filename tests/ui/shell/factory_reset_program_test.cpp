@@ -24,6 +24,7 @@
 #include "memory_objects.h"
 #include "program_test.h"
 #include "recipe_records.h"
+#include "roster_agents.h"
 #include "teams/recipe_store.h"
 #include "teams/team_casting.h"
 #include "teams/team_services.h"
@@ -314,16 +315,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(
-            startCloud({.agents = {QJsonObject {{"id", "agt_ada"},
-                                                {"agent_id", "ada-web"},
-                                                {"display_name", "Ada"},
-                                                {"kind", "claude"},
-                                                {"created_at", "2026-03-01T12:00:00Z"}},
-                                   QJsonObject {{"id", "agt_bo"},
-                                                {"agent_id", "bo-web"},
-                                                {"display_name", "Bo"},
-                                                {"kind", "claude"},
-                                                {"created_at", "2026-03-01T12:00:00Z"}}}}));
+            startCloud({.agents = {standInAgentRow("ada-web", "Ada", "claude"),
+                                   standInAgentRow("bo-web", "Bo", "claude")}}));
         LocalCloud::CloudState &state = cloud->state();
         room = state.area<LocalCloud::BoardObjects>()
                    .addWorkPackage(state, ws, "Landing page")

@@ -105,15 +105,6 @@ std::vector<LifetimeCase> everyCase()
     return cases;
 }
 
-QJsonObject agentRow(const QString &id, const QString &name, const QString &kind)
-{
-    return {{"id", "agt_" + id},
-            {"agent_id", id},
-            {"display_name", name},
-            {"kind", kind},
-            {"created_at", "2026-03-01T12:00:00Z"}};
-}
-
 const QString teamId = QStringLiteral("web-crew");
 const QString personaId = QStringLiteral("my-reviewer");
 
@@ -127,10 +118,11 @@ protected:
     void SetUp() override
     {
         cli.setScenario("claude", "turn = reply\n");
-        ASSERT_NO_FATAL_FAILURE(startCloud(
-            {.agents = {agentRow("claude", "Claude", "claude"),
-                        agentRow("ada-web", "Ada", "claude"), agentRow("bo-web", "Bo", "claude")},
-             .welcome = Welcome::PastWithTools}));
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.agents = {standInAgentRow("claude", "Claude", "claude"),
+                                   standInAgentRow("ada-web", "Ada", "claude"),
+                                   standInAgentRow("bo-web", "Bo", "claude")},
+                        .welcome = Welcome::PastWithTools}));
         LocalCloud::CloudState &state = cloud->state();
         quay = state.createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id).id;
         room = state.area<LocalCloud::BoardObjects>()
