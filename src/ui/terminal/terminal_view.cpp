@@ -263,6 +263,7 @@ void TerminalView::setSession(TerminalSession *session)
     m_session = session;
     m_scrollOffset = 0;
     m_selection.clear();
+    m_watchedLines.clear();
     m_selecting = false;
     m_dragScroll.stop();
     m_reportingPress = false;
@@ -292,11 +293,48 @@ bool TerminalView::selectionKept() const
         && *first >= static_cast<qint64>(surface.linesScrolledOff()) - surface.scrollbackLines();
 }
 
+void TerminalView::watchMarkedCells()
+{
+    m_watchedLines.clear();
+    const std::optional<qint64> first = m_selection.firstLine();
+    if (!m_session || !first || m_selection.isEmpty())
+        return;
+    const TerminalSurface &surface = m_session->surface();
+    const auto top = static_cast<qint64>(surface.linesScrolledOff());
+    const qint64 last = std::min(*m_selection.lastLine(), top + surface.rows() - 1);
+    for (qint64 line = std::max(*first, top); line <= last; ++line) {
+        const auto row = static_cast<int>(line - top);
+        m_watchedLines.push_back(
+            {line, m_selection.cellsOn(line, textLine(line).cells), row, surface.rowVersion(row)});
+    }
+}
+
+bool TerminalView::markedCellsChanged()
+{
+    if (m_watchedLines.empty() || m_selection.isEmpty())
+        return false;
+    const TerminalSurface &surface = m_session->surface();
+    const auto top = static_cast<qint64>(surface.linesScrolledOff());
+    for (WatchedLine &watched : m_watchedLines) {
+        const qint64 row = watched.line - top;
+        if (row == watched.row && surface.rowVersion(watched.row) == watched.version)
+            continue;
+        if (m_selection.cellsOn(watched.line, textLine(watched.line).cells) != watched.cells)
+            return true;
+        watched.row = static_cast<int>(std::max<qint64>(row, -1));
+        watched.version = row >= 0 ? surface.rowVersion(static_cast<int>(row)) : 0;
+    }
+    std::erase_if(m_watchedLines, [](const WatchedLine &watched) { return watched.row < 0; });
+    return false;
+}
+
 void TerminalView::screenChanged()
 {
-    // A mark into lines the scrollback let go of (CSI 3 J) goes with them, and one made on the
-    // other screen.
-    if (!selectionKept()) {
+    // A mark into lines the scrollback let go of (CSI 3 J) goes with them, one made on the other
+    // screen, and one whose cells the program wrote over, as xterm lets go of it: what it marked
+    // is not there any more. A mark whose lines only scrolled stays on them.
+    if (!selectionKept() || markedCellsChanged()) {
+        m_watchedLines.clear();
         m_selection.clear();
         m_selecting = false;
         m_dragScroll.stop();
@@ -844,6 +882,7 @@ void TerminalView::startSelection(QPointF position, TerminalSelection::Unit unit
     m_selectionScreenSwitches = m_session->surface().screenSwitches();
     m_selection.start(selectionPoint(position, unit == TerminalSelection::Unit::Cell), unit,
                       [this](qint64 line) { return textLine(line); });
+    watchMarkedCells();
     update();
 }
 
@@ -852,6 +891,7 @@ void TerminalView::extendSelection(QPointF position)
     m_selection.extend(
         selectionPoint(position, m_selection.unit() == TerminalSelection::Unit::Cell),
         [this](qint64 line) { return textLine(line); });
+    watchMarkedCells();
     update();
 }
 
@@ -983,6 +1023,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     m_dragScroll.stop();
     if (m_selection.isEmpty()) {
         m_selection.clear();
+        m_watchedLines.clear();
         update();
         return;
     }

@@ -103,6 +103,10 @@ private:
     void pastePrimarySelection();
     // Whether the mark's lines are all still kept.
     bool selectionKept() const;
+    // Remembers how the marked cells on the screen read, and tells whether any of them reads
+    // otherwise now (a line that scrolled keeps its cells: it is the same line).
+    void watchMarkedCells();
+    bool markedCellsChanged();
     void scrollBy(int lines);
     // Lines a drag at `m_dragAt` scrolls back by (negative: towards the live screen), none
     // inside the view.
@@ -178,6 +182,17 @@ private:
     bool m_selecting = false;
     // The screen switches the session had counted when the mark was made.
     quint64 m_selectionScreenSwitches = 0;
+    // The marked lines that were on the screen when the mark was made or moved, as they read
+    // then, and the row and version they were read at (a row whose version did not move is not
+    // read again). The scrollback's lines cannot change; one is dropped once read there.
+    struct WatchedLine
+    {
+        qint64 line = 0;
+        QString cells;
+        int row = 0;
+        quint64 version = 0;
+    };
+    std::vector<WatchedLine> m_watchedLines;
     // While a drag is held past the top or the bottom, this scrolls on.
     QTimer m_dragScroll;
     QPointF m_dragAt;
