@@ -663,8 +663,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase {"DoubleWidthRowText", "\x1b#6abc\r\n", {}, 1, 0},
         HostileCase {"FortyDigits", "\x1b[" + QByteArray(40, '9') + "mX", {"X"}, 0, 1},
         HostileCase {"EraseOfTwoBillion", "0123456789\x1b[1;3H\x1b[2147483646X", {"01"}, 0, 2},
-        HostileCase {
-            "RepeatOfTwoBillion", "ab\x1b[2147483646b", {"a" + QString(79, QChar(u'b'))}, 0, 79},
+        // As xterm, a repeat wraps: the screen fills, and the cursor ends where 2^20 of them
+        // (the most any count is taken as) would.
+        HostileCase {"RepeatOfTwoBillion", "ab\x1b[2147483646b",
+                     QStringList(23, QString(80, u'b')) << QString(18, u'b'), 23, 18},
         HostileCase {"DownByTwoBillion", "\x1b[5;1H\x1b[2147483646Bx", {}, 23, 1},
         HostileCase {"ForwardByTwoBillion", "\x1b[1;3H\x1b[2147483646Cx", {}, 0, 79},
         HostileCase {"RowsForwardByTwoBillion", "\x1b[5;1H\x1b[2147483646ex", {}, 23, 1},

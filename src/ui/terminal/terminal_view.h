@@ -144,7 +144,12 @@ private:
     static AsciiGlyphs asciiGlyphsOf(const QFont &face);
     int faceIndex(const TerminalCell &look) const;
     const QFont &faceFor(const TerminalCell &look) const;
-    void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
+    void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs,
+                  TerminalSurface::LineSize size) const;
+    // The line size of view row `row` (the scrollback's when scrolled back), and the width of
+    // one of its cells: twice the grid's on a double-width or double-height line.
+    TerminalSurface::LineSize lineSizeAt(int row) const;
+    qreal cellWidthAt(int row) const;
     // Draws a run of printable ASCII from `x` on `baseline`, one character a cell.
     void drawAsciiRun(QPainter &painter, const AsciiGlyphs &glyphs, qreal x, qreal baseline,
                       const QString &text) const;
