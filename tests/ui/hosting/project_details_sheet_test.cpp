@@ -469,7 +469,7 @@ TEST_F(DetailsOnTheStandIn, UnpublishesThroughItsConfirmationAndPublishesAgain)
     QTest::mouseClick(child<QPushButton>(sheet.get(), "hosting.detailsDone"), Qt::LeftButton);
     ASSERT_TRUE(handedBack);
     EXPECT_EQ(*handedBack, before);
-    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isVisible()) << "and the sheet leaves, whatever its opener does";
 }
 
 TEST_F(DetailsOnTheStandIn, OffersNoPublicAccessWhenThePolicyForbidsIt)
