@@ -18,6 +18,7 @@
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/app_use_cases.h"
 #include "app/debug_injector_wiring.h"
 #include "app/launch_utilities.h"
 #include "app/reset/live_factory_reset.h"
@@ -621,7 +622,10 @@ void TallowinApp::openDashboard()
                     spec.cancelTitle = QStringLiteral("Later");
                     updateNotice->setSpec(spec);
                 });
-        m_workspaceMenu = new WorkspaceMenu(dashboard->menuBar(), *m_workspaceList);
+        m_workspaceMenu = new WorkspaceMenu(
+            dashboard->menuBar(), *m_workspaceList, [this, context](const QString &id) {
+                QCoro::connect(context->useCases().workspaceSwitch.switchTo(id), this, [] {});
+            });
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->teams().recipes.seatedPersonas(); },
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
