@@ -10,7 +10,9 @@
 #include "sheet_roads.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
+#include "teams/persona_reading.h"
 #include "ui/artifacts/edit_object_sheet.h"
+#include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/discussion/orchestration_sheets.h"
 #include "ui/hosting/project_details_sheet.h"
 #include "ui/kit/dialog_center.h"
@@ -21,12 +23,15 @@
 #include "ui/memory/collections_list_view.h"
 #include "ui/memory/link_object_sheet.h"
 #include "ui/rooms/interior/room_team_change_card.h"
+#include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
+#include "ui/rooms/setup/room_team_picker.h"
 #include "ui/settings/runtime_settings_view.h"
 #include "ui/settings/typed_confirm_sheet.h"
 #include "ui/sources/sources_view.h"
 #include "ui/teams/recipe_editor_sheet.h"
 
+#include "fake_hosted_auth_client.h"
 #include "hosted_projects.h"
 
 #include <QAbstractButton>
@@ -55,6 +60,8 @@ struct SheetWorld : TestSupport::StandInClient
     ShimmerClock shimmer {clock};
     OrchestrationService orchestration {*client};
     HostedProjectsService hosting {*client};
+    PersonaReading recipes;
+    TestSupport::FakeHostedAuthClient auth;
 };
 
 struct SheetCase
@@ -177,6 +184,26 @@ const SheetCase sheetCases[] = {
          return new SourceApprovalSheet(SourcesViewModel::PendingPlan {}, false, owner);
      },
      "Cancel"},
+    {"RoomTeamPicker",
+     [](SheetWorld &world, QWidget *owner) -> QDialog * {
+         return new RoomTeamPicker(
+             QStringLiteral("obj_room"), QStringLiteral("Ship it"), [] {}, [](const QString &) {},
+             world.recipes, world.names.roster, owner);
+     },
+     "Not now"},
+    {"NewRoomWizard",
+     [](SheetWorld &world, QWidget *owner) -> QDialog * {
+         return new NewRoomWizard([](const WorkPackageDraft &, const NewRoomTeamChoice &) {},
+                                  world.recipes, world.names.roster, owner);
+     },
+     "Cancel"},
+    {"TallowinAuthSheet",
+     [](SheetWorld &world, QWidget *owner) -> QDialog * {
+         world.auth.loaded = true;
+         return new TallowinAuthSheet(
+             world.auth, world.clock, QStringLiteral("tallowin.test"), [] {}, owner);
+     },
+     "auth.close"},
     {"CreateCollectionSheet",
      [](SheetWorld &, QWidget *owner) -> QDialog * { return new CreateCollectionSheet(owner); },
      "Cancel"},
