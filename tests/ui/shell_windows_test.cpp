@@ -30,6 +30,7 @@
 #include "program_test.h"
 #include "rooms/room_services.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "task_board.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -813,6 +814,8 @@ TEST_F(DashboardWorkspaces, AListedWorkspaceIsChosenByClickAndByKeyboard)
     ASSERT_TRUE(open());
     QAction *lighthouse = item("Lighthouse");
     ASSERT_TRUE(lighthouse && lighthouse->isEnabled());
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "workspace-menu-listed", dashboard,
+                                         [](const QWidget *) { return false; });
     QTest::mouseClick(workspaces->menu(), Qt::LeftButton, {},
                       workspaces->menu()->actionGeometry(lighthouse).center());
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -822,6 +825,8 @@ TEST_F(DashboardWorkspaces, AListedWorkspaceIsChosenByClickAndByKeyboard)
             && !app->context().isRefreshing(session.selected()->id);
     })) << "the window shows the chosen workspace";
     EXPECT_FALSE(labelShows(dashboard, "Harbour"));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "workspace-switched", dashboard,
+                                         [](const QWidget *) { return false; });
 
     // The keyboard: Down from the menu's top to "Quay & Docks" (the status line takes no
     // focus), then Return.

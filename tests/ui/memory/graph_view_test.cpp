@@ -254,12 +254,16 @@ TEST_F(GraphScreenTest, AFactIsNamedAsItReadsNotByItsKey)
     GraphWhyPanel *panel = view->canvas()->whyPanel();
     ASSERT_TRUE(panel->isVisible());
     EXPECT_TRUE(readsAsWords(panel->titleView()->text()));
+    TestSupport::saveInBothSchemes(theme, "graph-fact-named",
+                                   [&](ColorScheme) { return view->grab(); });
     // Whatever it says, it wraps inside the panel.
     QTest::mouseClick(view->canvas()->map(), Qt::LeftButton, {}, chipCentre(note));
     const QString longName = QString(60, u'x') + "/" + QString(40, u'y');
     view->canvas()->whyPanel()->setNode({.id = "n", .label = longName, .typeSlug = "note"},
                                         model->graph());
     EXPECT_LE(panel->titleView()->minimumSizeHint().width(), panel->viewport()->width());
+    TestSupport::saveInBothSchemes(theme, "graph-why-wraps",
+                                   [&](ColorScheme) { return view->grab(); });
 
     QTest::mouseClick(view->linkButton(), Qt::LeftButton);
     LinkObjectSheet *sheet = view->linkSheet();

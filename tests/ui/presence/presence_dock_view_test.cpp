@@ -273,6 +273,7 @@ TEST_F(DockView, FocusClosesTheOpenPanelInsteadOfFloatingIt)
     EXPECT_FALSE(model.expanded());
     auto *button = shown<QAbstractButton>(*dock, "dock.expand");
     ASSERT_TRUE(button);
+    picture("dock-focus-closed", dock.get());
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dock->popover() && dock->popover()->isVisible(); }));
 }

@@ -92,10 +92,12 @@ TEST(RecordsRoad, WhatAnAgentRecordsShowsWhereTheProgramShowsIt)
     ASSERT_TRUE(hop("the objects list the note", [&] { return showsText(dashboard, note); }));
     ASSERT_TRUE(
         hop("and the page", [&] { return showsText(dashboard, QStringLiteral("report.html")); }));
+    TestSupport::MessageRoadSetup::shoot(dashboard, "records-objects.png");
     // The page with the files.
     road.app->router().select(AppDestination::Files);
     ASSERT_TRUE(hop("the files list the page",
                     [&] { return showsText(dashboard, QStringLiteral("report.html")); }));
+    TestSupport::MessageRoadSetup::shoot(dashboard, "records-files.png");
     // The decision in the Lobby's decisions, opened from the conversation's lens.
     lobby->controller().panels().setOpenSheet(ScreenPanels::OrchestrationSheet::Decisions);
     DecisionsView *decisions = nullptr;

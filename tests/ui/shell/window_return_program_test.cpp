@@ -13,6 +13,7 @@
 #include "ui/shell/tray_icon.h"
 
 #include "fake_notification_service.h"
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ TEST_P(WindowReturn, BringsTheMainWindowBack)
     })) << "the window is not back";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == window(); }))
         << "and it is the active one";
+    TestSupport::saveShot(window()->grab(), QStringLiteral("window-back-") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(

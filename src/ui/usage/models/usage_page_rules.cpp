@@ -112,7 +112,8 @@ QString otherWindowLine(const PlanWindow &window)
 {
     QString line = window.label + QStringLiteral(" · ") + QString::number(window.usedPercent)
         + QStringLiteral("% used");
-    if (!window.resetsAt.isEmpty())
+    // A reset not known reads as "—": no refill to tell of.
+    if (!window.resetsAt.isEmpty() && window.resetsAt != QStringLiteral("—"))
         line += QStringLiteral(" · refills ") + window.resetsAt;
     return line;
 }

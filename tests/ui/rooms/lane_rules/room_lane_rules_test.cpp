@@ -362,6 +362,11 @@ TEST_F(LaneRulesTest, TheAgentMenuOffersTheRoomsAgentsOnly)
     EXPECT_EQ(itemTexts(form->agentButton()->menu()),
               (QStringList {"whoever's free", "the room's coordinator", "whoever's holding it", "—",
                             "Writer · Docs · offline", "Reviewer · QA"}));
+    Theme theme {*qApp};
+    TestSupport::saveInBothSchemes(theme, "rule-agent-menu", [&](ColorScheme) {
+        TestSupport::processEventsFor(50ms);
+        return form->agentButton()->menu()->grab();
+    });
     form->agentButton()->menu()->hide();
 }
 
