@@ -15,6 +15,7 @@
 #include "retry_keys.h"
 #include "runtime_settings.h"
 #include "schema_check.h"
+#include "source_literals.h"
 #include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -135,69 +136,6 @@ TEST_F(McpRuntime, AnswersTheHandshakeAndListsTheWorkspaceTools)
     EXPECT_EQ(runtime.closeInput(), 0) << "the client closing its end ends the runtime";
 }
 
-// The texts of a C++ source's string literals, those written one after another (a long prompt
-// cut over lines) joined into one; preprocessor lines and comments are left out.
-QStringList stringLiterals(const QString &source)
-{
-    QStringList texts;
-    qsizetype lastEnd = -1;
-    const auto keep = [&](qsizetype begin, qsizetype end, const QString &text) {
-        if (lastEnd >= 0 && source.mid(lastEnd, begin - lastEnd).trimmed().isEmpty()
-            && !texts.isEmpty())
-            texts.last() += text;
-        else
-            texts << text;
-        lastEnd = end;
-    };
-    static const QRegularExpression opening(R"((?:u8|u|U|L)?(R"([^(\s]*)\(|"))");
-    qsizetype i = 0;
-    while (i < source.size()) {
-        const QChar c = source[i];
-        const bool lineStart = i == 0 || source[i - 1] == u'\n';
-        if (source.mid(i, 2) == u"//" || (c == u'#' && lineStart)) {
-            i = source.indexOf(u'\n', i);
-            i = i < 0 ? source.size() : i;
-            continue;
-        }
-        if (source.mid(i, 2) == u"/*") {
-            i = source.indexOf(u"*/", i + 2);
-            i = i < 0 ? source.size() : i + 2;
-            continue;
-        }
-        if (c == u'\'') {
-            qsizetype j = i + 1;
-            while (j < source.size() && source[j] != u'\'')
-                j += source[j] == u'\\' ? 2 : 1;
-            i = j + 1;
-            continue;
-        }
-        const bool wordBefore
-            = i > 0 && (source[i - 1].isLetterOrNumber() || source[i - 1] == u'_');
-        const QRegularExpressionMatch match
-            = opening.match(source, i, QRegularExpression::NormalMatch,
-                            QRegularExpression::AnchorAtOffsetMatchOption);
-        if (wordBefore || !match.hasMatch()) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = match.capturedEnd();
-        if (match.captured(1) != u"\"") {
-            const QString close = u')' + match.captured(2) + u'"';
-            const qsizetype end = source.indexOf(close, start);
-            const qsizetype stop = end < 0 ? source.size() : end;
-            keep(i, stop + close.size(), source.mid(start, stop - start));
-            i = stop + close.size();
-            continue;
-        }
-        qsizetype j = start;
-        while (j < source.size() && source[j] != u'"' && source[j] != u'\n')
-            j += source[j] == u'\\' ? 2 : 1;
-        keep(i, j + 1, source.mid(start, j - start));
-        i = j + 1;
-    }
-    return texts;
-}
-
 // Every tool a text of the program names to an agent or a person: in the prompts, the hooks'
 // and skills' texts, the help and the screens, wherever a string literal says "tallowin_...".
 QMap<QString, QStringList> toolNamesInTheTexts()
@@ -211,22 +149,13 @@ QMap<QString, QStringList> toolNamesInTheTexts()
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        for (const QString &text : stringLiterals(QString::fromUtf8(file.readAll()))) {
-            for (const QRegularExpressionMatch &found : name.globalMatch(text))
+        for (const TestSupport::Literal &literal :
+             TestSupport::stringLiterals(QString::fromUtf8(file.readAll()))) {
+            for (const QRegularExpressionMatch &found : name.globalMatch(literal.text))
                 names[found.captured()] << QDir(root).relativeFilePath(path);
         }
     }
     return names;
-}
-
-TEST(McpRuntimeToolNames, TheLiteralReaderJoinsWhatALongTextCutsAndSkipsTheRest)
-{
-    EXPECT_EQ(stringLiterals(QStringLiteral("#include \"tallowin_kit/a.h\"\n"
-                                            "// \"tallowin_in_a_comment\"\n"
-                                            "auto t = u\"call `tallowin_rel\"\n"
-                                            "         u\"ease_task` now\";\n"
-                                            "char q = '\"'; auto r = R\"x(a \"quoted\" b)x\";")),
-              (QStringList {"call `tallowin_release_task` now", "a \"quoted\" b"}));
 }
 
 TEST_F(McpRuntime, EveryToolTheTextsNameIsServed)
