@@ -212,33 +212,27 @@ std::optional<QString> McpAgent::callTool(const QString &name, const QJsonObject
 {
     const std::optional<QJsonObject> reply
         = request(QStringLiteral("tools/call"), {{"name", name}, {"arguments", arguments}});
+    // The tool's answer: its error's words, or its data as JSON text.
+    const QString answer = reply ? reply->value("result")
+                                       .toObject()
+                                       .value("content")
+                                       .toArray()
+                                       .first()
+                                       .toObject()
+                                       .value("text")
+                                       .toString()
+                                 : QString();
     QString failure;
     if (!reply)
         failure = QStringLiteral("no answer");
     else if (reply->contains("error"))
         failure = reply->value("error").toObject().value("message").toString();
     else if (reply->value("result").toObject().value("isError").toBool())
-        failure = reply->value("result")
-                      .toObject()
-                      .value("content")
-                      .toArray()
-                      .first()
-                      .toObject()
-                      .value("text")
-                      .toString();
+        failure = answer;
     m_log("mcp-call", utf8(name) + (failure.isEmpty() ? " ok" : " failed: " + utf8(failure)));
     if (failure.isEmpty()) {
         if (data)
-            *data = QJsonDocument::fromJson(reply->value("result")
-                                                .toObject()
-                                                .value("content")
-                                                .toArray()
-                                                .first()
-                                                .toObject()
-                                                .value("text")
-                                                .toString()
-                                                .toUtf8())
-                        .object();
+            *data = QJsonDocument::fromJson(answer.toUtf8()).object();
         return std::nullopt;
     }
     return failure;

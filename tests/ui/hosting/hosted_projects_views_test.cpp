@@ -77,6 +77,18 @@ protected:
     {
         return waitUntil([&] { return store.available(); });
     }
+    // The list of two active projects, "hp_a" and "hp_b", shown in `window`.
+    HostedProjectsList *twoProjectsIn(QWidget &window)
+    {
+        seed("hp_a", "Launch page", "active", "dep_a");
+        seed("hp_b", "Pricing", "active", "dep_b");
+        store.bind(standIn.client.get());
+        EXPECT_TRUE(settled());
+        auto *list = new HostedProjectsList(store, services(), &window);
+        window.resize(700, 300);
+        window.show();
+        return list;
+    }
 
     TestSupport::StandInClient standIn;
     HostedProjectsStore store {standIn.clock};
@@ -166,14 +178,8 @@ TEST_F(HostedProjectsViews, RowsOfferTheLinkOnlyWhileTheProjectIsLive)
 
 TEST_F(HostedProjectsViews, DetailsOpensTheSheetWhoseDoneAppliesAndRefreshes)
 {
-    seed("hp_a", "Launch page", "active", "dep_a");
-    seed("hp_b", "Pricing", "active", "dep_b");
-    store.bind(standIn.client.get());
-    ASSERT_TRUE(settled());
     QWidget window;
-    auto *list = new HostedProjectsList(store, services(), &window);
-    window.resize(700, 300);
-    window.show();
+    HostedProjectsList *list = twoProjectsIn(window);
     ASSERT_EQ(list->rows().size(), 2);
 
     // Deleted on the server since the list was read; another project appeared.
@@ -205,14 +211,8 @@ class DetailsRoads
 
 TEST_P(DetailsRoads, EveryRoadOutOfDetailsLeavesTheScreenAndFreesTheWindow)
 {
-    seed("hp_a", "Launch page", "active", "dep_a");
-    seed("hp_b", "Pricing", "active", "dep_b");
-    store.bind(standIn.client.get());
-    ASSERT_TRUE(settled());
     QWidget window;
-    auto *list = new HostedProjectsList(store, services(), &window);
-    window.resize(700, 300);
-    window.show();
+    HostedProjectsList *list = twoProjectsIn(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(list->findChild<QPushButton *>("hosting.manage.hp_a"), Qt::LeftButton);
