@@ -322,6 +322,8 @@ TEST_F(McpRuntime, RecordsWhatCameOfACardWhereTheWorkspaceKeepsIt)
     EXPECT_EQ(objects.find(workspace, note)->value("type").toString(), "note");
     EXPECT_EQ(objects.find(workspace, note)->value("content")["body"].toString(), "Three items.");
     EXPECT_EQ(objects.find(workspace, note)->value("metadata")["agent_id"].toString(), "critic");
+    EXPECT_EQ(objects.find(workspace, note)->value("metadata")["source"].toString(), "critic")
+        << "the lists say the agent wrote it";
     ASSERT_TRUE(objects.find(workspace, defect));
     EXPECT_EQ(objects.find(workspace, defect)->value("type").toString(), "defect");
     EXPECT_EQ(objects.find(workspace, defect)->value("content")["evidence"]["asked"].toString(),
@@ -337,6 +339,8 @@ TEST_F(McpRuntime, RecordsWhatCameOfACardWhereTheWorkspaceKeepsIt)
     EXPECT_EQ(file.value("filename").toString(), "report.html");
     EXPECT_EQ(file.value("mime").toString(), "text/html");
     EXPECT_EQ(file.value("size_bytes").toInteger(), 14);
+    EXPECT_EQ(objects.find(workspace, page)->value("metadata")["source"].toString(), "critic")
+        << "an agent's upload is the agent's";
     called("tallowin_attach_to_work_package",
            {{"objectId", page},
             {"edgeType", "produced"},

@@ -19,12 +19,15 @@ QString roomArgument(CloudCalls &cloud, const QJsonObject &arguments)
     return named.isEmpty() ? cloud.settings().room() : named;
 }
 
-// Who wrote it and where, as the workspace's lists show a record's origin.
+// Who wrote it and where, as the workspace's lists show a record's origin: the agent, by the id
+// the roster names it by.
 QJsonObject origin(const CloudCalls &cloud)
 {
-    QJsonObject metadata {{QStringLiteral("source"), QStringLiteral("mcp")}};
-    if (!cloud.settings().agentId.isEmpty())
+    QJsonObject metadata;
+    if (!cloud.settings().agentId.isEmpty()) {
+        metadata.insert(QStringLiteral("source"), cloud.settings().agentId);
         metadata.insert(QStringLiteral("agent_id"), cloud.settings().agentId);
+    }
     if (const QString room = cloud.settings().room(); !room.isEmpty())
         metadata.insert(QStringLiteral("room_id"), room);
     return metadata;
