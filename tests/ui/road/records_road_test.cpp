@@ -107,6 +107,7 @@ TEST(RecordsRoad, WhatAnAgentRecordsShowsWhereTheProgramShowsIt)
     }));
     ASSERT_TRUE(
         hop("the decisions list the agent's", [&] { return showsText(decisions, decision); }));
+    TestSupport::MessageRoadSetup::shoot(decisions, "records-decisions.png");
 }
 
 } // namespace records_road_test
