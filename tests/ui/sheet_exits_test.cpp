@@ -6,11 +6,13 @@
 #include "coordination/ports/workflow_steps.h"
 #include "discussion/orchestration_service.h"
 #include "hosting/hosted_projects_service.h"
+#include "memory/decision_profile/user_profile_store.h"
 #include "memory_names_parts.h"
 #include "sheet_roads.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "teams/persona_reading.h"
+#include "test_environment.h"
 #include "ui/artifacts/edit_object_sheet.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/discussion/orchestration_sheets.h"
@@ -21,7 +23,9 @@
 #include "ui/kit/tokens.h"
 #include "ui/memory/collection_detail_view.h"
 #include "ui/memory/collections_list_view.h"
+#include "ui/memory/decision_intake_view.h"
 #include "ui/memory/link_object_sheet.h"
+#include "ui/memory/models/decision_intake_model.h"
 #include "ui/rooms/interior/room_team_change_card.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_integration_sheets.h"
@@ -36,7 +40,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +72,10 @@ struct SheetWorld : TestSupport::StandInClient
     HostedProjectsService hosting {*client};
     PersonaReading recipes;
     TestSupport::FakeHostedAuthClient auth;
+    QTemporaryDir profileDir;
+    UserProfileStore profile {profileDir.path(), clock};
+    QRandomGenerator random {7};
+    DecisionIntakeModel intake {random};
 };
 
 struct SheetCase
@@ -210,7 +224,49 @@ const SheetCase sheetCases[] = {
     {"RenameCollectionSheet",
      [](SheetWorld &, QWidget *owner) -> QDialog * { return new RenameCollectionSheet(owner); },
      "Cancel"},
+    {"DecisionIntakeView",
+     [](SheetWorld &world, QWidget *owner) -> QDialog * {
+         return new DecisionIntakeView(
+             world.intake, world.profile, [] {}, owner);
+     },
+     "decisionIntake.skip"},
 };
+
+// The sheets with an exit of their own walked where their world is built, each with where.
+const QHash<QString, QString> walkedElsewhere {
+    {"AddAgentWizard", "the add-agent wizard's program test leaves it by Escape"},
+    {"PersonaDetailSheet", "the add-agent suggestion's program test leaves it by Escape"},
+    {"SetupWizardView", "the setup wizard's test leaves it by Escape and Do this later"},
+    {"PermissionApprovalSheet", "an agent waits on it: Allow or Deny answers it"},
+};
+
+// The screens' dialogs that define their own reject() or closeEvent, read from the sources: the
+// exits a sheet can get wrong.
+QSet<QString> sheetsWithTheirOwnExits()
+{
+    const QString root = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/src/ui"));
+    QString all;
+    QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll());
+    }
+    static const QRegularExpression dialog(
+        QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+QDialog\b)"));
+    static const QRegularExpression exit(
+        QStringLiteral(R"(\b(?:void|bool)\s+(\w+)::(?:reject\(\)|closeEvent\())"));
+    QSet<QString> dialogs;
+    for (const QRegularExpressionMatch &found : dialog.globalMatch(all))
+        dialogs.insert(found.captured(1));
+    QSet<QString> own;
+    for (const QRegularExpressionMatch &found : exit.globalMatch(all)) {
+        if (dialogs.contains(found.captured(1)))
+            own.insert(found.captured(1));
+    }
+    return own;
+}
 
 class SheetExits : public testing::TestWithParam<std::tuple<SheetCase, SheetRoad>>
 {
@@ -242,6 +298,20 @@ TEST_P(SheetExits, LeaveTheScreenByEveryRoad)
         << "the sheet is still on screen";
     EXPECT_FALSE(QApplication::activeModalWidget()) << "nothing modal holds the window";
     delete sheet;
+}
+
+// The table is the sources' list: every dialog whose exits are its own is walked here, or where
+// its world is built.
+TEST(SheetExitTable, WalksEverySheetWithAnExitOfItsOwn)
+{
+    const QSet<QString> own = sheetsWithTheirOwnExits();
+    ASSERT_TRUE(own.contains("ProjectDetailsSheet")) << "the sources were read";
+    QSet<QString> walked;
+    for (const SheetCase &row : sheetCases)
+        walked.insert(QString::fromLatin1(row.name));
+    for (const QString &sheet : own)
+        EXPECT_TRUE(walked.contains(sheet) || walkedElsewhere.contains(sheet))
+            << sheet.toStdString() << " has an exit of its own that no road walks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetExits,
