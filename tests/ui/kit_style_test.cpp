@@ -11,9 +11,11 @@
 #include "task_runner.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -243,6 +245,43 @@ TEST_P(FieldEdges, StandOutFromTheFieldAndTheWindow)
     EXPECT_GE(contrast(edge, outside), 3)
         << edge.name().toStdString() << " by " << outside.name().toStdString();
 }
+
+class CheckBoxEdges : public testing::TestWithParam<Scheme>
+{
+};
+
+// An unchecked box's edge, its most distinct pixel across the box's left side at mid-height,
+// against the window around it and the box's own fill (3:1: in the dark it was about 1.2:1).
+TEST_P(CheckBoxEdges, StandOutFromTheWindowAndTheirFill)
+{
+    SchemedWindow shown(GetParam().scheme);
+    auto *box = new QCheckBox(QStringLiteral("Let visitors save data"), &shown.window);
+    box->setFocusPolicy(Qt::NoFocus);
+    shown.column->addWidget(box, 0, Qt::AlignLeft);
+    shown.column->addStretch();
+    const QImage picture = shown.shown();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator
+        = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QPoint origin
+        = box->mapTo(&shown.window, indicator.topLeft()) + QPoint(0, indicator.height() / 2);
+    const QColor outside = picture.pixelColor(origin - QPoint(4, 0));
+    const QColor inside = picture.pixelColor(origin + QPoint(indicator.width() / 2, 0));
+    QColor edge = outside;
+    for (int x = 0; x < 3; ++x) {
+        const QColor pixel = picture.pixelColor(origin + QPoint(x, 0));
+        if (contrast(pixel, outside) > contrast(edge, outside))
+            edge = pixel;
+    }
+    EXPECT_GE(contrast(edge, outside), 3)
+        << edge.name().toStdString() << " by " << outside.name().toStdString();
+    EXPECT_GE(contrast(edge, inside), 3)
+        << edge.name().toStdString() << " by " << inside.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, CheckBoxEdges, testing::ValuesIn(schemes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Kit, FieldEdges, testing::Combine(testing::ValuesIn(fieldKinds), testing::ValuesIn(schemes)),

@@ -1,4 +1,5 @@
-// Decisions and dispatch templates: listing, and applying a template to a discussion.
+// Decisions and dispatch templates: listing and recording decisions, and applying a template to
+// a discussion.
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "orchestration_records.h"
@@ -69,6 +70,39 @@ HttpResponse listDecisions(CloudState &state, const HttpRequest &request, const 
     return pageOfRows(request, rows);
 }
 
+// A decision an agent records; one it supersedes is marked so. Its room and discussion are
+// what the lists filter by.
+HttpResponse recordDecision(CloudState &state, const HttpRequest &request, const Caller &,
+                            const Workspace &workspace)
+{
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString title = body.value(QStringLiteral("title")).toString().trimmed();
+    if (title.isEmpty())
+        return badRequest(request, QStringLiteral("A decision needs a title."));
+    KeptRecords &decisions = state.area<OrchestrationRecords>().decisions;
+    const QString supersedes = body.value(QStringLiteral("supersedes")).toString();
+    if (!supersedes.isEmpty() && !decisions.find(workspace.id, supersedes))
+        return notFound(request, QStringLiteral("No such decision to supersede."));
+    const QString now = state.timestamp();
+    QJsonObject decision {{QStringLiteral("id"), state.newId(QStringLiteral("dec_"))},
+                          {QStringLiteral("title"), title},
+                          {QStringLiteral("status"), QStringLiteral("active")},
+                          {QStringLiteral("created_at"), now},
+                          {QStringLiteral("updated_at"), now}};
+    for (const char *member : {"rationale", "discussion_id", "room"}) {
+        const QString value = body.value(QLatin1String(member)).toString();
+        if (!value.isEmpty())
+            decision.insert(QLatin1String(member), value);
+    }
+    if (!supersedes.isEmpty()) {
+        decision.insert(QStringLiteral("supersedes"), supersedes);
+        QJsonObject *earlier = decisions.edit(workspace.id, supersedes);
+        earlier->insert(QStringLiteral("status"), QStringLiteral("superseded"));
+        earlier->insert(QStringLiteral("updated_at"), now);
+    }
+    return ok(request, decisions.append(workspace.id, decision), {}, 201);
+}
+
 HttpResponse listTemplates(CloudState &state, const HttpRequest &request, const Caller &,
                            const Workspace &workspace)
 {
@@ -99,6 +133,8 @@ HttpResponse applyTemplate(CloudState &state, const HttpRequest &request, const 
 void registerOrchestrationRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/decisions"), listDecisions);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/decisions"), recordDecision, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/dispatch-templates"), listTemplates);
     addWorkspaceRoute(server, "POST", QStringLiteral("/dispatch-templates/{id}/apply"),
                       applyTemplate);

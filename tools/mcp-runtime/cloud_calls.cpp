@@ -114,6 +114,16 @@ bool CloudCalls::cancel(Call &call)
 void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQuery &query,
                       const std::optional<QJsonObject> &body, Done done)
 {
+    if (body)
+        sendBytes(method, path, query, QJsonDocument(*body).toJson(QJsonDocument::Compact),
+                  QStringLiteral("application/json"), std::move(done));
+    else
+        sendBytes(method, path, query, QByteArray(), QString(), std::move(done));
+}
+
+void CloudCalls::sendBytes(const QByteArray &method, const QString &path, const QUrlQuery &query,
+                           const QByteArray &bytes, const QString &contentType, Done done)
+{
     const std::shared_ptr<Call> call = m_current;
     if (call && call->cancelled && !call->sent) {
         done(failure(0, QStringLiteral("The call was cancelled; nothing was sent.")));
@@ -139,11 +149,8 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
         request.setRawHeader(
             "Idempotency-Key",
             (call->idempotencyKey + QLatin1Char('.') + QString::number(++call->requests)).toUtf8());
-    QByteArray bytes;
-    if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    }
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, bytes);
     ++m_outstanding;
     const std::shared_ptr<TallowinKit::CollectedBody> collected = TallowinKit::collectBody(reply);

@@ -58,6 +58,9 @@ public:
         const QFontMetrics fm(f);
         return {fm.horizontalAdvance(text()) + 16, fm.height() + 16};
     }
+    // A segment never gets less than its label needs: an even share of the row cut the longer
+    // labels ("Artif…").
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void nextCheckState() override { }

@@ -786,6 +786,8 @@ QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
     if (centre)
         self->m_services.ui.graphRoot().setSelection(GraphRootSelection {*centre, {}, {}});
     self->m_services.router.open(route);
+    // A link means "show me": the window comes back to show it.
+    self->m_services.activate();
 }
 
 void DashboardShell::showCrash(const CrashEvidence &evidence)

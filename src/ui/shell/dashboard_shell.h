@@ -68,7 +68,7 @@ public:
         DashboardChrome &chrome;
         // Requests the sign-in sheet (hosted sign-in).
         Required<void()> presentSignIn;
-        // Brings the application to the front.
+        // Brings the main window back, whatever its state (closed, minimised, elsewhere).
         Required<void()> activate;
         // The window routes of the participants list in the presence dock's panel (its bulk
         // wake goes through this window's prompts whatever is given).

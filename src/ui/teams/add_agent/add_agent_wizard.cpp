@@ -9,6 +9,7 @@
 #include "teams/recipe_store.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/add_agent/agent_identity_fields.h"
 #include "ui/teams/add_agent/agent_model_fields.h"
@@ -434,7 +435,7 @@ void AddAgentWizard::refreshReview()
 
 void AddAgentWizard::reject()
 {
-    m_model.cancel();
+    leaveSheet(*this, [this] { m_model.cancel(); });
 }
 
 void AddAgentWizard::paintEvent(QPaintEvent *)
