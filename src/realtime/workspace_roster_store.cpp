@@ -107,6 +107,7 @@ QCoro::Task<> WorkspaceRosterStore::refresh(bool force)
 
     applyAgents(fetched.value());
     settleRegistries();
+    Q_EMIT synced();
     if (row) {
         setCoordinatorValue(WorkspaceCoordinator::fromText(row->coordinatorAgentId));
         setWorkspaceRow(std::move(row));

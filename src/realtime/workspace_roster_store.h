@@ -94,6 +94,9 @@ Q_SIGNALS:
     void agentsChanged();
     void participantsChanged();
     void hasLoadedChanged();
+    // A read of the roster from the workspace finished, changed or not: the program is in step
+    // with the workspace as of now.
+    void synced();
     void presenceConflictsChanged();
     void coordinatorChanged();
     void workspaceRowChanged();
