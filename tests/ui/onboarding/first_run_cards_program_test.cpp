@@ -247,6 +247,24 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetire
     EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
 }
 
+// "Create your first team" makes the team and opens its page: what the nudge asked for is done,
+// and it goes with its strip, so the page has the whole of the detail area again.
+TEST_F(FirstRunCardsInTheProgram, CreatingTheFirstTeamTakesTheNudgeAndItsStripAway)
+{
+    start();
+    DashboardWindow *window = app->dashboardIfOpen();
+    window->resize(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    ASSERT_GT(window->detailStack()->contentsMargins().bottom(), 0) << "the nudge takes a strip";
+    window->setProperty("reduceMotion", true);
+    QTest::mouseClick(part(cards().nudgeCard(), "firstDeploy.primary"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Team; }));
+    EXPECT_TRUE(waitUntil([&] { return !cards().isVisible(); }));
+    EXPECT_EQ(window->detailStack()->contentsMargins().bottom(), 0);
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+    EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
+}
+
 TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
 {
     const QString said = cloud->state()
