@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    // Opened by Return on the opener, as a person opens it; its field has the keyboard.
+    // Opened by Space on the opener, as a person opens it; its field has the keyboard.
     QDialog *openSheet()
     {
         QObject::connect(opener, &QPushButton::clicked, &window, [this] {
@@ -128,7 +128,7 @@ protected:
             sheet->show();
         });
         opener->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(opener, Qt::Key_Return);
+        QTest::keyClick(opener, Qt::Key_Space);
         if (!waitUntil([this] { return sheet && QApplication::activeWindow() == sheet; }, 2s))
             return nullptr;
         sheet->findChild<QLineEdit *>()->setFocus();

@@ -47,27 +47,24 @@ void fillRows(QStandardItemModel &model)
     }
 }
 
+// A list view over a model, choosing as `selection` says.
+std::function<QAbstractItemView *(QWidget *, QList<int> &)>
+plainList(QAbstractItemView::SelectionMode selection)
+{
+    return [selection](QWidget *parent, QList<int> &opened) {
+        auto *view = new QListView(parent);
+        auto *model = new QStandardItemModel(view);
+        fillRows(*model);
+        view->setModel(model);
+        view->setSelectionMode(selection);
+        KeyedList::attach(view, [&opened](const QModelIndex &index) { opened << index.row(); });
+        return static_cast<QAbstractItemView *>(view);
+    };
+}
+
 const ListKind listKinds[] = {
-    {"PlainListNoSelection",
-     [](QWidget *parent, QList<int> &opened) {
-         auto *view = new QListView(parent);
-         auto *model = new QStandardItemModel(view);
-         fillRows(*model);
-         view->setModel(model);
-         view->setSelectionMode(QAbstractItemView::NoSelection);
-         KeyedList::attach(view, [&opened](const QModelIndex &index) { opened << index.row(); });
-         return static_cast<QAbstractItemView *>(view);
-     }},
-    {"PlainListSingleSelection",
-     [](QWidget *parent, QList<int> &opened) {
-         auto *view = new QListView(parent);
-         auto *model = new QStandardItemModel(view);
-         fillRows(*model);
-         view->setModel(model);
-         view->setSelectionMode(QAbstractItemView::SingleSelection);
-         KeyedList::attach(view, [&opened](const QModelIndex &index) { opened << index.row(); });
-         return static_cast<QAbstractItemView *>(view);
-     }},
+    {"PlainListNoSelection", plainList(QAbstractItemView::NoSelection)},
+    {"PlainListSingleSelection", plainList(QAbstractItemView::SingleSelection)},
     {"ItemList",
      [](QWidget *parent, QList<int> &opened) {
          auto *view = new QListWidget(parent);

@@ -126,6 +126,26 @@ protected:
             << sources.actionError(client).value_or(QString()).toStdString();
     }
     FirstRunCardsOverlay &cards() { return app->dashboardShell()->firstRunCards(); }
+    // Nothing the screen draws (the widgets with nothing shown inside them) lies under `card`.
+    void expectNothingUnder(QWidget *card)
+    {
+        DashboardWindow *window = app->dashboardIfOpen();
+        const QRect covered(card->mapTo(window, QPoint()), card->size());
+        for (QWidget *part : window->detailStack()->findChildren<QWidget *>()) {
+            if (!part->isVisible() || part->isAncestorOf(card))
+                continue;
+            const QList<QWidget *> inside = part->findChildren<QWidget *>();
+            if (std::any_of(inside.cbegin(), inside.cend(),
+                            [](const QWidget *child) { return child->isVisible(); }))
+                continue;
+            QRect shown(part->mapTo(window, QPoint()), part->size());
+            for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
+                shown &= QRect(up->mapTo(window, QPoint()), up->size());
+            EXPECT_FALSE(shown.intersects(covered))
+                << part->metaObject()->className() << " " << part->objectName().toStdString()
+                << " under the card";
+        }
+    }
     template<typename T = QAbstractButton> T *part(QWidget *card, const QString &name)
     {
         return card->findChild<T *>(name);
@@ -175,22 +195,8 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeTakesItsOwnRoomOnEveryDestination)
         waitUntil([] { return false; }, 400ms);
         QWidget *card = cards().nudgeCard();
         ASSERT_TRUE(card->isVisible()) << rawValue(destination).toStdString();
-        const QRect covered(card->mapTo(window, QPoint()), card->size());
-        for (QWidget *part : window->detailStack()->findChildren<QWidget *>()) {
-            if (!part->isVisible())
-                continue;
-            // What the screen draws: the widgets with nothing shown inside them.
-            const QList<QWidget *> inside = part->findChildren<QWidget *>();
-            if (std::any_of(inside.cbegin(), inside.cend(),
-                            [](const QWidget *child) { return child->isVisible(); }))
-                continue;
-            QRect shown(part->mapTo(window, QPoint()), part->size());
-            for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
-                shown &= QRect(up->mapTo(window, QPoint()), up->size());
-            EXPECT_FALSE(shown.intersects(covered))
-                << rawValue(destination).toStdString() << ": " << part->metaObject()->className()
-                << " " << part->objectName().toStdString() << " under the card";
-        }
+        SCOPED_TRACE(rawValue(destination).toStdString());
+        expectNothingUnder(card);
     }
 }
 
@@ -577,21 +583,7 @@ protected:
             if (lane->isVisible())
                 EXPECT_GE(lane->height(), RoomBoardLaneView::keptHeight)
                     << lane->objectName().toStdString();
-        const QRect covered(card->mapTo(window, QPoint()), card->size());
-        for (QWidget *part : window->detailStack()->findChildren<QWidget *>()) {
-            if (!part->isVisible() || part->isAncestorOf(card))
-                continue;
-            const QList<QWidget *> inside = part->findChildren<QWidget *>();
-            if (std::any_of(inside.cbegin(), inside.cend(),
-                            [](const QWidget *child) { return child->isVisible(); }))
-                continue;
-            QRect shown(part->mapTo(window, QPoint()), part->size());
-            for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
-                shown &= QRect(up->mapTo(window, QPoint()), up->size());
-            EXPECT_FALSE(shown.intersects(covered))
-                << part->metaObject()->className() << " " << part->objectName().toStdString()
-                << " under the card";
-        }
+        expectNothingUnder(card);
     }
 };
 
