@@ -63,6 +63,7 @@ bool opensRow(const QModelIndex &index)
 KeyedList::KeyedList(QAbstractItemView *view, Open open, Kind kind)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_open(std::move(open))
     , m_kind(kind)
 {
@@ -118,7 +119,7 @@ void KeyedList::open(const QModelIndex &index)
 
 bool KeyedList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_keyed = false;
             placeMark();

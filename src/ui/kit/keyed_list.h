@@ -46,6 +46,8 @@ private:
     void placeMark();
 
     QAbstractItemView *m_view;
+    // Compared, never called: it sends its last events while the view is going.
+    const QObject *m_viewport;
     Open m_open;
     Kind m_kind;
     // The keyboard moved to or in the list since the last click.
