@@ -72,14 +72,19 @@ KeyedList::KeyedList(QAbstractItemView *view, Open open, Kind kind)
     view->viewport()->installEventFilter(this);
     if (kind == Kind::Opens)
         connect(view, &QAbstractItemView::clicked, this, &KeyedList::open);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &KeyedList::placeMark);
+    // Placed a turn later: a model the view owns says it reset as it goes, while the view is
+    // being taken down and no view's call may be made; the mark goes with the view before then.
+    const auto later = Qt::QueuedConnection;
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &KeyedList::placeMark,
+            later);
     // Attached once its model is set: the mark follows the rows as they change.
     if (QItemSelectionModel *selection = view->selectionModel())
-        connect(selection, &QItemSelectionModel::currentChanged, this, &KeyedList::placeMark);
+        connect(selection, &QItemSelectionModel::currentChanged, this, &KeyedList::placeMark,
+                later);
     if (QAbstractItemModel *model = view->model()) {
-        connect(model, &QAbstractItemModel::modelReset, this, &KeyedList::placeMark);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &KeyedList::placeMark);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &KeyedList::placeMark);
+        connect(model, &QAbstractItemModel::modelReset, this, &KeyedList::placeMark, later);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &KeyedList::placeMark, later);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &KeyedList::placeMark, later);
     }
 }
 
