@@ -145,6 +145,8 @@ TEST_F(SettingsProgram, DataReadsTheLastSyncOfTheSyncsAllAlong)
 {
     start();
     AppContext &context = app->context();
+    // The start-up's own read of the roster lands first, so it does not stand in for the old one.
+    ASSERT_TRUE(TestSupport::runTask(context.realtime().roster().refresh(true)));
     context.setLastSyncedAt(context.clock().now().addSecs(-12 * 60));
     pressCtrlComma();
     ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
