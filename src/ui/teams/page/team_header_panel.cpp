@@ -107,8 +107,14 @@ void TeamPageButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor foreground = m_look.fixedForeground
+        ? *m_look.fixedForeground
+        : (m_look.foreground ? m_look.foreground->resolve(this) : Tokens::ink.resolve(this));
     if (m_look.fill) {
         QColor fill = m_look.fill->resolve(this);
+        // The label reads 4.5:1 on a solid fill, as on the kit's filled buttons.
+        if (m_look.fillOpacity >= 1 && fill.alpha() == 255)
+            fill = readableOn(fill, foreground, 4.5);
         fill.setAlphaF(fill.alphaF() * m_look.fillOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -122,9 +128,6 @@ void TeamPageButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape, 12, 12);
     }
-    QColor foreground = m_look.fixedForeground
-        ? *m_look.fixedForeground
-        : (m_look.foreground ? m_look.foreground->resolve(this) : Tokens::ink.resolve(this));
     if (!isEnabled())
         foreground.setAlphaF(foreground.alphaF() * 0.6);
     if (underMouse() && isEnabled())
