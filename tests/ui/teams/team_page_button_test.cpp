@@ -1,7 +1,7 @@
-// The team page's filled buttons ("Deploy", "Use team") read as the kit's do: their label stands
-// 4.5:1 from the fill it is drawn on, in both schemes, measured on the button as drawn.
+// The team page's buttons read as the kit's do: on each look the page draws ("Deploy", "Use team",
+// the side column's and its destructive one), at rest and hovered, in both schemes, the label's
+// most distinct pixel stands 4.5:1 from the fill beside it, measured on the button as drawn.
 #include "ui/kit/theme.h"
-#include "ui/kit/tokens.h"
 #include "ui/teams/page/team_header_panel.h"
 
 #include "contrast.h"
@@ -37,19 +37,32 @@ TEST_P(FilledTeamButtons, ReadAgainstTheirFill)
 {
     Theme theme {*qApp};
     theme.setSchemeOverride(GetParam().scheme);
-    TeamPageButton::Look look;
-    look.foreground = &Tokens::inkOnDark;
-    look.fill = &Tokens::accent;
-    TeamPageButton button(QStringLiteral("Deploy"), QStringLiteral("paperplane.fill"), look);
-    button.resize(220, 36);
-    button.show();
-    TestSupport::processEventsFor(std::chrono::milliseconds(20));
-    const QImage picture = button.grab().toImage();
-    // Down the side, clear of the label and of the rounded corners.
-    const QColor fill = picture.pixelColor(14, button.height() / 2);
-    const QColor label = Tokens::inkOnDark.resolve(GetParam().scheme);
-    EXPECT_GE(contrast(label, fill), 4.5)
-        << label.name().toStdString() << " on " << fill.name().toStdString();
+    const QList<TeamPageButton::Look> looks = TeamPageButton::looks();
+    for (const bool hovered : {false, true})
+        for (qsizetype index = 0; index < looks.size(); ++index) {
+            // Drawn large, so its glyphs have pixels they cover whole; the colours are the look's.
+            TeamPageButton::Look look = looks.at(index);
+            look.fontSize = 40;
+            TeamPageButton button(QStringLiteral("Deploy"), QString(), look);
+            button.resize(320, 72);
+            button.show();
+            TestSupport::processEventsFor(std::chrono::milliseconds(20));
+            button.setAttribute(Qt::WA_UnderMouse, hovered);
+            const QImage picture = button.grab().toImage();
+            // Beside the label, clear of the edge and of the rounded corners.
+            const QColor fill = picture.pixelColor(6, button.height() / 2);
+            double best = 1;
+            QColor label;
+            for (int y = 8; y < picture.height() - 8; ++y)
+                for (int x = 8; x < picture.width() - 8; ++x)
+                    if (contrast(picture.pixelColor(x, y), fill) > best) {
+                        best = contrast(picture.pixelColor(x, y), fill);
+                        label = picture.pixelColor(x, y);
+                    }
+            EXPECT_GE(best, 4.5) << "look " << index << (hovered ? " hovered: " : ": ")
+                                 << label.name().toStdString() << " on "
+                                 << fill.name().toStdString();
+        }
     theme.setSchemeOverride(std::nullopt);
 }
 
