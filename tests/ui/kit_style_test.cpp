@@ -7,6 +7,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
+#include "ui/onboarding/onboarding_controls.h"
 #include "ui/settings/settings_primitives.h"
 
 #include "contrast.h"
@@ -88,6 +89,12 @@ const ButtonStyle buttonStyles[] = {
     {"KitBorderless",
      [](QWidget *parent, const DynamicColor &tint, ColorScheme scheme) {
          return styled(parent, KitButtonLook::Borderless, tint, scheme);
+     },
+     4.5},
+    // The onboarding pages' own filled button ("Set up your agents", "Allow all remaining").
+    {"OnboardingAccent",
+     [](QWidget *parent, const DynamicColor &, ColorScheme) {
+         return makeAccentButton(QStringLiteral("Set up your agents"), parent);
      },
      4.5},
     {"SettingsProminent",
