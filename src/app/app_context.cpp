@@ -358,6 +358,11 @@ void AppContext::wireAreas()
     QObject::connect(&m_terminals->pauses, &AgentPauseRegistry::resumed, this,
                      [working](const QString &agentId) { working->clearStop(agentId); });
 
+    // The roster's reads go on all along: each one that finishes is a sync the Data pane tells of,
+    // not only the start-up's.
+    QObject::connect(&m_realtime->roster(), &WorkspaceRosterStore::synced, this,
+                     [this] { setLastSyncedAt(m_clock.now()); });
+
     // The memory area cannot reach the hub: each change and reload of the decision profile is
     // announced here, for its publishing and the client-state push.
     QObject::connect(&m_memory->userProfile, &UserProfileStore::changed, &m_hub,

@@ -130,9 +130,9 @@ void AddAgentStepStrip::paintEvent(QPaintEvent *)
         QColor digits = Tokens::inkSecondary.resolve(this);
         QColor words = Tokens::inkSecondary.resolve(this);
         if (raw == current) {
-            fill = Tokens::accent.resolve(this);
+            fill = fillUnderWhite(Tokens::accent.resolve(this));
             digits = Qt::white;
-            words = Tokens::accent.resolve(this);
+            words = readableOn(Tokens::accent.resolve(this), Tokens::card.resolve(this), 4.5);
         } else if (raw < current) {
             fill = Tokens::accent.resolve(this);
             fill.setAlphaF(0.25);
