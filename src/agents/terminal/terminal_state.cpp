@@ -556,7 +556,24 @@ bool TerminalState::cursorInScrollRegion() const
 
 void TerminalState::reply(const QByteArray &bytes)
 {
-    m_write(bytes);
+    if (m_gathered)
+        *m_gathered += bytes;
+    else
+        m_write(bytes);
+}
+
+void TerminalState::inOneWrite(const std::function<void()> &send)
+{
+    if (m_gathered) {
+        send();
+        return;
+    }
+    QByteArray gathered;
+    m_gathered = &gathered;
+    send();
+    m_gathered = nullptr;
+    if (!gathered.isEmpty())
+        m_write(gathered);
 }
 
 void TerminalState::replyControl(unsigned char c1, const QByteArray &rest)

@@ -80,8 +80,12 @@ public:
     // Keys and typed characters, encoded as the modes the program set ask.
     void sendKey(VTermKey key, VTermModifier modifiers);
     void sendCharacter(char32_t character, VTermModifier modifiers);
+    // Characters typed as sendCharacter types each, in one write however long the text.
+    void sendText(const QString &text, VTermModifier modifiers);
     void startPaste();
     void endPaste();
+    // A paste's text, bracketed when the program asked, in one write.
+    void sendPaste(const QString &text);
     // What the program asked of the mouse, and its report of `event` through the write
     // callback when that asks for one.
     TerminalMouseMode mouseMode() const;
@@ -226,6 +230,8 @@ private:
     void decode(Decoder &decoder, const unsigned char *bytes, size_t &pos, size_t length,
                 uint32_t *codes, int &count, int capacity);
     void reply(const QByteArray &bytes);
+    // Runs `send` with what it replies gathered, and writes that once.
+    void inOneWrite(const std::function<void()> &send);
     void replyControl(unsigned char c1, const QByteArray &rest);
     void replyString(const QByteArray &body);
 
@@ -236,6 +242,8 @@ private:
     TerminalScreen &m_screen;
     std::unique_ptr<VTerm, VTermDeleter> m_parser;
     Hook<void(const QByteArray &)> m_write;
+    // Where replies go instead of the write callback while inOneWrite() runs.
+    QByteArray *m_gathered = nullptr;
     int m_rows;
     int m_columns;
     Pos m_pos;

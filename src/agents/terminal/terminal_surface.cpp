@@ -676,9 +676,7 @@ void TerminalSurface::sendKey(Key key, Qt::KeyboardModifiers modifiers, int func
 
 void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifiers)
 {
-    const VTermModifier mod = toVTermModifier(modifiers & ~Qt::ShiftModifier);
-    for (const char32_t ch : text.toUcs4())
-        m_state->sendCharacter(ch, mod);
+    m_state->sendText(text, toVTermModifier(modifiers & ~Qt::ShiftModifier));
 }
 
 void TerminalSurface::paste(const QString &text)
@@ -691,7 +689,5 @@ void TerminalSurface::paste(const QString &text)
         // C0 but tab and CR, DEL and the 8-bit controls (U+009B is CSI) type no key.
         return (code < 0x20 && code != u'\t' && code != u'\r') || (code >= 0x7F && code <= 0x9F);
     });
-    m_state->startPaste();
-    sendText(typed);
-    m_state->endPaste();
+    m_state->sendPaste(typed);
 }
