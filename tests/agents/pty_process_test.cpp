@@ -2,9 +2,11 @@
 
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -472,22 +474,47 @@ struct LeaverCase
 
 enum class PaneEnd { Terminated, Killed, ProgramExited };
 
-class PaneHomeTest : public ::testing::TestWithParam<std::tuple<LeaverCase, PaneEnd>>
+// The home as the program starts it (its own small program) and as it is without one (a fork).
+enum class HomeKind { Program, Fork };
+
+// The home program in use while it lives: the built one, or none.
+class HomeInUse
+{
+public:
+    explicit HomeInUse(HomeKind kind)
+    {
+        PtyProcess::setHomeProgram(
+            kind == HomeKind::Program
+                ? TestSupport::buildTreePath(QStringLiteral(PANE_HOME_PROGRAM))
+                : QString());
+    }
+    ~HomeInUse() { PtyProcess::setHomeProgram(m_before); }
+
+private:
+    const QString m_before = PtyProcess::homeProgram();
+};
+
+using PaneHomeCase = std::tuple<LeaverCase, PaneEnd, HomeKind>;
+
+class PaneHomeTest : public ::testing::TestWithParam<PaneHomeCase>
 {
 };
 
-std::string leaverName(const ::testing::TestParamInfo<std::tuple<LeaverCase, PaneEnd>> &info)
+std::string leaverName(const ::testing::TestParamInfo<PaneHomeCase> &info)
 {
     const char *const ends[] = {"Terminated", "Killed", "ProgramExited"};
+    const char *const homes[] = {"Program", "Fork"};
     return std::string(std::get<0>(info.param).name) + "_"
-        + ends[static_cast<int>(std::get<1>(info.param))];
+        + ends[static_cast<int>(std::get<1>(info.param))] + "_"
+        + homes[static_cast<int>(std::get<2>(info.param))];
 }
 
 // Whatever the pane's program starts, however it leaves the program's session or group, ends
 // with the pane: when the pane is terminated, killed, or its program exits by itself.
 TEST_P(PaneHomeTest, WhatThePaneStartedEndsWithIt)
 {
-    const auto &[leaver, end] = GetParam();
+    const auto &[leaver, end, home] = GetParam();
+    const HomeInUse homeInUse(home);
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
     ChildRun run;
@@ -524,8 +551,33 @@ INSTANTIATE_TEST_SUITE_P(
             LeaverCase {"DaemonIgnoringTheEnd",
                         "setsid sh -c 'trap \"\" HUP TERM; echo $$ > \"$F\"; while :; do sleep "
                         "0.1; done' &"}),
-        ::testing::Values(PaneEnd::Terminated, PaneEnd::Killed, PaneEnd::ProgramExited)),
+        ::testing::Values(PaneEnd::Terminated, PaneEnd::Killed, PaneEnd::ProgramExited),
+        ::testing::Values(HomeKind::Program, HomeKind::Fork)),
     leaverName);
+
+// With its own program, the home that stays beside the pane's program is that program's image,
+// and the pane's program is its child, started with the arguments, folder and environment it
+// was given.
+TEST(PtyProcessTest, TheHomeProgramStartsThePanesProgramBelowIt)
+{
+    const HomeInUse homeInUse(HomeKind::Program);
+    QTemporaryDir dir;
+    ChildRun run;
+    ASSERT_TRUE(run.start("sh", {"-c", "echo \"parent=$PPID dir=$PWD mark=$MARK\"; sleep 300"},
+                          dir.path(),
+                          {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("MARK=m1")}));
+    ASSERT_TRUE(run.waitForOutput("mark=m1"));
+    const QString image
+        = QFileInfo(QStringLiteral("/proc/%1/exe").arg(run.process.pid())).symLinkTarget();
+    EXPECT_EQ(QFileInfo(image).fileName(), QStringLiteral("tallowin-pane-home"));
+    EXPECT_TRUE(run.output.contains(QStringLiteral("parent=%1 dir=%2 mark=m1")
+                                        .arg(run.process.pid())
+                                        .arg(QDir(dir.path()).canonicalPath())
+                                        .toUtf8()))
+        << run.output.toStdString();
+    run.process.terminate();
+    ASSERT_TRUE(run.waitForEnd());
+}
 
 TEST(PtyProcessTest, TerminateRightAfterStartStillEndsTheChild)
 {

@@ -127,6 +127,14 @@ struct ChildExec
     execChild(exec->program, exec->argv, exec->envp, exec->cwd);
 }
 
+constexpr auto homeProgramName = "tallowin-pane-home";
+
+std::optional<QString> &homeProgramSet()
+{
+    static std::optional<QString> set;
+    return set;
+}
+
 } // namespace
 
 // Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
@@ -399,6 +407,24 @@ PtyProcess::~PtyProcess()
     closeMaster(Loss::Unsaid);
 }
 
+void PtyProcess::setHomeProgram(const QString &path)
+{
+    homeProgramSet() = path;
+}
+
+QString PtyProcess::homeProgram()
+{
+    if (homeProgramSet())
+        return *homeProgramSet();
+    static const QString beside = [] {
+        const QFileInfo self(QStringLiteral("/proc/self/exe"));
+        const QFileInfo home(QFileInfo(self.canonicalFilePath()).dir(),
+                             QLatin1String(homeProgramName));
+        return home.isExecutable() && home.isFile() ? home.absoluteFilePath() : QString();
+    }();
+    return beside;
+}
+
 bool PtyProcess::start(const PtyLaunch &launch, QString *error)
 {
     if (m_pid > 0) {
@@ -406,9 +432,13 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
             *error = QStringLiteral("already started");
         return false;
     }
+    // With a home program, it is what the terminal's child execs, and it starts the pane's.
+    const QString home = homeProgram();
     const QString program = resolveProgram(launch);
-    const QByteArray programBytes = program.toLocal8Bit();
-    const CStringList argv(QStringList {launch.program} + launch.arguments);
+    const QByteArray programBytes = (home.isEmpty() ? program : home).toLocal8Bit();
+    const CStringList argv(home.isEmpty()
+                               ? QStringList {launch.program} + launch.arguments
+                               : QStringList {home, program, launch.program} + launch.arguments);
     const CStringList envp(launch.environment);
     const QByteArray cwd = launch.workingDirectory.toLocal8Bit();
 
@@ -426,6 +456,8 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
         return false;
     }
     // Everything the pane starts stays in the child's home and ends with the pane.
+    if (pid == 0 && !home.isEmpty())
+        execChildOf(&exec);
     if (pid == 0)
         PaneHome::run(execChildOf, &exec);
 

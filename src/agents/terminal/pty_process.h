@@ -89,6 +89,12 @@ public:
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
     // watch could not be set up; an exec failure shows up later as exit status 127.
     bool start(const PtyLaunch &launch, QString *error = nullptr);
+    // The pane's home as a program of its own (tallowin-pane-home), which every later start()
+    // execs in the terminal so that the home holds its own small image, not a copy of this
+    // process: found beside this program unless set; set empty, the home is this process's
+    // fork, as it is where there is no such program (a test program's folder).
+    static void setHomeProgram(const QString &path);
+    static QString homeProgram();
 
     bool isRunning() const { return m_pid > 0 && !m_reaped; }
     pid_t pid() const { return m_pid; }
