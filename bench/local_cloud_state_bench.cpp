@@ -783,8 +783,8 @@ const QList<RouteCase> &routeCases()
              in.call(jsonRequest("PUT", "/api/me/handle", {{"handle", "dev_one"}}));
          }},
         {"/api/me/account-deletion", "account-deletions"},
-        {"/api/hosted-projects", "hosted-projects"},
-        {"/api/hosted-projects/policy", "hosted-projects"},
+        {"/api/hosted-projects", "others-projects"},
+        {"/api/hosted-projects/policy", "others-projects"},
         {"/api/hosted-projects/{id}", "hosted-projects", "", {{"id", "project"}}},
         {"/api/hosted-projects/{id}/export", "hosted-projects", "", {{"id", "project"}}},
         {"/v1/environment", "hosted-auth", "?_is_native=1"},
@@ -872,6 +872,21 @@ const QList<OwnItems> &ownItems()
                          {{"id", QStringLiteral("tpl_%1").arg(n)},
                           {"name", QStringLiteral("Review %1").arg(n)}});
              });
+         },
+         {}},
+        // The projects of other owners, and the person's own few (an owner's limit is ten).
+        {"others-projects",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 auto &hosted = in.state().area<LocalCloud::HostedProjects>();
+                 for (int n = 0; n < in.noted.value("items").toInt(); ++n)
+                     hosted.seed(in.state(), QStringLiteral("user-%1").arg(n % 500),
+                                 {QStringLiteral("Site %1").arg(n)});
+             });
+             for (int n = 0; n < 3; ++n)
+                 in.call(jsonRequest("POST", "/api/hosted-projects",
+                                     {{"name", QStringLiteral("Mine %1").arg(n)},
+                                      {"visibility", "private"}}));
          },
          {}},
         // A direct-message channel with each agent of the roster.

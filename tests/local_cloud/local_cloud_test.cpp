@@ -1,6 +1,7 @@
 #include "board_objects.h"
 #include "community_personas.h"
 #include "event_log.h"
+#include "hosted_projects.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
@@ -1307,6 +1308,32 @@ TEST_F(LocalCloudTest, communityPersonasKeepHandlesLikesPerUserReviewAndATrendin
                      .first()
                      .toObject()
                      .contains("createdAt"));
+}
+
+// The person's projects are found by owner: others' projects, however many, are neither listed
+// nor counted against her limit, and hers stay in the order she made them.
+TEST_F(LocalCloudTest, thePersonsProjectsAreHersAloneHoweverManyOthersKeep)
+{
+    auto &hosted = cloud->state().area<LocalCloud::HostedProjects>();
+    const QString mine = LocalCloudServer::developmentUser.id;
+    for (int n = 0; n < 6; ++n)
+        hosted.seed(cloud->state(), n % 3 == 1 ? mine : QStringLiteral("someone-else"),
+                    {QStringLiteral("Site %1").arg(n)});
+    ASSERT_EQ(call("POST", "/api/hosted-projects", {{"name", "Site 6"}, {"visibility", "private"}})
+                  .status,
+              201);
+    const auto names = [&] {
+        QStringList listed;
+        for (const QJsonValue &project : call("GET", "/api/hosted-projects").json["data"].toArray())
+            listed.append(project["name"].toString());
+        return listed;
+    };
+    EXPECT_EQ(names(), QStringList({"Site 1", "Site 4", "Site 6"}));
+    EXPECT_EQ(data(call("GET", "/api/hosted-projects/policy")).value("projects_used"), 3);
+    // A list changed as it is, at the same length (a project's owner never changes), is found
+    // again by owner.
+    std::swap(hosted.projects[0], hosted.projects[1]);
+    EXPECT_EQ(names(), QStringList({"Site 1", "Site 4", "Site 6"}));
 }
 
 // A list read page by page holds what it holds read whole, in its order, under each filter its
