@@ -1411,6 +1411,18 @@ const PagedListCase pagedLists[] {
          for (const char *name : {"pear", "Apple", "grape", "banana", "apricot"})
              t.call("POST", b + "/collections", {{"name", name}});
      }},
+    // Relationships, then the room's edges, one of which repeats a relationship and is listed
+    // once.
+    {"relationships", "/relationships?include_titles=1",
+     [](PagedListTest &t, const QString &b) {
+         makeCards(t, b, &g_room);
+         const QJsonArray cards = t.call("GET", b + "/tasks").json["data"].toArray();
+         for (int n = 0; n < 3; ++n)
+             t.call("POST", b + "/relationships",
+                    {{"source_object_id", n == 1 ? g_room : QStringLiteral("a%1").arg(n)},
+                     {"target_object_id", cards.at(n == 1 ? 0 : n)["id"].toString()},
+                     {"type", n == 1 ? "contains" : "cites"}});
+     }},
     {"discussions", "/discussions",
      [](PagedListTest &t, const QString &b) {
          for (int n = 0; n < 5; ++n)
@@ -1461,6 +1473,8 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         EXPECT_EQ(expected.size(), 4);
     if (QString(GetParam().name) == "cardsOfARoom")
         EXPECT_EQ(expected.size(), 6);
+    if (QString(GetParam().name) == "relationships")
+        EXPECT_EQ(expected.size(), 3 + 6 - 1);
     if (QString(GetParam().name) == "cardsOfARoomAndAStatus")
         EXPECT_EQ(expected.size(), 2);
 }
