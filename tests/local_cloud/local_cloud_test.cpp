@@ -1423,6 +1423,20 @@ const PagedListCase pagedLists[] {
                      {"target_object_id", cards.at(n == 1 ? 0 : n)["id"].toString()},
                      {"type", n == 1 ? "contains" : "cites"}});
      }},
+    // Memory objects 0, 2 and 4 archived, then an archived room; the cursor is an id.
+    {"archivedObjects", "/objects?archived=true",
+     [](PagedListTest &t, const QString &b) {
+         QJsonArray archived;
+         for (int n = 0; n < 6; ++n) {
+             const QString id = firstId(t.data(t.call(
+                 "POST", b + "/objects", {{"type", "note"}, {"title", QString::number(n)}})));
+             if (n % 2 == 0)
+                 archived.append(id);
+         }
+         archived.append(
+             firstId(t.data(t.call("POST", b + "/work-packages", {{"objective", "Old"}}))));
+         ASSERT_EQ(t.call("POST", b + "/objects/archive", {{"ids", archived}}).status, 200);
+     }},
     {"discussions", "/discussions",
      [](PagedListTest &t, const QString &b) {
          for (int n = 0; n < 5; ++n)
@@ -1473,6 +1487,8 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         EXPECT_EQ(expected.size(), 4);
     if (QString(GetParam().name) == "cardsOfARoom")
         EXPECT_EQ(expected.size(), 6);
+    if (QString(GetParam().name) == "archivedObjects")
+        EXPECT_EQ(expected.size(), 4);
     if (QString(GetParam().name) == "relationships")
         EXPECT_EQ(expected.size(), 3 + 6 - 1);
     if (QString(GetParam().name) == "cardsOfARoomAndAStatus")
