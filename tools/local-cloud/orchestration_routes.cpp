@@ -58,16 +58,16 @@ HttpResponse listDecisions(CloudState &state, const HttpRequest &request, const 
 {
     const std::optional<QString> discussion = request.queryValue(QStringLiteral("discussion_id"));
     const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
-    QJsonArray rows;
-    for (const QJsonObject &decision :
-         state.area<OrchestrationRecords>().decisions.list(workspace.id)) {
+    const QList<QJsonObject> &decisions
+        = state.area<OrchestrationRecords>().decisions.list(workspace.id);
+    return pageOf(request, decisions.size(), [&](qsizetype place) -> std::optional<QJsonValue> {
+        const QJsonObject &decision = decisions.at(place);
         if (discussion && decision.value(QStringLiteral("discussion_id")).toString() != *discussion)
-            continue;
+            return std::nullopt;
         if (room && decision.value(QStringLiteral("room")).toString() != *room)
-            continue;
-        rows.append(decision);
-    }
-    return pageOfRows(request, rows);
+            return std::nullopt;
+        return decision;
+    });
 }
 
 // A decision an agent records; one it supersedes is marked so. Its room and discussion are
@@ -106,10 +106,10 @@ HttpResponse recordDecision(CloudState &state, const HttpRequest &request, const
 HttpResponse listTemplates(CloudState &state, const HttpRequest &request, const Caller &,
                            const Workspace &workspace)
 {
-    QJsonArray rows;
-    for (const QJsonObject &entry : state.area<OrchestrationRecords>().templates.list(workspace.id))
-        rows.append(entry);
-    return pageOfRows(request, rows);
+    const QList<QJsonObject> &templates
+        = state.area<OrchestrationRecords>().templates.list(workspace.id);
+    return pageOfEach(request, templates.size(),
+                      [&templates](qsizetype place) { return QJsonValue(templates.at(place)); });
 }
 
 HttpResponse applyTemplate(CloudState &state, const HttpRequest &request, const Caller &,
