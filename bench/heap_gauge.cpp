@@ -42,7 +42,8 @@ std::atomic<std::size_t> heapPeak {0};
 void *taken(void *pointer)
 {
     if (pointer) {
-        const std::size_t now = heapLive.fetch_add(malloc_usable_size(pointer)) + malloc_usable_size(pointer);
+        const std::size_t now
+            = heapLive.fetch_add(malloc_usable_size(pointer)) + malloc_usable_size(pointer);
         std::size_t peak = heapPeak.load(std::memory_order_relaxed);
         while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
     }
