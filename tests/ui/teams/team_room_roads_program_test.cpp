@@ -11,6 +11,7 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "foundation/agent_id.h"
@@ -25,6 +26,7 @@
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
+#include "ui/composer/composer_text_edit.h"
 #include "ui/rooms/setup/room_team_picker.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -183,7 +185,8 @@ protected:
     // "New room", its name and objective typed, "Next", `pick` (a row's name) clicked when
     // given, then `press`; the room's id.
     QString makeRoomThroughTheWizard(const QString &pick,
-                                     QPushButton *(NewRoomWizard::*press)() const)
+                                     QPushButton *(NewRoomWizard::*press)() const,
+                                     const QString &title = QStringLiteral("Landing page"))
     {
         QTest::mouseClick(button("nav.newRoom"), Qt::LeftButton);
         QPointer<NewRoomWizard> wizard;
@@ -195,7 +198,7 @@ protected:
             return {};
         QTest::keyClicks(
             qobject_cast<QLineEdit *>(wizard->form()->field(CreateWorkPackageForm::Field::Name)),
-            "Landing page");
+            title);
         QTest::keyClicks(qobject_cast<QPlainTextEdit *>(
                              wizard->form()->field(CreateWorkPackageForm::Field::Objective)),
                          "Ship the launch page");
@@ -213,7 +216,7 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] {
                 for (const WorkPackageSummaryDTO &room : app->context().rooms().nav.rooms())
-                    if (room.displayTitle() == "Landing page")
+                    if (room.displayTitle() == title)
                         id = room.id;
                 return !id.isEmpty();
             },
@@ -524,6 +527,68 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase {"ChosenWhileMakingTheRoomManagedLead", Road::ChosenWhileMakingTheRoom, false},
         RoadCase {"CastFromTheRoomsMenu", Road::CastFromTheRoomsMenu, true},
         RoadCase {"CastFromTheRoomsMenuManagedLead", Road::CastFromTheRoomsMenu, false}),
+    [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+// A room made with "Skip for now" after another room took a team: the room's team is the one bound
+// to it, none here, so neither its cast nor its messages go to the other room's team.
+class RoomWithoutATeam : public TeamRoomRoads
+{
+};
+
+TEST_P(RoomWithoutATeam, HoldsNoneOfAnotherRoomsTeam)
+{
+    const QString team = makeTeam();
+    ASSERT_FALSE(team.isEmpty());
+    const QString teamName = recipes().savedTeams().value(0).name;
+    const QString teamRoom = takeTheRoad(team, teamName);
+    ASSERT_FALSE(teamRoom.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(teamRoom) == team; }, 60s));
+    const QStringList started = GetParam().leadRunsHere ? QStringList {"kit", "milo", "verity"}
+                                                        : QStringList {"milo", "verity"};
+    ASSERT_TRUE(waitUntil([&] { return readyPosts().size() == started.size(); }, 60s));
+
+    app->router().select(AppDestination::Work);
+    const QString room
+        = makeRoomThroughTheWizard({}, &NewRoomWizard::skipButton, QStringLiteral("Pricing page"));
+    ASSERT_FALSE(room.isEmpty());
+    RoomInteriorView *view = shownRoom(room);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(recipes().teamByRoom().contains(room));
+    EXPECT_TRUE(recipes().activeTeamAgentIds(room).isEmpty())
+        << QStringList(recipes().activeTeamAgentIds(room).values()).join(", ").toStdString();
+    EXPECT_TRUE(recipes().orderedActiveAgentIds(room).isEmpty())
+        << recipes().orderedActiveAgentIds(room).join(", ").toStdString();
+    // Nobody of the other room's team is in this one, as the participants beside it list.
+    const QStringList members = view->room().cast().memberAgentIDs();
+    for (const QString &agent : started) {
+        SCOPED_TRACE(agent.toStdString());
+        EXPECT_FALSE(members.contains(agent));
+        EXPECT_FALSE(app->router().roomCastAgentIDs.contains(agent));
+    }
+
+    // A message that names nobody reaches none of the other room's team.
+    AgentDeliveryService *delivery = app->context().deliveryService();
+    ASSERT_TRUE(delivery);
+    int delivered = 0;
+    QObject::connect(delivery, &AgentDeliveryService::deliverNowFinished, app.get(),
+                     [&delivered] { ++delivered; });
+    auto *input = view->findChild<ComposerTextEdit *>();
+    ASSERT_TRUE(input);
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClicks(input, "Who picks up the pricing page?");
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return delivered > 0; }, 30s)) << "the post is delivered";
+    // As long as a pane takes to be typed a message it was handed.
+    TestSupport::processEventsFor(500ms);
+    EXPECT_FALSE(cli.received("claude").contains("Who picks up the pricing page?"));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), QStringLiteral("roads-room-without-a-team"),
+                                         window(), [](const QWidget *) { return false; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, RoomWithoutATeam,
+    testing::Values(RoadCase {"BesideATeamWhoseLeadRunsHere", Road::ChosenWhileMakingTheRoom, true},
+                    RoadCase {"BesideATeamWithAManagedLead", Road::ChosenWhileMakingTheRoom, false}),
     [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
 } // namespace team_room_roads_program_test

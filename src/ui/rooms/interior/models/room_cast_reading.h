@@ -34,7 +34,12 @@ public:
                     std::optional<QString> coordinatorID);
 
     std::optional<DeployedTeam> deployedTeam() const;
-    // The cast; a room without one or a team shows the workspace's participants.
+    // Who is in the room: its team's seats (the team bound to it, or none), the agents on its
+    // cards and its coordinator.
+    QList<DiscussionAgent> members() const;
+    QStringList memberAgentIDs() const;
+    // Whom the room's cards and rules can go to: its members; a room with neither a team nor
+    // members offers the workspace's participants.
     QList<DiscussionAgent> cast() const;
     QStringList castAgentIDs() const;
     // A deployed team's name; none for none or an unknown team.
