@@ -464,20 +464,23 @@ TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
     return {TeamScreenChoice::Kind::Home, {}};
 }
 
-void composeTeam(RecipeStore &recipes, DashboardRouter &router, const std::optional<QString> &name,
-                 const QStringList &memberRecipeIds, const QString &leadRecipeId)
+void composeTeam(RecipeStore &recipes, DashboardRouter &router, const ToolsHere &tools,
+                 const std::optional<QString> &name, const QStringList &memberRecipeIds,
+                 const QString &leadRecipeId)
 {
     // The store names an unnamed team; the pane never does.
-    if (const std::optional<QString> id = recipes.createTeam(name, leadRecipeId, memberRecipeIds))
+    if (const std::optional<QString> id = recipes.createTeam(name, leadRecipeId, memberRecipeIds)) {
+        moveTeamToToolsHere(recipes, *id, tools);
         router.manageTeam(*id);
+    }
 }
 
-void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router,
+void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router, const ToolsHere &tools,
                          const QList<CrewPreset> &crews, const QString &crewId)
 {
     for (const CrewPreset &crew : crews) {
         if (crew.id == crewId)
-            return composeTeam(recipes, router, crew.name, crew.memberRecipeIds);
+            return composeTeam(recipes, router, tools, crew.name, crew.memberRecipeIds);
     }
-    composeTeam(recipes, router, std::nullopt, {});
+    composeTeam(recipes, router, tools, std::nullopt, {});
 }

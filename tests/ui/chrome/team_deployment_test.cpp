@@ -369,14 +369,14 @@ TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoor
     TestSupport::RecipeFolder library;
     DashboardRouter router(AppDestination::Journal);
     const QList<CrewPreset> crews {{"crew-a", "Builders", "build", "", {"r1", "r2"}}};
-    composeTeamFromCrew(library.store, router, crews, "crew-z");
+    composeTeamFromCrew(library.store, router, {}, crews, "crew-z");
     ASSERT_EQ(library.store.savedTeams().size(), 1);
     const SavedTeam unnamed = library.store.savedTeams().first();
     EXPECT_EQ(unnamed.leadRecipeId, "ondrel-managed");
     EXPECT_TRUE(unnamed.memberRecipeIds.isEmpty());
     EXPECT_EQ(router.manageTeamId, unnamed.id);
     EXPECT_EQ(router.selection(), AppDestination::Team);
-    composeTeamFromCrew(library.store, router, crews, "crew-a");
+    composeTeamFromCrew(library.store, router, {}, crews, "crew-a");
     ASSERT_EQ(library.store.savedTeams().size(), 2);
     const SavedTeam builders = library.store.savedTeams().last();
     EXPECT_EQ(builders.name, "Builders");

@@ -187,8 +187,8 @@ TEST_F(TeamsHomeProgram, ThePanesAnswersCreateManageAndOpen)
     RoomsNav &nav = app->context().rooms().nav;
     DetailCoordinator coordinator(router(), nav, app->context().signIn().api,
                                   app->context().notificationHub(), ws);
-    const TeamsHomeController::Handlers handlers
-        = teamsHomeHandlers(recipes(), router(), &coordinator);
+    const TeamsHomeController::Handlers handlers = teamsHomeHandlers(
+        recipes(), app->context().terminals().cliReadiness, router(), &coordinator);
 
     handlers.onCompose();
     ASSERT_EQ(recipes().savedTeams().size(), 1);
