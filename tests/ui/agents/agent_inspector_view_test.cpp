@@ -215,7 +215,7 @@ TEST(AgentInspectorView, APersonaCardCallsItsActionsWithTheEntryAndTheSeats)
     auto *remove = child<QPushButton>(card, "settings.agents.inspector.remove");
     EXPECT_EQ(edit->text(), "Edit persona");
     EXPECT_EQ(send->text(), "Send to a room…");
-    EXPECT_TRUE(send->toolTip().startsWith("Rooms are cast from Teams."));
+    EXPECT_TRUE(send->toolTip().startsWith("Puts this persona in a room you pick"));
     EXPECT_EQ(remove->text(), "Remove from library");
 
     click(console);

@@ -11,9 +11,9 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
-#include "coordination/delivery/agent_delivery_service.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "foundation/agent_id.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
@@ -21,19 +21,22 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/composer/composer_text_edit.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
-#include "ui/composer/composer_text_edit.h"
 #include "ui/rooms/setup/room_team_picker.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/home/teams_home_cards.h"
 #include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_header_panel.h"
+#include "ui/teams/persona_library/persona_library_view.h"
+#include "ui/teams/persona_library/send_to_room_sheet.h"
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
@@ -72,6 +75,9 @@ enum class Road {
     ChosenWhileMakingTheRoom,
     // A team deployed on its own, then cast into the room from the room's menu.
     CastFromTheRoomsMenu,
+    // The room took the team without Verity; Settings → Agents sends her there from her row's
+    // "Send to a room…".
+    SentFromThePersonaLibrary,
 };
 
 struct RoadCase
@@ -383,6 +389,22 @@ protected:
             app->router().select(AppDestination::Work);
             return makeRoomThroughTheWizard("room.wizard.team." + accessibilitySlug(team),
                                             &NewRoomWizard::createButton);
+        case Road::SentFromThePersonaLibrary: {
+            for (const SavedTeam &saved : recipes().savedTeams()) {
+                if (saved.id != team)
+                    continue;
+                for (const QString &member : saved.memberRecipeIds)
+                    if (personaName(member) == "Verity")
+                        recipes().removeTeamMember(team, member);
+            }
+            app->router().select(AppDestination::Work);
+            const QString room = makeRoomThroughTheWizard(
+                "room.wizard.team." + accessibilitySlug(team), &NewRoomWizard::createButton);
+            EXPECT_TRUE(waitUntil([&] { return readyPosts().contains("milo"); }, 60s));
+            notices.clear();
+            sendFromTheLibrary("reviewer", room);
+            return room;
+        }
         case Road::CastFromTheRoomsMenu: {
             deployFromThePage(team, std::nullopt);
             notices.clear();
@@ -402,6 +424,46 @@ protected:
         }
         }
         return {};
+    }
+
+    // Settings → Agents, the persona's row, its "…", "Send to a room…", then the room.
+    void sendFromTheLibrary(const QString &personaId, const QString &room)
+    {
+        app->router().select(AppDestination::Settings);
+        SettingsView *settings = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                settings = window()->findChild<SettingsView *>();
+                return settings && settings->isVisible();
+            },
+            TestSupport::programBound));
+        QTest::mouseClick(settings->row(SettingsSection::Agents), Qt::LeftButton);
+        PersonaLibraryRow *row = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                row = nullptr;
+                if (auto *view = window()->findChild<PersonaLibraryView *>())
+                    for (PersonaLibraryRow *each : view->rows())
+                        if (each->entry().key == personaId && each->isVisible())
+                            row = each;
+                return row && !row->optionsButton()->rect().isEmpty();
+            },
+            30s));
+        ASSERT_TRUE(TestSupport::chooseFromButtonMenu(row->optionsButton(), "Send to a room…"));
+        QPointer<SendToRoomSheet> sheet;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = window()->findChild<SendToRoomSheet *>();
+            return sheet && sheet->isVisible();
+        }));
+        auto *choice = sheet->findChild<QPushButton *>("settings.agents.sendToRoom."
+                                                       + accessibilitySlug(room));
+        ASSERT_TRUE(choice);
+        TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                             QStringLiteral("roads-send-to-a-room-sheet"), window(),
+                                             [](const QWidget *) { return false; });
+        QTest::mouseClick(choice, Qt::LeftButton);
+        ASSERT_TRUE(
+            waitUntil([&] { return app->router().selection() == AppDestination::Work; }, 30s));
     }
 
     QStringList agentCreates() const
@@ -442,6 +504,14 @@ protected:
                 return rooms;
             }
         }
+        return {};
+    }
+
+    QString personaName(const QString &personaId)
+    {
+        for (const AgentRecipe &persona : recipes().allRecipes())
+            if (persona.id == personaId)
+                return persona.name;
         return {};
     }
 
@@ -504,6 +574,12 @@ TEST_P(TeamRoomRoads, EveryRoadEndsInTheSameRoom)
     EXPECT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(room) == team; }, 30s));
     EXPECT_TRUE(waitUntil([&] { return coordinatorOf(room) == coordinator; }, 30s))
         << coordinatorOf(room).toStdString();
+    // The room's header says who takes its messages.
+    const QString takes = (GetParam().leadRunsHere ? QStringLiteral("Kit") : QStringLiteral("Milo"))
+        + QStringLiteral(" takes this room\u2019s messages");
+    EXPECT_TRUE(waitUntil([&] { return view->coordinatorText()->text() == takes; }, 30s))
+        << view->coordinatorText()->text().toStdString();
+    EXPECT_TRUE(view->coordinatorText()->isVisible());
     TestSupport::processEventsFor(500ms);
     EXPECT_EQ(prompts.shown, 0) << "the room asks nothing";
     EXPECT_FALSE(view->sheet());
@@ -526,7 +602,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase {"ChosenWhileMakingTheRoom", Road::ChosenWhileMakingTheRoom, true},
         RoadCase {"ChosenWhileMakingTheRoomManagedLead", Road::ChosenWhileMakingTheRoom, false},
         RoadCase {"CastFromTheRoomsMenu", Road::CastFromTheRoomsMenu, true},
-        RoadCase {"CastFromTheRoomsMenuManagedLead", Road::CastFromTheRoomsMenu, false}),
+        RoadCase {"CastFromTheRoomsMenuManagedLead", Road::CastFromTheRoomsMenu, false},
+        RoadCase {"SentFromThePersonaLibrary", Road::SentFromThePersonaLibrary, true},
+        RoadCase {"SentFromThePersonaLibraryManagedLead", Road::SentFromThePersonaLibrary, false}),
     [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
 // A room made with "Skip for now" after another room took a team: the room's team is the one bound
@@ -558,6 +636,13 @@ TEST_P(RoomWithoutATeam, HoldsNoneOfAnotherRoomsTeam)
         << QStringList(recipes().activeTeamAgentIds(room).values()).join(", ").toStdString();
     EXPECT_TRUE(recipes().orderedActiveAgentIds(room).isEmpty())
         << recipes().orderedActiveAgentIds(room).join(", ").toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return view->coordinatorText()->text()
+                == QStringLiteral("No one takes this room\u2019s messages yet");
+        },
+        30s))
+        << view->coordinatorText()->text().toStdString();
     // Nobody of the other room's team is in this one, as the participants beside it list.
     const QStringList members = view->room().cast().memberAgentIDs();
     for (const QString &agent : started) {
@@ -581,14 +666,16 @@ TEST_P(RoomWithoutATeam, HoldsNoneOfAnotherRoomsTeam)
     // As long as a pane takes to be typed a message it was handed.
     TestSupport::processEventsFor(500ms);
     EXPECT_FALSE(cli.received("claude").contains("Who picks up the pricing page?"));
-    TestSupport::saveWindowInBothSchemes(app->ui().theme(), QStringLiteral("roads-room-without-a-team"),
-                                         window(), [](const QWidget *) { return false; });
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                         QStringLiteral("roads-room-without-a-team"), window(),
+                                         [](const QWidget *) { return false; });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RoomWithoutATeam,
     testing::Values(RoadCase {"BesideATeamWhoseLeadRunsHere", Road::ChosenWhileMakingTheRoom, true},
-                    RoadCase {"BesideATeamWithAManagedLead", Road::ChosenWhileMakingTheRoom, false}),
+                    RoadCase {"BesideATeamWithAManagedLead", Road::ChosenWhileMakingTheRoom,
+                              false}),
     [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
 } // namespace team_room_roads_program_test

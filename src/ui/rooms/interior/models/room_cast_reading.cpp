@@ -35,9 +35,23 @@ QList<DiscussionAgent> RoomCastReading::members() const
 {
     QStringList ids = m_sources.recipes.orderedActiveAgentIds(m_roomID);
     ids += m_board.rollup().agentIDs;
-    const std::optional<QString> coordinator
-        = firstNonBlank(m_sources.overrides.coordinator(m_roomID), m_coordinatorID);
-    return roomCastMembers(ids, coordinator, m_sources.roster.agents());
+    return roomCastMembers(ids, coordinatorID(), m_sources.roster.agents());
+}
+
+std::optional<QString> RoomCastReading::coordinatorID() const
+{
+    return firstNonBlank(m_sources.overrides.coordinator(m_roomID), m_coordinatorID);
+}
+
+std::optional<QString> RoomCastReading::coordinatorLine() const
+{
+    if (!m_sources.overrides.isResolved())
+        return std::nullopt;
+    const std::optional<QString> name
+        = WorkspaceRosterStore::displayName(coordinatorID(), m_sources.roster.agents());
+    if (!name || name->trimmed().isEmpty())
+        return QStringLiteral("No one takes this room\u2019s messages yet");
+    return QStringLiteral("%1 takes this room\u2019s messages").arg(*name);
 }
 
 QList<DiscussionAgent> RoomCastReading::cast() const

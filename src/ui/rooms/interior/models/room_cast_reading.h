@@ -42,6 +42,12 @@ public:
     // members offers the workspace's participants.
     QList<DiscussionAgent> cast() const;
     QStringList castAgentIDs() const;
+    // The room's coordinator: its override, else the workspace's.
+    std::optional<QString> coordinatorID() const;
+    // What the room's header says of who takes its messages: "Milo takes this room's messages",
+    // "No one takes this room's messages yet" without a coordinator the roster knows; none while
+    // the rooms' overrides are not known yet.
+    std::optional<QString> coordinatorLine() const;
     // A deployed team's name; none for none or an unknown team.
     std::optional<QString> teamName(const std::optional<QString> &teamID) const;
     // The room's team's name, else "the whole workspace".

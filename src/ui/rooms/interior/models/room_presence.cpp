@@ -53,6 +53,9 @@ void RoomPresence::connectStores()
             &RoomPresence::recompute);
     connect(&m_services.roster, &WorkspaceRosterStore::participantsChanged, this,
             &RoomPresence::recompute);
+    // The header names the room's coordinator, the workspace's when the room has none.
+    connect(&m_services.roster, &WorkspaceRosterStore::coordinatorChanged, this,
+            &RoomPresence::recompute);
     connect(&m_services.workflowSteps, &WorkflowRecipeStore::activeByScopeChanged, this,
             &RoomPresence::recompute);
     connect(&m_services.workflowSteps, &WorkflowRecipeStore::progressByScopeChanged, this,
