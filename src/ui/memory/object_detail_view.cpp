@@ -5,12 +5,14 @@
 #include "discussion/object_naming_store.h"
 #include "foundation/memory_kind.h"
 #include "memory/json_value.h"
+#include "memory/memory_home.h"
 #include "memory/object_detail_view_model.h"
 #include "tallowin_kit/clock.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/fact_reading.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
@@ -437,7 +439,11 @@ void ObjectDetailView::refreshPhase()
                                        : ObjectNaming::title(object.type, object.title,
                                                              m_services.names.objectNames()));
             m_notice->setText(ObjectArtifact::livesInText(object.type, object.kind, source));
-            const QString body = editableBody(object);
+            // A fact shows its value as a person reads it; any other object its text.
+            const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofContent(
+                object.type, object.content, object.id, object.updatedAt);
+            const QString body = fact ? FactReading::valueOf(*fact, m_services.names.objectNames())
+                                      : editableBody(object);
             m_noticeText->setContent(SelectableTextView::Content::plain(body));
             m_noticeText->setVisible(!body.trimmed().isEmpty());
             m_phases->setCurrentWidget(m_notAFile);
