@@ -68,6 +68,7 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
         .hub = context.notificationHub(),
         .consoles = consoles,
         .providers = context.agentControl().providers,
+        .wake = context.terminals().wake,
         .manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); },
         .showTeams = [routes] { routes->select(AppDestination::Team); },
         .toolsHere =

@@ -368,7 +368,8 @@ TEST_F(InspectorInTheProgram, ThePanesLinesReadTheProgramsStores)
     const PersonaLibraryEntries::Stores stores {
         context.teams().recipes, context.teams().personaLibrary,
         context.teams().catalog, context.rooms().nav,
-        app->agentWindows(),     context.agentControl().providers};
+        app->agentWindows(),     context.agentControl().providers,
+        context.terminals().wake};
     DiscussionAgent listed = claude();
     listed.effectiveStatus = QStringLiteral("online");
     const PersonaLibraryEntries::Inputs in = PersonaLibraryEntries::gather(

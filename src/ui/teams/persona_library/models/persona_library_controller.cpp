@@ -2,6 +2,7 @@
 
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/admin/role_labels.h"
+#include "agents/agent_wake_registry.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
 #include "rooms/rooms_nav.h"
@@ -120,6 +121,8 @@ PersonaLibraryController::PersonaLibraryController(Services services, QObject *p
     connect(&m_services.catalog, &PersonaLibraryStore::personasChanged, this,
             &PersonaLibraryController::changed);
     connect(&m_services.rooms, &RoomsNav::changed, this, &PersonaLibraryController::changed);
+    connect(&m_services.wake, &AgentWakeRegistry::changed, this,
+            &PersonaLibraryController::changed);
 }
 
 PersonaLibraryController::~PersonaLibraryController() = default;
@@ -134,7 +137,7 @@ PersonaLibraryEntries::Inputs PersonaLibraryController::rosterInputs() const
     const bool ready = m_vm->phase() == ManageAgentsViewModel::Phase::Ready;
     return PersonaLibraryEntries::gather(
         {m_services.recipes, m_services.catalog, m_services.cliCatalog, m_services.rooms,
-         m_services.consoles, m_services.providers},
+         m_services.consoles, m_services.providers, m_services.wake},
         {ready ? m_vm->agents() : QList<DiscussionAgent> {}, ready, defaultAgentIDs(),
          cloudProviderIDs(), [](const QString &kind) { return agentKindLabel(kind); }});
 }

@@ -18,6 +18,7 @@
 
 class APIClient;
 class AgentTerminalWindows;
+class AgentWakeRegistry;
 class ProviderRegistry;
 class CLICatalogStore;
 class ManageAgentsViewModel;
@@ -90,6 +91,8 @@ public:
         // The agents' console windows, and the provider registry naming cloud kinds.
         AgentTerminalWindows &consoles;
         const ProviderRegistry &providers;
+        // How each agent's CLI last ended by itself, which its row says.
+        const AgentWakeRegistry &wake;
         // The window's router: a team's page, and the Team destination.
         Required<void(const QString &teamId)> manageTeam;
         Required<void()> showTeams;
