@@ -101,6 +101,8 @@ public:
     QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const override;
     QHash<QString, QString> retiredNamesByAgentKey() const override { return m_retiredNames; }
     // The room coordinator follow-up: each writes the registry with its own reason word.
+    // The room's coordinator override; none without one.
+    std::optional<QString> roomCoordinator(const QString &roomId) const;
     void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
                                           const std::optional<QString> &leadRecipeId);
     void syncLeadCoordinator(const QString &roomId, const QString &teamId);

@@ -875,6 +875,11 @@ void RecipeStore::reconcileRoomTeams()
         repointRoomCoordinatorToRoomLead(it.key(), it.value(), leadRecipeId(it.value()));
 }
 
+std::optional<QString> RecipeStore::roomCoordinator(const QString &roomId) const
+{
+    return m_overrides.coordinator(roomId);
+}
+
 void RecipeStore::standInForLead(const QString &roomId, const QString &agentId)
 {
     if (roomId.isEmpty() || agentId.trimmed().isEmpty())

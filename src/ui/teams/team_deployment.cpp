@@ -235,6 +235,8 @@ TeamDeployment::settleRoom(TeamCrew crew, QString teamId, QString roomId,
 {
     QPointer<TeamDeployment> self(this);
     RecipeStore &recipes = m_services.recipes;
+    // Who takes the room's messages before the team is put in it again.
+    const std::optional<QString> before = recipes.roomCoordinator(roomId);
     recipes.assignTeam(teamId, roomId);
     recipes.repointRoomCoordinatorToRoomLead(roomId, teamId, crew.leadRecipeId);
     QStringList running;
@@ -242,8 +244,15 @@ TeamDeployment::settleRoom(TeamCrew crew, QString teamId, QString roomId,
     DeploymentOutcome outcome
         = outcomeOf(crew, teamId, roomId, attempted, minted, &running, &nameByAgent);
     if (outcome.standInName) {
-        if (const std::optional<QString> standIn = standInCoordinator(running)) {
+        std::optional<QString> standIn = standInCoordinator(running);
+        // A member that already stands in for the lead keeps the room's messages when the team
+        // is cast again (a member joined, say).
+        for (const QString &agent : std::as_const(running))
+            if (before && canonicalAgentID(agent) == canonicalAgentID(*before))
+                standIn = agent;
+        if (standIn) {
             recipes.standInForLead(roomId, *standIn);
+            outcome.standInName = nameByAgent.value(*standIn);
             outcome.roomTakesStandIn = true;
         }
     }
