@@ -44,6 +44,17 @@ bool inWindow(const QString &timestamp, const std::optional<QDateTime> &since)
 
 } // namespace
 
+namespace {
+
+// A message the person posted: the server's "manual" source, or a "human." type.
+bool isPersonsEvent(const CoordinationEvent &event)
+{
+    return event.source.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0
+        || event.type.toLower().startsWith(QLatin1String("human."));
+}
+
+} // namespace
+
 namespace JournalBuilder {
 
 QHash<QString, QString> attachmentRoomIndex(const QList<CoordinationEvent> &events)
@@ -64,6 +75,26 @@ QHash<QString, QString> attachmentRoomIndex(const QList<CoordinationEvent> &even
     return rooms;
 }
 
+QSet<QString> personsAttachments(const QList<CoordinationEvent> &events)
+{
+    QSet<QString> theirs;
+    QSet<QString> seen;
+    for (const CoordinationEvent &event : events) {
+        const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
+        if (!attachments)
+            continue;
+        for (const TallowinKit::JSONValue &element : *attachments) {
+            const std::optional<QString> id = attachedObjectId(element);
+            if (!id || seen.contains(*id))
+                continue;
+            seen.insert(*id);
+            if (isPersonsEvent(event))
+                theirs.insert(*id);
+        }
+    }
+    return theirs;
+}
+
 QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &events)
 {
     QHash<QString, QStringList> cast;
@@ -71,11 +102,18 @@ QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &
         const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
         if (!attachments)
             continue;
+        // What the person attached first is theirs: the agents a message names receive it,
+        // they did not make it, and no later event credits them.
+        if (isPersonsEvent(event)) {
+            for (const TallowinKit::JSONValue &element : *attachments) {
+                if (const std::optional<QString> id = attachedObjectId(element);
+                    id && !cast.contains(*id))
+                    cast.insert(*id, {});
+            }
+            continue;
+        }
         QStringList authors;
-        const bool byPerson
-            = event.source.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0
-            || event.type.toLower().startsWith(QLatin1String("human."));
-        if (!byPerson && !event.source.isEmpty())
+        if (!event.source.isEmpty())
             authors.append(canonicalAgentID(event.source));
         const std::optional<TallowinKit::JSONValue> mentions
             = (*event.payload)[QStringLiteral("mentions")];
@@ -103,7 +141,8 @@ QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &
 
 std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
                                               const QHash<QString, QString> &roomByObject,
-                                              const QHash<QString, QStringList> &castByObject)
+                                              const QHash<QString, QStringList> &castByObject,
+                                              const QSet<QString> &personsAttachments)
 {
     const std::optional<QDateTime> created = parseTimestamp(object.createdAt);
     const QString title = object.title.trimmed();
@@ -119,6 +158,9 @@ std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
     else
         output.roomID = ProducedRule::carriedRoom(object);
     output.cast = castByObject.value(object.id);
+    output.byThePerson = personsAttachments.contains(object.id);
+    output.type = object.type;
+    output.source = object.source();
     output.excerpt = JournalDigest::excerpt(object.content);
     output.artifact
         = ObjectArtifact::fromObject(object.id, object.title, object.type, object.content);
@@ -219,6 +261,7 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
             roomByObject.insert(it.key(), it.value());
     }
     const QHash<QString, QStringList> castByObject = attachmentCastIndex(events);
+    const QSet<QString> theirs = personsAttachments(events);
 
     // What counts as produced is the Files page's rule: by type alone (the output's kind may
     // still come from its kind field), and no bug report.
@@ -230,7 +273,7 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
             || !inWindow(object.createdAt, since))
             continue;
         if (std::optional<JournalDeliverable> output
-            = deliverable(object, roomByObject, castByObject))
+            = deliverable(object, roomByObject, castByObject, theirs))
             summary.deliverables.append(*output);
     }
     std::stable_sort(

@@ -266,6 +266,9 @@ struct FactPageCase
     const char *key;
     QJsonValue value;
     const char *shown;
+    // Where the page says it lives: the program's own facts are the program's, as the object
+    // lists say ("from Dizuri").
+    const char *lives;
 };
 
 void PrintTo(const FactPageCase &row, std::ostream *out)
@@ -290,18 +293,25 @@ TEST_P(FactPage, ShowsTheFactsValueAsAPersonReadsIt)
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(text->toPlainText().toStdString(), GetParam().shown);
+    QStringList notices;
+    for (const TWText *each : page->notAFilePage()->findChildren<TWText *>())
+        notices << each->text();
+    EXPECT_TRUE(notices.contains(GetParam().lives)) << notices.join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FactPage,
     testing::Values(
-        FactPageCase {"ATextOfThePersons", "deploy-target", QJsonValue("staging"), "staging"},
+        FactPageCase {"ATextOfThePersons", "deploy-target", QJsonValue("staging"), "staging",
+                      "This fact lives in the chat that produced it."},
         FactPageCase {"AStructuredValue", "deploy-plan",
-                      QJsonObject {{"region", "eu"}, {"replicas", 3}}, "region: eu; replicas: 3"},
+                      QJsonObject {{"region", "eu"}, {"replicas", 3}}, "region: eu; replicas: 3",
+                      "This fact lives in the chat that produced it."},
         FactPageCase {"ARoomsCoordinator", "room-coordinator:wp_gone",
                       QJsonValue(R"({"coordinator":"milo","reason":"seed","room":"wp_gone",)"
                                  R"("set_at":"","set_by":"","v":1})"),
-                      "Milo coordinates a room"}),
+                      "Milo coordinates a room",
+                      "This fact came from Dizuri. It lives in Memory."}),
     [](const testing::TestParamInfo<FactPageCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ObjectPageTest, DeletingAsksFirstDisablesTheMenuWhileSavingAndEndsNotFound)
