@@ -13,26 +13,6 @@ using TallowinKit::CoordinationEvent;
 
 const QString codeLinkedType = QStringLiteral("work_package.code_linked");
 
-// The attachment list of an event's payload; none when the payload holds no such array.
-std::optional<QList<TallowinKit::JSONValue>> attachmentsOf(const CoordinationEvent &event)
-{
-    if (!event.payload || !event.payload->isObject())
-        return std::nullopt;
-    const std::optional<TallowinKit::JSONValue> list
-        = (*event.payload)[QStringLiteral("attachments")];
-    return list ? list->arrayValue() : std::nullopt;
-}
-
-// The non-empty text "object_id" of an attachment element.
-std::optional<QString> attachedObjectId(const TallowinKit::JSONValue &element)
-{
-    if (!element.isObject())
-        return std::nullopt;
-    const std::optional<TallowinKit::JSONValue> id = element[QStringLiteral("object_id")];
-    const std::optional<QString> text = id ? id->stringValue() : std::nullopt;
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 // With a bound, whether the text reads and falls at or after it; without, always.
 bool inWindow(const QString &timestamp, const std::optional<QDateTime> &since)
 {
@@ -60,18 +40,9 @@ namespace JournalBuilder {
 QHash<QString, QString> attachmentRoomIndex(const QList<CoordinationEvent> &events)
 {
     QHash<QString, QString> rooms;
-    for (const CoordinationEvent &event : events) {
-        if (!event.subject_object_id || event.subject_object_id->isEmpty())
-            continue;
-        const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
-        if (!attachments)
-            continue;
-        for (const TallowinKit::JSONValue &element : *attachments) {
-            if (const std::optional<QString> id = attachedObjectId(element);
-                id && !rooms.contains(*id))
-                rooms.insert(*id, *event.subject_object_id);
-        }
-    }
+    const QHash<QString, ProducedRule::Room> attached = ProducedRule::attachedIndex(events);
+    for (auto it = attached.cbegin(); it != attached.cend(); ++it)
+        rooms.insert(it.key(), it.value().id);
     return rooms;
 }
 
@@ -80,16 +51,12 @@ QSet<QString> personsAttachments(const QList<CoordinationEvent> &events)
     QSet<QString> theirs;
     QSet<QString> seen;
     for (const CoordinationEvent &event : events) {
-        const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
-        if (!attachments)
-            continue;
-        for (const TallowinKit::JSONValue &element : *attachments) {
-            const std::optional<QString> id = attachedObjectId(element);
-            if (!id || seen.contains(*id))
+        for (const QString &id : ProducedRule::attachedObjectIds(event)) {
+            if (seen.contains(id))
                 continue;
-            seen.insert(*id);
+            seen.insert(id);
             if (isPersonsEvent(event))
-                theirs.insert(*id);
+                theirs.insert(id);
         }
     }
     return theirs;
@@ -99,17 +66,15 @@ QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &
 {
     QHash<QString, QStringList> cast;
     for (const CoordinationEvent &event : events) {
-        const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
-        if (!attachments)
+        const QStringList attached = ProducedRule::attachedObjectIds(event);
+        if (attached.isEmpty())
             continue;
         // What the person attached first is theirs: the agents a message names receive it,
         // they did not make it, and no later event credits them.
         if (isPersonsEvent(event)) {
-            for (const TallowinKit::JSONValue &element : *attachments) {
-                if (const std::optional<QString> id = attachedObjectId(element);
-                    id && !cast.contains(*id))
-                    cast.insert(*id, {});
-            }
+            for (const QString &id : attached)
+                if (!cast.contains(id))
+                    cast.insert(id, {});
             continue;
         }
         QStringList authors;
@@ -130,11 +95,9 @@ QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &
         // An event without authors credits nothing, so a later one still may.
         if (authors.isEmpty())
             continue;
-        for (const TallowinKit::JSONValue &element : *attachments) {
-            if (const std::optional<QString> id = attachedObjectId(element);
-                id && !cast.contains(*id))
-                cast.insert(*id, authors);
-        }
+        for (const QString &id : attached)
+            if (!cast.contains(id))
+                cast.insert(id, authors);
     }
     return cast;
 }
