@@ -130,19 +130,6 @@ QCoro::Task<APIResult<Data>> APIWorkPackagesService::send(HTTPMethod method, QSt
     }
 }
 
-RecordsReading APIWorkPackagesService::roomsReading(const QString &workspaceId)
-{
-    return {positionPaged(TallowinKit::workspacePath(workspaceId)
-                          + QStringLiteral("/work-packages?include_archived=true")),
-            RecordsReading::everyRecord, roomsPage};
-}
-
-QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>> APIWorkPackagesService::list()
-{
-    const RecordsReading reading = roomsReading(m_workspaceId);
-    co_return co_await readFirstRecords<QList<WorkPackageSummaryDTO>>(m_api, reading);
-}
-
 QCoro::Task<APIResult<void>> APIWorkPackagesService::setArchived(QStringList ids, bool archived)
 {
     QString target
