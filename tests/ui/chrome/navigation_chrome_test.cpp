@@ -272,6 +272,9 @@ TEST_F(NavigationChromeTest, TheSidebarListsEveryRoomOfAWorkspaceOfMoreThanAPage
     ASSERT_TRUE(waitUntil([&] {
         return !listItems().isEmpty() && listItems().last().text == "All 250 rooms";
     })) << (listItems().isEmpty() ? std::string() : listItems().last().text.toStdString());
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                         QStringLiteral("texts-sidebar-all-250-rooms"), window(),
+                                         [](const QWidget *) { return false; });
     // A click on "All 250 rooms" shows every room; the last opens with a click.
     QListView *list = sidebar()->roomsList();
     const QModelIndex showAll = list->model()->index(list->model()->rowCount() - 1, 0);

@@ -12,6 +12,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "relationships.h"
 #include "roster_agents.h"
+#include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/artifacts/edit_object_sheet.h"
@@ -297,6 +298,8 @@ TEST_P(FactPage, ShowsTheFactsValueAsAPersonReadsIt)
     for (const TWText *each : page->notAFilePage()->findChildren<TWText *>())
         notices << each->text();
     EXPECT_TRUE(notices.contains(GetParam().lives)) << notices.join('|').toStdString();
+    TestSupport::saveShot(TestSupport::grabAsPainted(&window),
+                          QStringLiteral("texts-fact-page-") + QString::fromLatin1(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
