@@ -299,7 +299,8 @@ TEST_P(FactPage, ShowsTheFactsValueAsAPersonReadsIt)
         notices << each->text();
     EXPECT_TRUE(notices.contains(GetParam().lives)) << notices.join('|').toStdString();
     TestSupport::saveShot(TestSupport::grabAsPainted(&window),
-                          QStringLiteral("texts-fact-page-") + QString::fromLatin1(GetParam().name));
+                          QStringLiteral("texts-fact-page-")
+                              + QString::fromLatin1(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(

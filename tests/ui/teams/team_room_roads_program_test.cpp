@@ -458,9 +458,9 @@ protected:
         auto *choice = sheet->findChild<QPushButton *>("settings.agents.sendToRoom."
                                                        + accessibilitySlug(room));
         ASSERT_TRUE(choice);
-        TestSupport::saveWindowInBothSchemes(app->ui().theme(),
-                                             QStringLiteral("roads-send-to-a-room-sheet"), window(),
-                                             [](const QWidget *) { return false; });
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), QStringLiteral("roads-send-to-a-room-sheet"), window(),
+            [](const QWidget *top) { return qobject_cast<const SendToRoomSheet *>(top); });
         QTest::mouseClick(choice, Qt::LeftButton);
         ASSERT_TRUE(
             waitUntil([&] { return app->router().selection() == AppDestination::Work; }, 30s));

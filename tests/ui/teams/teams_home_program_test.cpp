@@ -27,8 +27,8 @@
 #include "started_program.h"
 #include "teams/persona_readiness.h"
 #include "teams/recipe_store.h"
-#include "teams/team_casting.h"
 #include "teams/recommend/team_recommend_service.h"
+#include "teams/team_casting.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -199,7 +199,8 @@ TEST_F(TeamsHomeOnlyCodex, ACrewsTeamIsMadeOnTheOneToolHere)
     const QList<SavedTeam> saved = recipes.savedTeams();
     ASSERT_EQ(saved.size(), 1);
     QStringList kinds;
-    for (const QString &id : QStringList {saved.first().leadRecipeId} + saved.first().memberRecipeIds)
+    for (const QString &id :
+         QStringList {saved.first().leadRecipeId} + saved.first().memberRecipeIds)
         for (const AgentRecipe &persona : recipes.allRecipes())
             if (persona.id == id && id != managedCoordinatorPersonaId)
                 kinds << persona.name + ": " + PersonaReadiness::toolKind(persona);
