@@ -77,8 +77,7 @@ QString label(const Inputs &inputs)
         return *inputs.busyLabel;
     switch (inputs.state) {
     case AgentLiveState::Exited:
-        return inputs.end && !inputs.end->beforeReady ? QStringLiteral("Exited")
-                                                      : QStringLiteral("Couldn\u2019t start");
+        return endedLabel(inputs.end);
     case AgentLiveState::NeedsYou:
         return needLabel(inputs.need.value_or(TerminalAttention::Need::Answer));
     case AgentLiveState::Starting:
