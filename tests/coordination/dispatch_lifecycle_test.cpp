@@ -246,6 +246,35 @@ TEST(DispatchLifecycleBookTest, AReplyAnswersTheOldestConfirmedDispatchAndFoldsT
     EXPECT_EQ(book.markResponded("ada", std::nullopt, t(21)).value(0).dispatchId, "d6");
 }
 
+// A reply naming the message it answers books that one alone: the older message the agent
+// left unanswered stays open, so its timeout still comes. A reply naming a message of another
+// agent, or one already answered, is booked as a reply in no thread.
+TEST(DispatchLifecycleBookTest, AReplyAnswersTheMessageItNames)
+{
+    DispatchLifecycleBook book;
+    const auto t = [](int s) { return t0.addSecs(s); };
+    for (const char *id : {"old", "new"})
+        book.transition(id, P::InputVerified, DispatchTransport::Terminal, "ada", "s", {}, 0, t(1));
+    book.transition("bo-1", P::InputVerified, DispatchTransport::Terminal, "bo", "s", {}, 0, t(1));
+    const QList<DispatchLifecycleRecord> records
+        = book.markResponded("ada", "s", t(20), QStringLiteral("new"));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().dispatchId, "new");
+    EXPECT_EQ(records.first().phase, P::Responded);
+    const auto phaseOf = [&book](const QString &id, const QString &agent) {
+        return book.lifecycles().value(DispatchLifecycleBook::key(id, agent)).phase;
+    };
+    EXPECT_EQ(phaseOf("old", "ada"), P::InputVerified);
+    const QList<DispatchLifecycleRecord> timedOut = book.sweepTimeouts(t(200), 180);
+    ASSERT_EQ(timedOut.size(), 2);
+    EXPECT_EQ(phaseOf("old", "ada"), P::TimedOut);
+
+    book.transition("later", P::InputVerified, DispatchTransport::Terminal, "ada", "s", {}, 0,
+                    t(210));
+    EXPECT_EQ(book.markResponded("ada", "s", t(220), QStringLiteral("bo-1")).value(0).dispatchId,
+              "later");
+}
+
 TEST(DispatchLifecycleBookTest, TheSweepCountsFromTheArmingSoARetryGetsItsOwnWait)
 {
     DispatchLifecycleBook book;
