@@ -154,12 +154,14 @@ TEST(DispatchLifecycleTest, ATraceLineHasTheFieldNamesAndReadsBack)
     record.at = t0.addMSecs(250);
     record.attempt = 1;
     record.elapsedMsSinceQueued = 42;
+    record.elapsedMsSinceArmed = 7;
     const QByteArray full = record.toJson();
     EXPECT_TRUE(full.contains(R"("dispatchId":"evt/1")")) << full.constData();
     EXPECT_TRUE(full.contains(R"("phase":"submittedUnverified")"));
     EXPECT_TRUE(full.contains(R"("transport":"remote")"));
     EXPECT_TRUE(full.contains(R"("at":"2026-03-01T09:30:05Z")"));
     EXPECT_TRUE(full.contains(R"("elapsedMsSinceQueued":42)"));
+    EXPECT_TRUE(full.contains(R"("elapsedMsSinceArmed":7)"));
     EXPECT_FALSE(full.contains("scope"));
     EXPECT_FALSE(full.contains("detail"));
     EXPECT_FALSE(full.contains("null"));
@@ -273,6 +275,20 @@ TEST(DispatchLifecycleBookTest, AReplyAnswersTheMessageItNames)
                     t(210));
     EXPECT_EQ(book.markResponded("ada", "s", t(220), QStringLiteral("bo-1")).value(0).dispatchId,
               "later");
+}
+
+// A message held in a pane's queue behind a long turn: its record says how long it waited
+// there and how long its reply was waited for since it was typed.
+TEST(DispatchLifecycleBookTest, ATimedOutRecordCountsItsWaitFromTheTyping)
+{
+    DispatchLifecycleBook book;
+    book.transition("d1", P::Queued, DispatchTransport::Terminal, "ada", std::nullopt, {}, 0, t0);
+    book.transition("d1", P::DeliveredToTransport, DispatchTransport::Terminal, "ada", std::nullopt,
+                    {}, 0, t0.addSecs(211));
+    const QList<DispatchLifecycleRecord> timedOut = book.sweepTimeouts(t0.addSecs(391), 180);
+    ASSERT_EQ(timedOut.size(), 1);
+    EXPECT_EQ(timedOut.first().elapsedMsSinceQueued, 391000);
+    EXPECT_EQ(timedOut.first().elapsedMsSinceArmed, 180000);
 }
 
 TEST(DispatchLifecycleBookTest, TheSweepCountsFromTheArmingSoARetryGetsItsOwnWait)

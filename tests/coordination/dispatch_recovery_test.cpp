@@ -218,6 +218,29 @@ TEST_F(DispatchRecoveryTest, ATimeOutIsToldOnlyWhenTheAgentWentIdleAndTheCoordin
     EXPECT_EQ(notes.published.size(), 2);
 }
 
+// A message that waited in the pane's queue behind a long turn is timed from its typing: its
+// note counts the reply's wait, not the queue's, and an idle seen before it was typed (the end
+// of the turn it waited behind) is not its agent going quiet on it.
+TEST_F(DispatchRecoveryTest, TheStallIsCountedFromTheTyping)
+{
+    pane("ada");
+    working.idleAt.insert("ada", clock.now().addSecs(-200));
+    DispatchLifecycleRecord queuedLong = record("evt_1", "ada", P::TimedOut);
+    queuedLong.elapsedMsSinceQueued = 391000;
+    queuedLong.elapsedMsSinceArmed = 180000;
+    recovery->handleTimeouts({queuedLong});
+    EXPECT_TRUE(notes.published.isEmpty()) << "the idle came before it was typed";
+
+    working.idleAt.insert("ada", clock.now().addSecs(-60));
+    DispatchLifecycleRecord typed = record("evt_2", "ada", P::TimedOut);
+    typed.elapsedMsSinceQueued = 391000;
+    typed.elapsedMsSinceArmed = 185000;
+    recovery->handleTimeouts({typed});
+    ASSERT_EQ(notes.published.size(), 1);
+    EXPECT_EQ(notes.published.first().text,
+              "⚠️ Ada went idle without replying after 3m05s. I'm following up.");
+}
+
 // An escalated message no longer reads as waiting for the agent that went quiet: the caption
 // names the coordinator who follows up, or says it needs the person when nobody does.
 TEST_F(DispatchRecoveryTest, AnEscalatedMessageIsHandedOnFromWaitingForItsAgent)

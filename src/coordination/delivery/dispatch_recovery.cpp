@@ -61,6 +61,13 @@ QString wallNotice(PermanentWall wall, const QStringList &names)
     return {};
 }
 
+// How long the reply was waited for: since the message was typed (its reply timer's start),
+// else since it was queued.
+std::optional<qint64> waitedMs(const DispatchLifecycleRecord &record)
+{
+    return record.elapsedMsSinceArmed ? record.elapsedMsSinceArmed : record.elapsedMsSinceQueued;
+}
+
 } // namespace
 
 DispatchRecovery::DispatchRecovery(Collaborators collaborators)
@@ -147,9 +154,11 @@ StallObservation DispatchRecovery::observe(const DispatchLifecycleRecord &record
         return StallObservation::Unobserved;
     if (m_c.working.isWorking(agent, now))
         return StallObservation::Working;
+    // Idle since it was typed: a message held in the pane's queue behind a long turn was not
+    // in the turn that ended.
     const auto idleAt = m_c.working.observedIdleAt(agent);
-    if (idleAt && record.elapsedMsSinceQueued
-        && *idleAt >= record.at.addMSecs(-*record.elapsedMsSinceQueued))
+    const auto waited = waitedMs(record);
+    if (idleAt && waited && *idleAt >= record.at.addMSecs(-*waited))
         return StallObservation::Idle;
     return StallObservation::Unobserved;
 }
@@ -168,8 +177,8 @@ void DispatchRecovery::escalate(const QList<DispatchLifecycleRecord> &records)
         if (record.phase != DispatchPhase::Failed && seen != StallObservation::Idle)
             continue;
         std::optional<double> elapsed;
-        if (record.elapsedMsSinceQueued)
-            elapsed = double(*record.elapsedMsSinceQueued) / 1000.0;
+        if (const auto waited = waitedMs(record))
+            elapsed = double(*waited) / 1000.0;
         items << StallItem {record.dispatchId, record.agentId, record.scope, record.phase,
                             record.transport,  elapsed,        seen};
     }
