@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_invoke.h"
+#include "agents/agent_attention_registry.h"
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/terminal/terminal_registry.h"
@@ -25,6 +26,8 @@ struct TerminalLeaves
     // Per-agent states the views and the roster redraw from.
     AgentWakeRegistry wake;
     AgentBusyRegistry busy;
+    // Who the person paused, read by every pane's typing gate.
+    AgentPauseRegistry pauses;
     // Short runs of the agent CLIs through the login shell.
     CLIInvoke cliInvoke;
 };

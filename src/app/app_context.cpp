@@ -737,6 +737,13 @@ TerminalRuntimeServices AppContext::runtimeServices()
         .onFileRequest
         = [hooks](const QString &agentId,
                   const QString &fileName) { hooks->localFileRequest(agentId, fileName); },
+        .paused = [pauses = &m_terminalLeaves->pauses](
+                      const QString &agentId) { return pauses->isPaused(agentId); },
+        .messageEnded =
+            [arcs = &m_conversations->replyArcs](const QString &messageId) {
+                const std::optional<ReplyArcState> arc = arcs->arc(messageId);
+                return arc && arc->stage.endsTheWork();
+            },
     };
 }
 

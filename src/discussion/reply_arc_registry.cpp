@@ -28,6 +28,7 @@ int deliveryRank(const ReplyArcStage &stage)
     case Kind::NeedsYou:
     case Kind::Stopped:
     case Kind::NotAnsweredBeforeQuit:
+    case Kind::TurnFailed:
         break;
     }
     return 100;
@@ -79,6 +80,8 @@ QString ReplyArcStage::name() const
         return QStringLiteral("waitingForTurn");
     case Kind::NotAnsweredBeforeQuit:
         return QStringLiteral("notAnsweredBeforeQuit");
+    case Kind::TurnFailed:
+        return QStringLiteral("turnFailed");
     case Kind::Delivered:
         break;
     }
@@ -112,6 +115,7 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
     case Kind::Stopped:
     case Kind::WaitingForTurn:
     case Kind::NotAnsweredBeforeQuit:
+    case Kind::TurnFailed:
         break;
     }
     return ageCap;
@@ -181,6 +185,11 @@ void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage 
 void ReplyArcRegistry::markNotAnsweredBeforeQuit(const QString &eventId)
 {
     settleOrKeep(eventId, ReplyArcStage::notAnsweredBeforeQuit());
+}
+
+void ReplyArcRegistry::markTurnFailed(const QString &eventId, const QString &error)
+{
+    settleOrKeep(eventId, ReplyArcStage::turnFailed(error));
 }
 
 void ReplyArcRegistry::prune()
@@ -337,7 +346,8 @@ void ReplyArcRegistry::observeReply(const QString &scope, const QString &agentId
         const bool answerable = !arc.stage.isSettled()
             || arc.stage.kind == ReplyArcStage::Kind::NeedsYou
             || arc.stage.kind == ReplyArcStage::Kind::Stopped
-            || arc.stage.kind == ReplyArcStage::Kind::NotAnsweredBeforeQuit;
+            || arc.stage.kind == ReplyArcStage::Kind::NotAnsweredBeforeQuit
+            || arc.stage.kind == ReplyArcStage::Kind::TurnFailed;
         if (arc.scope != scope || !answerable || (target && arc.eventId != *target)
             || arc.seq >= seq || (!arc.responders.isEmpty() && !arc.responders.contains(agent)))
             continue;
@@ -431,6 +441,7 @@ std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
     case Kind::NeedsYou:
     case Kind::Stopped:
     case Kind::NotAnsweredBeforeQuit:
+    case Kind::TurnFailed:
         return std::nullopt;
     }
     const AgentLiveState state = agentLiveState(*agent);
@@ -515,6 +526,9 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Delivering\u2026");
     case Kind::NotAnsweredBeforeQuit:
         return QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
+    case Kind::TurnFailed:
+        // Its row's "Resend" sends it again.
+        return name + QStringLiteral("\u2019s turn ended in an error: ") + stage.value;
     case Kind::WaitingForTurn:
         return QStringLiteral("Waiting for ") + name
             + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name
@@ -574,6 +588,8 @@ Glyph glyph(const ReplyArcStage &stage, bool observed,
         return {false, QStringLiteral("terminal"), Tone::Muted};
     case Kind::NotAnsweredBeforeQuit:
         return {false, QStringLiteral("arrow.clockwise"), Tone::Muted};
+    case Kind::TurnFailed:
+        return {false, QStringLiteral("exclamationmark.circle"), Tone::Warning};
     case Kind::Delivered:
         break;
     }

@@ -35,7 +35,10 @@ struct ReplyArcStage
         // The program quit before it was answered, and the restart did not carry it (a stop
         // caught it, its agent was paused or not left running, it was carried once already, or
         // the person chose not to resume): the person may send it again.
-        NotAnsweredBeforeQuit
+        NotAnsweredBeforeQuit,
+        // The agent's turn for it ended in its coding tool's error (`value`, as the tool said
+        // it): the person may send it again.
+        TurnFailed
     };
 
     Kind kind = Kind::Sent;
@@ -67,10 +70,18 @@ struct ReplyArcStage
         return {Kind::WaitingForTurn, agent};
     }
     static ReplyArcStage notAnsweredBeforeQuit() { return {Kind::NotAnsweredBeforeQuit}; }
+    static ReplyArcStage turnFailed(const QString &error) { return {Kind::TurnFailed, error}; }
 
     bool isSettled() const
     {
         return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped
+            || kind == Kind::NotAnsweredBeforeQuit || kind == Kind::TurnFailed;
+    }
+    // Settled where nothing more is done for it (stopped, failed, or left by a restart): no
+    // nudge types for it any longer. A message that needs the person is still followed up.
+    bool endsTheWork() const
+    {
+        return kind == Kind::Stopped || kind == Kind::TurnFailed
             || kind == Kind::NotAnsweredBeforeQuit;
     }
     // The case name ("waking", "needsYou", ...), as the debug mirror lists it.
@@ -125,6 +136,9 @@ public:
     // arc settles there (or begins there, when no conversation has read it yet); only an answer
     // moves it on.
     void markNotAnsweredBeforeQuit(const QString &eventId);
+    // The agent's turn for the message ended in its coding tool's error: the arc settles there
+    // (or begins there); only an answer moves it on.
+    void markTurnFailed(const QString &eventId, const QString &error);
     void markChasing(const QString &eventId, int attempt, int cap);
     void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.

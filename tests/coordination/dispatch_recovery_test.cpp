@@ -261,6 +261,40 @@ TEST_F(DispatchRecoveryTest, AnEscalatedMessageIsHandedOnFromWaitingForItsAgent)
     EXPECT_EQ(arcs.arc("evt_2")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
 }
 
+// Each timed-out message of a queue moves on, not only the one the room's note names: a second
+// one of the same sweep, and one of a later sweep that the ledger keeps from being told again.
+TEST_F(DispatchRecoveryTest, EveryEscalatedMessageIsHandedOnNotOnlyTheFirst)
+{
+    pane("ada");
+    working.idleAt.insert("ada", clock.now().addSecs(-60));
+    for (const char *id : {"evt_1", "evt_2", "evt_3"}) {
+        arcs.begin(id, "room", 1, {"ada"});
+        arcs.promote(id, ReplyArcStage::delivered());
+    }
+    recovery->handleTimeouts(
+        {record("evt_1", "ada", P::TimedOut), record("evt_2", "ada", P::TimedOut)});
+    recovery->handleTimeouts({record("evt_3", "ada", P::TimedOut)});
+    EXPECT_EQ(notes.published.size(), 1);
+    for (const char *id : {"evt_1", "evt_2", "evt_3"})
+        EXPECT_EQ(arcs.arc(id)->stage, ReplyArcStage::fallback("bo")) << id;
+
+    // With nobody to follow up, each needs the person.
+    coordinator = "ada";
+    clock.advance(std::chrono::minutes(5));
+    TestSupport::runTask(directory->refreshCoordinators());
+    working.idleAt.insert("ada", clock.now());
+    for (const char *id : {"evt_4", "evt_5"}) {
+        arcs.begin(id, "other", 1, {"ada"});
+        arcs.promote(id, ReplyArcStage::delivered());
+    }
+    DispatchLifecycleRecord fourth = record("evt_4", "ada", P::TimedOut);
+    DispatchLifecycleRecord fifth = record("evt_5", "ada", P::TimedOut);
+    fourth.scope = fifth.scope = "other";
+    recovery->handleTimeouts({fourth, fifth});
+    for (const char *id : {"evt_4", "evt_5"})
+        EXPECT_EQ(arcs.arc(id)->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply)) << id;
+}
+
 TEST_F(DispatchRecoveryTest, AWalledAgentGetsTheWallNoticeAndNoNudge)
 {
     pane("ada");

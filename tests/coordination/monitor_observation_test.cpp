@@ -135,6 +135,21 @@ TEST_F(ConversationTest, AReplyInAMessagesThreadAnswersThatMessageAlone)
     EXPECT_FALSE(monitor.state().pending.contains("e10"));
 }
 
+// The person stopped an agent with the message, or its turn for it failed: nothing chases the
+// message for that agent any more; the record goes once no target is left.
+TEST_F(ConversationTest, AStopOrAFailedTurnEndsTheMessageForItsAgent)
+{
+    observe(person("e10", 10, message("Status?", {"Ana", "bo"})));
+    ASSERT_EQ(pending("e10").targets, QStringList({"ana", "bo"}));
+    monitor.endFor("e10", "Ana");
+    EXPECT_EQ(pending("e10").resolved, QSet<QString>({"ana"}));
+    monitor.endFor("e10", "rex");
+    EXPECT_EQ(pending("e10").resolved, QSet<QString>({"ana"}));
+    monitor.endFor("e10", "bo");
+    EXPECT_FALSE(monitor.state().pending.contains("e10"));
+    monitor.endFor("e10", "bo");
+}
+
 TEST_F(ConversationTest, UnreachableTargetsAreHeldAndHandedToTheCoordinator)
 {
     const auto actions = observe(person("e10", 10, message("Is the build green?", {"cy"})));

@@ -63,6 +63,9 @@ struct Arcs
         case Kind::NotAnsweredBeforeQuit:
             registry.markNotAnsweredBeforeQuit("m");
             break;
+        case Kind::TurnFailed:
+            registry.markTurnFailed("m", from.value);
+            break;
         }
         ASSERT_EQ(stage("m"), from);
     }
@@ -176,7 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase {"TypedAfterTheTurn", Stage::waitingForTurn("codex"), Move::ReceiptReceived,
                         Stage::delivered()},
         TransitionCase {"ChaseWhileWaitingForTheTurn", Stage::waitingForTurn("codex"), Move::Chase,
-                        Stage::chasing(2, 3)}),
+                        Stage::chasing(2, 3)},
+        // A failed turn stays said: neither a late receipt nor a timeout's follow-up moves it.
+        TransitionCase {"ReceiptAfterTheTurnFailed", Stage::turnFailed("API Error"),
+                        Move::ReceiptReceived, Stage::turnFailed("API Error")},
+        TransitionCase {"NeedsYouAfterTheTurnFailed", Stage::turnFailed("API Error"),
+                        Move::NeedsYou, Stage::turnFailed("API Error")},
+        TransitionCase {"HandAfterTheTurnFailed", Stage::turnFailed("API Error"), Move::Hand,
+                        Stage::turnFailed("API Error")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyArcRegistry, BeginKeepsTheFirstArcAndCanonicalResponders)
@@ -393,7 +403,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  Stage::stopped("codex", true)},
                       EarlyCase {"DroppedByAStop",
                                  [](ReplyArcRegistry &r) { r.markStopped("m", "codex", false); },
-                                 Stage::stopped("codex", false)}),
+                                 Stage::stopped("codex", false)},
+                      EarlyCase {"ItsTurnFailed",
+                                 [](ReplyArcRegistry &r) { r.markTurnFailed("m", "API Error"); },
+                                 Stage::turnFailed("API Error")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ReportedCase
@@ -550,6 +563,11 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
          false,
          "Not answered before Dizuri quit \u2014 resend it to ask again",
          {false, "arrow.clockwise", Tone::Muted}},
+        {Stage::turnFailed("API Error: Can't reach the API server"),
+         "Coder",
+         false,
+         "Coder\u2019s turn ended in an error: API Error: Can't reach the API server",
+         {false, "exclamationmark.circle", Tone::Warning}},
     };
     for (const CaptionCase &c : cases) {
         EXPECT_EQ(ReplyArcCaption::text(c.stage, c.name, c.observed), QString(c.text))

@@ -141,8 +141,13 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     // A restart carries nothing of an agent paused at the end, nor a message a stop caught.
     connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
             [this] { m_carried.setPaused(m_d.registries.pauses.paused()); });
-    connect(&m_d.receipts, &MessageDeliveryRegistry::stopped, this,
-            [this](const QString &messageId) { m_carried.forget(messageId); });
+    // What a stop or a failed turn ended stays ended: not carried over a restart, not chased.
+    const auto ended = [this](const QString &messageId, const QString &agentId) {
+        m_carried.forget(messageId);
+        m_d.monitor.endFor(messageId, agentId);
+    };
+    connect(&m_d.receipts, &MessageDeliveryRegistry::stopped, this, ended);
+    connect(&m_d.receipts, &MessageDeliveryRegistry::turnFailed, this, ended);
 }
 
 AgentDeliveryService::~AgentDeliveryService()
@@ -856,6 +861,9 @@ FlushHooks AgentDeliveryService::pendingFlushHooks()
     };
     hooks.isFromScopeCoordinator = [self](const CoordinationEvent &event) {
         return self && self->relayBreaker().isCoordinatorEvent(event, false);
+    };
+    hooks.isCarried = [self](const QString &eventId) {
+        return self && self->m_carried.heldForRestart(eventId);
     };
     return hooks;
 }

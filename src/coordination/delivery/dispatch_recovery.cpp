@@ -86,8 +86,11 @@ void DispatchRecovery::handle(const DispatchLifecycleRecord &record)
 {
     if (!isFailurePhase(record.phase))
         return;
-    // Dropped by the person's own stop: its receipt says so, and nobody follows it up.
-    if (record.phase == DispatchPhase::Failed && record.detail == TerminalRuntime::stopDropDetail)
+    // Dropped by the person's own stop, or a turn that ended in its coding tool's error: its
+    // receipt says so, and nobody follows it up.
+    if (record.phase == DispatchPhase::Failed
+        && (record.detail == TerminalRuntime::stopDropDetail
+            || record.detail.value_or(QString()).startsWith(TerminalRuntime::turnErrorDetail)))
         return;
     if (isHosted(record.transport) && record.attempt < 1)
         retry(record);
@@ -186,6 +189,37 @@ void DispatchRecovery::escalate(const QList<DispatchLifecycleRecord> &records)
     m_stallLedger = std::move(ledger);
     for (const StallGroup &stalled : std::as_const(groups))
         announce(stalled);
+    // Every message escalated moves on, not only the one its group's note names: one the ledger
+    // kept from being told again (its agent was told of in the scope already) as well.
+    for (const StallItem &item : std::as_const(items)) {
+        const auto mine
+            = std::find_if(groups.cbegin(), groups.cend(), [&item](const StallGroup &g) {
+                  return g.trackedScope == trackedScope(item.scope) && g.phase == item.phase
+                      && g.agents.contains(item.agentId);
+              });
+        moveArc(item.dispatchId, item.scope,
+                mine == groups.cend() ? QStringList {item.agentId} : mine->agents);
+    }
+}
+
+void DispatchRecovery::moveArc(const QString &dispatchId, const std::optional<QString> &scope,
+                               const QStringList &agents)
+{
+    // To the coordinator that follows up, when it is not stalled itself and someone of the
+    // group is not at a wall it cannot pass; else to the person.
+    const auto coordinator = m_c.directory.coordinator(scope);
+    const bool stalledItself
+        = coordinator
+        && std::any_of(agents.cbegin(), agents.cend(), [&coordinator](const QString &agent) {
+               return canonicalAgentID(agent) == canonicalAgentID(coordinator->agentID);
+           });
+    const bool allWalled = std::all_of(agents.cbegin(), agents.cend(), [this](const QString &a) {
+        return wallOf(m_c.reading(a)).has_value();
+    });
+    if (coordinator && !stalledItself && !allWalled)
+        m_c.arcs.advance(dispatchId, coordinator->agentID);
+    else
+        m_c.arcs.markNeedsYou(dispatchId);
 }
 
 bool DispatchRecovery::hasPromptablePane(const QString &agentId) const
@@ -242,11 +276,6 @@ void DispatchRecovery::announce(const StallGroup &stalled)
     if (wall)
         note.recovery = recoveryCode(*wall);
     m_c.notePublisher.publish(note);
-    // The message's caption follows: no longer waiting for the agent that went quiet.
-    if (coordinatorFollows && !allWalled)
-        m_c.arcs.advance(stalled.sourceEventId, coordinator->agentID);
-    else
-        m_c.arcs.markNeedsYou(stalled.sourceEventId);
 
     QStringList unwalled;
     for (const QString &agent : stalled.agents) {
@@ -284,8 +313,8 @@ void DispatchRecovery::announce(const StallGroup &stalled)
                                     "human. Reply with tallowin_publish_event on topic "
                                     "\"agent.message\".");
         }
-        m_c.coordinatorActions.perform(
-            {CoordinatorAction::nudge(coordinator->agentID, stalled.trackedScope, nudge)});
+        m_c.coordinatorActions.perform({CoordinatorAction::Nudge {
+            coordinator->agentID, stalled.trackedScope, nudge, stalled.sourceEventId}});
         return;
     }
     if (!stalled.allObservedIdle)
@@ -294,7 +323,7 @@ void DispatchRecovery::announce(const StallGroup &stalled)
     for (const QString &agent : std::as_const(unwalled)) {
         if (hasPromptablePane(agent))
             nudges << CoordinatorAction(Supervision::CoordinatorAction::PublishNudge {
-                agent, stalled.trackedScope, publishNudgeText()});
+                agent, stalled.trackedScope, publishNudgeText(), stalled.sourceEventId});
     }
     m_c.coordinatorActions.perform(nudges);
 }

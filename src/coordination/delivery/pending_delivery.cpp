@@ -342,8 +342,9 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                                  0, m_collaborators.clock.now());
             continue;
         }
-        runtime->enqueueDispatch(composed->text, true, event.id, composed->threadRoot,
-                                 composed->covers);
+        runtime->enqueueDispatch(
+            composed->text, true, event.id, composed->threadRoot, composed->covers,
+            hooks.isCarried(event.id) ? PaneTyper::CarriedDelivery : PaneTyper::HeldDelivery);
         m_collaborators.receipts.mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
         hooks.noteDispatched(event, agent);
         byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);

@@ -87,6 +87,8 @@ struct FlushHooks
     Hook<void(const TallowinKit::CoordinationEvent &, const QString &agentId)> noteDispatched;
     Hook<bool(const TallowinKit::CoordinationEvent &)> isFromScopeCoordinator {
         [](const TallowinKit::CoordinationEvent &) { return false; }};
+    // A restart carried it: the last run typed it before the quit.
+    Hook<bool(const QString &eventId)> isCarried {[](const QString &) { return false; }};
 };
 
 // Deliveries held for agents without a pane on this computer, per agent, saved to the
