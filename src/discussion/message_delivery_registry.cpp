@@ -85,6 +85,6 @@ void MessageDeliveryRegistry::markStopped(const QString &id, const QString &agen
 void MessageDeliveryRegistry::markTurnFailed(const QString &id, const QString &agentId,
                                              const QString &error)
 {
-    m_replyArcs.markTurnFailed(id, error);
+    m_replyArcs.markTurnFailed(id, agentId, error);
     Q_EMIT turnFailed(id, agentId);
 }

@@ -187,9 +187,10 @@ void ReplyArcRegistry::markNotAnsweredBeforeQuit(const QString &eventId)
     settleOrKeep(eventId, ReplyArcStage::notAnsweredBeforeQuit());
 }
 
-void ReplyArcRegistry::markTurnFailed(const QString &eventId, const QString &error)
+void ReplyArcRegistry::markTurnFailed(const QString &eventId, const QString &agent,
+                                      const QString &error)
 {
-    settleOrKeep(eventId, ReplyArcStage::turnFailed(error));
+    settleOrKeep(eventId, ReplyArcStage::turnFailed(canonicalAgentID(agent), error));
 }
 
 void ReplyArcRegistry::prune()
@@ -528,7 +529,7 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
     case Kind::TurnFailed:
         // Its row's "Resend" sends it again.
-        return name + QStringLiteral("\u2019s turn ended in an error: ") + stage.value;
+        return name + QStringLiteral("\u2019s turn ended in an error: ") + stage.detail;
     case Kind::WaitingForTurn:
         return QStringLiteral("Waiting for ") + name
             + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name

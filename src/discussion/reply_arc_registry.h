@@ -36,8 +36,8 @@ struct ReplyArcStage
         // caught it, its agent was paused or not left running, it was carried once already, or
         // the person chose not to resume): the person may send it again.
         NotAnsweredBeforeQuit,
-        // The agent's turn for it ended in its coding tool's error (`value`, as the tool said
-        // it): the person may send it again.
+        // The agent's (`value`) turn for it ended in its coding tool's error (`detail`, as the
+        // tool said it): the person may send it again.
         TurnFailed
     };
 
@@ -48,6 +48,7 @@ struct ReplyArcStage
     int attempt = 0; // chasing: attempt `attempt` of `of`
     int of = 0;
     bool reached = false; // stopped: the message had reached the agent
+    QString detail; // turnFailed: what the coding tool said
 
     static ReplyArcStage waking(const QString &agent) { return {Kind::Waking, agent}; }
     static ReplyArcStage held(const QString &agent) { return {Kind::Held, agent}; }
@@ -70,7 +71,10 @@ struct ReplyArcStage
         return {Kind::WaitingForTurn, agent};
     }
     static ReplyArcStage notAnsweredBeforeQuit() { return {Kind::NotAnsweredBeforeQuit}; }
-    static ReplyArcStage turnFailed(const QString &error) { return {Kind::TurnFailed, error}; }
+    static ReplyArcStage turnFailed(const QString &agent, const QString &error)
+    {
+        return {Kind::TurnFailed, agent, 0, 0, false, error};
+    }
 
     bool isSettled() const
     {
@@ -138,7 +142,7 @@ public:
     void markNotAnsweredBeforeQuit(const QString &eventId);
     // The agent's turn for the message ended in its coding tool's error: the arc settles there
     // (or begins there); only an answer moves it on.
-    void markTurnFailed(const QString &eventId, const QString &error);
+    void markTurnFailed(const QString &eventId, const QString &agent, const QString &error);
     void markChasing(const QString &eventId, int attempt, int cap);
     void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.

@@ -64,7 +64,7 @@ struct Arcs
             registry.markNotAnsweredBeforeQuit("m");
             break;
         case Kind::TurnFailed:
-            registry.markTurnFailed("m", from.value);
+            registry.markTurnFailed("m", from.value, from.detail);
             break;
         }
         ASSERT_EQ(stage("m"), from);
@@ -181,12 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase {"ChaseWhileWaitingForTheTurn", Stage::waitingForTurn("codex"), Move::Chase,
                         Stage::chasing(2, 3)},
         // A failed turn stays said: neither a late receipt nor a timeout's follow-up moves it.
-        TransitionCase {"ReceiptAfterTheTurnFailed", Stage::turnFailed("API Error"),
-                        Move::ReceiptReceived, Stage::turnFailed("API Error")},
-        TransitionCase {"NeedsYouAfterTheTurnFailed", Stage::turnFailed("API Error"),
-                        Move::NeedsYou, Stage::turnFailed("API Error")},
-        TransitionCase {"HandAfterTheTurnFailed", Stage::turnFailed("API Error"), Move::Hand,
-                        Stage::turnFailed("API Error")}),
+        TransitionCase {"ReceiptAfterTheTurnFailed", Stage::turnFailed("codex", "API Error"),
+                        Move::ReceiptReceived, Stage::turnFailed("codex", "API Error")},
+        TransitionCase {"NeedsYouAfterTheTurnFailed", Stage::turnFailed("codex", "API Error"),
+                        Move::NeedsYou, Stage::turnFailed("codex", "API Error")},
+        TransitionCase {"HandAfterTheTurnFailed", Stage::turnFailed("codex", "API Error"),
+                        Move::Hand, Stage::turnFailed("codex", "API Error")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyArcRegistry, BeginKeepsTheFirstArcAndCanonicalResponders)
@@ -404,9 +404,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCase {"DroppedByAStop",
                                  [](ReplyArcRegistry &r) { r.markStopped("m", "codex", false); },
                                  Stage::stopped("codex", false)},
-                      EarlyCase {"ItsTurnFailed",
-                                 [](ReplyArcRegistry &r) { r.markTurnFailed("m", "API Error"); },
-                                 Stage::turnFailed("API Error")}),
+                      EarlyCase {
+                          "ItsTurnFailed",
+                          [](ReplyArcRegistry &r) { r.markTurnFailed("m", "Codex", "API Error"); },
+                          Stage::turnFailed("codex", "API Error")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ReportedCase
@@ -563,7 +564,7 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
          false,
          "Not answered before Dizuri quit \u2014 resend it to ask again",
          {false, "arrow.clockwise", Tone::Muted}},
-        {Stage::turnFailed("API Error: Can't reach the API server"),
+        {Stage::turnFailed("coder", "API Error: Can't reach the API server"),
          "Coder",
          false,
          "Coder\u2019s turn ended in an error: API Error: Can't reach the API server",
