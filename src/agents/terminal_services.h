@@ -79,7 +79,7 @@ struct TerminalServices
     LaunchEnvironment launchEnvironment;
     // Per-agent states the views redraw from.
     AgentAttentionRegistry attention;
-    // The leaves'.
+    // The leaves': a pause outlives a quit.
     AgentPauseRegistry &pauses;
     // Each agent's console model.
     AgentTerminalSessions sessions;

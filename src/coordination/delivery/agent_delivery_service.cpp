@@ -233,7 +233,7 @@ void AgentDeliveryService::start()
     if (m_loopToken)
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
-    m_carried.load(m_d.clock.now());
+    m_carried.load();
     m_d.cardDispatches.clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
@@ -876,13 +876,25 @@ void AgentDeliveryService::forgetHeld(const QSet<QString> &eventIds)
     PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
 }
 
-void AgentDeliveryService::dropInterruptedDeliveries(const QSet<QString> &eventIds)
+QHash<QString, int> AgentDeliveryService::dropInterruptedDeliveries(const QSet<QString> &eventIds)
 {
+    // Counted once per message, in the room it was posted in.
+    QHash<QString, QString> roomOf;
+    for (const QList<CoordinationEvent> &held : std::as_const(m_pending->byAgent)) {
+        for (const CoordinationEvent &event : held) {
+            if (eventIds.contains(event.id))
+                roomOf.insert(event.id, event.subject_object_id.value_or(QString()).trimmed());
+        }
+    }
     forgetHeld(eventIds);
+    QHash<QString, int> dropped;
     for (const QString &id : eventIds) {
         m_carried.forget(id);
         m_d.registries.replyArcs.markNotAnsweredBeforeQuit(id);
+        if (roomOf.contains(id))
+            dropped[roomOf.value(id)] += 1;
     }
+    return dropped;
 }
 
 void AgentDeliveryService::resumeHeldDeliveries()

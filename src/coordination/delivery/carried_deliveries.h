@@ -57,8 +57,9 @@ public:
 
     static QString filePath(const QString &workspaceId);
 
-    // What the last run left, those older than 1800 s dropped; kept until answered.
-    void load(const QDateTime &now);
+    // What the last run left, however old: kept until answered, or until the person declines
+    // to resume it.
+    void load();
     // Kept (once) until the agent answers it. One a restart carried that is typed now counts as
     // typed again.
     void carry(const TallowinKit::CoordinationEvent &event, const QString &agentId);

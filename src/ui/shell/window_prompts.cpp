@@ -20,6 +20,15 @@ void WindowPrompts::presentResumePrompt(const InterruptedWorkPolicy::Summary &su
     Q_EMIT resumePromptChanged();
 }
 
+void WindowPrompts::withdrawResumePrompt()
+{
+    if (!m_resumePrompt)
+        return;
+    m_resumeAnswered = true;
+    m_resumePrompt.reset();
+    Q_EMIT resumePromptChanged();
+}
+
 std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
 {
     if (!m_resumePrompt)
