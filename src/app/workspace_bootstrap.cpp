@@ -497,6 +497,14 @@ QCoro::Task<> AppContext::repairMCPConfigs()
 
 void AppContext::setPendingCrashEvidence(std::optional<CrashEvidence> evidence)
 {
+    // What the start says of the work the last run left says how that run ended.
+    LastRunEnd end = LastRunEnd::Quit;
+    if (evidence && evidence->kind == CrashKind::Crashed)
+        end = LastRunEnd::Crashed;
+    else if (evidence && evidence->kind == CrashKind::UncleanExit)
+        end = LastRunEnd::EndedUnquit;
+    m_coordination->interruptedWork.setLastRunEnd(end);
+    m_rooms->resumes.setLastRunEnd(end);
     m_pendingCrashEvidence
         = evidence ? std::make_unique<CrashEvidence>(std::move(*evidence)) : nullptr;
 }

@@ -113,7 +113,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         [health](bool reached) { health->recordPoll(reached); },
         // The question goes out under the key this run's resume answers are recorded by.
         [resumes](const QString &roomId, const QString &title, const QString &coordinator) {
-            return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
+            return RoomResume::questionPayload(resumes->key(roomId), title, coordinator,
+                                               resumes->lastRunEnd());
         },
         // The kickoff question goes out as the room's "kickoff:" decision request.
         [](const QString &roomId, const QString &text, const QString &coordinator) {

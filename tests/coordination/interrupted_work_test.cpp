@@ -42,6 +42,12 @@ TEST(InterruptedWorkPolicyTest, TheTextsSayWhatWasHeldAndWhy)
               "Dizuri was quit while 1 card was in progress. Nothing has been started yet.");
     EXPECT_EQ(promptText(0, 3, {"A"}),
               "Dizuri was quit while 3 messages were waiting, in A. Nothing has been started yet.");
+    // After a crash, or a run ended otherwise, the text says so: nobody quit it.
+    EXPECT_EQ(promptText(1, 0, {}, LastRunEnd::Crashed),
+              "Dizuri crashed while 1 card was in progress. Nothing has been started yet.");
+    EXPECT_EQ(promptText(0, 1, {}, LastRunEnd::EndedUnquit),
+              "Dizuri ended without being quit while 1 message was waiting. Nothing has been "
+              "started yet.");
     const QList<std::tuple<int, DeclineReason, QString>> notes {
         {1, DeclineReason::TimedOut,
          "↩︎ Moved 1 card back to To Do after the restart — the resume prompt went "
@@ -142,7 +148,10 @@ TEST_F(InterruptedWorkTest, ThePromptIsRaisedOncePerPreparationAndOnlyWhilePendi
 {
     EXPECT_FALSE(work.prompt());
     EXPECT_FALSE(work.promptRaised());
+    work.setLastRunEnd(LastRunEnd::Crashed);
     pending({{card("t1", "claude", "r")}, 2}, {"evt_1", "evt_2"});
+    EXPECT_EQ(work.state().summary->lastEnd, LastRunEnd::Crashed);
+    work.setLastRunEnd(LastRunEnd::Quit);
     // Only the interrupted work waits for the answer.
     EXPECT_EQ(recorded.holds, QList<bool> {true});
     EXPECT_EQ(recorded.heldOnly, QList<QSet<QString>> {QSet<QString>({"evt_1", "evt_2"})});

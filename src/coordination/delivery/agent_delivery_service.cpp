@@ -1061,9 +1061,13 @@ QCoro::Task<bool> AgentDeliveryService::askResume(QString coordinatorId,
                                                   QString title)
 {
     const QString coordinator = canonicalAgentID(coordinatorId);
-    const QString text = QStringLiteral("Work on \u201C") + title
-        + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
     const std::optional<QJsonObject> question = m_d.resumeQuestion(roomId, title, coordinator);
+    // The question's own words, which say how the last run ended.
+    const QString words
+        = question ? question->value(QStringLiteral("question")).toString() : QString();
+    const QString text = !words.isEmpty() ? words
+                                          : QStringLiteral("Work on \u201C") + title
+            + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
     const QString kind = QStringLiteral("resume_ask");
     const QString area = QStringLiteral("[resume]");
     const bool asked = co_await ask(kind, coordinator, subjectId, roomId, text, question, area);

@@ -45,7 +45,7 @@ std::optional<Summary> summary(const QList<HeldCard> &cards, const QSet<QString>
     return held;
 }
 
-QString promptText(int cards, int messages, const QStringList &roomNames)
+QString promptText(int cards, int messages, const QStringList &roomNames, LastRunEnd end)
 {
     QStringList parts;
     if (cards >= 1)
@@ -61,7 +61,19 @@ QString promptText(int cards, int messages, const QStringList &roomNames)
     }
     const QString roomPart
         = named.isEmpty() ? QString() : QStringLiteral(", in ") + naturalList(named);
-    return QStringLiteral("Dizuri was quit while ") + parts.join(QStringLiteral(" and ")) + roomPart
+    QString ended;
+    switch (end) {
+    case LastRunEnd::Quit:
+        ended = QStringLiteral("Dizuri was quit while ");
+        break;
+    case LastRunEnd::Crashed:
+        ended = QStringLiteral("Dizuri crashed while ");
+        break;
+    case LastRunEnd::EndedUnquit:
+        ended = QStringLiteral("Dizuri ended without being quit while ");
+        break;
+    }
+    return ended + parts.join(QStringLiteral(" and ")) + roomPart
         + QStringLiteral(". Nothing has been started yet.");
 }
 
@@ -169,6 +181,7 @@ void InterruptedWork::finishPreparation(std::optional<Summary> summary,
         return;
     }
     m_stashedEventIDs = std::move(stashedEventIDs);
+    summary->lastEnd = m_lastRunEnd;
     m_telemetry.diag(QStringLiteral("[resume] pending: %1 card(s), %2 stashed message(s)")
                          .arg(summary->cards.size())
                          .arg(summary->stashedMessages));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "foundation/last_run_end.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
@@ -39,6 +40,8 @@ struct Summary
 {
     QList<HeldCard> cards;
     int stashedMessages = 0;
+    // How the run that left the work ended.
+    LastRunEnd lastEnd = LastRunEnd::Quit;
     bool operator==(const Summary &) const = default;
 };
 
@@ -50,7 +53,9 @@ QString reasonName(DeclineReason reason);
 // message is held.
 std::optional<Summary> summary(const QList<HeldCard> &cards, const QSet<QString> &agentIds,
                                int stashedMessages);
-QString promptText(int cards, int messages, const QStringList &roomNames);
+// "Dizuri was quit while …", or what else ended the last run ("Dizuri crashed while …").
+QString promptText(int cards, int messages, const QStringList &roomNames,
+                   LastRunEnd end = LastRunEnd::Quit);
 QString releaseNote(int count, DeclineReason reason);
 // The line in a room whose messages from before the restart are not typed again: each reads as
 // not answered before the quit, and the person may send it again.
@@ -133,6 +138,8 @@ public:
     void setFunctions(Functions functions) { m_functions = std::move(functions); }
     const Functions &functions() const { return m_functions; }
 
+    // How the last run ended, as the start found it; said in the summary (a quit by default).
+    void setLastRunEnd(LastRunEnd end) { m_lastRunEnd = end; }
     // A workspace starts: unknown, everything held. The prompt may be raised again.
     void beginPreparation();
     // The snapshot is read: pending with a summary, else settled and released.
@@ -161,6 +168,7 @@ private:
     State m_state;
     bool m_promptRaised = false;
     bool m_declinedThisLaunch = false;
+    LastRunEnd m_lastRunEnd = LastRunEnd::Quit;
     Functions m_functions;
     QSet<QString> m_stashedEventIDs;
     TallowinKit::CancellationToken m_timeout;

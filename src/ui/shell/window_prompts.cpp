@@ -45,7 +45,8 @@ std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
     spec.symbol = QStringLiteral("play.circle");
     spec.title = QStringLiteral("Resume interrupted work?");
     spec.body = InterruptedWorkPolicy::promptText(int(m_resumePrompt->cards.size()),
-                                                  m_resumePrompt->stashedMessages, roomNames);
+                                                  m_resumePrompt->stashedMessages, roomNames,
+                                                  m_resumePrompt->lastEnd);
     spec.help = HelpSurface::DialogResumeInterrupted;
     QPointer<WindowPrompts> self = this;
     spec.primary = {QStringLiteral("Resume"), [self](const QString &) {
