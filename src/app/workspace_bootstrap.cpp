@@ -18,6 +18,7 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
 #include "discussion/conversation_services.h"
+#include "foundation/app_paths.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
@@ -536,6 +537,8 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
     // What was stashed waits until the resume scan has looked at it.
     if (AgentDeliveryService *delivery = m_workspaceGraph->deliveryService())
         delivery->pending().hold = true;
+    // Each message's receipt reads as it was when the last run ended.
+    m_conversations->replyArcs.keepIn(AppPaths::idFile(QStringLiteral("reply-arcs"), workspaceId));
 }
 
 namespace {

@@ -110,8 +110,10 @@ struct ReplyArcState
 // The reply arcs of the selected workspace, keyed by the message's event id: the send path and
 // the feed begin them, receipts promote them, supervision follows up and hands over, agent
 // replies answer them and sweeps settle those that stopped moving. Holds at most 200, settled
-// ones evicted first. Passive: it starts no timer. `changed` follows each changed arc. The
-// composition root owns the one instance. Main thread.
+// ones evicted first. What a settled arc says that its history cannot tell again (stopped, its
+// turn failed, not answered before a quit, needs the person) is kept in the workspace's file,
+// so a restart reads each message's receipt as it was. Passive: it starts no timer. `changed`
+// follows each changed arc. The composition root owns the one instance. Main thread.
 class ReplyArcRegistry : public QObject
 {
     Q_OBJECT
@@ -151,7 +153,11 @@ public:
                               const std::optional<QString> &parentId, bool isReadyAnnouncement);
     // Settles the open arcs that are too old or quiet beyond their stage's limit at `now`.
     virtual void sweep(const QDateTime &now);
+    // Forgets every arc (a workspace left), and the file too.
     void reset();
+    // Keeps what the arcs settle at in `file` (private to the user), and takes up what it kept
+    // from earlier runs: a message read again begins where it settled.
+    void keepIn(const QString &file);
 
     std::optional<ReplyArcState> arc(const QString &eventId) const;
     // A report waits for the message's arc to begin: a conversation that reads the message
@@ -175,6 +181,8 @@ private:
     // Settles the arc at `stage`, or keeps the stage for an arc not begun yet.
     void settleOrKeep(const QString &eventId, const ReplyArcStage &stage);
     std::optional<ReplyArcStage> takeReportedEarly(const QString &eventId);
+    // Keeps the stage of a settled arc its history cannot tell again, or forgets it.
+    void remember(const QString &eventId, const ReplyArcStage &stage);
 
     const TallowinKit::Clock &m_clock;
     QHash<QString, ReplyArcState> m_arcs;
@@ -185,6 +193,10 @@ private:
     // `begin`; emptied whole past `maxEntries` (the messages of agents, which no arc follows,
     // pass through it too).
     QHash<QString, ReplyArcStage> m_reportedEarly;
+    // What the file keeps, the oldest first.
+    std::optional<QString> m_file;
+    QHash<QString, ReplyArcStage> m_kept;
+    QStringList m_keptOrder;
 };
 
 // The caption under a person's message: its text and glyph per stage. `agentName` is the name

@@ -142,12 +142,16 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
             [this] { m_carried.setPaused(m_d.registries.pauses.paused()); });
     // What a stop or a failed turn ended stays ended: not carried over a restart, not chased.
-    const auto ended = [this](const QString &messageId, const QString &agentId) {
-        m_carried.forget(messageId);
-        m_d.monitor.endFor(messageId, agentId);
-    };
-    connect(&m_d.receipts, &MessageDeliveryRegistry::stopped, this, ended);
-    connect(&m_d.receipts, &MessageDeliveryRegistry::turnFailed, this, ended);
+    connect(&m_d.receipts, &MessageDeliveryRegistry::stopped, this,
+            [this](const QString &messageId, const QString &agentId) {
+                m_carried.forget(messageId);
+                m_d.monitor.endFor(messageId, agentId);
+            });
+    connect(&m_d.receipts, &MessageDeliveryRegistry::turnFailed, this,
+            [this](const QString &messageId, const QString &agentId) {
+                m_carried.drop(messageId);
+                m_d.monitor.endFor(messageId, agentId);
+            });
 }
 
 AgentDeliveryService::~AgentDeliveryService()

@@ -155,16 +155,27 @@ void CarriedDeliveries::carry(const CoordinationEvent &event, const QString &age
 
 void CarriedDeliveries::forget(const QString &eventId)
 {
+    if (!removeCarried(eventId))
+        return;
+    keepNewest(m_notAnswered, eventId, answeredKept);
+    save();
+}
+
+void CarriedDeliveries::drop(const QString &eventId)
+{
+    if (removeCarried(eventId))
+        save();
+}
+
+bool CarriedDeliveries::removeCarried(const QString &eventId)
+{
     bool held = false;
     for (auto it = m_byAgent.begin(); it != m_byAgent.end();) {
         held = it->removeIf([&eventId](const CoordinationEvent &e) { return e.id == eventId; }) > 0
             || held;
         it = it->isEmpty() ? m_byAgent.erase(it) : std::next(it);
     }
-    if (!held)
-        return;
-    keepNewest(m_notAnswered, eventId, answeredKept);
-    save();
+    return held;
 }
 
 void CarriedDeliveries::setPaused(const QSet<QString> &agents)

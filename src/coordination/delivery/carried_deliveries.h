@@ -68,6 +68,8 @@ public:
     // The person's stop caught the message: it is carried no longer, and reads as not answered
     // after the next restart.
     void forget(const QString &eventId);
+    // The message's turn failed: it is carried no longer, and its receipt says so already.
+    void drop(const QString &eventId);
     // The agents paused now (canonical ids): a restart carries nothing of theirs.
     void setPaused(const QSet<QString> &agents);
     // The restart's decision over what the last run carried and `held`, for the agents the
@@ -89,6 +91,8 @@ public:
 
 private:
     void save() const;
+    // True when it was carried.
+    bool removeCarried(const QString &eventId);
 
     QString m_workspaceId;
     HeldDeliveries m_byAgent;

@@ -357,6 +357,28 @@ TEST_F(AgentsAcrossTheProgramsEnd, ANewMessageGoesWhileTheQuestionWaits)
     EXPECT_EQ(timesTyped(now), 1);
 }
 
+// Every message keeps a true receipt across a restart: one whose turn ended in its coding
+// tool's error still says so once the program starts again, and it is not typed again.
+TEST_F(AgentsAcrossTheProgramsEnd, AFailedTurnsReceiptReadsTheSameAfterARestart)
+{
+    cli.setScenario("claude", "turn = error\nturn.ms = 300\n");
+    ASSERT_NO_FATAL_FAILURE(startBoth(true));
+    QString eventId;
+    const QString asked = mention("ana", &eventId);
+    const ReplyArcStage failed = ReplyArcStage::turnFailed(
+        "ana",
+        QStringLiteral("API Error: Can't reach the API server \u2014 check your internet or DNS "
+                       "(ENOTFOUND)"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return arcOnceRead(eventId) == failed; }, 60s));
+    ASSERT_NO_FATAL_FAILURE(quitProgram("ana"));
+
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
+    EXPECT_FALSE(resumeWhenAsked(10s)) << "nothing of a failed turn is carried";
+    EXPECT_EQ(arcOnceRead(eventId), failed);
+    TestSupport::processEventsFor(3s);
+    EXPECT_EQ(timesTyped(asked), 1);
+}
+
 // A message typed into an agent's CLI just before both programs stopped: unanswered, it is typed
 // again once after they start again and the person chose Resume; answered, it is not. Also when the
 // workspace hands it out again because the cursor never moved past it (the program stopped before
@@ -601,10 +623,12 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
                           typedAt(asked.last(), typedBefore))
                     << run;
             }
-            // And the Lobby says so under each not carried: with a paused agent, the one held
-            // for it at the quit before too, typed after its Resume and not answered either.
+            // And the Lobby says so under each not carried, those of the earlier runs still
+            // (their receipts outlive a restart): with a paused agent, each held for it at an
+            // earlier quit too, typed after its Resume and not answered either.
             if (!carried) {
-                const qsizetype notAnswered = row.before == BeforeTheQuit::Pause && run > 1 ? 2 : 1;
+                const qsizetype notAnswered
+                    = row.before == BeforeTheQuit::Pause ? run + (run - 1) : run;
                 EXPECT_TRUE(
                     TestSupport::waitUntil([&] { return shownNotAnswered() == notAnswered; }, 10s))
                     << run << ": " << shownNotAnswered();
