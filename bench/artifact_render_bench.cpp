@@ -182,16 +182,14 @@ void markdownFileOnThePage(benchmark::State &state)
         spinFor(500);
         replaced.append(replacing.stop());
     }
-    if (stalls.isEmpty())
-        return;
-    std::sort(stalls.begin(), stalls.end());
-    std::sort(shown.begin(), shown.end());
-    std::sort(replaced.begin(), replaced.end());
-    state.counters["stall_ms"] = stalls.at(stalls.size() / 2);
-    state.counters["stall_max_ms"] = stalls.last();
-    state.counters["shown_ms"] = shown.at(shown.size() / 2);
-    state.counters["replace_stall_ms"] = replaced.at(replaced.size() / 2);
-    state.counters["replace_stall_max_ms"] = replaced.last();
+    const SampleFigures::Sample stalled(stalls, "no file was shown: the bench measured nothing");
+    const SampleFigures::Sample drawn(shown, "the file never reached the page");
+    const SampleFigures::Sample swapped(replaced, "no file was replaced on the page");
+    BenchFigures::count(state, "stall_ms", stalled.percentile(0.5));
+    BenchFigures::count(state, "stall_max_ms", stalled.most());
+    BenchFigures::count(state, "shown_ms", drawn.percentile(0.5));
+    BenchFigures::count(state, "replace_stall_ms", swapped.percentile(0.5));
+    BenchFigures::count(state, "replace_stall_max_ms", swapped.most());
 }
 BENCHMARK(markdownFileOnThePage)->Arg(256)->Arg(1024)->Iterations(5)->Unit(benchmark::kMillisecond);
 

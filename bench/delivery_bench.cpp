@@ -173,10 +173,10 @@ void BM_EventToKeystroke(benchmark::State &state)
         state.ResumeTiming();
     }
     service.stop();
-    if (samples.isEmpty())
-        return;
-    state.counters["p50_ms"] = BenchLoop::percentile(samples, 0.50);
-    state.counters["p95_ms"] = BenchLoop::percentile(samples, 0.95);
+    const SampleFigures::Sample delivered(samples,
+                                          "no message reached the CLI: the bench measured nothing");
+    BenchFigures::count(state, "p50_ms", delivered.percentile(0.50));
+    BenchFigures::count(state, "p95_ms", delivered.percentile(0.95));
 }
 // TALLOWIN_DELIVERY_EVENTS sets how many (20 by default).
 BENCHMARK(BM_EventToKeystroke)

@@ -5,6 +5,8 @@
 #include "memory/graph/graph_context.h"
 #include "memory/graph/graph_layout.h"
 
+#include "counted_figures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,15 +54,16 @@ void build(benchmark::State &state)
         samples.push_back(took.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    if (samples.empty())
+    const SampleFigures::Figure median
+        = SampleFigures::Sample(samples, "no walk was timed: the bench measured nothing").median();
+    if (!BenchFigures::count(state, "median_ms", median))
         return;
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    const double median = samples[samples.size() / 2];
-    medianMsByCount()[state.range(0)] = median;
-    state.counters["median_ms"] = median;
+    medianMsByCount()[state.range(0)] = median.value;
     const auto half = medianMsByCount().find(state.range(0) / 2);
-    if (half != medianMsByCount().end() && half->second > 0)
-        state.counters["growth_per_doubling"] = median / half->second;
+    if (half != medianMsByCount().end())
+        BenchFigures::count(state, "growth_per_doubling",
+                            SampleFigures::ratio(median, {half->second, {}},
+                                                 "the walk over half as many took no time"));
 }
 BENCHMARK(build)->Arg(10'000)->Arg(100'000)->Arg(200'000)->Arg(400'000)->Arg(800'000)->Unit(
     benchmark::kMillisecond);

@@ -34,7 +34,6 @@ double g_seconds = 8;
 int g_rate = 250; // requests a second
 
 using ProcessGauge::residentKiB;
-using ProcessGauge::slope;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool judged = false;
@@ -176,14 +175,18 @@ void BM_StandInMemoryOverALongRun(benchmark::State &state)
             break;
         }
         // Past the warm-up (the first fifth of the run), when caches and pools are full.
-        const QList<std::pair<double, double>> settled
-            = samples.mid(std::min<qsizetype>(samples.size() - 2, samples.size() / 5));
-        const double per1000 = slope(settled) * 1000;
+        const QList<std::pair<double, double>> settled = samples.mid(samples.size() / 5);
+        const SampleFigures::Figure growth = SampleFigures::slope(
+            settled, "the stand-in's memory was read too few times past the warm-up");
         const double seconds = double(clock.elapsed()) / 1000;
-        state.counters["requests_per_s"] = double(answered) / seconds;
+        BenchFigures::countPerSecond(state, "requests_per_s", double(answered), seconds,
+                                     "the requests took no time");
+        if (!BenchFigures::count(state, "rss_KiB_per_1000_requests",
+                                 {growth.value * 1000, growth.refused}))
+            break;
+        const double per1000 = growth.value * 1000;
         state.counters["rss_start_MiB"] = settled.first().second / 1024;
         state.counters["rss_end_MiB"] = samples.last().second / 1024;
-        state.counters["rss_KiB_per_1000_requests"] = per1000;
         std::printf("stand-in RSS, %s: %.1f -> %.1f MiB over %lld requests in %.1f s: %.1f KiB "
                     "per 1,000 requests (bound %.0f%s)\n",
                     connectionPerRequest ? "a connection per request" : "kept connections",

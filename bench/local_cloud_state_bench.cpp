@@ -16,6 +16,7 @@
 #include "community_personas.h"
 #include "hosted_projects.h"
 #include "orchestration_records.h"
+#include "sample_figures.h"
 #include "state_file.h"
 
 #include "tallowin_kit/clock.h"
@@ -748,32 +749,45 @@ public:
         std::printf("%-34s %9s %9s %9s %9s %9s %9s %9s %9s\n", "case", "0", "1000", "4000", "16000",
                     "16k/1k", "least", "most", "/doubling");
         for (auto it = m_times.cbegin(); it != m_times.cend(); ++it) {
-            QMap<qint64, double> medians;
-            for (auto size = it->cbegin(); size != it->cend(); ++size)
-                medians.insert(size.key(), median(*size));
             std::printf("%-34s", it.key().toUtf8().constData());
+            const auto medianAt = [&](qint64 size) {
+                return SampleFigures::Sample(it->value(size), "no run at this size").median();
+            };
             for (const qint64 size : sizes)
-                std::printf(" %9.3f", medians.value(size, NAN));
+                print(medianAt(size), "%9.3f");
             // The nth repetition at 16,000 items over the nth at 1,000.
             const QList<double> small = it->value(1'000);
             const QList<double> large = it->value(16'000);
             QList<double> growths;
-            for (qsizetype n = 0; n < std::min(small.size(), large.size()); ++n)
-                growths.append(large.at(n) / small.at(n));
-            std::sort(growths.begin(), growths.end());
-            const double growth = medians.value(16'000, NAN) / medians.value(1'000, NAN);
-            std::printf(" %9.2f %9.2f %9.2f %9.2f\n", growth, growths.value(0, NAN),
-                        growths.isEmpty() ? NAN : growths.last(), std::pow(growth, 0.25));
+            for (qsizetype n = 0; n < std::min(small.size(), large.size()); ++n) {
+                const SampleFigures::Figure growth = SampleFigures::ratio(
+                    {large.at(n), {}}, {small.at(n), {}}, "a run at 1,000 took no time");
+                if (growth.taken())
+                    growths.append(growth.value);
+            }
+            const SampleFigures::Sample repetitions(growths, "no repetition ran at both sizes");
+            const SampleFigures::Figure growth
+                = SampleFigures::ratio(medianAt(16'000), medianAt(1'000), "no time at 1,000");
+            print(growth, "%9.2f");
+            print(repetitions.least(), "%9.2f");
+            print(repetitions.most(), "%9.2f");
+            print(growth.taken() ? SampleFigures::Figure {std::pow(growth.value, 0.25), {}}
+                                 : growth,
+                  "%9.2f");
+            std::printf("\n");
         }
         std::fflush(stdout);
     }
 
 private:
-    static double median(QList<double> values)
+    // One cell of the table: the figure, or "-" where it was not taken.
+    static void print(const SampleFigures::Figure &figure, const char *format)
     {
-        std::sort(values.begin(), values.end());
-        const qsizetype n = values.size();
-        return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+        std::printf(" ");
+        if (figure.taken())
+            std::printf(format, figure.value);
+        else
+            std::printf("%9s", "-");
     }
 
     QMap<QString, QMap<qint64, QList<double>>> m_times;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counted_figures.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -8,11 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <functional>
 
-// What the latency benchmarks share: waiting on the event loop, percentiles of samples, and
-// their main.
+// What the latency benchmarks share: waiting on the event loop, and their main.
 namespace BenchLoop {
 
 // Runs the event loop until `done` or the bound; false on the bound.
@@ -37,13 +36,6 @@ inline int countFromEnvironment(const char *name, int fallback)
 {
     const int set = qEnvironmentVariableIntValue(name);
     return set > 0 ? set : fallback;
-}
-
-// The sample at quantile `q` (0.5 the median) of a non-empty list.
-inline double percentile(QList<double> samples, double q)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
 }
 
 // The main of a benchmark over real parts: an application of type App (offscreen unless a

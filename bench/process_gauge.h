@@ -2,11 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QList>
-
-#include <utility>
-
-// What the long-run benchmarks read of a running program, from /proc, and the slope they judge.
+// What the long-run benchmarks read of a running program, from /proc.
 namespace ProcessGauge {
 
 // The program's resident memory now, in KiB; 0 when it cannot be read.
@@ -34,21 +30,6 @@ inline double threads(qint64 pid)
     return double(QDir(QStringLiteral("/proc/%1/task").arg(pid))
                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                       .size());
-}
-
-// The least-squares slope of y over x.
-inline double slope(const QList<std::pair<double, double>> &points)
-{
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const auto &[x, y] : points) {
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double n = double(points.size());
-    const double d = n * sxx - sx * sx;
-    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
 } // namespace ProcessGauge

@@ -43,8 +43,9 @@
 
 namespace {
 
-using BenchLoop::percentile;
+using BenchFigures::count;
 using BenchLoop::spinUntil;
+using SampleFigures::Sample;
 
 // The conversation before the first post: `count` messages, the person's and the agent's
 // answers in turn, none of them asking anything of the agent.
@@ -71,16 +72,18 @@ QList<LocalCloud::EventLog::NewEvent> conversationOf(int count, const QString &a
     return said;
 }
 
-// p50 and p95 of the first and the last ten of the samples.
+// p50 and p95 of the first and the last ten of the samples, over runs of 20 or more.
 void countEnds(benchmark::State &state, const char *name, const QList<double> &samples)
 {
     if (samples.size() < 20)
         return;
     const std::string prefix(name);
-    state.counters[prefix + "_first10_p50_ms"] = percentile(samples.first(10), 0.50);
-    state.counters[prefix + "_first10_p95_ms"] = percentile(samples.first(10), 0.95);
-    state.counters[prefix + "_last10_p50_ms"] = percentile(samples.last(10), 0.50);
-    state.counters[prefix + "_last10_p95_ms"] = percentile(samples.last(10), 0.95);
+    const Sample first(samples.first(10), prefix + ": none of the first ten");
+    const Sample last(samples.last(10), prefix + ": none of the last ten");
+    count(state, prefix + "_first10_p50_ms", first.percentile(0.50));
+    count(state, prefix + "_first10_p95_ms", first.percentile(0.95));
+    count(state, prefix + "_last10_p50_ms", last.percentile(0.50));
+    count(state, prefix + "_last10_p95_ms", last.percentile(0.95));
 }
 
 void runRoad(benchmark::State &state, int history)
@@ -198,14 +201,16 @@ void runRoad(benchmark::State &state, int history)
         published_ms << double(publishedAt.toMSecsSinceEpoch() - postedAt);
         state.ResumeTiming();
     }
-    if (road_ms.isEmpty())
-        return;
-    state.counters["road_p50_ms"] = percentile(road_ms, 0.50);
-    state.counters["road_p95_ms"] = percentile(road_ms, 0.95);
-    state.counters["keystroke_p50_ms"] = percentile(keystroke_ms, 0.50);
-    state.counters["keystroke_p95_ms"] = percentile(keystroke_ms, 0.95);
-    state.counters["submitted_p50_ms"] = percentile(submitted_ms, 0.50);
-    state.counters["published_p50_ms"] = percentile(published_ms, 0.50);
+    const Sample replied(road_ms, "no reply reached the screen: the bench measured nothing");
+    const Sample keystroke(keystroke_ms, "no post's first keystroke reached the CLI");
+    count(state, "road_p50_ms", replied.percentile(0.50));
+    count(state, "road_p95_ms", replied.percentile(0.95));
+    count(state, "keystroke_p50_ms", keystroke.percentile(0.50));
+    count(state, "keystroke_p95_ms", keystroke.percentile(0.95));
+    count(state, "submitted_p50_ms",
+          Sample(submitted_ms, "the CLI's log had no Enter of a post").percentile(0.50));
+    count(state, "published_p50_ms",
+          Sample(published_ms, "the stand-in had no reply of a post").percentile(0.50));
     countEnds(state, "keystroke", keystroke_ms);
 }
 
@@ -238,9 +243,9 @@ BENCHMARK(BM_MessageRoadAfter500)
 // The medians of each size's measures, for the growth printed at the end.
 struct SizeFigures
 {
-    double openMs = 0;
-    double olderMs = 0;
-    double roadMs = 0;
+    SampleFigures::Figure openMs;
+    SampleFigures::Figure olderMs = SampleFigures::refusal("no older page at this size");
+    SampleFigures::Figure roadMs;
 };
 std::map<int, SizeFigures> &figuresBySize()
 {
@@ -430,17 +435,21 @@ void BM_ConversationOf(benchmark::State &state)
         state.SetIterationTime(1);
     }
     SizeFigures figures;
-    figures.openMs = percentile(open_ms, 0.50);
-    state.counters["open_p50_ms"] = figures.openMs;
+    const Sample open(open_ms, "the conversation never opened: the bench measured nothing");
+    const Sample replied(road_ms, "no reply reached the screen: the bench measured nothing");
+    figures.openMs = open.percentile(0.50);
+    figures.roadMs = replied.percentile(0.50);
+    count(state, "open_p50_ms", figures.openMs);
+    // A conversation that fits its first page has no older one.
     if (!older_ms.isEmpty()) {
-        figures.olderMs = percentile(older_ms, 0.50);
-        state.counters["older_page_p50_ms"] = figures.olderMs;
-        state.counters["older_page_p95_ms"] = percentile(older_ms, 0.95);
+        const Sample older(older_ms, "no older page came");
+        figures.olderMs = older.percentile(0.50);
+        count(state, "older_page_p50_ms", figures.olderMs);
+        count(state, "older_page_p95_ms", older.percentile(0.95));
         state.counters["older_pages"] = double(older_ms.size());
     }
-    figures.roadMs = percentile(road_ms, 0.50);
-    state.counters["road_p50_ms"] = figures.roadMs;
-    state.counters["road_p95_ms"] = percentile(road_ms, 0.95);
+    count(state, "road_p50_ms", figures.roadMs);
+    count(state, "road_p95_ms", replied.percentile(0.95));
     figuresBySize()[size] = figures;
 }
 BENCHMARK(BM_ConversationOf)
@@ -463,27 +472,34 @@ void printGrowth()
     const struct
     {
         const char *name;
-        double SizeFigures::*value;
+        SampleFigures::Figure SizeFigures::*value;
     } measures[] {{"open", &SizeFigures::openMs},
                   {"older page", &SizeFigures::olderMs},
                   {"post to reply", &SizeFigures::roadMs}};
-    std::printf("Growth with the conversation's size (medians, ms; x: over the size before):\n");
+    std::printf("Growth with the conversation's size (medians, ms; x: over the size before; "
+                "-: not measured):\n");
     for (const auto &measure : measures) {
         std::printf("  %-14s", measure.name);
-        double before = 0;
+        const SampleFigures::Figure *before = nullptr;
         for (const auto &[size, at] : figures) {
-            const double now = at.*measure.value;
-            if (before > 0)
-                std::printf("  %5d: %7.1f (x%.2f)", size, now, now / before);
+            const SampleFigures::Figure &now = at.*measure.value;
+            if (!now.taken())
+                std::printf("  %5d: %7s", size, "-");
             else
-                std::printf("  %5d: %7.1f", size, now);
-            before = now;
+                std::printf("  %5d: %7.1f", size, now.value);
+            const SampleFigures::Figure growth = before
+                ? SampleFigures::ratio(now, *before, "nothing at the size before")
+                : SampleFigures::refusal("the first size");
+            if (growth.taken())
+                std::printf(" (x%.2f)", growth.value);
+            before = &now;
         }
-        const double first = figures.cbegin()->second.*measure.value;
-        const double last = figures.crbegin()->second.*measure.value;
-        if (first > 0)
+        const SampleFigures::Figure whole
+            = SampleFigures::ratio(figures.crbegin()->second.*measure.value,
+                                   figures.cbegin()->second.*measure.value, "nothing at the first");
+        if (whole.taken())
             std::printf("  | %d over %d: x%.2f", figures.crbegin()->first, figures.cbegin()->first,
-                        last / first);
+                        whole.value);
         std::printf("\n");
     }
 }

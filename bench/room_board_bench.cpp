@@ -6,6 +6,8 @@
 #include "coordination/board/work_package_records.h"
 #include "rooms/board/room_board_lanes.h"
 
+#include "counted_figures.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,13 +34,19 @@ double threadCpuSeconds()
 void countGrowth(benchmark::State &state, const std::string &name, double seconds)
 {
     static std::map<std::pair<std::string, int64_t>, double> perIteration;
-    if (state.iterations() == 0)
+    const SampleFigures::Figure now
+        = SampleFigures::ratio({seconds, {}}, {double(state.iterations()), {}},
+                               name + " ran no iteration: the bench measured nothing");
+    if (!now.taken()) {
+        state.SkipWithError(now.refused.c_str());
         return;
-    const double now = seconds / double(state.iterations());
-    perIteration[{name, state.range(0)}] = now;
+    }
+    perIteration[{name, state.range(0)}] = now.value;
     const auto half = perIteration.find({name, state.range(0) / 2});
-    if (half != perIteration.end() && half->second > 0)
-        state.counters["growth_per_doubling"] = now / half->second;
+    if (half != perIteration.end())
+        BenchFigures::count(state, "growth_per_doubling",
+                            SampleFigures::ratio(now, {half->second, {}},
+                                                 name + " over half as many links took no time"));
 }
 
 // Four cards in five are "contains" links across the lanes; the rest are files and defects, or

@@ -7,10 +7,14 @@
 // that road), and so do the agent's later messages. It
 // prints the replies lost, duplicated and out of order (each must be 0), the reply latency p50 /
 // p95 on each side of the restart and per minute of posts, and the slopes of each program's
-// resident memory, open files and threads per 1,000 posts; it fails when a count is not 0 or a
-// slope passes its bound.
-// A short run by default (2 agents, a mention every 2 s for 60 s; scripts/bench-smoke runs 20 s of
-// it, restart included); `--agents=N --interval=S --seconds=N` for a long one. Slopes are judged
+// resident memory, open files and threads per 1,000 posts; it fails when a count is not 0, a
+// slope passes its bound, or a side of the restart had no reply to measure (each failure names
+// what did not come). Each agent is mentioned at least once on each side, and each side waits for
+// what it measures however slow the machine: both programs up, the agents online, every mention
+// answered (each wait bounded, the whole run too with `--bound=S`, whose waits are cut to fit it).
+// A short run by default (2 agents, a mention every 2 s for 60 s; scripts/bench-smoke runs 4 s of
+// it, a mention a second, within its time limit); `--agents=N --interval=S --seconds=N` for a
+// long one. Slopes are judged
 // only over runs long enough to mean something (100 posts or more on each side of the restart), and
 // memory not under the sanitizers, which hold freed memory back on purpose. The program's memory is
 // judged only once its capped buffers are full, past the first 5,000 posts of a side: e.g.
@@ -47,14 +51,21 @@ namespace {
 int g_agents = 2;
 double g_interval = 2; // seconds between mentions
 double g_seconds = 60; // of posting
+double g_bound = 0; // seconds the whole run may take (0: as long as its waits take)
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool memoryJudged = false;
 #else
 constexpr bool memoryJudged = true;
 #endif
-// The longest the restart waits for the mentions so far to be answered.
+// The longest the restart waits for the mentions so far to be answered, and the end for the
+// last ones.
 constexpr int answeredWaitMs = 60'000;
+// The longest the stand-in has to say where it listens, and the agents to come online.
+constexpr int standInWaitMs = 20'000;
+constexpr int onlineWaitMs = 180'000;
+// What a run with a bound of its own keeps of it for stopping both programs and its report.
+constexpr int stopReserveMs = 20'000;
 // Slopes are judged past this many posts on each side of the restart.
 constexpr int judgedPosts = 100;
 // The program keeps buffers with caps that fill only over thousands of posts, and a restart
@@ -103,24 +114,40 @@ struct Run
     QList<std::pair<double, Gauge>> standIn;
 };
 
+SampleFigures::Figure perThousand(SampleFigures::Figure slope)
+{
+    slope.value *= 1000;
+    return slope;
+}
+
 // The slope per 1,000 posts of one measure over a run, past its warm-up (its first fifth).
-double perThousand(const QList<std::pair<double, Gauge>> &samples, double Gauge::*measure)
+SampleFigures::Figure perThousand(const QList<std::pair<double, Gauge>> &samples,
+                                  double Gauge::*measure)
 {
     QList<std::pair<double, double>> points;
     for (qsizetype i = samples.size() / 5; i < samples.size(); ++i)
         points.append({samples[i].first, samples[i].second.*measure});
-    return ProcessGauge::slope(points) * 1000;
+    return perThousand(SampleFigures::slope(points, "too few samples on this side"));
 }
 
 // The slope per 1,000 posts of resident memory over the samples from `from` posts on.
-double residentPerThousandFrom(const QList<std::pair<double, Gauge>> &samples, int from)
+SampleFigures::Figure residentPerThousandFrom(const QList<std::pair<double, Gauge>> &samples,
+                                              int from)
 {
     QList<std::pair<double, double>> points;
     for (const auto &[posts, sample] : samples) {
         if (posts >= from)
             points.append({posts, sample.residentKiB});
     }
-    return ProcessGauge::slope(points) * 1000;
+    return perThousand(SampleFigures::slope(points, "too few samples past the caps"));
+}
+
+// A slope as the report prints it: "+12", or "-" where there was none to take.
+QByteArray signedFigure(const SampleFigures::Figure &figure, int decimals)
+{
+    return figure.taken()
+        ? (figure.value >= 0 ? "+" : "") + QByteArray::number(figure.value, 'f', decimals)
+        : QByteArray("-");
 }
 
 class Soak
@@ -129,6 +156,7 @@ public:
     explicit Soak(benchmark::State &state)
         : m_state(state)
     {
+        m_run.start();
         const QDir home = QDir::home();
         m_demo = home.filePath(QStringLiteral("demo"));
         QDir().mkpath(m_demo + QStringLiteral("/bin"));
@@ -166,9 +194,10 @@ public:
 
         QElapsedTimer clock;
         clock.start();
-        const int total = std::max(2, int(g_seconds / g_interval));
+        // Each agent is mentioned at least once on each side of the restart.
+        const int total = std::max(2 * g_agents, int(g_seconds / g_interval));
         Run runs[2];
-        int side = 0;
+        int &side = m_side;
         qint64 restartTook = 0;
         QTimer poll;
         poll.setInterval(100);
@@ -209,19 +238,12 @@ public:
                 // Both stopped and started again, as a person quits and reruns scripts/run,
                 // between turns: once every mention so far is answered.
                 const qint64 pausedAt = clock.elapsed();
-                BenchLoop::spinUntil(
-                    [&] {
-                        readReplies(clock);
-                        return m_answered >= m_posted.size();
-                    },
-                    answeredWaitMs);
+                awaitAnswers(clock);
                 poll.stop();
                 sampler.stop();
                 side = 1;
                 m_firstAfterRestart = m_posted.size();
                 m_inFlightAtRestart = m_posted.size() - m_answered;
-                const qint64 stoppedAt = clock.elapsed();
-                m_stoppedAt = double(stoppedAt);
                 stop();
                 if (!start(false) || !bringOnline())
                     return;
@@ -234,13 +256,7 @@ public:
             BenchLoop::spinUntil([&] { return clock.elapsed() >= due; },
                                  int(g_interval * 1000) + 1000);
         }
-        // The last replies, within a minute.
-        BenchLoop::spinUntil(
-            [&] {
-                readReplies(clock);
-                return m_answered >= m_posted.size();
-            },
-            60'000);
+        awaitAnswers(clock);
         poll.stop();
         sampler.stop();
         report(runs);
@@ -255,7 +271,41 @@ private:
         int minute = 0;
         int replies = 0;
         double latency = 0;
+        // The side of the restart its first reply was read on.
+        int answeredOn = -1;
     };
+
+    // A wait's bound of `ms`, cut to what is left of the run's own bound: a run that must end
+    // within a limit (scripts/bench-smoke's) fails with what it waited for rather than being
+    // stopped at the limit with no reason.
+    int waitBound(int ms) const
+    {
+        if (g_bound <= 0)
+            return ms;
+        const qint64 left = qint64(g_bound * 1000) - m_run.elapsed() - stopReserveMs;
+        return int(std::clamp<qint64>(left, 0, ms));
+    }
+
+    // "before the restart" or "after the restart", for the side the run is on.
+    const char *sideName() const
+    {
+        return m_side == 0 ? "before the restart" : "after the restart";
+    }
+
+    // Every mention so far answered, or the bound passed: however slow the machine, a side ends
+    // once what it measures came (a mention an agent still works on when it ends would count as
+    // lost, or carry the restart's time). What never came is reported as lost.
+    void awaitAnswers(const QElapsedTimer &clock)
+    {
+        const int bound = waitBound(answeredWaitMs);
+        m_answersWaitedMs[m_side] = bound;
+        BenchLoop::spinUntil(
+            [&] {
+                readReplies(clock);
+                return m_answered >= m_posted.size();
+            },
+            bound);
+    }
 
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
@@ -301,10 +351,14 @@ private:
         m_cloud.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_cloud.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
                       arguments);
+        const int standInBound = waitBound(standInWaitMs);
         if (!BenchLoop::spinUntil(
-                [&] { return m_cloud.canReadLine() || m_cloud.state() == QProcess::NotRunning; })
+                [&] { return m_cloud.canReadLine() || m_cloud.state() == QProcess::NotRunning; },
+                standInBound)
             || !m_cloud.canReadLine()) {
-            m_state.SkipWithError("the stand-in did not start");
+            fail(QStringLiteral("the stand-in did not start %1 within %2 s")
+                     .arg(QLatin1String(sideName()))
+                     .arg(standInBound / 1000));
             return false;
         }
         m_base = QUrl(QString::fromUtf8(m_cloud.readLine()).trimmed());
@@ -358,6 +412,7 @@ private:
     // online.
     bool bringOnline()
     {
+        const int bound = waitBound(onlineWaitMs);
         const bool online = BenchLoop::spinUntil(
             [&] {
                 if (m_program.state() == QProcess::NotRunning)
@@ -381,9 +436,14 @@ private:
                 BenchLoop::spinUntil([] { return false; }, 1000);
                 return false;
             },
-            180'000);
+            bound);
         if (!online || m_program.state() == QProcess::NotRunning) {
-            m_state.SkipWithError("the demo agents did not come online");
+            fail(m_program.state() == QProcess::NotRunning
+                     ? QStringLiteral("the program ended %1 before its agents came online")
+                           .arg(QLatin1String(sideName()))
+                     : QStringLiteral("the demo agents did not come online %1 within %2 s")
+                           .arg(QLatin1String(sideName()))
+                           .arg(bound / 1000));
             return false;
         }
         return true;
@@ -424,12 +484,27 @@ private:
                 continue;
             }
             post.latency = double(clock.elapsed()) - post.at;
+            post.answeredOn = m_side;
             ++m_answered;
             // An agent answers its mentions in the order they came.
             if (m_lastAnswered.value(post.agent, -1) > *found)
                 ++m_outOfOrder;
             m_lastAnswered[post.agent] = std::max(m_lastAnswered.value(post.agent, -1), *found);
         }
+    }
+
+    void fail(const QString &why) { m_state.SkipWithError(why.toUtf8().constData()); }
+
+    // "<what>: N replies, latency p50 .. ms, p95 .. ms", or what the empty sample means.
+    static void printLatencies(const char *what, const SampleFigures::Sample &sample)
+    {
+        const SampleFigures::Figure p50 = sample.percentile(0.5);
+        const SampleFigures::Figure p95 = sample.percentile(0.95);
+        if (p50.taken())
+            std::printf("%s: %zu replies, latency p50 %.0f ms, p95 %.0f ms\n", what, sample.size(),
+                        p50.value, p95.value);
+        else
+            std::printf("%s: %s\n", what, p50.refused.c_str());
     }
 
     void report(const Run (&runs)[2])
@@ -456,52 +531,70 @@ private:
                     static_cast<long long>(m_inFlightAtRestart));
         std::printf("replies lost %d, duplicated %d, out of order %d\n", lost, duplicated,
                     m_outOfOrder);
-        // Each side's own mentions: those posted before the restart and answered after it
-        // carry the restart's time, and count for neither.
+        // Each side's own mentions, answered on it: those posted before the restart and
+        // answered after it carry the restart's time, and count for neither.
         QList<double> sides[2];
+        int acrossTheRestart = 0;
         for (const Post &post : m_posted) {
-            const qsizetype at = &post - m_posted.data();
-            if (post.replies > 0
-                && (at >= m_firstAfterRestart || post.at + post.latency < m_stoppedAt))
-                sides[at >= m_firstAfterRestart ? 1 : 0].append(post.latency);
+            const int postedOn = &post - m_posted.data() < m_firstAfterRestart ? 0 : 1;
+            if (post.replies > 0 && post.answeredOn == postedOn)
+                sides[postedOn].append(post.latency);
+            else if (post.replies > 0)
+                ++acrossTheRestart;
         }
+        std::printf("answered across the restart (counted on neither side): %d\n",
+                    acrossTheRestart);
+        const SampleFigures::Sample measured[2] {
+            {sides[0],
+             QStringLiteral("no reply came before the restart within %1 s: the soak "
+                            "measured nothing")
+                 .arg(m_answersWaitedMs[0] / 1000)
+                 .toStdString()},
+            {sides[1],
+             QStringLiteral("no reply came after the restart within %1 s: the soak "
+                            "measured nothing")
+                 .arg(m_answersWaitedMs[1] / 1000)
+                 .toStdString()}};
+        std::string refused;
         for (int side = 0; side < 2; ++side) {
-            std::printf("%s: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n",
-                        side == 0 ? "before the restart" : "after the restart",
-                        static_cast<long long>(sides[side].size()),
-                        BenchLoop::percentile(sides[side], 0.5),
-                        BenchLoop::percentile(sides[side], 0.95));
+            printLatencies(side == 0 ? "before the restart" : "after the restart", measured[side]);
+            if (refused.empty())
+                refused = measured[side].percentile(0.5).refused;
         }
-        for (const auto &[minute, samples] : latencies) {
-            std::printf("minute %d: %lld replies, latency p50 %.0f ms, p95 %.0f ms\n", minute + 1,
-                        static_cast<long long>(samples.size()), BenchLoop::percentile(samples, 0.5),
-                        BenchLoop::percentile(samples, 0.95));
-        }
+        for (const auto &[minute, samples] : latencies)
+            printLatencies(QStringLiteral("minute %1").arg(minute + 1).toUtf8().constData(),
+                           SampleFigures::Sample(samples, "no reply in this minute"));
         const bool slopesJudged = runs[0].posts >= judgedPosts && runs[1].posts >= judgedPosts;
         const bool capsFull = runs[0].posts >= capsFullPosts + memoryWindowPosts
             && runs[1].posts >= capsFullPosts + memoryWindowPosts;
         bool passed = true;
         const auto line = [&](const char *who, const QList<std::pair<double, Gauge>> &samples,
                               const char *side) {
-            const double kib = perThousand(samples, &Gauge::residentKiB);
-            const double files = perThousand(samples, &Gauge::files);
-            const double threads = perThousand(samples, &Gauge::threads);
+            const SampleFigures::Figure kib = perThousand(samples, &Gauge::residentKiB);
+            const SampleFigures::Figure files = perThousand(samples, &Gauge::files);
+            const SampleFigures::Figure threads = perThousand(samples, &Gauge::threads);
             const Gauge &last = samples.isEmpty() ? Gauge {} : samples.last().second;
             const bool program = std::strcmp(who, "program") == 0;
             if (program)
-                std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (its caps filling, not "
-                            "judged)",
-                            who, side, kib);
+                std::printf("%s %s: per 1,000 posts RSS %s KiB (its caps filling, not judged)", who,
+                            side, signedFigure(kib, 0).constData());
             else
-                std::printf("%s %s: per 1,000 posts RSS %+.0f KiB (bound %.0f)", who, side, kib,
-                            standInKiBBound);
-            std::printf(", open files %+.1f (bound %.0f), threads %+.1f (bound %.0f); at the end "
+                std::printf("%s %s: per 1,000 posts RSS %s KiB (bound %.0f)", who, side,
+                            signedFigure(kib, 0).constData(), standInKiBBound);
+            std::printf(", open files %s (bound %.0f), threads %s (bound %.0f); at the end "
                         "%.1f MiB, %.0f files, %.0f threads\n",
-                        files, filesBound, threads, threadsBound, last.residentKiB / 1024,
+                        signedFigure(files, 1).constData(), filesBound,
+                        signedFigure(threads, 1).constData(), threadsBound, last.residentKiB / 1024,
                         last.files, last.threads);
-            if (slopesJudged
-                && ((memoryJudged && !program && kib > standInKiBBound) || files > filesBound
-                    || threads > threadsBound))
+            if (!slopesJudged)
+                return;
+            // A judged slope that could not be taken fails the run as a slope past its bound.
+            for (const SampleFigures::Figure *slope : {&kib, &files, &threads}) {
+                if (!slope->taken() && refused.empty())
+                    refused = std::string(who) + " " + side + ": " + slope->refused;
+            }
+            if ((memoryJudged && !program && kib.valueOr(0) > standInKiBBound)
+                || files.valueOr(0) > filesBound || threads.valueOr(0) > threadsBound)
                 passed = false;
         };
         for (int side = 0; side < 2; ++side) {
@@ -523,11 +616,14 @@ private:
             std::printf("\n");
             if (runs[side].posts < capsFullPosts + memoryWindowPosts)
                 continue;
-            const double kib = residentPerThousandFrom(runs[side].program, capsFullPosts);
-            std::printf("program %s, past %d posts (caps full): per 1,000 posts RSS %+.0f KiB "
+            const SampleFigures::Figure kib
+                = residentPerThousandFrom(runs[side].program, capsFullPosts);
+            std::printf("program %s, past %d posts (caps full): per 1,000 posts RSS %s KiB "
                         "(bound %.0f)\n",
-                        name, capsFullPosts, kib, programKiBBound);
-            if (memoryJudged && kib > programKiBBound)
+                        name, capsFullPosts, signedFigure(kib, 0).constData(), programKiBBound);
+            if (memoryJudged && !kib.taken() && refused.empty())
+                refused = std::string("program ") + name + ": " + kib.refused;
+            if (memoryJudged && kib.valueOr(0) > programKiBBound)
                 passed = false;
         }
         if (!slopesJudged)
@@ -542,7 +638,9 @@ private:
         m_state.counters["lost"] = lost;
         m_state.counters["duplicated"] = duplicated;
         m_state.counters["out_of_order"] = m_outOfOrder;
-        if (lost || duplicated || m_outOfOrder)
+        if (!refused.empty())
+            m_state.SkipWithError(refused.c_str());
+        else if (lost || duplicated || m_outOfOrder)
             m_state.SkipWithError("a reply was lost, duplicated or out of order");
         else if (!passed)
             m_state.SkipWithError("a slope passed its bound");
@@ -566,7 +664,9 @@ private:
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;
     qsizetype m_inFlightAtRestart = 0;
-    double m_stoppedAt = std::numeric_limits<double>::max(); // ms into the run
+    int m_side = 0; // of the restart: 0 before it, 1 after
+    int m_answersWaitedMs[2] {};
+    QElapsedTimer m_run;
     qsizetype m_firstAfterRestart = std::numeric_limits<qsizetype>::max();
 };
 
@@ -591,6 +691,8 @@ int main(int argc, char **argv)
             g_interval = std::max(0.1, std::atof(argv[i] + 11));
         else if (std::strncmp(argv[i], "--agents=", 9) == 0)
             g_agents = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--bound=", 8) == 0)
+            g_bound = std::max(0.0, std::atof(argv[i] + 8));
     }
     return BenchLoop::runIsolated<QCoreApplication>(argc, argv);
 }

@@ -27,6 +27,7 @@
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "counted_figures.h"
 #include "tallowin_kit/clock.h"
 #include "terminal_streams.h"
 
@@ -667,10 +668,13 @@ void BM_IdlePanes(benchmark::State &state, IdleCase idle)
         cpu += processCpuSeconds() - cpuBefore;
         wall += secondsOf(timer);
     }
-    state.counters["cpu_percent_of_core"] = 100 * cpu / wall;
-    state.counters["outputs_per_s"] = static_cast<double>(chunks - chunksBefore) / wall;
-    state.counters["paced_reads_per_s"]
-        = static_cast<double>(watch->pacedCalls() - pacedBefore) / wall;
+    const std::string none = "the panes ran no time: the bench measured nothing";
+    BenchFigures::countPerSecond(state, "cpu_percent_of_core", 100 * cpu, wall, none);
+    BenchFigures::countPerSecond(state, "outputs_per_s", static_cast<double>(chunks - chunksBefore),
+                                 wall, none);
+    BenchFigures::countPerSecond(state, "paced_reads_per_s",
+                                 static_cast<double>(watch->pacedCalls() - pacedBefore), wall,
+                                 none);
     for (auto &session : sessions)
         session->terminate();
 }
@@ -753,33 +757,46 @@ void BM_PaneMemoryWithFullScrollback(benchmark::State &state)
 }
 BENCHMARK(BM_PaneMemoryWithFullScrollback)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> values)
+// The runs' values of one cell of a table; a cell with none reads "-".
+SampleFigures::Sample runsOf(const std::vector<double> &values)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {values, "no run"};
+}
+
+// "median<unit> (least-most)", or "-".
+std::string spreadCell(const std::vector<double> &values, int decimals, const char *unit)
+{
+    const SampleFigures::Sample runs = runsOf(values);
+    if (!runs.median().taken())
+        return "-";
+    return QStringLiteral("%1%2 (%3-%4)")
+        .arg(runs.median().value, 0, 'f', decimals)
+        .arg(QLatin1String(unit))
+        .arg(runs.least().value, 0, 'f', decimals)
+        .arg(runs.most().value, 0, 'f', decimals)
+        .toStdString();
 }
 
 // "median MB/s (slowest-fastest, range/median %)".
 std::string rateCell(const std::vector<double> &values)
 {
-    if (values.empty())
+    const SampleFigures::Sample runs = runsOf(values);
+    if (!runs.median().taken())
         return "-";
-    const auto [slowest, fastest] = std::minmax_element(values.begin(), values.end());
-    const double middle = median(values);
+    const SampleFigures::Figure range = SampleFigures::ratio(
+        {100 * (runs.most().value - runs.least().value), {}}, runs.median(), "no rate");
     return QStringLiteral("%1 MB/s (%2-%3, %4%)")
-        .arg(middle, 0, 'f', 1)
-        .arg(*slowest, 0, 'f', 1)
-        .arg(*fastest, 0, 'f', 1)
-        .arg(middle > 0 ? 100 * (*fastest - *slowest) / middle : 0, 0, 'f', 0)
+        .arg(runs.median().value, 0, 'f', 1)
+        .arg(runs.least().value, 0, 'f', 1)
+        .arg(runs.most().value, 0, 'f', 1)
+        .arg(range.valueOr(0), 0, 'f', 0)
         .toStdString();
 }
 
-std::string ratio(double rate, double against)
+std::string ratio(const SampleFigures::Figure &rate, const SampleFigures::Figure &against)
 {
-    return against > 0 ? QString::number(rate / against, 'f', 2).toStdString() + "x" : "-";
+    const SampleFigures::Figure over = SampleFigures::ratio(rate, against, "no rate");
+    return over.taken() ? QString::number(over.value, 'f', 2).toStdString() + "x" : "-";
 }
 
 void printShares(const char *heading,
@@ -792,16 +809,7 @@ void printShares(const char *heading,
     std::printf("|---|---|---|---|%s\n", withPlainReader ? "---|" : "");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
         auto cell = [&](Reader reader) {
-            const std::vector<double> &values = shares[{output, reader}];
-            if (values.empty())
-                return std::string("-");
-            const auto [least, most] = std::minmax_element(values.begin(), values.end());
-            return QStringLiteral("%1%2 (%3-%4)")
-                .arg(median(values), 0, 'f', decimals)
-                .arg(QLatin1String(unit))
-                .arg(*least, 0, 'f', decimals)
-                .arg(*most, 0, 'f', decimals)
-                .toStdString();
+            return spreadCell(shares[{output, reader}], decimals, unit);
         };
         const std::string plain = withPlainReader ? " " + cell(Reader::PlainReader) + " |" : "";
         std::printf("| %s |%s %s | %s | %s |\n", outputName(output), plain.c_str(),
@@ -813,14 +821,7 @@ void printShares(const char *heading,
 // "median (least-most)" of ratios, or "-".
 std::string ratioCell(const std::vector<double> &ratios)
 {
-    if (ratios.empty())
-        return "-";
-    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-    return QStringLiteral("%1x (%2-%3)")
-        .arg(median(ratios), 0, 'f', 2)
-        .arg(*least, 0, 'f', 2)
-        .arg(*most, 0, 'f', 2)
-        .toStdString();
+    return spreadCell(ratios, 2, "x");
 }
 
 // Whether a median of `count` rounds meets `bound` (below it, or above it for a floor).
@@ -829,7 +830,7 @@ std::string verdict(const std::vector<double> &ratios, double bound, bool floor,
     if (ratios.size() < rounds)
         return "undecided (" + std::to_string(ratios.size()) + " of " + std::to_string(rounds)
             + " rounds)";
-    const double middle = median(ratios);
+    const double middle = runsOf(ratios).median().value;
     return (floor ? middle >= bound : middle <= bound) ? "met" : "MISSED";
 }
 
@@ -865,11 +866,12 @@ void printTargets()
             owner.push_back(round.owner.at(Reader::LivePane) / tmux->second);
             readerShare.push_back(round.reader.at(Reader::LivePane) / tmux->second);
         }
+        const auto secondsOf = [&](Reader reader) {
+            const SampleFigures::Figure share = runsOf(readerShares()[{output, reader}]).median();
+            return share.taken() ? QString::number(share.value, 'f', 2) : QStringLiteral("-");
+        };
         const std::string seconds
-            = QStringLiteral("%1 / %2")
-                  .arg(median(readerShares()[{output, Reader::LivePane}]), 0, 'f', 2)
-                  .arg(median(readerShares()[{output, Reader::PlainReader}]), 0, 'f', 2)
-                  .toStdString();
+            = (secondsOf(Reader::LivePane) + " / " + secondsOf(Reader::PlainReader)).toStdString();
         std::vector<double> rates;
         for (const std::map<Reader, double> &round : rounds()[output]) {
             const auto live = round.find(Reader::LivePane);
@@ -896,12 +898,12 @@ void printTable()
     std::printf("\n| output | tmux | raw pty read | bare pane | live agent pane |\n");
     std::printf("|---|---|---|---|---|\n");
     for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
-        const double tmux = median(ratesOf(output, Reader::Tmux));
-        const double raw = median(ratesOf(output, Reader::RawPty));
+        const SampleFigures::Figure tmux = runsOf(ratesOf(output, Reader::Tmux)).median();
+        const SampleFigures::Figure raw = runsOf(ratesOf(output, Reader::RawPty)).median();
         auto cell = [&](Reader reader) {
             const std::vector<double> values = ratesOf(output, reader);
             std::string text = rateCell(values);
-            const double rate = median(values);
+            const SampleFigures::Figure rate = runsOf(values).median();
             if (reader != Reader::Tmux)
                 text += " " + ratio(rate, tmux) + " tmux";
             if (reader == Reader::BarePane || reader == Reader::LivePane)
@@ -925,14 +927,7 @@ void printTable()
                 if (rate != round.end() && other != round.end() && other->second > 0)
                     ratios.push_back(rate->second / other->second);
             }
-            if (ratios.empty())
-                return std::string("-");
-            const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-            return QStringLiteral("%1x (%2-%3)")
-                .arg(median(ratios), 0, 'f', 2)
-                .arg(*least, 0, 'f', 2)
-                .arg(*most, 0, 'f', 2)
-                .toStdString();
+            return ratioCell(ratios);
         };
         auto both = [&](Reader reader) {
             return cell(reader, Reader::Tmux) + " tmux, " + cell(reader, Reader::RawPty) + " raw";

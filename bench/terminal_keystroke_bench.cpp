@@ -10,11 +10,14 @@
 // TALLOWIN_KEYSTROKE_PRESSES presses (default 10) on each target, the targets' order turning every
 // round. The table gives each target's presses, p50, p95, least and most in ms, the range of the
 // rounds' own p50s and the misses (no change within a second), and each program's p50 against
-// xterm's. The target: a pane's p50 at most 2x xterm's, its p95 under 4 ms.
+// xterm's. The target: a pane's p50 at most 2x xterm's, its p95 under 4 ms. Without xterm
+// (scripts/setup does not install it; `apt-get install xterm`) the panes are timed alone, and
+// the bench says that the comparison was not made and the target not judged.
 // The display: TALLOWIN_KEYSTROKE_DISPLAY (":18", with its window manager), else an Xvfb of the
 // bench's own, with openbox on it when it is installed. Run it pinned (`taskset -c 8-11`; the
 // display, the targets and their shells inherit it).
 
+#include "counted_figures.h"
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -452,15 +456,10 @@ struct Target
     int misses = 0;
 };
 
-double percentile(std::vector<double> values, double p)
+// A target's latencies, with what an empty list of them means.
+SampleFigures::Sample pressesOf(const std::vector<double> &latencies, const QString &target)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const double at = p * static_cast<double>(values.size() - 1);
-    const auto low = static_cast<size_t>(at);
-    const size_t high = std::min(low + 1, values.size() - 1);
-    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+    return {latencies, "no press of " + target.toStdString() + " showed"};
 }
 
 // The newest window of the process, once it has one past the `known` ones.
@@ -565,7 +564,8 @@ public:
             target->window = *window;
             m_targets.push_back(std::move(target));
         } else {
-            std::printf("xterm is not installed: the panes alone\n");
+            std::printf("xterm is not installed: the panes are timed alone, and the comparison "
+                        "with xterm is not made (apt-get install xterm for it)\n");
         }
         for (const auto &[name, program] : programs()) {
             if (!startProgram(name, program, base))
@@ -593,11 +593,15 @@ public:
                     // An even count leaves the line as it was.
                     for (int n = 0; n < presses + presses % 2; ++n)
                         press(*m_display, target, random);
-                    target.roundMedians.push_back(
-                        percentile(std::vector<double>(target.latencies.begin()
-                                                           + static_cast<std::ptrdiff_t>(before),
-                                                       target.latencies.end()),
-                                   0.5));
+                    // A round whose presses all missed has no median, and shows in the misses.
+                    const SampleFigures::Figure round
+                        = pressesOf(std::vector<double>(target.latencies.begin()
+                                                            + static_cast<std::ptrdiff_t>(before),
+                                                        target.latencies.end()),
+                                    target.name)
+                              .interpolated(0.5);
+                    if (round.taken())
+                        target.roundMedians.push_back(round.value);
                 }
             }
             m_state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
@@ -767,33 +771,37 @@ TallowinAPIBaseURL=$url exec "$KEYSTROKE_PROGRAM"
                 xterm = target.get();
         }
         for (const auto &target : m_targets) {
-            const double p50 = percentile(target->latencies, 0.5);
-            const double p95 = percentile(target->latencies, 0.95);
-            const auto [least, most]
-                = std::minmax_element(target->latencies.begin(), target->latencies.end());
-            const auto [lowRound, highRound]
-                = std::minmax_element(target->roundMedians.begin(), target->roundMedians.end());
+            const SampleFigures::Sample presses = pressesOf(target->latencies, target->name);
+            const SampleFigures::Sample rounds(target->roundMedians, "no round showed a press");
+            const SampleFigures::Figure p50 = presses.interpolated(0.5);
+            const SampleFigures::Figure p95 = presses.interpolated(0.95);
             std::string ratio = "-";
             if (xterm && target.get() != xterm) {
-                const double xtermP50 = percentile(xterm->latencies, 0.5);
+                const SampleFigures::Figure against = SampleFigures::ratio(
+                    p50, pressesOf(xterm->latencies, xterm->name).interpolated(0.5),
+                    "xterm's p50 was 0 ms");
                 char text[64];
-                std::snprintf(text, sizeof text, "%.2f%s", p50 / xtermP50,
-                              p50 <= 2 * xtermP50 && p95 < 4 ? " met" : " missed");
+                std::snprintf(text, sizeof text, "%.2f%s", against.valueOr(NAN),
+                              against.valueOr(INFINITY) <= 2 && p95.valueOr(INFINITY) < 4
+                                  ? " met"
+                                  : " missed");
                 ratio = text;
             }
-            std::printf(
-                "| %s | %zu | %.2f | %.2f | %.2f | %.2f | %.2f-%.2f | %d | %s |\n",
-                target->name.toUtf8().constData(), target->latencies.size(), p50, p95,
-                target->latencies.empty() ? 0 : *least, target->latencies.empty() ? 0 : *most,
-                target->roundMedians.empty() ? 0 : *lowRound,
-                target->roundMedians.empty() ? 0 : *highRound, target->misses, ratio.c_str());
+            std::printf("| %s | %zu | %.2f | %.2f | %.2f | %.2f | %.2f-%.2f | %d | %s |\n",
+                        target->name.toUtf8().constData(), target->latencies.size(),
+                        p50.valueOr(NAN), p95.valueOr(NAN), presses.least().valueOr(NAN),
+                        presses.most().valueOr(NAN), rounds.least().valueOr(NAN),
+                        rounds.most().valueOr(NAN), target->misses, ratio.c_str());
             const std::string key = target->name.toStdString();
-            m_state.counters[key + "_p50_ms"] = p50;
-            m_state.counters[key + "_p95_ms"] = p95;
-            if (target->latencies.empty())
-                m_state.SkipWithError(("no press of " + key + " showed").c_str());
+            BenchFigures::count(m_state, key + "_p50_ms", p50);
+            BenchFigures::count(m_state, key + "_p95_ms", p95);
         }
-        std::printf("\nThe target: a pane's p50 at most 2x xterm's and its p95 under 4 ms.\n");
+        if (xterm)
+            std::printf("\nThe target: a pane's p50 at most 2x xterm's and its p95 under 4 ms.\n");
+        else
+            std::printf("\nThe target (a pane's p50 at most 2x xterm's, its p95 under 4 ms) was "
+                        "not judged: xterm is not installed, and no comparison was made.\n");
+        m_state.counters["compared_with_xterm"] = xterm ? 1 : 0;
     }
 
     benchmark::State &m_state;

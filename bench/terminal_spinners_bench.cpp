@@ -94,8 +94,10 @@ void measure(benchmark::State &state, const qint64 &chunks)
         const double wallSeconds = wall.nsecsElapsed() / 1e9;
         const double cpuSeconds = processCpuSeconds() - cpuBefore;
         state.SetIterationTime(wallSeconds);
-        state.counters["core_pct"] = 100.0 * cpuSeconds / wallSeconds;
-        state.counters["outputs_per_s"] = (chunks - chunksBefore) / wallSeconds;
+        const std::string none = "the spinners ran no time: the bench measured nothing";
+        BenchFigures::countPerSecond(state, "core_pct", 100.0 * cpuSeconds, wallSeconds, none);
+        BenchFigures::countPerSecond(state, "outputs_per_s", double(chunks - chunksBefore),
+                                     wallSeconds, none);
     }
 }
 

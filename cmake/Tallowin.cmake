@@ -178,10 +178,11 @@ function(tallowin_add_programs_target)
 endfunction()
 
 # Google Benchmark programs under bench/, optimised whatever the build type but Sanitize, whose
-# figures would say nothing anyway: there they are only built, to keep them compiling.
+# figures would say nothing anyway: there they are only built, to keep them compiling. Each runs
+# in a home of its own (bench/own_home.cpp).
 function(tallowin_add_benchmark name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark)
+  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/bench/own_home.cpp)
+  target_link_libraries(${name} PRIVATE benchmark::benchmark tallowin_pane_home)
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Sanitize>>:-O2>)
 endfunction()
 

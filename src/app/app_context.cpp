@@ -539,6 +539,9 @@ void AppContext::bindRooms(const std::optional<QString> &workspaceId)
     WorkPackagesViewModel *current = m_rooms->workPackages();
     if (current && workspaceId == current->workspaceId())
         return;
+    // The screens over the rooms model go before it does (another workspace, or none).
+    if (current)
+        m_shell->screenRelease.letGo(ModelRoad::WorkspaceSwitch);
     if (!workspaceId) {
         m_rooms->setWorkPackages(nullptr);
         m_rooms->nav.setRooms({});

@@ -1,4 +1,5 @@
 #include "diagnostics/debug_mirror/debug_event_ring.h"
+#include "sample_figures.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -147,7 +148,10 @@ TEST(DebugEvent, TwoThreadsNeverTakeTheSameNumber)
         }
     }
     EXPECT_EQ(seen.size(), 2 * perThread);
-    EXPECT_GE(*std::min_element(seen.begin(), seen.end()), 1u);
+    const SampleFigures::Figure least
+        = SampleFigures::Sample(seen, "no thread took a number").least();
+    ASSERT_TRUE(least.taken()) << least.refused;
+    EXPECT_GE(least.value, 1);
 }
 
 TEST(DebugEvent, TheCutKeeps8192CharactersAndMarksTheRest)

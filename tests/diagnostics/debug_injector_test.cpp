@@ -230,10 +230,10 @@ TEST_F(DebugInjectorTest, AgentPostThroughTheLoopbackServerIsRecordedAsThatAgent
     server.setWriteToken("tok-inject");
 
     const QByteArray body = R"({"as":"agent","agent":"milo","text":"from milo","parentId":""})";
-    const QByteArray received
-        = exchange(quint16(ready->value().port()),
-                   "POST /inject HTTP/1.1\r\nX-Debug-Token: tok-inject\r\nContent-Length: "
-                       + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray received = exchange(
+        quint16(ready->value().port()),
+        "POST /inject HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Debug-Token: tok-inject\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(received.startsWith("HTTP/1.1 200")) << received.toStdString();
     const QJsonObject answer
         = QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();

@@ -17,10 +17,15 @@
 
 namespace {
 
+// In memory where there is a memory file system: the reader syncs what it saves, and so does the
+// target writing the input's rows, and on a disk other work keeps busy one sync took over the
+// input's second; the input need not outlive the target.
 QTemporaryDir &folder()
 {
-    static QTemporaryDir *made = new QTemporaryDir;
-    return *made;
+    static QTemporaryDir made(
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+        + QStringLiteral("/state_file_fuzz-XXXXXX"));
+    return made;
 }
 
 QString statePath()

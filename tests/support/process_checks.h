@@ -22,22 +22,29 @@ inline bool processEnded(pid_t pid)
     return afterName >= 0 && line.mid(afterName + 2, 1) == "Z";
 }
 
-// How many other processes run with this test's fake CLI home in their environment: the fake
-// tools and the login shells that start them. A process that is execing reads as none for that
-// moment, so a test waits for the count it expects (waitUntil) rather than reading it once.
-inline int fakeCliProcesses()
+// How many other processes than this one have `entry` ("NAME=value") in the environment they
+// started with (a zombie has none left): what a process started with a mark of its own started in
+// turn. A process that is execing reads as none for that moment, so a test waits for the count it
+// expects (waitUntil) rather than reading it once.
+inline int processesWith(const QByteArray &entry)
 {
-    const QByteArray mark = "FAKE_CLI_HOME=" + qgetenv("FAKE_CLI_HOME");
     const QString self = QString::number(QCoreApplication::applicationPid());
     int count = 0;
     for (const QString &pid :
          QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
         if (pid != self && file.open(QIODevice::ReadOnly)
-            && file.readAll().split('\0').contains(mark))
+            && file.readAll().split('\0').contains(entry))
             ++count;
     }
     return count;
+}
+
+// How many other processes run with this test's fake CLI home in their environment: the fake
+// tools and the login shells that start them.
+inline int fakeCliProcesses()
+{
+    return processesWith("FAKE_CLI_HOME=" + qgetenv("FAKE_CLI_HOME"));
 }
 
 } // namespace TestSupport

@@ -126,21 +126,17 @@ void endEverythingLeft()
 
 } // namespace
 
-namespace PaneHome {
+namespace {
 
-void run(void (*startProgram)(const void *context), const void *context)
+constexpr int passedSignals[] {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1};
+constexpr int passedCount = sizeof passedSignals / sizeof passedSignals[0];
+// What the process had for them before the home took them.
+struct sigaction actionsBefore[passedCount];
+
+// The home's handlers taken and the signals they pass on blocked until the program is known:
+// a signal that comes before the fork is passed on once it is.
+sigset_t takeSignals()
 {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig = 1; sig < NSIG; ++sig)
-        signal(sig, SIG_DFL);
-    // Without a home (an old kernel), the pane's program runs as it always did.
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
-        startProgram(context);
-    // Taken before the fork, and held over it: a pane ended right after its start has its
-    // signals passed on once the program is known, and the program's child, which inherits the
-    // home's handlers, unblocks them only once their default actions are back in place.
     struct sigaction pass
     {
     };
@@ -148,22 +144,31 @@ void run(void (*startProgram)(const void *context), const void *context)
     sigemptyset(&pass.sa_mask);
     sigset_t passed;
     sigemptyset(&passed);
-    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1}) {
-        sigaction(sig, &pass, nullptr);
-        sigaddset(&passed, sig);
+    for (int i = 0; i < passedCount; ++i) {
+        sigaction(passedSignals[i], &pass, &actionsBefore[i]);
+        sigaddset(&passed, passedSignals[i]);
     }
     sigprocmask(SIG_BLOCK, &passed, nullptr);
-    const pid_t program = fork();
-    if (program < 0) {
-        sigprocmask(SIG_UNBLOCK, &passed, nullptr);
-        startProgram(context);
-    }
-    if (program == 0)
-        startProgram(context);
+    return passed;
+}
+
+// The program's own actions back, as they were before the home took them, then its signals
+// unblocked.
+void giveSignalsBack(const sigset_t &passed)
+{
+    for (int i = 0; i < passedCount; ++i)
+        sigaction(passedSignals[i], &actionsBefore[i], nullptr);
+    sigprocmask(SIG_UNBLOCK, &passed, nullptr);
+}
+
+// The home's life once `program` runs: the signals passed on, nothing the parent held open kept,
+// the program waited for, then what is left ended; exits as the program did.
+[[noreturn]] void keepHome(pid_t program, const sigset_t &passed)
+{
     homeProgram = program;
     sigprocmask(SIG_UNBLOCK, &passed, nullptr);
     // An interactive shell ignores SIGTERM, and a hang-up ends it: each is passed on.
-    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1}) {
+    for (const int sig : passedSignals) {
         if (homeEarlySignals & (1 << sig))
             passToProgram(sig);
     }
@@ -188,6 +193,50 @@ void run(void (*startProgram)(const void *context), const void *context)
     }
     endEverythingLeft();
     exitAs(status);
+}
+
+} // namespace
+
+namespace PaneHome {
+
+void run(void (*startProgram)(const void *context), const void *context)
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        signal(sig, SIG_DFL);
+    // Without a home (an old kernel), the pane's program runs as it always did.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        startProgram(context);
+    // Taken before the fork, and held over it: a pane ended right after its start has its
+    // signals passed on once the program is known, and the program's child, which inherits the
+    // home's handlers, unblocks them only once their default actions are back in place.
+    const sigset_t passed = takeSignals();
+    const pid_t program = fork();
+    if (program < 0) {
+        sigprocmask(SIG_UNBLOCK, &passed, nullptr);
+        startProgram(context);
+    }
+    if (program == 0)
+        startProgram(context);
+    keepHome(program, passed);
+}
+
+bool homeTheRest()
+{
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        return false;
+    const sigset_t passed = takeSignals();
+    const pid_t program = fork();
+    if (program <= 0) {
+        giveSignalsBack(passed);
+        // Failed to fork: this process goes on as it is, a subreaper no longer.
+        if (program < 0)
+            prctl(PR_SET_CHILD_SUBREAPER, 0);
+        return program == 0;
+    }
+    keepHome(program, passed);
 }
 
 } // namespace PaneHome

@@ -9,7 +9,7 @@
 // process left in it (SIGTERM for `termWait`, then SIGKILL, round after round as orphans come
 // back) and exits as the program did (its code, or its signal). `endNowSignal` ends the program
 // and everything left by SIGKILL at once: what the pane sends where it would kill the child.
-// Runs in the child of a threaded process, before any exec: only async-signal-safe calls, no
+// `run` runs in the child of a threaded process, before any exec: only async-signal-safe calls, no
 // allocation.
 namespace PaneHome {
 
@@ -18,5 +18,13 @@ inline constexpr int endNowSignal = 10; // SIGUSR1
 
 // `startProgram` execs the pane's program (it does not return); started in the home's child.
 [[noreturn]] void run(void (*startProgram)(const void *context), const void *context);
+
+// The same home around the rest of this process's own run, for a program whose every end must
+// end what it started (a crash, a failed check, SIGTERM from a time limit, SIGKILL): the call
+// forks, and returns true in the child, which goes on as the program with its signals' actions
+// as they were; this process stays its home, passes it the same signals and, once it has ended,
+// ends what is left and exits as it did (it never returns). Called before any thread starts.
+// False, in the one process going on as before, where there is no home (an old kernel, no fork).
+bool homeTheRest();
 
 } // namespace PaneHome
