@@ -28,6 +28,7 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include <QAbstractButton>
@@ -195,6 +196,8 @@ protected:
             within);
         if (!shown)
             return false;
+        TestSupport::saveShot(TestSupport::grabAsPainted(resume->window()),
+                              QStringLiteral("resume-question"));
         QTest::mouseClick(resume, Qt::LeftButton);
         return true;
     }
@@ -370,11 +373,14 @@ TEST_F(AgentsAcrossTheProgramsEnd, AFailedTurnsReceiptReadsTheSameAfterARestart)
         QStringLiteral("API Error: Can't reach the API server \u2014 check your internet or DNS "
                        "(ENOTFOUND)"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return arcOnceRead(eventId) == failed; }, 60s));
+    TestSupport::saveShot(TestSupport::grabAsPainted(lobby), QStringLiteral("failed-turn"));
     ASSERT_NO_FATAL_FAILURE(quitProgram("ana"));
 
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
     EXPECT_FALSE(resumeWhenAsked(10s)) << "nothing of a failed turn is carried";
     EXPECT_EQ(arcOnceRead(eventId), failed);
+    TestSupport::saveShot(TestSupport::grabAsPainted(lobby),
+                          QStringLiteral("failed-turn-after-restart"));
     TestSupport::processEventsFor(3s);
     EXPECT_EQ(timesTyped(asked), 1);
 }
@@ -584,6 +590,11 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
             EXPECT_EQ(app->context().terminals().registry.runtime("ana"), nullptr) << run;
             EXPECT_EQ(submitted().size(), typedBefore) << run;
             EXPECT_EQ(app->context().terminals().pauses.isPaused("ana"), pausedAtTheQuit) << run;
+            if (pausedAtTheQuit && run == 1) {
+                lobby = app->openLobby();
+                TestSupport::saveShot(TestSupport::grabAsPainted(lobby),
+                                      QStringLiteral("paused-after-restart-") + row.name);
+            }
         }
         QString eventId;
         asked << mention("ana", &eventId);
@@ -632,6 +643,9 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
                 EXPECT_TRUE(
                     TestSupport::waitUntil([&] { return shownNotAnswered() == notAnswered; }, 10s))
                     << run << ": " << shownNotAnswered();
+                if (run == 2)
+                    TestSupport::saveShot(TestSupport::grabAsPainted(lobby),
+                                          QStringLiteral("not-answered-before-quit-") + row.name);
             }
         }
         switch (row.before) {
