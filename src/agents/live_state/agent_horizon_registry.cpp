@@ -92,6 +92,9 @@ QString label(const Inputs &inputs)
     case AgentLiveState::Ready:
         return inputs.isWorking ? QStringLiteral("Standing by") : inputs.presenceLabel;
     case AgentLiveState::Offline:
+        // Paused before a quit: no pane runs it, and only its Resume starts it.
+        if (inputs.isPaused)
+            return QStringLiteral("Paused");
         break;
     }
     return inputs.presenceLabel;
@@ -115,8 +118,11 @@ Emphasis emphasis(const Inputs &inputs)
         return turnSeen(inputs) ? Emphasis::Working : Emphasis::Thinking;
     case AgentLiveState::Ready:
         return inputs.isWorking ? Emphasis::Unobserved : Emphasis::Presence;
-    case AgentLiveState::Stopped:
     case AgentLiveState::Offline:
+        if (inputs.isPaused)
+            return Emphasis::Paused;
+        break;
+    case AgentLiveState::Stopped:
     case AgentLiveState::Exited:
         break;
     }
@@ -125,7 +131,8 @@ Emphasis emphasis(const Inputs &inputs)
 
 Dot dot(const Inputs &inputs)
 {
-    if (inputs.state == AgentLiveState::Paused || inputs.state == AgentLiveState::NeedsYou)
+    if (inputs.state == AgentLiveState::Paused || inputs.state == AgentLiveState::NeedsYou
+        || (inputs.state == AgentLiveState::Offline && inputs.isPaused))
         return Dot::Warning;
     return isPresent(inputs.state) ? Dot::Online : Dot::Muted;
 }
