@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
@@ -204,8 +205,14 @@ QCoro::Task<> QuitSequence::awaitEnding(QCoro::Task<> work, std::optional<QCoro:
     QPointer<QuitSequence> self = this;
     auto group = std::make_shared<EndingGroup>();
     group->working = hook ? 2 : 1;
-    // The limit holds the sleeper, which goes with this sequence's owner.
-    m_lifetime.token()->onCancel([group] { group->allEnded->cancel(); });
+    // The limit holds the sleeper, which goes with this sequence's owner. The work in flight is
+    // told to end then, and the wait settles a turn later, once this sequence is gone, so no
+    // frame stays suspended past its owner and nothing is finished twice.
+    m_lifetime.token()->onCancel([group, limit] {
+        limit->cancel();
+        group->allEnded->cancel();
+        QTimer::singleShot(0, group.get(), [group] { group->settle(); });
+    });
     endingEntrant(std::move(work), group);
     if (hook)
         endingEntrant(std::move(*hook), group);

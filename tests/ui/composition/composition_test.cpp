@@ -1004,10 +1004,15 @@ TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
     auto app = startApp();
     app->delegate().quitSequence().setSkipQuitConfirmation(true);
+    bool terminated = false;
+    QObject::connect(&app->delegate().quitSequence(), &QuitSequence::terminated,
+                     [&terminated] { terminated = true; });
     app->dashboardIfOpen()->close();
     // Qt reports the last window closed only from its running event loop; say it here.
     Q_EMIT qApp->lastWindowClosed();
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
+    // The quit ends its work in flight before it terminates, as the program does before it exits.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return terminated; }));
 }
 
 TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
