@@ -4,6 +4,7 @@
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_profile.h"
+#include "foundation/locale_dates.h"
 
 #include <QLocale>
 
@@ -83,8 +84,10 @@ TEST(RelativeAge, WritesOlderDatesInTheLocaleWithTheYearOnlyWhenItDiffers)
 {
     const QLocale locale;
     const QDateTime twoWeeks = now.addDays(-14);
+    // The locale's own order of day and month, as every date the program writes.
     EXPECT_EQ(relativeAgeText(twoWeeks, now),
-              locale.toString(twoWeeks.toLocalTime().date(), QStringLiteral("MMM d")));
+              locale.toString(twoWeeks.toLocalTime().date(),
+                              LocaleDates::dayMonthFormat(locale, LocaleDates::Month::Short)));
     const QDateTime lastYear(QDate(2025, 11, 3), QTime(12, 0), Qt::UTC);
     const QString text = relativeAgeText(lastYear, now);
     EXPECT_TRUE(text.contains(QStringLiteral("2025"))) << text.toStdString();

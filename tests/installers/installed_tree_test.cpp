@@ -152,7 +152,7 @@ TEST_F(InstalledTree, ItsHelperServesTheWorkspaceToolsAsAToolsEntryStartsIt)
     TestSupport::McpSession session;
     ASSERT_TRUE(session.start(entry->command, entry->args, environment));
     ASSERT_TRUE(session.initialize()) << session.standardError().constData();
-    EXPECT_EQ(session.toolNames().size(), 12) << qPrintable(session.toolNames().join(' '));
+    EXPECT_EQ(session.toolNames().size(), 34) << qPrintable(session.toolNames().join(' '));
     EXPECT_EQ(session.closeInput(), 0);
 }
 

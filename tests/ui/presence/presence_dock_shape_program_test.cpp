@@ -180,15 +180,17 @@ protected:
         }
     }
 
-    // The team deployed under `name` with the five of them, cast into the room.
+    // The team deployed under `name` with the five of them, cast into the room and bound to it,
+    // as a deploy into a room leaves it: a room bound to no team has no one in it.
     void deploy(const QString &name)
     {
-        app->context().teams().recipes.recordDeployment(
-            {.teamId = QStringLiteral("team-desk"),
-             .teamName = name,
-             .mintedAgentIds = {"shelley", "ondrel", "milo", "verity", "ada"},
-             .roomId = room,
-             .makeCurrent = true});
+        RecipeStore &recipes = app->context().teams().recipes;
+        recipes.recordDeployment({.teamId = QStringLiteral("team-desk"),
+                                  .teamName = name,
+                                  .mintedAgentIds = {"shelley", "ondrel", "milo", "verity", "ada"},
+                                  .roomId = room,
+                                  .makeCurrent = true});
+        recipes.assignTeam(QStringLiteral("team-desk"), room);
     }
 
     // The room shown with the team deployed into it under `teamName`, and its open panel.

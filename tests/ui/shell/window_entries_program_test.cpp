@@ -480,12 +480,16 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
     addAgent("scout", "Scout", "remote", roomId());
     addAgent("stray", "Stray", "remote", otherRoom);
     addAgent("codex", "Bo", "codex", std::nullopt);
-    // The current team holds Ana alone.
-    app->context().teams().recipes.recordDeployment({.teamId = "core",
-                                                     .teamName = "Core",
-                                                     .leadAgentId = QStringLiteral("claude"),
-                                                     .mintedAgentIds = {"claude"},
-                                                     .makeCurrent = true});
+    // The current team holds Ana alone, deployed into this room and bound to it: a room bound to
+    // no team has no team's agent in it.
+    RecipeStore &recipes = app->context().teams().recipes;
+    recipes.recordDeployment({.teamId = "core",
+                              .teamName = "Core",
+                              .leadAgentId = QStringLiteral("claude"),
+                              .mintedAgentIds = {"claude"},
+                              .roomId = roomId(),
+                              .makeCurrent = true});
+    recipes.assignTeam(QStringLiteral("core"), roomId());
     ASSERT_TRUE(waitUntil(
         [&] {
             if (app->context().realtime().roster().agents().size() < 4)
