@@ -152,7 +152,8 @@ void registerFactRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts"), listFacts);
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), readFact);
-    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), writeFact);
+    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), writeFact, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose);
 }
 

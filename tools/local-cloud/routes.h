@@ -61,7 +61,7 @@ using WorkspaceHandler
 // How long a write's answer under an "Idempotency-Key" is kept (IdempotentReplies).
 enum class Replays {
     ThisRun, // its answer may hold a secret: of one run
-    AcrossRuns, // it creates a plain record: kept in the state file too, for a while
+    AcrossRuns, // it writes a plain record: kept in the state file too, for a while
 };
 
 // Registers `method` on "/api/workspaces/{ws}" + `path` for a user or a workspace key. A caller

@@ -356,11 +356,9 @@ struct WorkspaceTools::Tool
     QString description;
     QJsonObject properties;
     QStringList required;
+    // Its calls change the workspace: its requests carry the call's idempotency key.
     bool writes = false;
     Handler run;
-    // Each call makes something new (a card, an event), so a call sent twice makes two: its
-    // requests carry an idempotency key. The card moves are steps the board checks instead.
-    bool creates = false;
 };
 
 namespace {
@@ -382,8 +380,7 @@ const QList<WorkspaceTools::Tool> &tools()
            stringProperty(QStringLiteral("The discussion or room the event belongs to."))}},
          {QStringLiteral("text")},
          true,
-         publishEvent,
-         true},
+         publishEvent},
         {QStringLiteral("tallowin_create_task"),
          QStringLiteral("Create a card on the board of your room."),
          {{QStringLiteral("title"), stringProperty(QStringLiteral("The card's title."))},
@@ -397,8 +394,7 @@ const QList<WorkspaceTools::Tool> &tools()
            integerProperty(QStringLiteral("The board's Steps step this card serves."))}},
          {QStringLiteral("title")},
          true,
-         createTask,
-         true},
+         createTask},
         {QStringLiteral("tallowin_claim_task"),
          QStringLiteral("Claim a ready card: it becomes yours under a lease."),
          withCard({{QStringLiteral("leaseSeconds"),
@@ -535,10 +531,20 @@ bool WorkspaceTools::serves(const QString &name) const
     return tool && (!tool->writes || m_cloud.settings().fullAccess);
 }
 
-bool WorkspaceTools::creates(const QString &name) const
+bool WorkspaceTools::writes(const QString &name) const
 {
     const Tool *tool = toolNamed(name);
-    return tool && tool->creates;
+    return tool && tool->writes;
+}
+
+QStringList WorkspaceTools::writingTools()
+{
+    QStringList names;
+    for (const Tool &tool : tools()) {
+        if (tool.writes)
+            names.append(tool.name);
+    }
+    return names;
 }
 
 std::optional<QString> WorkspaceTools::argumentsRefusal(const QString &name,

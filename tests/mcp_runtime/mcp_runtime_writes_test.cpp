@@ -1,0 +1,304 @@
+// Every tool that writes, through a stand-in that stalls, or dies and comes back, between the
+// call and its answer: the runtime sends the write again under its key until a server answers,
+// and the workspace keeps it once.
+#include "cloud_calls.h"
+#include "manual_clock.h"
+#include "mcp_server.h"
+#include "runtime_settings.h"
+#include "stand_in_process.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "workspace_tools.h"
+
+#include "tallowin_kit/write_retry.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace mcp_runtime_writes_test {
+
+using namespace std::chrono_literals;
+using TestSupport::StandInProcess;
+using TestSupport::waitUntil;
+
+// What a write tool's call takes, and how its effect is counted in the workspace.
+struct ToolWrite
+{
+    // The verbs a card has been through before the call (a card is made for every row).
+    QStringList before;
+    // The call's arguments; "{card}" in a text value stands for the card's id.
+    QJsonObject arguments;
+    // The effect: events of this type whose payload's `field` is `value` ("{card}" as above).
+    QString eventType;
+    QString field;
+    QString value;
+};
+
+// One row per tool the runtime's table marks as writing; a new one fails the table below until
+// it has its row.
+const QHash<QString, ToolWrite> &toolWrites()
+{
+    static const QHash<QString, ToolWrite> rows {
+        {"tallowin_publish_event",
+         {{}, {{"text", "The notes are in."}}, "agent.message", "text", "The notes are in."}},
+        {"tallowin_create_task",
+         {{}, {{"title", "Write the notes"}}, "task.created", "title", "Write the notes"}},
+        {"tallowin_claim_task", {{}, {{"taskId", "{card}"}}, "task.claimed", "task_id", "{card}"}},
+        {"tallowin_start_task",
+         {{"claim"}, {{"taskId", "{card}"}}, "task.started", "task_id", "{card}"}},
+        {"tallowin_heartbeat_task",
+         {{"claim", "start"}, {{"taskId", "{card}"}}, "task.heartbeat", "task_id", "{card}"}},
+        {"tallowin_complete_task",
+         {{"claim", "start"},
+          {{"taskId", "{card}"}, {"result", QJsonObject {{"summary", "Done."}}}},
+          "task.completed",
+          "task_id",
+          "{card}"}},
+        {"tallowin_block_task",
+         {{"claim"},
+          {{"taskId", "{card}"}, {"reason", "Waits on the review."}},
+          "task.blocked",
+          "task_id",
+          "{card}"}},
+        {"tallowin_release_task",
+         {{"claim"}, {{"taskId", "{card}"}}, "task.released", "task_id", "{card}"}},
+    };
+    return rows;
+}
+
+// What happens to the stand-in between the call and its answer.
+enum class Trouble {
+    // Stopped: the write waits in the kernel's queue past its time limit, is sent again, and both
+    // are read once the stand-in goes on.
+    Stalled,
+    // Killed before the call, started again while the runtime waits to send it again.
+    DownAndBack,
+    // It took the write but died before its answer left; the next run answers the resend.
+    KilledAfterTaking,
+};
+
+struct WriteCase
+{
+    QString tool;
+    Trouble trouble;
+};
+
+std::string caseName(const WriteCase &writeCase)
+{
+    const char *trouble = writeCase.trouble == Trouble::Stalled ? "Stalled"
+        : writeCase.trouble == Trouble::DownAndBack             ? "DownAndBack"
+                                                                : "KilledAfterTaking";
+    return writeCase.tool.mid(QStringLiteral("tallowin_").size()).toStdString() + "_" + trouble;
+}
+
+void PrintTo(const WriteCase &writeCase, std::ostream *out)
+{
+    *out << caseName(writeCase);
+}
+
+QList<WriteCase> writeCases(const QList<Trouble> &troubles)
+{
+    QList<WriteCase> cases;
+    for (const QString &tool : WorkspaceTools::writingTools()) {
+        for (const Trouble trouble : troubles)
+            cases.append({tool, trouble});
+    }
+    return cases;
+}
+
+TEST(McpRuntimeWriteTable, EveryToolThatWritesHasItsRow)
+{
+    const QStringList writing = WorkspaceTools::writingTools();
+    EXPECT_FALSE(writing.isEmpty());
+    for (const QString &tool : writing)
+        EXPECT_TRUE(toolWrites().contains(tool)) << tool.toStdString() << " has no row";
+}
+
+class McpRuntimeWrites : public testing::TestWithParam<WriteCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!toolWrites().contains(GetParam().tool))
+            GTEST_SKIP() << "no row (EveryToolThatWritesHasItsRow fails)";
+        ASSERT_TRUE(cloud.start());
+        room = cloud
+                   .call("POST", cloud.workspacePath("/work-packages"),
+                         {{"objective", "Ship the release"}, {"name", "Release"}})["id"]
+                   .toString();
+        ASSERT_FALSE(room.isEmpty());
+        card
+            = cloud
+                  .call("POST", cloud.workspacePath("/tasks"), {{"title", "Check the notes"}})["id"]
+                  .toString();
+        ASSERT_FALSE(card.isEmpty());
+        for (const QString &verb : row().before)
+            cloud.call("POST", cloud.workspacePath("/tasks/" + card + "/" + verb),
+                       {{"agent_id", "critic"}});
+        QFile scope(TestSupport::testHome() + "/scope.json");
+        ASSERT_TRUE(scope.open(QIODevice::WriteOnly));
+        scope.write(QJsonDocument(QJsonObject {{"roomId", room}}).toJson());
+        scope.close();
+        QProcessEnvironment env;
+        env.insert("TALLOWIN_API_KEY", "tmp-grantab");
+        env.insert("TALLOWIN_API_URL", cloud.baseUrl().toString());
+        env.insert("TALLOWIN_WORKSPACE_ID", cloud.workspaceId());
+        env.insert("TALLOWIN_AGENT_ID", "critic");
+        env.insert("TALLOWIN_SCOPE_FILE", scope.fileName());
+        env.insert("TALLOWIN_ACCESS", "full");
+        calls = std::make_unique<CloudCalls>(RuntimeSettings::fromEnvironment(env), clock);
+        tools = std::make_unique<WorkspaceTools>(*calls);
+        server = std::make_unique<McpServer>(
+            *tools, clock,
+            [this](const QByteArray &line) {
+                written.append(QJsonDocument::fromJson(line).object());
+            },
+            [] {});
+    }
+
+    const ToolWrite &row() const { return *toolWrites().constFind(GetParam().tool); }
+
+    QString withCard(QString text) const { return text.replace("{card}", card); }
+
+    void callTool()
+    {
+        QJsonObject arguments = row().arguments;
+        for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+            if (it->isString())
+                *it = withCard(it->toString());
+        }
+        server->receive(QJsonDocument(QJsonObject {{"jsonrpc", "2.0"},
+                                                   {"id", 1},
+                                                   {"method", "tools/call"},
+                                                   {"params",
+                                                    QJsonObject {{"name", GetParam().tool},
+                                                                 {"arguments", arguments}}}})
+                            .toJson(QJsonDocument::Compact));
+    }
+
+    // The effects the workspace holds.
+    int effects()
+    {
+        QJsonValue data = cloud.call("GET", cloud.workspacePath("/events?limit=500"));
+        if (data.isObject())
+            data = data["events"];
+        int count = 0;
+        for (const QJsonValue &event : data.toArray()) {
+            if (event["type"].toString() == row().eventType
+                && event["payload"][row().field].toString() == withCard(row().value))
+                ++count;
+        }
+        return count;
+    }
+
+    // Lets the runtime's wait before its next attempt pass, once it waits.
+    void passTheWaitBeforeTheResend()
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] { return clock.sleepRequests().contains(TallowinKit::WriteRetry::firstWait); }));
+        clock.advance(TallowinKit::WriteRetry::firstWait);
+    }
+
+    StandInProcess cloud {QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)};
+    TestSupport::ManualClock clock;
+    QString room;
+    QString card;
+    std::unique_ptr<CloudCalls> calls;
+    std::unique_ptr<WorkspaceTools> tools;
+    std::unique_ptr<McpServer> server;
+    QList<QJsonObject> written;
+};
+
+TEST_P(McpRuntimeWrites, AWriteThatFoundNoServerIsSentAgainAndKeptOnce)
+{
+    switch (GetParam().trouble) {
+    case Trouble::Stalled:
+        ASSERT_TRUE(cloud.stall());
+        callTool();
+        // Past the call's time limit with the stand-in still stopped.
+        TestSupport::processEventsFor(200ms);
+        clock.advance(CloudCalls::callDeadline);
+        passTheWaitBeforeTheResend();
+        TestSupport::processEventsFor(200ms);
+        ASSERT_TRUE(cloud.resume());
+        break;
+    case Trouble::DownAndBack:
+        ASSERT_TRUE(cloud.kill());
+        callTool();
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+        ASSERT_TRUE(cloud.start());
+        passTheWaitBeforeTheResend();
+        break;
+    case Trouble::KilledAfterTaking:
+        ASSERT_TRUE(cloud.stall());
+        callTool();
+        TestSupport::processEventsFor(200ms);
+        clock.advance(CloudCalls::callDeadline);
+        ASSERT_TRUE(cloud.resume());
+        // It takes the write and answers a connection the runtime has given up on.
+        ASSERT_TRUE(waitUntil([&] { return effects() == 1; }));
+        ASSERT_TRUE(cloud.kill());
+        ASSERT_TRUE(cloud.start());
+        passTheWaitBeforeTheResend();
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
+    const QJsonObject result = written.first()["result"].toObject();
+    EXPECT_FALSE(result["isError"].toBool())
+        << result["content"][0]["text"].toString().toStdString();
+    EXPECT_EQ(effects(), 1) << "kept once, none lost";
+}
+
+// A stand-in that does not come back: the write is sent again for a while and then fails with
+// what its last attempt met, within the window.
+class McpRuntimeWritesWithoutServer : public McpRuntimeWrites
+{
+};
+
+TEST_P(McpRuntimeWritesWithoutServer, AWriteThatNeverFindsAServerFailsOnceTheWindowIsSpent)
+{
+    ASSERT_TRUE(cloud.kill());
+    // Each wait before a resend passes as soon as it begins; no attempt runs to its time limit.
+    QObject::connect(&clock, &TestSupport::ManualClock::sleepRequested, &clock,
+                     [this](TallowinKit::Milliseconds wait) {
+                         if (wait != CloudCalls::callDeadline)
+                             QTimer::singleShot(0, &clock, [this, wait] { clock.advance(wait); });
+                     });
+    callTool();
+    ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
+    const QJsonObject result = written.first()["result"].toObject();
+    EXPECT_TRUE(result["isError"].toBool());
+    EXPECT_TRUE(result["content"][0]["text"].toString().contains("Connection refused"))
+        << result["content"][0]["text"].toString().toStdString();
+    TallowinKit::Milliseconds waited {0};
+    int resends = 0;
+    for (const TallowinKit::Milliseconds wait : clock.sleepRequests()) {
+        if (wait == CloudCalls::callDeadline)
+            continue; // an attempt's own time limit
+        waited += wait;
+        ++resends;
+    }
+    EXPECT_GE(resends, 4);
+    EXPECT_LE(waited, TallowinKit::WriteRetry::window);
+}
+
+std::string paramName(const testing::TestParamInfo<WriteCase> &info)
+{
+    return caseName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, McpRuntimeWrites,
+                         testing::ValuesIn(writeCases({Trouble::Stalled, Trouble::DownAndBack,
+                                                       Trouble::KilledAfterTaking})),
+                         paramName);
+INSTANTIATE_TEST_SUITE_P(Table, McpRuntimeWritesWithoutServer,
+                         testing::ValuesIn(writeCases({Trouble::DownAndBack})), paramName);
+
+} // namespace mcp_runtime_writes_test
