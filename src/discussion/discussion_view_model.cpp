@@ -290,13 +290,18 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
     QPointer<DiscussionViewModel> self(this);
     HumanSendLedger &ledger = neighbours.sendLedger;
     TallowinKit::Clock &clock = m_context.clock;
-    const APIResult<CoordinationEvent> posted = co_await m_service.postEvent(m_workspaceId, body);
+    // A failed post sent again with the same body goes under its first key.
+    const QString key = m_unsent.keyFor(body);
+    const APIResult<CoordinationEvent> posted
+        = co_await m_service.postEvent(m_workspaceId, body, key);
     if (!posted) {
         if (self)
             setSending(false);
         co_return false;
     }
     const CoordinationEvent created = posted.value();
+    if (self)
+        m_unsent.taken(body);
     ledger.record(created.id, created.subject_object_id, finalMentions, clock.now());
     if (!self)
         co_return true;

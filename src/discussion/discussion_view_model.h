@@ -6,6 +6,7 @@
 #include "event_pages.h"
 #include "poll_wakes.h"
 #include "sender_attribution.h"
+#include "unsent_posts.h"
 
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/duration.h"
@@ -200,6 +201,7 @@ private:
     qint64 m_eventsVersion = 0;
     QList<DiscussionAgent> m_agents;
     bool m_sending = false;
+    UnsentPosts m_unsent;
     bool m_hasOlder = false;
     bool m_loadingOlder = false;
     bool m_searchingOlder = false;

@@ -4,6 +4,7 @@
 #include "cloud_calls.h"
 #include "manual_clock.h"
 #include "mcp_server.h"
+#include "resend_waits.h"
 #include "runtime_settings.h"
 #include "stand_in_process.h"
 #include "task_runner.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -265,12 +265,7 @@ class McpRuntimeWritesWithoutServer : public McpRuntimeWrites
 TEST_P(McpRuntimeWritesWithoutServer, AWriteThatNeverFindsAServerFailsOnceTheWindowIsSpent)
 {
     ASSERT_TRUE(cloud.kill());
-    // Each wait before a resend passes as soon as it begins; no attempt runs to its time limit.
-    QObject::connect(&clock, &TestSupport::ManualClock::sleepRequested, &clock,
-                     [this](TallowinKit::Milliseconds wait) {
-                         if (wait != CloudCalls::callDeadline)
-                             QTimer::singleShot(0, &clock, [this, wait] { clock.advance(wait); });
-                     });
+    const TestSupport::ResendWaitsPass passing(clock, CloudCalls::callDeadline);
     callTool();
     ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
     const QJsonObject result = written.first()["result"].toObject();
