@@ -93,7 +93,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::deliver(APIRequest reque
     const TallowinKit::CancellationToken end = m_end;
     TallowinKit::Sleeper &sleeper = m_sleeper;
     const std::chrono::milliseconds timeout = m_timeout;
-    TallowinKit::WriteRetry retry;
+    TallowinKit::WriteRetry retry(TallowinKit::WriteRetry::personsWindow);
     while (attempt->foundNoServer) {
         const std::optional<TallowinKit::Milliseconds> wait
             = retry.waitAfterFailure(attempt->timedOut ? timeout : TallowinKit::Milliseconds {0});

@@ -16,7 +16,8 @@ class QNetworkAccessManager;
 // The HTTP client of the cloud API. Immutable after construction but for a quit's cut-off; any
 // task may call it at once. A workspace write (WorkspaceWrite) carries its "Idempotency-Key", and
 // one that found no server goes again under it on the injected sleeper for a while
-// (TallowinKit::WriteRetry) before it fails as its last attempt did.
+// (TallowinKit::WriteRetry, a person's window of two minutes) before it fails as its last attempt
+// did.
 class URLSessionAPIClient final : public APIClient
 {
 public:

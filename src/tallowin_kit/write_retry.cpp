@@ -25,7 +25,7 @@ std::optional<Milliseconds> WriteRetry::waitAfterFailure(Milliseconds spent)
 {
     m_spent += std::max(spent, Milliseconds {0});
     const Milliseconds wait = m_nextWait;
-    if (m_spent + wait > window)
+    if (m_spent + wait > m_window)
         return std::nullopt;
     m_spent += wait;
     m_nextWait = std::min(m_nextWait * 2, longestWait);

@@ -354,7 +354,7 @@ TEST_P(WorkspaceWritesWithoutServer, AWriteThatNeverFindsAServerFailsOnceTheWind
         ++resends;
     }
     EXPECT_GE(resends, 4);
-    EXPECT_LE(waited, TallowinKit::WriteRetry::window);
+    EXPECT_LE(waited, TallowinKit::WriteRetry::personsWindow);
 }
 
 std::string paramName(const testing::TestParamInfo<WriteCase> &info)

@@ -30,12 +30,17 @@ TEST(WriteRetry, WaitsLongerEachTimeAndStopsOnceTheWindowIsSpent)
 }
 
 // An attempt that waited out its time limit counts that time: a 30 s limit leaves room for one
-// more attempt in a minute, and two such attempts spend it.
+// more attempt in a minute, and two such attempts spend it; a person's window takes two more.
 TEST(WriteRetry, AnAttemptThatRanToItsTimeLimitCountsItsTime)
 {
     WriteRetry retry;
     EXPECT_EQ(retry.waitAfterFailure(30s), std::optional<Milliseconds>(500ms));
     EXPECT_EQ(retry.waitAfterFailure(30s), std::nullopt);
+    WriteRetry persons(WriteRetry::personsWindow);
+    EXPECT_EQ(persons.waitAfterFailure(30s), std::optional<Milliseconds>(500ms));
+    EXPECT_EQ(persons.waitAfterFailure(30s), std::optional<Milliseconds>(1s));
+    EXPECT_EQ(persons.waitAfterFailure(30s), std::optional<Milliseconds>(2s));
+    EXPECT_EQ(persons.waitAfterFailure(30s), std::nullopt);
 }
 
 struct Ending
