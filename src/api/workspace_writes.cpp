@@ -10,6 +10,7 @@ const QList<WorkspaceWrite> &WorkspaceWrite::all()
 {
     static const QList<WorkspaceWrite> writes {
         {QStringLiteral("event"), HTTPMethod::Post, QStringLiteral("/events")},
+        {QStringLiteral("thread"), HTTPMethod::Post, QStringLiteral("/discussions")},
         {QStringLiteral("card"), HTTPMethod::Post, QStringLiteral("/tasks")},
         {QStringLiteral("card move"), HTTPMethod::Post, QStringLiteral("/tasks/{}/{}")},
         {QStringLiteral("card into a room"), HTTPMethod::Post,

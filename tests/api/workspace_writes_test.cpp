@@ -93,6 +93,15 @@ const QHash<QString, WriteSample> &samples()
           [](StandInProcess &cloud, const Made &) {
               return events(cloud, "human.message", "text", "Hello from the lobby");
           }}},
+        {"thread",
+         {[](const Made &) { return QStringList {}; },
+          {{"name", "Release plans"}},
+          [](StandInProcess &cloud, const Made &) {
+              int count = 0;
+              for (const QJsonValue &thread : listed(cloud, "/discussions", "discussions"))
+                  count += thread["name"] == QStringLiteral("Release plans");
+              return count;
+          }}},
         {"card",
          {[](const Made &) { return QStringList {}; },
           {{"title", "Write the notes"}},
@@ -157,7 +166,9 @@ const QHash<QString, WriteSample> &samples()
     return rows;
 }
 
-enum class Trouble { Stalled, DownAndBack, KilledAfterTaking };
+// Stalled: stopped past one attempt's time limit; StalledAMinute: past two of them, as a person
+// meets a server stopped for a minute.
+enum class Trouble { Stalled, StalledAMinute, DownAndBack, KilledAfterTaking };
 
 struct WriteCase
 {
@@ -170,6 +181,7 @@ std::string caseName(const WriteCase &writeCase)
     QString name = writeCase.write;
     name.replace(' ', '_');
     const char *trouble = writeCase.trouble == Trouble::Stalled ? "Stalled"
+        : writeCase.trouble == Trouble::StalledAMinute          ? "StalledAMinute"
         : writeCase.trouble == Trouble::DownAndBack             ? "DownAndBack"
                                                                 : "KilledAfterTaking";
     return name.toStdString() + "_" + trouble;
@@ -207,6 +219,7 @@ TEST(WorkspaceWriteTable, TellsAWriteByItsMethodAndRoute)
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/events"), "event");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/events?x=1"), "event");
     EXPECT_EQ(named(HTTPMethod::Get, "/api/workspaces/w1/events"), "none");
+    EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/discussions"), "thread");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/tasks/t1/claim"), "card move");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/tasks//claim"), "none");
     EXPECT_EQ(named(HTTPMethod::Patch, "/api/workspaces/w1/objects/o1"), "object change");
@@ -274,11 +287,20 @@ protected:
 
     int effects() { return sample().effects(cloud, made); }
 
-    void passTheWaitBeforeTheResend()
+    void passTheWaitBeforeTheResend(TallowinKit::Milliseconds wait
+                                    = TallowinKit::WriteRetry::firstWait)
     {
-        ASSERT_TRUE(waitUntil(
-            [&] { return clock.sleepRequests().contains(TallowinKit::WriteRetry::firstWait); }));
-        clock.advance(TallowinKit::WriteRetry::firstWait);
+        ASSERT_TRUE(waitUntil([&] { return clock.sleepRequests().contains(wait); }));
+        clock.advance(wait);
+    }
+
+    // Lets the `attempt`th attempt run to its time limit, once it has begun.
+    void letAttemptTimeOut(int attempt)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return clock.sleepRequests().count(URLSessionAPIClient::defaultTimeout) >= attempt;
+        }));
+        clock.advance(URLSessionAPIClient::defaultTimeout);
     }
 
     StandInProcess cloud {QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)};
@@ -303,6 +325,16 @@ TEST_P(WorkspaceWrites, AWriteThatFoundNoServerIsSentAgainAndKeptOnce)
         TestSupport::processEventsFor(200ms);
         clock.advance(URLSessionAPIClient::defaultTimeout);
         passTheWaitBeforeTheResend();
+        TestSupport::processEventsFor(200ms);
+        ASSERT_TRUE(cloud.resume());
+        break;
+    case Trouble::StalledAMinute:
+        ASSERT_TRUE(cloud.stall());
+        send();
+        letAttemptTimeOut(1);
+        passTheWaitBeforeTheResend();
+        letAttemptTimeOut(2);
+        passTheWaitBeforeTheResend(2 * TallowinKit::WriteRetry::firstWait);
         TestSupport::processEventsFor(200ms);
         ASSERT_TRUE(cloud.resume());
         break;
@@ -363,7 +395,8 @@ std::string paramName(const testing::TestParamInfo<WriteCase> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkspaceWrites,
-                         testing::ValuesIn(writeCases({Trouble::Stalled, Trouble::DownAndBack,
+                         testing::ValuesIn(writeCases({Trouble::Stalled, Trouble::StalledAMinute,
+                                                       Trouble::DownAndBack,
                                                        Trouble::KilledAfterTaking})),
                          paramName);
 INSTANTIATE_TEST_SUITE_P(Table, WorkspaceWritesWithoutServer,
