@@ -1,7 +1,8 @@
-// Every tool that writes, through a stand-in that stalls, or dies and comes back, between the
-// call and its answer: the runtime sends the write again under its key until a server answers,
-// and the workspace keeps it once.
+// Every tool that writes, and the permission hook's ask, through a stand-in that stalls, or dies
+// and comes back, between the call and its answer: the runtime sends the write again under its
+// key until a server answers, and the workspace keeps it once.
 #include "cloud_calls.h"
+#include "hook_run.h"
 #include "manual_clock.h"
 #include "mcp_server.h"
 #include "resend_waits.h"
@@ -41,11 +42,21 @@ struct ToolWrite
     QString value;
 };
 
-// One row per tool the runtime's table marks as writing; a new one fails the table below until
-// it has its row.
+// The runtime's one write outside a tool: its permission hook asks the workspace.
+const QString permissionAsk = QStringLiteral("permission ask");
+
+// One row per tool the runtime's table marks as writing, and one for the permission ask; a new
+// tool fails the table below until it has its row.
 const QHash<QString, ToolWrite> &toolWrites()
 {
     static const QHash<QString, ToolWrite> rows {
+        // The arguments are the coding tool's hook input.
+        {permissionAsk,
+         {{},
+          {{"tool_name", "Bash"}, {"tool_input", QJsonObject {{"command", "rm -rf build"}}}},
+          "permission.requested",
+          "detail",
+          R"({"command":"rm -rf build"})"}},
         {"tallowin_publish_event",
          {{}, {{"text", "The notes are in."}}, "agent.message", "text", "The notes are in."}},
         {"tallowin_create_task",
@@ -95,7 +106,10 @@ std::string caseName(const WriteCase &writeCase)
     const char *trouble = writeCase.trouble == Trouble::Stalled ? "Stalled"
         : writeCase.trouble == Trouble::DownAndBack             ? "DownAndBack"
                                                                 : "KilledAfterTaking";
-    return writeCase.tool.mid(QStringLiteral("tallowin_").size()).toStdString() + "_" + trouble;
+    QString name = writeCase.tool;
+    if (name.startsWith("tallowin_"))
+        name = name.mid(QStringLiteral("tallowin_").size());
+    return name.replace(' ', '_').toStdString() + "_" + trouble;
 }
 
 void PrintTo(const WriteCase &writeCase, std::ostream *out)
@@ -103,10 +117,13 @@ void PrintTo(const WriteCase &writeCase, std::ostream *out)
     *out << caseName(writeCase);
 }
 
-QList<WriteCase> writeCases(const QList<Trouble> &troubles)
+QList<WriteCase> writeCases(const QList<Trouble> &troubles, bool withPermissionAsk)
 {
     QList<WriteCase> cases;
-    for (const QString &tool : WorkspaceTools::writingTools()) {
+    QStringList writes = WorkspaceTools::writingTools();
+    if (withPermissionAsk)
+        writes.append(permissionAsk);
+    for (const QString &tool : writes) {
         for (const Trouble trouble : troubles)
             cases.append({tool, trouble});
     }
@@ -174,6 +191,15 @@ protected:
             if (it->isString())
                 *it = withCard(it->toString());
         }
+        if (GetParam().tool == permissionAsk) {
+            HookRun::Options options;
+            options.hookWord = QStringLiteral("permission-hook");
+            hook = std::make_unique<HookRun>(
+                *calls, clock, clock, options,
+                [this](const QJsonObject &answer) { hookAnswer = answer; });
+            hook->start(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+            return;
+        }
         server->receive(QJsonDocument(QJsonObject {{"jsonrpc", "2.0"},
                                                    {"id", 1},
                                                    {"method", "tools/call"},
@@ -214,6 +240,8 @@ protected:
     std::unique_ptr<WorkspaceTools> tools;
     std::unique_ptr<McpServer> server;
     QList<QJsonObject> written;
+    std::unique_ptr<HookRun> hook;
+    std::optional<QJsonObject> hookAnswer;
 };
 
 TEST_P(McpRuntimeWrites, AWriteThatFoundNoServerIsSentAgainAndKeptOnce)
@@ -249,10 +277,30 @@ TEST_P(McpRuntimeWrites, AWriteThatFoundNoServerIsSentAgainAndKeptOnce)
         passTheWaitBeforeTheResend();
         break;
     }
-    ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
-    const QJsonObject result = written.first()["result"].toObject();
-    EXPECT_FALSE(result["isError"].toBool())
-        << result["content"][0]["text"].toString().toStdString();
+    if (GetParam().tool == permissionAsk) {
+        // The hook waits on the request the workspace made: a decision on it answers the hook.
+        QString asked;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonValue &row :
+                 cloud.call("GET", cloud.workspacePath("/permission-requests")).toArray())
+                asked = row["id"].toString();
+            return !asked.isEmpty();
+        }));
+        cloud.call("POST", cloud.workspacePath("/permission-requests/" + asked + "/decide"),
+                   {{"decision", "approve"}});
+        ASSERT_TRUE(waitUntil([&] {
+            if (!hookAnswer)
+                clock.advance(HookRun::Options {}.pollEvery);
+            return hookAnswer.has_value();
+        }));
+        EXPECT_TRUE(QJsonDocument(*hookAnswer).toJson().contains("allow"))
+            << QJsonDocument(*hookAnswer).toJson().toStdString();
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
+        const QJsonObject result = written.first()["result"].toObject();
+        EXPECT_FALSE(result["isError"].toBool())
+            << result["content"][0]["text"].toString().toStdString();
+    }
     EXPECT_EQ(effects(), 1) << "kept once, none lost";
 }
 
@@ -291,9 +339,10 @@ std::string paramName(const testing::TestParamInfo<WriteCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Table, McpRuntimeWrites,
                          testing::ValuesIn(writeCases({Trouble::Stalled, Trouble::DownAndBack,
-                                                       Trouble::KilledAfterTaking})),
+                                                       Trouble::KilledAfterTaking},
+                                                      true)),
                          paramName);
 INSTANTIATE_TEST_SUITE_P(Table, McpRuntimeWritesWithoutServer,
-                         testing::ValuesIn(writeCases({Trouble::DownAndBack})), paramName);
+                         testing::ValuesIn(writeCases({Trouble::DownAndBack}, false)), paramName);
 
 } // namespace mcp_runtime_writes_test
