@@ -41,8 +41,10 @@ public:
     DraftSender(Services services, const DiscussionScreenScope &scope, ScopeDraftCache &drafts,
                 DecisionsAndStaffingQueue &decisions);
 
-    static inline const QString notSentText = QStringLiteral(
-        "Not sent \u2014 your message is still here. Press Return to send it again.");
+    // Short enough for the banner beside "Posting to" at the window's default width; the text
+    // itself stays in the composer below it.
+    static inline const QString notSentText
+        = QStringLiteral("Not sent \u2014 press Return to send it again.");
 
     // Returns at once.
     void sendDraft(const QList<ArtifactRef> &attachments);
