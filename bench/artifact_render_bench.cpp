@@ -4,6 +4,7 @@
 // served warm from the renderer's full cache.
 #include "artifact_screens_parts.h"
 #include "loop_samples.h"
+#include "stall_watch.h"
 #include "manual_clock.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/markdown_text_renderer.h"
@@ -51,48 +52,8 @@ void markdownFile(benchmark::State &state)
 }
 BENCHMARK(markdownFile)->Unit(benchmark::kMillisecond);
 
-// The largest gap between the ticks of a 1 ms timer on the GUI thread: how long the thread
-// stood still at most while it ran.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        m_ticks.setTimerType(Qt::PreciseTimer);
-        m_ticks.setInterval(1);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_ticks.start();
-    }
-    double stop()
-    {
-        m_ticks.stop();
-        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
-    }
-
-private:
-    QTimer m_ticks;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-void spinFor(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
+using BenchStalls::spinFor;
+using BenchStalls::StallWatch;
 
 // The file page in the object page's column, in a window wide enough that the column keeps its
 // width when the scroll bar comes; a file opened on it with its text, and the event loop run

@@ -13,9 +13,13 @@
 #include "local_cloud_server.h"
 
 #include "account_deletions.h"
+#include "collections.h"
 #include "community_personas.h"
+#include "hosted_auth.h"
 #include "hosted_projects.h"
+#include "memory_objects.h"
 #include "orchestration_records.h"
+#include "persona_catalog.h"
 #include "sample_figures.h"
 #include "state_file.h"
 
@@ -26,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -38,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -68,6 +74,7 @@ struct Reply
 {
     int status = 0;
     QJsonObject json;
+    QByteArray authorization; // the reply's own (a hosted client's token)
 
     QString text(const char *key) const
     {
@@ -95,13 +102,16 @@ class Client
 {
 public:
     explicit Client(const QUrl &base)
+        : m_base(base)
     {
-        m_socket.connectToHost(base.host(), quint16(base.port()));
-        spinUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+        connect();
     }
 
     QList<Reply> send(const QList<Request> &requests)
     {
+        // A stand-in held while other cases ran has closed its idle connection.
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            connect();
         QByteArray out;
         for (const Request &request : requests) {
             out += request.method + ' ' + request.path.toUtf8()
@@ -109,7 +119,11 @@ public:
                 + LocalCloud::LocalCloudServer::developmentToken.toUtf8() + "\r\n";
             for (const auto &[name, value] : request.headers)
                 out += name + ": " + value + "\r\n";
-            if (!request.body.isEmpty())
+            const bool typed = std::any_of(request.headers.cbegin(), request.headers.cend(),
+                                           [](const auto &header) {
+                                               return header.first.toLower() == "content-type";
+                                           });
+            if (!request.body.isEmpty() && !typed)
                 out += "Content-Type: application/json\r\n";
             out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n"
                 + request.body;
@@ -127,6 +141,14 @@ public:
     }
 
 private:
+    void connect()
+    {
+        m_socket.abort();
+        m_buffer.clear();
+        m_socket.connectToHost(m_base.host(), quint16(m_base.port()));
+        spinUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    }
+
     std::optional<Reply> take()
     {
         const qsizetype end = m_buffer.indexOf("\r\n\r\n");
@@ -134,19 +156,24 @@ private:
             return std::nullopt;
         const QByteArray head = m_buffer.left(end);
         qsizetype length = 0;
+        QByteArray authorization;
         for (const QByteArray &line : head.split('\n')) {
             if (line.toLower().startsWith("content-length:"))
                 length = line.mid(15).trimmed().toLongLong();
+            if (line.toLower().startsWith("authorization:"))
+                authorization = line.mid(14).trimmed();
         }
         if (m_buffer.size() < end + 4 + length)
             return std::nullopt;
         Reply reply;
         reply.status = head.mid(9, 3).toInt();
+        reply.authorization = authorization;
         reply.json = QJsonDocument::fromJson(m_buffer.mid(end + 4, length)).object();
         m_buffer.remove(0, end + 4 + length);
         return reply;
     }
 
+    QUrl m_base;
     QTcpSocket m_socket;
     QByteArray m_buffer;
 };
@@ -186,6 +213,8 @@ public:
     }
     // Its state, to reach from `inServer` only.
     LocalCloud::CloudState &state() { return m_server->state(); }
+    // Whether the state is kept in its file yet.
+    bool inFile = false;
 
     Reply call(const Request &request) { return client->send({request}).value(0); }
 
@@ -625,6 +654,259 @@ const QList<AreaCase> &areaCases()
     return cases;
 }
 
+const AreaCase *areaCase(const char *name)
+{
+    for (const AreaCase &area : areaCases()) {
+        if (qstrcmp(area.area, name) == 0)
+            return &area;
+    }
+    return nullptr;
+}
+
+// Makes `count` items of a workspace's own, `item(n)` each, a batch at a time (as
+// StandIn::fill).
+using Items = std::function<Request(StandIn &, int n)>;
+
+// One read of a GET route of the router: the items of the area it reads (an area case's, by
+// name, or its own), and the request, whose path is the route's pattern with "{ws}" the
+// workspace and every other capture the id noted under its name (`captures` names another
+// note for a capture, or a value as it is after "=").
+struct RouteCase
+{
+    QString pattern; // as the router lists it
+    const char *area; // whose items it reads (an area case's name, or its own below)
+    QString query = {};
+    QHash<QString, QString> captures = {};
+    // What the read needs besides the area's items (made after them).
+    std::function<void(StandIn &)> after = {};
+    // A read answered with a refusal (a public page asked without what a browser brings) still
+    // costs what the route looks up: any answer below 500 is taken.
+    bool refusalTaken = false;
+};
+
+Request hostedClient(StandIn &, int)
+{
+    return jsonRequest("POST", "/v1/client?_is_native=1");
+}
+
+// Each a note of the client's token, for the reads that need one.
+void noteHostedClient(StandIn &in)
+{
+    in.inServer([&] {
+        LocalCloud::AuthAccount developer;
+        developer.id = LocalCloud::LocalCloudServer::developmentUser.id;
+        developer.email = LocalCloud::LocalCloudServer::developmentUser.email;
+        developer.password = QStringLiteral("correct horse");
+        in.state().area<LocalCloud::HostedAuthStandIn>().addAccount(developer);
+    });
+    const Reply client = in.call(hostedClient(in, 0));
+    in.noted.insert("client-token", QString::fromUtf8(client.authorization));
+    Request signIn {"POST", "/v1/client/sign_ins?_is_native=1",
+                    "identifier=dev%40tallowin.local",
+                    {{"Authorization", client.authorization},
+                     {"Content-Type", "application/x-www-form-urlencoded"}}};
+    const Reply started = in.call(signIn);
+    in.noted.insert("sign-in",
+                    started.json.value("response").toObject().value("id").toString());
+    Request signUp {"POST", "/v1/client/sign_ups?_is_native=1",
+                    "email_address=new%40tallowin.local&password=correct%20horse",
+                    {{"Authorization", client.authorization},
+                     {"Content-Type", "application/x-www-form-urlencoded"}}};
+    in.noted.insert("sign-up",
+                    in.call(signUp).json.value("response").toObject().value("id").toString());
+}
+
+// Every GET route the router lists has its cases here (a route without one is a case that
+// fails, naming it); the read is the one its clients make most, a page of 50 where it pages.
+const QList<RouteCase> &routeCases()
+{
+    static const QString ws = QStringLiteral("/api/workspaces/{ws}");
+    static const QList<RouteCase> cases {
+        {"/api/workspaces", "workspaces"},
+        {ws, "workspaces"},
+        {ws + "/agents", "roster", "?limit=50"},
+        {ws + "/hosts", "hosts", "?limit=50"},
+        {ws + "/hosts/{host}/commands", "hosts", "?limit=50"},
+        {ws + "/events", "events", "?limit=50"},
+        {ws + "/subscriptions/{subscriber}/poll", "events", "?limit=50", {{"subscriber", "=desk"}},
+         [](StandIn &in) {
+             in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
+         }},
+        {ws + "/objects", "memory", "?limit=50"},
+        {ws + "/objects", "memory", "?archived=true&limit=50"},
+        {ws + "/objects/{id}", "memory", "", {{"id", "object"}}},
+        {ws + "/relationships", "relationships", "?limit=50"},
+        {ws + "/collections", "collections", "?limit=50"},
+        {ws + "/collections/{id}", "collections", "", {{"id", "collection"}}},
+        {ws + "/collections/{id}/activity", "collections", "?limit=50", {{"id", "collection"}}},
+        {ws + "/collections/{id}/objects", "members", "?limit=50", {{"id", "collection"}}},
+        {ws + "/collections/{id}/related", "members", "?limit=50", {{"id", "collection"}}},
+        {"/workspaces/{ws}/collections", "collections", "?limit=50"},
+        {"/workspaces/{ws}/collections/{id}", "collections", "", {{"id", "collection"}}},
+        {"/workspaces/{ws}/collections/{id}/activity", "collections", "?limit=50", {{"id", "collection"}}},
+        {"/workspaces/{ws}/collections/{id}/objects", "members", "?limit=50",
+         {{"id", "collection"}}},
+        {"/workspaces/{ws}/collections/{id}/related", "members", "?limit=50", {{"id", "collection"}}},
+        {ws + "/source-activity", "source-activity", "?limit=50"},
+        {ws + "/facts", "facts", "?limit=50"},
+        {ws + "/facts/{key}", "facts", "", {{"key", "=fact-0"}}},
+        {ws + "/permission-requests", "permissions", "?limit=50"},
+        {ws + "/decisions", "decisions", "?limit=50"},
+        {ws + "/dispatch-templates", "templates", "?limit=50"},
+        {ws + "/tasks", "tasks", "?limit=50"},
+        {ws + "/work-packages", "board"},
+        {ws + "/work-packages/{room}", "board"},
+        {ws + "/work-packages/{room}/webhooks", "webhooks"},
+        {ws + "/work-packages/{room}/remote-agents", "remote-agents"},
+        // The public guide for a room's remote agents, under both its paths.
+        {"/api/inbox/guide", "remote-agents"},
+        {"/api/inbox", "remote-agents"},
+        {ws + "/discussions", "discussions", "?limit=50"},
+        {ws + "/direct-messages", "channels", "?limit=50"},
+        {ws + "/artifacts/{object}/content", "artifact-bytes", "", {{"object", "artifact"}},
+         [](StandIn &in) {
+             noteId(in, "artifact",
+                    Request {"POST", in.base + "/artifacts?filename=read.txt", "the notes", {}},
+                    "object_id");
+         }},
+        {"/api/client-state/{device}", "client-states", "", {{"device", "=device-0"}}},
+        {"/api/persona-library", "workspaces"},
+        {"/api/cli-catalog", "workspaces", "", {}, [](StandIn &in) {
+             in.inServer([&] {
+                 in.state().area<LocalCloud::PersonaCatalog>().cliCatalog
+                     = QJsonObject {{"clis", QJsonArray {QJsonObject {{"id", "codex"}}}}};
+             });
+         }},
+        {"/api/community/personas", "community"},
+        {"/api/community/personas/mine", "community"},
+        {"/api/me/handle", "community", "", {}, [](StandIn &in) {
+             in.call(jsonRequest("PUT", "/api/me/handle", {{"handle", "dev_one"}}));
+         }},
+        {"/api/me/account-deletion", "account-deletions"},
+        {"/api/hosted-projects", "others-projects"},
+        {"/api/hosted-projects/policy", "others-projects"},
+        {"/api/hosted-projects/{id}", "hosted-projects", "", {{"id", "project"}}},
+        {"/api/hosted-projects/{id}/export", "hosted-projects", "", {{"id", "project"}}},
+        {"/v1/environment", "hosted-auth", "?_is_native=1"},
+        {"/v1/client", "hosted-auth", "?_is_native=1", {}, noteHostedClient},
+        {"/v1/client/sign_ins/{id}", "hosted-auth", "?_is_native=1", {{"id", "sign-in"}},
+         noteHostedClient},
+        {"/v1/client/sign_ups/{id}", "hosted-auth", "?_is_native=1", {{"id", "sign-up"}},
+         noteHostedClient},
+        {"/oauth/{provider}/authorize", "hosted-auth", "", {{"provider", "=google"}}, {}, true},
+        {"/v1/verify", "hosted-auth", "?token=unknown", {}, {}, true},
+    };
+    return cases;
+}
+
+// The items of the areas only routes read (the others are the area cases').
+struct OwnItems
+{
+    const char *name;
+    std::function<void(StandIn &)> prepare;
+    Items item;
+    std::function<void(StandIn &)> after = {};
+};
+
+const QList<OwnItems> &ownItems()
+{
+    static const QList<OwnItems> own {
+        {"workspaces", [](StandIn &) {},
+         [](StandIn &, int n) {
+             return jsonRequest("POST", "/api/workspaces",
+                                {{"name", QStringLiteral("Crew %1").arg(n)}});
+         }},
+        // Hosts a host session each, with an agent.
+        {"hosts", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest(
+                 "POST", in.base + "/agents/presence",
+                 {{"host_session_id", QStringLiteral("hs-%1").arg(n)},
+                  {"agent_ids", QJsonArray {}},
+                  {"host", QJsonObject {{"name", QStringLiteral("desk-%1").arg(n)},
+                                        {"platform", "linux"}}}});
+         },
+         [](StandIn &in) {
+             const QJsonArray hosts
+                 = in.call(jsonRequest("GET", in.base + "/hosts")).json.value("data").toArray();
+             in.noted.insert("host", hosts.first().toObject().value("id").toString());
+         }},
+        // The objects of a collection.
+        {"members",
+         [](StandIn &in) {
+             noteId(in, "collection",
+                    jsonRequest("POST", in.base + "/collections", {{"name", "Reading"}}));
+         },
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/objects",
+                                {{"type", "note"}, {"title", QStringLiteral("Note %1").arg(n)}});
+         },
+         [](StandIn &in) {
+             in.inServer([&] {
+                 auto &collections = in.state().area<LocalCloud::Collections>();
+                 for (const QJsonObject &object :
+                      in.state().area<LocalCloud::MemoryObjects>().listed(in.ws))
+                     collections.addMember(in.state(), in.ws, in.noted["collection"],
+                                           object.value("id").toString());
+             });
+         }},
+        // Put in place, as the tests' hooks do: no route makes them.
+        {"decisions",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 auto &records = in.state().area<LocalCloud::OrchestrationRecords>();
+                 for (int n = 0; n < in.noted.value("items").toInt(); ++n)
+                     records.decisions[in.ws].append(
+                         {{"id", QStringLiteral("dec_%1").arg(n)},
+                          {"discussion_id", QStringLiteral("disc_%1").arg(n)},
+                          {"summary", QStringLiteral("Decided %1").arg(n)}});
+             });
+         },
+         {}},
+        {"templates",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 auto &records = in.state().area<LocalCloud::OrchestrationRecords>();
+                 for (int n = 0; n < in.noted.value("items").toInt(); ++n)
+                     records.templates[in.ws].append(
+                         {{"id", QStringLiteral("tpl_%1").arg(n)},
+                          {"name", QStringLiteral("Review %1").arg(n)}});
+             });
+         },
+         {}},
+        // The projects of other owners, and the person's own few (an owner's limit is ten).
+        {"others-projects",
+         [](StandIn &in) {
+             in.inServer([&] {
+                 auto &hosted = in.state().area<LocalCloud::HostedProjects>();
+                 for (int n = 0; n < in.noted.value("items").toInt(); ++n)
+                     hosted.seed(in.state(), QStringLiteral("user-%1").arg(n % 500),
+                                 {QStringLiteral("Site %1").arg(n)});
+             });
+             for (int n = 0; n < 3; ++n)
+                 in.call(jsonRequest("POST", "/api/hosted-projects",
+                                     {{"name", QStringLiteral("Mine %1").arg(n)},
+                                      {"visibility", "private"}}));
+         },
+         {}},
+        // A direct-message channel with each agent of the roster.
+        {"channels", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/agents",
+                                {{"agent_id", QStringLiteral("agent-%1").arg(n)},
+                                 {"display_name", QStringLiteral("Agent %1").arg(n)},
+                                 {"kind", "codex"}});
+         },
+         [](StandIn &in) {
+             in.fill(in.noted.value("items").toInt(), [&](int n) {
+                 return jsonRequest("POST", in.base + "/direct-messages",
+                                    {{"partner_agent_id", QStringLiteral("agent-%1").arg(n)}});
+             });
+         }},
+    };
+    return own;
+}
+
 // The file's first save writes every row and lets go of what listed them, and the requests
 // right after it pay for that once (the allocator sorting the blocks freed, the log's first
 // checkpoint of a file that large): a cost of a run's first save, not of a request, so these are
@@ -633,16 +915,19 @@ constexpr int settlingRequests = 20;
 
 // Times `request` (each a request and its save, on the kept file).
 void timeRequests(benchmark::State &bench, StandIn &in,
-                  const std::function<Request(StandIn &, int i)> &request)
+                  const std::function<Request(StandIn &, int i)> &request,
+                  bool refusalTaken = false)
 {
-    if (!in.keepInFile()) {
+    if (!in.inFile && !in.keepInFile()) {
         bench.SkipWithError("the state file cannot be made");
         return;
     }
+    in.inFile = true;
+    const int refused = refusalTaken ? 500 : 400;
     int i = 0;
     for (; i < settlingRequests; ++i) {
         const Reply reply = in.call(request(in, i));
-        if (reply.status == 0 || reply.status >= 400) {
+        if (reply.status == 0 || reply.status >= refused) {
             bench.SkipWithError(
                 QStringLiteral("answered %1").arg(reply.status).toUtf8().constData());
             return;
@@ -653,7 +938,7 @@ void timeRequests(benchmark::State &bench, StandIn &in,
         const double before = in.serverSeconds();
         const Reply reply = in.call(next);
         bench.SetIterationTime(in.serverSeconds() - before);
-        if (reply.status == 0 || reply.status >= 400) {
+        if (reply.status == 0 || reply.status >= refused) {
             bench.SkipWithError(
                 QStringLiteral("answered %1").arg(reply.status).toUtf8().constData());
             break;
@@ -695,6 +980,84 @@ void BM_Request(benchmark::State &bench, bool write)
 
 const QList<qint64> sizes {0, 1'000, 4'000, 16'000};
 
+// A stand-in holding `count` items of the area `name` (an area case's, or one of ownItems); false
+// when an item was refused.
+bool fillArea(StandIn &in, const char *name, int count)
+{
+    in.noted.insert(QStringLiteral("items"), QString::number(count));
+    for (const OwnItems &own : ownItems()) {
+        if (qstrcmp(own.name, name) != 0)
+            continue;
+        own.prepare(in);
+        if (own.item && !in.fill(count, [&](int n) { return own.item(in, n); }))
+            return false;
+        if (own.after)
+            own.after(in);
+        return true;
+    }
+    const AreaCase *area = areaCase(name);
+    if (!area)
+        return false;
+    area->prepare(in);
+    return !area->item || in.fill(count, [&](int n) { return (*area->item)(in, n); });
+}
+
+// The route's path with its captures put in.
+Request routeRequest(StandIn &in, const RouteCase &route)
+{
+    QString path = route.pattern;
+    static const QRegularExpression capture(QStringLiteral("\\{([^}/]+)\\}"));
+    for (QRegularExpressionMatch found = capture.match(path); found.hasMatch();
+         found = capture.match(path)) {
+        const QString name = found.captured(1);
+        const QString note = route.captures.value(name, name);
+        const QString value = name == QLatin1String("ws") ? in.ws
+            : note.startsWith(u'=')                       ? note.mid(1)
+                                                          : in.noted.value(note);
+        path.replace(found.capturedStart(), found.capturedLength(), value);
+    }
+    Headers headers;
+    if (path.startsWith(QLatin1String("/v1/")) && in.noted.contains("client-token"))
+        headers.append({"Authorization", in.noted["client-token"].toUtf8()});
+    return jsonRequest("GET", path + route.query, {}, headers);
+}
+
+// The stand-ins of the area read last, by size: the routes that read one area share its items.
+std::map<std::pair<QByteArray, qint64>, std::unique_ptr<StandIn>> &filledStandIns()
+{
+    static std::map<std::pair<QByteArray, qint64>, std::unique_ptr<StandIn>> held;
+    return held;
+}
+
+void BM_Route(benchmark::State &bench, const RouteCase &route)
+{
+    auto &held = filledStandIns();
+    const std::pair<QByteArray, qint64> key {route.area, bench.range(0)};
+    std::erase_if(held, [&](const auto &entry) { return entry.first.first != key.first; });
+    std::unique_ptr<StandIn> &in = held[key];
+    if (!in) {
+        in = std::make_unique<StandIn>();
+        if (!fillArea(*in, route.area, int(key.second))) {
+            held.erase(key);
+            bench.SkipWithError("an item was refused");
+            return;
+        }
+    }
+    if (route.after)
+        route.after(*in);
+    const Request request = routeRequest(*in, route);
+    timeRequests(
+        bench, *in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+}
+
+// A route the router lists and no case reads.
+void BM_Unread(benchmark::State &bench)
+{
+    bench.SkipWithError("no case reads this route: add one to routeCases()");
+}
+
+
+
 void registerCases()
 {
     // A fixed count keeps the cases whose write adds an item near their size (the short pass
@@ -711,6 +1074,51 @@ void registerCases()
                 BM_Request(state, write);
             });
         for (const qint64 size : sizes)
+            bench->Arg(size);
+        bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    // Every GET route of the router: its cases, those of one area one after the other.
+    QList<const RouteCase *> routes;
+    {
+        LocalCloud::LocalCloudServer server;
+        const QList<LocalCloud::Router::Listed> listed = server.router().routes();
+        for (const LocalCloud::Router::Listed &route : listed) {
+            // A stream stays open for as long as its client: it has no page to time.
+            if (route.method != "GET" || route.pattern.endsWith(QLatin1String("/events/stream")))
+                continue;
+            const auto before = routes.size();
+            for (const RouteCase &read : routeCases()) {
+                if (read.pattern == route.pattern)
+                    routes.append(&read);
+            }
+            if (routes.size() == before)
+                benchmark::RegisterBenchmark(("BM_Route/" + route.pattern).toUtf8().constData(),
+                                             BM_Unread)
+                    ->Iterations(1);
+        }
+        for (const RouteCase &read : routeCases()) {
+            if (std::none_of(listed.cbegin(), listed.cend(), [&](const auto &route) {
+                    return route.method == "GET" && route.pattern == read.pattern;
+                }))
+                benchmark::RegisterBenchmark(
+                    ("BM_Route/" + read.pattern + " (the router has no such route)")
+                        .toUtf8()
+                        .constData(),
+                    BM_Unread)
+                    ->Iterations(1);
+        }
+    }
+    std::stable_sort(routes.begin(), routes.end(), [](const RouteCase *a, const RouteCase *b) {
+        return qstrcmp(a->area, b->area) < 0;
+    });
+    for (const RouteCase *route : std::as_const(routes)) {
+        const QString name = QString(route->pattern)
+                                 .replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
+            + route->query;
+        auto *bench = benchmark::RegisterBenchmark(
+            ("BM_Route/" + name).toUtf8().constData(),
+            [route](benchmark::State &state) { BM_Route(state, *route); });
+        for (const qint64 size : {qint64(1'000), qint64(16'000)})
             bench->Arg(size);
         bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
@@ -802,6 +1210,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Before the application they run in.
+    filledStandIns().clear();
     benchmark::Shutdown();
     return 0;
 }

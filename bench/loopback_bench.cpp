@@ -98,7 +98,7 @@ void BM_FanOutToStreamClients(benchmark::State &state)
     // few; the fan-out is measured past those caps, so they are raised to fit every client.
     DebugHTTPServer::Options options;
     options.maxEventStreams = clients;
-    options.maxConnections = clients + options.intakeReservedConnections + 1;
+    options.connections.ownAccount = clients + options.intakeReservedConnections + 1;
     RunningServer running(options);
     if (!running.port) {
         state.SkipWithError("no port");

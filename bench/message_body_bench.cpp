@@ -2,20 +2,32 @@
 // the way a row first shows it (written, measured for its natural size and two widths) and then
 // once more after "Show the whole message". Reports what the view laid out beside the time; the
 // peak memory of a run of one case is its `maxrss` counter (filter to one case to read it).
+// Then what a body costs the heap, against its bytes: every shape of the message-body fuzz
+// target's seed corpus (and a few a feed has met) repeated into a body of 256 KiB or more,
+// parsed and shown in a row's view as a feed first shows it, then shown whole; `row_x` and
+// `whole_x` are the most the heap held at any moment over each, in bytes per byte of the body.
 
 #include "discussion/markdown/markdown_content_cache.h"
 #include "ui/discussion/message_body_view.h"
 
+#include "heap_gauge.h"
 #include "loop_samples.h"
+#include "test_environment.h"
 #include "text_frames.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTextFrame>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -82,6 +94,107 @@ void shapeArguments(benchmark::internal::Benchmark *bench)
 }
 
 BENCHMARK(shown)->Apply(shapeArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A body of each shape: the corpus's inputs as the fuzz target reads them (its last three bytes
+// are the width and the look), repeated past `size`, and the shapes a feed has met at their size.
+struct CostShape
+{
+    std::string name;
+    QString text;
+};
+
+const QList<CostShape> &costShapes()
+{
+    static const QList<CostShape> all = [] {
+        QList<CostShape> out;
+        constexpr qsizetype size = 256 * 1024;
+        const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
+            QFile file(corpus.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            const QString shape = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)))
+                + QStringLiteral("\n\n");
+            if (shape.trimmed().isEmpty())
+                continue;
+            out.append({("corpus/" + name.left(12)).toStdString(),
+                        shape.repeated(size / shape.toUtf8().size() + 1)});
+        }
+        out.append({"EmptyNestedQuotes20KB", QStringLiteral("> > > > > > > >\n\n").repeated(1250)});
+        out.append({"QuotedRules450KB", QStringLiteral("> > > > ---\n").repeated(37'500)});
+        out.append({"QuotedRules300KB", QStringLiteral("> > ---\n").repeated(37'500)});
+        out.append({"Rules50KB", QStringLiteral("---\n\n").repeated(10'000)});
+        out.append({"Paragraphs4MiB", QStringLiteral("Some words of a long report, said plainly.\n\n")
+                                          .repeated(4 * 1024 * 1024 / 44)});
+        return out;
+    }();
+    return all;
+}
+
+// The most the heap held over `step`, above what it held before, in bytes.
+double heapOver(const std::function<void()> &step, std::size_t before)
+{
+    HeapGauge::resetPeak();
+    step();
+    return double(HeapGauge::peakBytes()) - double(before);
+}
+
+// The body drawn as a feed shows it: its top, a viewport's worth at most, at its width.
+void paintTop(MessageBodyView &view, int width)
+{
+    view.resize(width, std::min(view.heightForWidth(width), 760));
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.render(&painter);
+}
+
+void costs(benchmark::State &state)
+{
+    const CostShape &shape = costShapes().at(state.range(0));
+    state.SetLabel(shape.name);
+    if (!HeapGauge::counted()) {
+        state.SkipWithError("the heap is not counted under the sanitizers");
+        return;
+    }
+    const double bytes = double(shape.text.toUtf8().size());
+    QList<double> rows;
+    QList<double> wholes;
+    for (auto _ : state) {
+        const std::size_t before = HeapGauge::liveBytes();
+        std::optional<MessageBodyView> view;
+        rows.append(heapOver(
+            [&] {
+                view.emplace(MarkdownContentCache::render(shape.text), MarkdownTheme::Kind::Standard);
+                view->sizeHint();
+                view->heightForWidth(640);
+                view->heightForWidth(700);
+                paintTop(*view, 700);
+            },
+            before) / bytes);
+        wholes.append(heapOver(
+            [&] {
+                Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+                view->sizeHint();
+                view->heightForWidth(700);
+                paintTop(*view, 700);
+            },
+            before) / bytes);
+    }
+    state.counters["bytes"] = bytes;
+    BenchFigures::count(state, "row_x", SampleFigures::Sample(rows, "no row was shown").most());
+    BenchFigures::count(state, "whole_x",
+                        SampleFigures::Sample(wholes, "no body was shown whole").most());
+}
+
+void costArguments(benchmark::internal::Benchmark *bench)
+{
+    for (qsizetype i = 0; i < costShapes().size(); ++i)
+        bench->Arg(int(i));
+}
+
+BENCHMARK(costs)->Apply(costArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

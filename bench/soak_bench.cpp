@@ -7,7 +7,9 @@
 // that road), and so do the agent's later messages. It
 // prints the replies lost, duplicated and out of order (each must be 0), the reply latency p50 /
 // p95 on each side of the restart and per minute of posts, and the slopes of each program's
-// resident memory, open files and threads per 1,000 posts; it fails when a count is not 0, a
+// resident memory, open files and threads per 1,000 posts, and at the end of each side the
+// proportional set size of each pane's home beside the program's (`home_pss_kib`, the largest:
+// `--agents=10` for the homes of ten agents); it fails when a count is not 0, a
 // slope passes its bound, or a side of the restart had no reply to measure (each failure names
 // what did not come). Each agent is mentioned at least once on each side, and each side waits for
 // what it measures however slow the machine: both programs up, the agents online, every mention
@@ -244,6 +246,7 @@ public:
                 side = 1;
                 m_firstAfterRestart = m_posted.size();
                 m_inFlightAtRestart = m_posted.size() - m_answered;
+                gaugeHomes(0);
                 stop();
                 if (!start(false) || !bringOnline())
                     return;
@@ -259,6 +262,7 @@ public:
         awaitAnswers(clock);
         poll.stop();
         sampler.stop();
+        gaugeHomes(1);
         report(runs);
     }
 
@@ -495,6 +499,34 @@ private:
 
     void fail(const QString &why) { m_state.SkipWithError(why.toUtf8().constData()); }
 
+    // The proportional set sizes of the panes' homes and of the program at the end of a side.
+    void gaugeHomes(int side)
+    {
+        m_homesKiB[side].clear();
+        for (const qint64 home : ProcessGauge::paneHomes(m_program.processId()))
+            m_homesKiB[side].append(ProcessGauge::proportionalKiB(home));
+        m_programKiB[side] = ProcessGauge::proportionalKiB(m_program.processId());
+    }
+
+    // Each side's homes: how many, the largest, all of them and the program beside them.
+    void reportHomes()
+    {
+        QList<double> every;
+        for (int side = 0; side < 2; ++side) {
+            const SampleFigures::Sample homes(m_homesKiB[side], "no pane's home was running");
+            double all = 0;
+            for (const double kib : m_homesKiB[side])
+                all += kib;
+            every += m_homesKiB[side];
+            std::printf("pane homes %s: %zu, PSS the largest %.0f KiB, all %.0f KiB; the program "
+                        "%.0f KiB\n",
+                        side == 0 ? "before the restart" : "after the restart", homes.size(),
+                        homes.most().valueOr(0), all, m_programKiB[side]);
+        }
+        BenchFigures::count(m_state, "home_pss_kib",
+                            SampleFigures::Sample(every, "no pane's home was running").most());
+    }
+
     // "<what>: N replies, latency p50 .. ms, p95 .. ms", or what the empty sample means.
     static void printLatencies(const char *what, const SampleFigures::Sample &sample)
     {
@@ -635,6 +667,7 @@ private:
             std::printf("the program's memory not judged: its caps fill over the first %d posts "
                         "of a side, and a side needs %d posts\n",
                         capsFullPosts, capsFullPosts + memoryWindowPosts);
+        reportHomes();
         m_state.counters["lost"] = lost;
         m_state.counters["duplicated"] = duplicated;
         m_state.counters["out_of_order"] = m_outOfOrder;
@@ -666,6 +699,8 @@ private:
     qsizetype m_inFlightAtRestart = 0;
     int m_side = 0; // of the restart: 0 before it, 1 after
     int m_answersWaitedMs[2] {};
+    QList<double> m_homesKiB[2];
+    double m_programKiB[2] {};
     QElapsedTimer m_run;
     qsizetype m_firstAfterRestart = std::numeric_limits<qsizetype>::max();
 };

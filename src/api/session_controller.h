@@ -93,6 +93,8 @@ public:
 
     const AuthState &state() const { return m_state; }
     bool isSignedIn() const { return m_state.kind == AuthState::Kind::SignedIn; }
+    // A sign-out runs (its purge among its steps), rather than another person's sign-in.
+    bool isSigningOut() const { return m_isSigningOut; }
 
     // Discards everything bound to the previous account; awaited before another user is
     // published and at the end of every sign-out.

@@ -358,6 +358,11 @@ void AppContext::wireAreas()
     QObject::connect(&m_terminals->pauses, &AgentPauseRegistry::resumed, this,
                      [working](const QString &agentId) { working->clearStop(agentId); });
 
+    // The roster's reads go on all along: each one that finishes is a sync the Data pane tells of,
+    // not only the start-up's.
+    QObject::connect(&m_realtime->roster(), &WorkspaceRosterStore::synced, this,
+                     [this] { setLastSyncedAt(m_clock.now()); });
+
     // The memory area cannot reach the hub: each change and reload of the decision profile is
     // announced here, for its publishing and the client-state push.
     QObject::connect(&m_memory->userProfile, &UserProfileStore::changed, &m_hub,
@@ -538,6 +543,9 @@ void AppContext::bindRooms(const std::optional<QString> &workspaceId)
     WorkPackagesViewModel *current = m_rooms->workPackages();
     if (current && workspaceId == current->workspaceId())
         return;
+    // The screens over the rooms model go before it does (another workspace, or none).
+    if (current)
+        m_shell->screenRelease.letGo(ModelRoad::WorkspaceSwitch);
     if (!workspaceId) {
         m_rooms->setWorkPackages(nullptr);
         m_rooms->nav.setRooms({});

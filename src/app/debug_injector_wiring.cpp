@@ -2,6 +2,7 @@
 
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
+#include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app_context.h"
 #include "diagnostics/diagnostics_services.h"
@@ -39,6 +40,14 @@ WorkspaceDebugInjector::Reads injectorReads(AppContext &context)
                           QString boardId) { return boards->parentBoard(boardId); },
         .launchRoom = [scope](QString agentId) { return scope->launchRoom(agentId); },
         .hasScopeFile = [scope](QString agentId) { return scope->scopeFile(agentId).has_value(); },
+        .runsHere =
+            [readiness = &context.terminals().cliReadiness](const AgentRecipe &persona) {
+                const QString kind = persona.kind && !persona.kind->isEmpty()
+                    ? *persona.kind
+                    : cliKindForModel(persona.model.prefers);
+                return readiness->readiness().value(kind, CLIReadiness::Missing)
+                    == CLIReadiness::Ready;
+            },
     };
 }
 

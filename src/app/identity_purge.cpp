@@ -3,6 +3,7 @@
 #include "agent_stops.h"
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal_services.h"
+#include "api/session_controller.h"
 #include "api/sign_in_services.h"
 #include "app/shell_logging.h"
 #include "app/shell_services.h"
@@ -37,6 +38,9 @@ QCoro::Task<> IdentityPurge::run()
 {
     const auto step = [this](const char *name) { m_observer(QString::fromLatin1(name)); };
     qCInfo(lcShell) << "[identity] purging the previous account's state:" << accountChangedReason;
+    // Before anything of the workspace goes: the screens over it go first.
+    m_a.shell.screenRelease.letGo(
+        m_a.signIn.session.isSigningOut() ? ModelRoad::SignOut : ModelRoad::SignInAsAnotherUser);
     step("stop the local agents");
     m_a.stops.stopLocalAgents(accountChangedReason);
     // Left running, the graph would poll, renew leases and keep its socket without a token,

@@ -14,6 +14,7 @@
 #include "onboarding/script_console.h"
 #include "ports/interactive_sign_in.h"
 #include "project_mcp_setup.h"
+#include "screen_release.h"
 #include "shell_toast_center.h"
 #include "status/agent_reply_milestone.h"
 #include "status/desktop_setup_notifications.h"
@@ -71,6 +72,8 @@ struct ShellServices
     ShellServices(const ShellServices &) = delete;
     ShellServices &operator=(const ShellServices &) = delete;
 
+    // Where a road that drops the workspace's models tells the windows first.
+    ScreenRelease screenRelease;
     // The toasts at the bottom of the main window, shown one after another.
     ShellToastCenter toasts;
     AppShellHooks hooks;

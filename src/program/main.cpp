@@ -5,6 +5,7 @@
 #include "app/single_instance.h"
 #include "foundation/application_info.h"
 #include "program/loaded_libraries.h"
+#include "tallowin_kit/connection_limits.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int runProgram(int argc, char **argv, QString &program)
 
 int main(int argc, char **argv)
 {
+    // The loopback server holds a descriptor a connection, beside the panes and the files.
+    TallowinKit::raiseDescriptorLimit();
     QString program;
     const int code = runProgram(argc, argv, program);
 #if defined(__SANITIZE_ADDRESS__)

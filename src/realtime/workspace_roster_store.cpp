@@ -107,6 +107,7 @@ QCoro::Task<> WorkspaceRosterStore::refresh(bool force)
 
     applyAgents(fetched.value());
     settleRegistries();
+    Q_EMIT synced();
     if (row) {
         setCoordinatorValue(WorkspaceCoordinator::fromText(row->coordinatorAgentId));
         setWorkspaceRow(std::move(row));
@@ -116,10 +117,20 @@ QCoro::Task<> WorkspaceRosterStore::refresh(bool force)
 
 void WorkspaceRosterStore::applyAgents(const QList<DiscussionAgent> &fetched)
 {
+    // A poll that reads the roster as it was tells no one: every screen that shows it would lay
+    // itself out and paint again every few seconds with nothing changed.
     const LocalHostPresence presence = m_collaborators.localPresence();
-    setAgents(presence.reconcile(fetched));
-    m_participants = DiscussionAgent::dedupedRoster(m_agents, m_collaborators.isProviderKind);
-    Q_EMIT participantsChanged();
+    QList<DiscussionAgent> agents = presence.reconcile(fetched);
+    if (agents != m_agents)
+        setAgents(std::move(agents));
+    QList<DiscussionAgent> participants
+        = DiscussionAgent::dedupedRoster(m_agents, m_collaborators.isProviderKind);
+    if (participants != m_participants) {
+        m_participants = std::move(participants);
+        Q_EMIT participantsChanged();
+    }
+    if (m_hasLoaded && m_hasLoadedAnyWorkspace)
+        return;
     m_hasLoaded = true;
     m_hasLoadedAnyWorkspace = true;
     Q_EMIT hasLoadedChanged();

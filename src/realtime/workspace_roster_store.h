@@ -37,7 +37,8 @@ struct RosterCollaborators
 
 // The live roster of the bound workspace: its agents (with this host's presence overlay), the
 // participants, the default coordinator and the presence conflicts of the last presence sync.
-// Polls the agents every 3 s and re-reads the workspace row at most every 30 s. Main thread.
+// Polls the agents every 3 s and re-reads the workspace row at most every 30 s; a poll that reads
+// the agents as they were signals nothing. Main thread.
 class WorkspaceRosterStore
     : public QObject
     , public RosterReading
@@ -93,6 +94,9 @@ Q_SIGNALS:
     void agentsChanged();
     void participantsChanged();
     void hasLoadedChanged();
+    // A read of the roster from the workspace finished, changed or not: the program is in step
+    // with the workspace as of now.
+    void synced();
     void presenceConflictsChanged();
     void coordinatorChanged();
     void workspaceRowChanged();

@@ -17,6 +17,16 @@ RoomServices::~RoomServices() = default;
 
 void RoomServices::setWorkPackages(std::unique_ptr<WorkPackagesViewModel> model)
 {
+    // The screens over the old model were handed to `deleteLater()` before it: it goes after
+    // them, and what reaches them in between reads it still alive. Its coroutines check for it
+    // after each wait.
+    if (WorkPackagesViewModel *old = m_workPackages.release()) {
+        QObject::disconnect(old, nullptr, &nav, nullptr);
+        old->stopAutoRefresh();
+        // Held by the navigation until then, so that a run ending first still deletes it.
+        old->setParent(&nav);
+        old->deleteLater();
+    }
     m_workPackages = std::move(model);
     WorkPackagesViewModel *rooms = m_workPackages.get();
     if (!rooms)

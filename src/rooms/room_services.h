@@ -57,8 +57,9 @@ struct RoomServices
 
     // The selected workspace's rooms model; none while nothing is selected or signed out.
     WorkPackagesViewModel *workPackages() const { return m_workPackages.get(); }
-    // Replaces the model (none drops it). Until the rooms shell takes over, the navigation's
-    // room list follows the model's: its live rooms after each load.
+    // Replaces the model (none drops it); the old one is deleted later, once the screens the
+    // road let go of are gone. Until the rooms shell takes over, the navigation's room list
+    // follows the model's: its live rooms after each load.
     void setWorkPackages(std::unique_ptr<WorkPackagesViewModel> model);
 
 private:

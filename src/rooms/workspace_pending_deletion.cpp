@@ -1,5 +1,6 @@
 #include "rooms/workspace_pending_deletion.h"
 
+#include "foundation/locale_dates.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
 std::optional<WorkspacePendingDeletion>
@@ -31,10 +32,7 @@ QString WorkspacePendingDeletion::phrase(const QDateTime &now, const QDateTime &
         return QStringLiteral("any moment now");
     const QDateTime local = purgeAt.toTimeZone(zone);
     // Hours and minutes in the locale's 12- or 24-hour style.
-    const bool twelveHour
-        = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);
-    const QString time = locale.toString(
-        local.time(), twelveHour ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"));
+    const QString time = locale.toString(local.time(), LocaleDates::shortTimeFormat(locale));
     const qint64 days = std::max<qint64>(0, now.toTimeZone(zone).date().daysTo(local.date()));
     if (days == 0)
         return QStringLiteral("today at ") + time;
@@ -42,7 +40,7 @@ QString WorkspacePendingDeletion::phrase(const QDateTime &now, const QDateTime &
         return QStringLiteral("tomorrow at ") + time;
     return QStringLiteral("in %1 days, on %2 at %3")
         .arg(days)
-        .arg(locale.toString(local.date(), QStringLiteral("d MMMM")), time);
+        .arg(locale.toString(local.date(), LocaleDates::dayMonthFormat(locale)), time);
 }
 
 QString WorkspacePendingDeletion::message(const QDateTime &now, const QTimeZone &zone,

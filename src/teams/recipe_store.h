@@ -12,6 +12,10 @@
 
 #include <optional>
 
+namespace TeamPublisher {
+struct TeamContent;
+}
+
 class CLICatalogSource;
 class ManagedCoordinatorName;
 class RoomBoardIndex;
@@ -134,6 +138,11 @@ public:
         bool operator==(const Deployment &) const = default;
     };
     void recordDeployment(const Deployment &deployment);
+    // The workspace's copies of deployed teams this library lost (after a reset, on another
+    // computer): each recorded as deployed here again, its lead first, with its members'
+    // personas, its seats in its rooms and its avatars; its rooms come back with the workspace's
+    // room bindings. A team already here, or one with no agent, is left alone.
+    void takeBackDeployedTeams(const QList<TeamPublisher::TeamContent> &teams);
 
     // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
     // coordinators naming a retiree reseeded. Handing the plan to `retireAgentsHook` is the

@@ -1,5 +1,10 @@
 #include "usage/usage_log_cache.h"
 
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -42,7 +47,13 @@ QHash<QString, AgentUsageReading> UsageLogCache::readings(const QList<UsageSourc
 {
     QHash<QString, AgentUsageReading> result;
     QHash<QString, std::optional<AgentUsageReading>> claudeMemo;
-    std::optional<std::optional<AgentUsageReading>> codex;
+    QHash<QString, std::optional<AgentUsageReading>> codexMemo;
+    const bool readsCodex
+        = std::any_of(sources.cbegin(), sources.cend(), [](const UsageSourceRef &source) {
+              return source.kind == UsageSourceRef::Kind::CodexSession;
+          });
+    if (readsCodex)
+        listRollouts(now);
     for (const UsageSourceRef &source : sources) {
         std::optional<AgentUsageReading> reading;
         switch (source.kind) {
@@ -53,17 +64,30 @@ QHash<QString, AgentUsageReading> UsageLogCache::readings(const QList<UsageSourc
             reading = *memo;
             break;
         }
-        case UsageSourceRef::Kind::CodexLatest:
-            if (!codex)
-                codex = codexReading(now);
-            reading = *codex;
+        case UsageSourceRef::Kind::CodexSession: {
+            auto memo = codexMemo.constFind(source.workingDirectory);
+            if (memo == codexMemo.cend())
+                memo = codexMemo.insert(source.workingDirectory,
+                                        codexReading(source.workingDirectory, now));
+            reading = *memo;
             break;
+        }
         case UsageSourceRef::Kind::Cursor:
         case UsageSourceRef::Kind::Unsupported:
             break;
         }
         if (reading)
             result.insert(source.agentID, std::move(*reading));
+    }
+    // Only the rollouts picked in this pass stay parsed.
+    if (readsCodex) {
+        QSet<QString> picked;
+        for (auto it = codexMemo.cbegin(); it != codexMemo.cend(); ++it) {
+            if (const auto pick = m_codexPicks.constFind(it.key()); pick != m_codexPicks.cend())
+                picked.insert(pick->path);
+        }
+        m_codex.removeIf([&](const auto &entry) { return !picked.contains(entry.key()); });
+        m_codexPicks.removeIf([&](const auto &pick) { return !codexMemo.contains(pick.key()); });
     }
     return result;
 }
@@ -118,25 +142,25 @@ std::optional<AgentUsageReading> UsageLogCache::claudeReading(const QString &fol
     return reading;
 }
 
-std::optional<AgentUsageReading> UsageLogCache::codexReading(const QDateTime &now)
+std::optional<AgentUsageReading> UsageLogCache::codexReading(const QString &workingDirectory,
+                                                             const QDateTime &now)
 {
-    const qint64 walksBefore = m_stats.treeWalks;
     std::optional<CodexSnapshot> snapshot;
-    if (const std::optional<UsageLogFile> file = codexFile(now))
+    std::optional<UsageLogFile> file = codexFile(workingDirectory);
+    if (file)
         snapshot = codexSnapshot(*file);
-    // A choice the walk of this pass made is not walked for again: it would find the same.
-    if (!snapshot && m_stats.treeWalks != walksBefore) {
-        m_codex.reset();
+    // A pick that cannot be read any more: the tree is walked again, once in a pass.
+    if (file && !snapshot && m_codexWalkedAt != now) {
+        walkCodexRoot(now);
+        file = codexFile(workingDirectory);
+        if (file)
+            snapshot = codexSnapshot(*file);
+    }
+    if (!file || !snapshot) {
+        m_codexPicks.remove(workingDirectory);
         return std::nullopt;
     }
-    if (!snapshot) {
-        m_codex.reset();
-        m_codexPick.reset();
-        if (const std::optional<UsageLogFile> walked = walkCodexRoot(now))
-            snapshot = codexSnapshot(*walked);
-        if (!snapshot)
-            return std::nullopt;
-    }
+    m_codexPicks.insert(workingDirectory, *file);
     AgentUsageReading reading;
     for (const RawPlanWindow &raw : std::as_const(snapshot->rawWindows))
         reading.planWindows.append(UsageReadings::planWindow(raw, now, m_format));
@@ -148,42 +172,93 @@ std::optional<AgentUsageReading> UsageLogCache::codexReading(const QDateTime &no
     return reading;
 }
 
-std::optional<UsageLogFile> UsageLogCache::codexFile(const QDateTime &now)
+void UsageLogCache::listRollouts(const QDateTime &now)
 {
     const bool fresh = m_codexWalkedAt
         && m_codexWalkedAt->msecsTo(now) < std::chrono::milliseconds(codexDiscoveryInterval).count()
         && m_codexWalkedAt->msecsTo(now) >= 0;
-    if (!fresh || !m_codexPick)
-        return walkCodexRoot(now);
-    const QList<UsageLogFile> listed = m_fs->listRollouts(folderOf(m_codexPick->path));
-    const auto current = std::find_if(listed.cbegin(), listed.cend(), [&](const UsageLogFile &f) {
-        return f.path == m_codexPick->path;
-    });
-    if (current == listed.cend())
-        return walkCodexRoot(now);
-    const UsageLogFile latest = *newest(listed);
-    m_codexPick = latest.mtime > current->mtime ? latest : *current;
-    return m_codexPick;
+    if (!fresh || m_rollouts.isEmpty()) {
+        walkCodexRoot(now);
+        return;
+    }
+    // The chosen files' folders, and the newest file's, where a session begun since shows.
+    QSet<QString> folders {folderOf(newest(m_rollouts)->path)};
+    for (const UsageLogFile &pick : std::as_const(m_codexPicks))
+        folders.insert(folderOf(pick.path));
+    for (const QString &folder : std::as_const(folders)) {
+        const QList<UsageLogFile> listed = m_fs->listRollouts(folder);
+        m_rollouts.removeIf(
+            [&](const UsageLogFile &file) { return folderOf(file.path) == folder; });
+        m_rollouts.append(listed);
+    }
+    for (const UsageLogFile &pick : std::as_const(m_codexPicks)) {
+        const bool there
+            = std::any_of(m_rollouts.cbegin(), m_rollouts.cend(),
+                          [&](const UsageLogFile &file) { return file.path == pick.path; });
+        if (!there) {
+            walkCodexRoot(now);
+            return;
+        }
+    }
 }
 
-std::optional<UsageLogFile> UsageLogCache::walkCodexRoot(const QDateTime &now)
+void UsageLogCache::walkCodexRoot(const QDateTime &now)
 {
     ++m_stats.treeWalks;
     m_codexWalkedAt = now;
-    m_codexPick = newest(m_fs->walkRollouts(m_roots.codex, m_stats.entriesVisited));
-    return m_codexPick;
+    m_rollouts = m_fs->walkRollouts(m_roots.codex, m_stats.entriesVisited);
+    QSet<QString> listed;
+    for (const UsageLogFile &file : std::as_const(m_rollouts))
+        listed.insert(file.path);
+    m_sessionFolders.removeIf([&](const auto &entry) { return !listed.contains(entry.key()); });
+}
+
+std::optional<UsageLogFile> UsageLogCache::codexFile(const QString &workingDirectory)
+{
+    QList<UsageLogFile> own;
+    for (const UsageLogFile &file : std::as_const(m_rollouts)) {
+        if (sessionFolder(file) == workingDirectory)
+            own.append(file);
+    }
+    return newest(own);
+}
+
+std::optional<QString> UsageLogCache::sessionFolder(const UsageLogFile &file)
+{
+    if (const auto known = m_sessionFolders.constFind(file.path); known != m_sessionFolders.cend())
+        return *known;
+    const std::optional<QByteArray> head = m_fs->readHead(file.path, sessionLineBytes);
+    if (!head)
+        return std::nullopt;
+    ++m_stats.heads;
+    const qsizetype end = head->indexOf('\n');
+    // The first line not written whole yet says nothing; it is read again at the next pass.
+    if (end < 0)
+        return std::nullopt;
+    const QJsonObject first = QJsonDocument::fromJson(head->left(end)).object();
+    const QJsonValue cwd
+        = first.value(QLatin1String("payload")).toObject().value(QLatin1String("cwd"));
+    const QString folder
+        = first.value(QLatin1String("type")).toString() == QLatin1String("session_meta")
+            && cwd.isString() && !cwd.toString().isEmpty()
+        ? QDir::cleanPath(cwd.toString())
+        : QString();
+    m_sessionFolders.insert(file.path, folder);
+    return folder;
 }
 
 std::optional<CodexSnapshot> UsageLogCache::codexSnapshot(const UsageLogFile &file)
 {
-    if (m_codex && m_codex->file == file)
-        return m_codex->snapshot;
+    if (const auto kept = m_codex.constFind(file.path);
+        kept != m_codex.cend() && kept->file == file)
+        return kept->snapshot;
     const std::optional<QByteArray> bytes = readCounted(file.path);
     if (!bytes)
         return std::nullopt;
     ++m_stats.parses;
-    m_codex = CodexEntry {file, UsageLogParser::codexSnapshot(*bytes)};
-    return m_codex->snapshot;
+    const CodexEntry entry {file, UsageLogParser::codexSnapshot(*bytes)};
+    m_codex.insert(file.path, entry);
+    return entry.snapshot;
 }
 
 std::optional<QByteArray> UsageLogCache::readCounted(const QString &path)

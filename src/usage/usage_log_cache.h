@@ -17,7 +17,10 @@
 // The logs read into readings, each parsed file kept until it changes, so a poll over unchanged
 // logs lists folders and reads nothing: a Claude file is parsed again only when its path,
 // modification time or size changes, and the Codex tree is walked at most once a minute while
-// the chosen rollout still exists. Used only by the provider's worker thread.
+// the chosen rollouts still exist. A Codex agent reads the newest rollout of a session begun in
+// its own working directory (the session's first line says where; read once a file), so a fresh
+// session never inherits an older one's fill and two agents never share a reading. Used only by
+// the provider's worker thread.
 class UsageLogCache
 {
 public:
@@ -29,15 +32,20 @@ public:
         qint64 reads = 0;
         qint64 bytesRead = 0;
         qint64 parses = 0;
+        // Rollouts whose first line was read to learn where their session began.
+        qint64 heads = 0;
         bool operator==(const Stats &) const = default;
     };
 
     static constexpr std::chrono::seconds codexDiscoveryInterval {60};
+    // How much of a rollout's start is read for its session's first line.
+    static constexpr qint64 sessionLineBytes = 256 * 1024;
 
     UsageLogCache(std::unique_ptr<UsageLogFS> fs, UsageLogRoots roots, ResetTextFormat format);
 
     // One pass: a reading per source whose logs tell something. Agents sharing a project folder,
-    // and all Codex agents, cost one reading; the later of two sources with one id stands.
+    // or Codex agents of one working directory, cost one reading; the later of two sources with
+    // one id stands.
     QHash<QString, AgentUsageReading> readings(const QList<UsageSourceRef> &sources,
                                                const QDateTime &now);
     const Stats &stats() const { return m_stats; }
@@ -55,9 +63,17 @@ private:
     };
 
     std::optional<AgentUsageReading> claudeReading(const QString &folderName);
-    std::optional<AgentUsageReading> codexReading(const QDateTime &now);
-    std::optional<UsageLogFile> codexFile(const QDateTime &now);
-    std::optional<UsageLogFile> walkCodexRoot(const QDateTime &now);
+    std::optional<AgentUsageReading> codexReading(const QString &workingDirectory,
+                                                  const QDateTime &now);
+    // The rollouts as listed now: the last walk's, with the folders of the chosen files and of
+    // the newest listed again while it is fresh (a walk when it is not, when it found none, or
+    // when a chosen file vanished).
+    void listRollouts(const QDateTime &now);
+    void walkCodexRoot(const QDateTime &now);
+    // The newest listed rollout of a session begun in the folder.
+    std::optional<UsageLogFile> codexFile(const QString &workingDirectory);
+    // Where the rollout's session began; none when its first line does not say (yet).
+    std::optional<QString> sessionFolder(const UsageLogFile &file);
     std::optional<CodexSnapshot> codexSnapshot(const UsageLogFile &file);
     std::optional<QByteArray> readCounted(const QString &path);
     // Reuses the entry parsed from an unchanged file, else reads and parses the file; none when
@@ -69,8 +85,10 @@ private:
     const UsageLogRoots m_roots;
     const ResetTextFormat m_format;
     QHash<QString, QHash<QString, ClaudeEntry>> m_claude; // by project folder, then file
-    std::optional<UsageLogFile> m_codexPick;
+    QList<UsageLogFile> m_rollouts;
     std::optional<QDateTime> m_codexWalkedAt;
-    std::optional<CodexEntry> m_codex;
+    QHash<QString, QString> m_sessionFolders; // rollout path -> its session's working directory
+    QHash<QString, UsageLogFile> m_codexPicks; // by working directory
+    QHash<QString, CodexEntry> m_codex; // by path: the rollouts picked in the last pass
     Stats m_stats;
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -107,17 +108,18 @@ UsageSourceRef UsageSourceRef::forAgent(const QString &agentId, const QString &c
     const QString folder
         = workingDirectory && !workingDirectory->isEmpty() ? *workingDirectory : QDir::homePath();
     if (cliKind == QStringLiteral("claude"))
-        return {agentId, Kind::ClaudeProject, encodedProjectDir(folder)};
+        return {agentId, Kind::ClaudeProject, encodedProjectDir(folder), {}};
     if (cliKind == QStringLiteral("codex"))
-        return {agentId, Kind::CodexLatest, {}};
+        return {agentId, Kind::CodexSession, {}, QDir::cleanPath(folder)};
     if (cliKind == QStringLiteral("cursor"))
-        return {agentId, Kind::Cursor, {}};
-    return {agentId, Kind::Unsupported, {}};
+        return {agentId, Kind::Cursor, {}, {}};
+    return {agentId, Kind::Unsupported, {}, {}};
 }
 
 size_t qHash(const UsageSourceRef &source, size_t seed)
 {
-    return qHashMulti(seed, source.agentID, int(source.kind), source.encodedDir);
+    return qHashMulti(seed, source.agentID, int(source.kind), source.encodedDir,
+                      source.workingDirectory);
 }
 
 QString encodedProjectDir(const QString &path)
@@ -172,6 +174,14 @@ QList<UsageLogFile> LocalUsageLogFS::listRollouts(const QString &folder) const
 {
     const std::optional<QList<FolderEntry>> entries = folderEntries(folder);
     return entries ? matching(*entries, &isRollout) : QList<UsageLogFile>();
+}
+
+std::optional<QByteArray> LocalUsageLogFS::readHead(const QString &path, qint64 bytes) const
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(bytes);
 }
 
 std::optional<QByteArray> LocalUsageLogFS::read(const QString &path) const

@@ -20,16 +20,19 @@ struct UsageLogFile
 // The log source of one agent: its canonical id and where its usage comes from.
 struct UsageSourceRef
 {
-    enum class Kind { ClaudeProject, CodexLatest, Cursor, Unsupported };
+    enum class Kind { ClaudeProject, CodexSession, Cursor, Unsupported };
 
     QString agentID;
     Kind kind = Kind::Unsupported;
     // The Claude project folder's name under the Claude root (ClaudeProject only).
     QString encodedDir;
+    // The working directory whose sessions are the agent's (CodexSession only), cleaned.
+    QString workingDirectory;
 
     // By the pane's CLI kind name, compared exactly: "claude" reads the project folder of the
-    // working directory (the home folder when none or empty), "codex" the newest rollout,
-    // "cursor" nothing the meter reads, anything else nothing.
+    // working directory (the home folder when none or empty), "codex" the newest rollout of a
+    // session begun in that directory (the agent's own, not another agent's or an older
+    // session's), "cursor" nothing the meter reads, anything else nothing.
     static UsageSourceRef forAgent(const QString &agentId, const QString &cliKind,
                                    const std::optional<QString> &workingDirectory);
     bool operator==(const UsageSourceRef &) const = default;
@@ -71,6 +74,8 @@ public:
     virtual QList<UsageLogFile> walkRollouts(const QString &root, qint64 &entriesVisited) const = 0;
     // The rollout logs directly in the folder; empty when it cannot be listed.
     virtual QList<UsageLogFile> listRollouts(const QString &folder) const = 0;
+    // The file's first `bytes` bytes at most; none when it cannot be read.
+    virtual std::optional<QByteArray> readHead(const QString &path, qint64 bytes) const = 0;
     // The file's whole contents; none when it cannot be read.
     virtual std::optional<QByteArray> read(const QString &path) const = 0;
 };
@@ -85,5 +90,6 @@ public:
     std::optional<ClaudeLogs> listClaudeLogs(const QString &folder) const override;
     QList<UsageLogFile> walkRollouts(const QString &root, qint64 &entriesVisited) const override;
     QList<UsageLogFile> listRollouts(const QString &folder) const override;
+    std::optional<QByteArray> readHead(const QString &path, qint64 bytes) const override;
     std::optional<QByteArray> read(const QString &path) const override;
 };

@@ -1,6 +1,7 @@
 #include "usage/usage_readings.h"
 
 #include "foundation/json_decoding.h"
+#include "foundation/locale_dates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,9 +132,10 @@ PlanWindow planWindow(const RawPlanWindow &raw, const QDateTime &now, const Rese
         return window;
     const QDateTime resets = now.addSecs(*seconds).toTimeZone(format.zone);
     // The weekday only when the reset is a day or more away.
+    // The time in the locale's own 12- or 24-hour style.
+    const QString time = LocaleDates::shortTimeFormat(format.locale);
     window.resetsAt = format.locale.toString(
-        resets,
-        *seconds >= secondsPerDay ? QStringLiteral("ddd h:mm AP") : QStringLiteral("h:mm AP"));
+        resets, *seconds >= secondsPerDay ? QStringLiteral("ddd ") + time : time);
     window.resetsIn = countdown(*seconds);
     return window;
 }

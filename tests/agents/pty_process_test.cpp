@@ -2,9 +2,11 @@
 
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -472,22 +474,47 @@ struct LeaverCase
 
 enum class PaneEnd { Terminated, Killed, ProgramExited };
 
-class PaneHomeTest : public ::testing::TestWithParam<std::tuple<LeaverCase, PaneEnd>>
+// The home as the program starts it (its own small program) and as it is without one (a fork).
+enum class HomeKind { Program, Fork };
+
+// The home program in use while it lives: the built one, or none.
+class HomeInUse
+{
+public:
+    explicit HomeInUse(HomeKind kind)
+    {
+        PtyProcess::setHomeProgram(
+            kind == HomeKind::Program
+                ? TestSupport::buildTreePath(QStringLiteral(PANE_HOME_PROGRAM))
+                : QString());
+    }
+    ~HomeInUse() { PtyProcess::setHomeProgram(m_before); }
+
+private:
+    const QString m_before = PtyProcess::homeProgram();
+};
+
+using PaneHomeCase = std::tuple<LeaverCase, PaneEnd, HomeKind>;
+
+class PaneHomeTest : public ::testing::TestWithParam<PaneHomeCase>
 {
 };
 
-std::string leaverName(const ::testing::TestParamInfo<std::tuple<LeaverCase, PaneEnd>> &info)
+std::string leaverName(const ::testing::TestParamInfo<PaneHomeCase> &info)
 {
     const char *const ends[] = {"Terminated", "Killed", "ProgramExited"};
+    const char *const homes[] = {"Program", "Fork"};
     return std::string(std::get<0>(info.param).name) + "_"
-        + ends[static_cast<int>(std::get<1>(info.param))];
+        + ends[static_cast<int>(std::get<1>(info.param))] + "_"
+        + homes[static_cast<int>(std::get<2>(info.param))];
 }
 
 // Whatever the pane's program starts, however it leaves the program's session or group, ends
 // with the pane: when the pane is terminated, killed, or its program exits by itself.
 TEST_P(PaneHomeTest, WhatThePaneStartedEndsWithIt)
 {
-    const auto &[leaver, end] = GetParam();
+    const auto &[leaver, end, home] = GetParam();
+    const HomeInUse homeInUse(home);
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
     ChildRun run;
@@ -524,8 +551,33 @@ INSTANTIATE_TEST_SUITE_P(
             LeaverCase {"DaemonIgnoringTheEnd",
                         "setsid sh -c 'trap \"\" HUP TERM; echo $$ > \"$F\"; while :; do sleep "
                         "0.1; done' &"}),
-        ::testing::Values(PaneEnd::Terminated, PaneEnd::Killed, PaneEnd::ProgramExited)),
+        ::testing::Values(PaneEnd::Terminated, PaneEnd::Killed, PaneEnd::ProgramExited),
+        ::testing::Values(HomeKind::Program, HomeKind::Fork)),
     leaverName);
+
+// With its own program, the home that stays beside the pane's program is that program's image,
+// and the pane's program is its child, started with the arguments, folder and environment it
+// was given.
+TEST(PtyProcessTest, TheHomeProgramStartsThePanesProgramBelowIt)
+{
+    const HomeInUse homeInUse(HomeKind::Program);
+    QTemporaryDir dir;
+    ChildRun run;
+    ASSERT_TRUE(run.start("sh", {"-c", "echo \"parent=$PPID dir=$PWD mark=$MARK\"; sleep 300"},
+                          dir.path(),
+                          {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("MARK=m1")}));
+    ASSERT_TRUE(run.waitForOutput("mark=m1"));
+    const QString image
+        = QFileInfo(QStringLiteral("/proc/%1/exe").arg(run.process.pid())).symLinkTarget();
+    EXPECT_EQ(QFileInfo(image).fileName(), QStringLiteral("tallowin-pane-home"));
+    EXPECT_TRUE(run.output.contains(QStringLiteral("parent=%1 dir=%2 mark=m1")
+                                        .arg(run.process.pid())
+                                        .arg(QDir(dir.path()).canonicalPath())
+                                        .toUtf8()))
+        << run.output.toStdString();
+    run.process.terminate();
+    ASSERT_TRUE(run.waitForEnd());
+}
 
 TEST(PtyProcessTest, TerminateRightAfterStartStillEndsTheChild)
 {
@@ -569,15 +621,99 @@ TEST(PtyProcessTest, ADestroyedProcessLeavesNoZombie)
     EXPECT_TRUE(waitUntil([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
 }
 
-TEST(PtyProcessTest, WritesToAChildThatNeverReadsAreCapped)
+// A child that reads only once its gate file exists, writes what it read to `out` and says
+// "done"; until then it prints "ready" and takes no input.
+QString gatedReader(const QString &gate, const QString &out, qint64 bytes)
 {
+    return QStringLiteral("stty raw -echo; echo ready; while [ ! -e '%1' ]; do sleep 0.01; done; "
+                          "head -c %2 > '%3'; echo done")
+        .arg(gate)
+        .arg(bytes)
+        .arg(out);
+}
+
+void openGate(const QString &gate)
+{
+    QFile open(gate);
+    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+}
+
+// More than the terminal and any bound hold, written while the child reads nothing: every byte
+// reaches it, in order, once it reads.
+TEST(PtyProcessTest, InputToAChildThatDoesNotReadYetGoesInWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray input;
+    for (int line = 0; input.size() < 6 * 1024 * 1024; ++line)
+        input += "line " + QByteArray::number(line) + " of the paste\n";
     ChildRun run;
-    ASSERT_TRUE(run.shell("stty raw -echo; echo ready; sleep 30"));
+    int lost = 0;
+    QObject::connect(&run.process, &PtyProcess::inputLost, [&] { ++lost; });
+    ASSERT_TRUE(run.shell(gatedReader(dir.filePath("gate"), dir.filePath("out"), input.size())));
     ASSERT_TRUE(run.waitForOutput("ready"));
-    for (int i = 0; i < 100; ++i)
-        run.process.write(QByteArray(256 * 1024, 'x'));
-    EXPECT_LE(run.process.pendingWriteBytes(), PtyProcess::maxPendingWriteBytes);
-    EXPECT_GT(run.process.pendingWriteBytes(), 0);
+    for (qsizetype at = 0; at < input.size(); at += 256 * 1024)
+        run.process.write(input.mid(at, 256 * 1024));
+    EXPECT_GT(run.process.pendingWriteBytes(), 4 * 1024 * 1024);
+    openGate(dir.filePath("gate"));
+    ASSERT_TRUE(run.waitForOutput("done"));
+    QFile out(dir.filePath("out"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll() == input);
+    EXPECT_TRUE(waitUntil([&] { return run.process.pendingWriteBytes() == 0; }));
+    EXPECT_EQ(run.process.bytesQueued(), input.size());
+    EXPECT_EQ(lost, 0);
+}
+
+// Replies a child does not read hold its output once they pass the bound, so a flood of queries
+// waits in the child instead of in memory; the output comes once the child took them.
+TEST(PtyProcessTest, RepliesPastTheBoundHoldTheOutputUntilTheyGoIn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qint64 replies = PtyProcess::maxPendingReplyBytes + 1024 * 1024;
+    ChildRun run;
+    ASSERT_TRUE(run.shell(QStringLiteral("stty raw -echo; echo ready; while [ ! -e '%1' ]; do "
+                                         "sleep 0.01; done; echo after; head -c %2 > /dev/null; "
+                                         "echo done")
+                              .arg(dir.filePath("gate"))
+                              .arg(replies)));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    run.process.writeReply(QByteArray(replies, 'r'));
+    EXPECT_TRUE(run.process.readingHeld());
+    openGate(dir.filePath("gate"));
+    // The child read the replies (the bound's half is what releases its output), and all it
+    // printed arrives, in order.
+    ASSERT_TRUE(run.waitForOutput("done"));
+    EXPECT_FALSE(run.process.readingHeld());
+    EXPECT_LT(run.output.indexOf("after"), run.output.indexOf("done"));
+}
+
+// Input still waiting when the child ends is announced once, before the end; replies are not.
+TEST(PtyProcessTest, InputTheChildNeverReadIsAnnouncedBeforeTheEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ChildRun run;
+    QList<qint64> lost;
+    QString reason;
+    QObject::connect(&run.process, &PtyProcess::inputLost, [&](qint64 bytes, const QString &why) {
+        EXPECT_TRUE(run.statuses.isEmpty());
+        lost << bytes;
+        reason = why;
+    });
+    ASSERT_TRUE(run.shell(QStringLiteral("stty raw -echo; echo ready; while [ ! -e '%1' ]; do "
+                                         "sleep 0.01; done; exit 0")
+                              .arg(dir.filePath("gate"))));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    run.process.writeReply(QByteArray(512 * 1024, 'r'));
+    run.process.write(QByteArray(1024 * 1024, 'x'));
+    openGate(dir.filePath("gate"));
+    ASSERT_TRUE(run.waitForEnd());
+    ASSERT_EQ(lost.size(), 1);
+    EXPECT_GT(lost.front(), 0);
+    EXPECT_LE(lost.front(), 1024 * 1024);
+    EXPECT_FALSE(reason.isEmpty());
 }
 
 TEST(PtyProcessTest, LargeWritesQueueWithoutBlocking)
@@ -586,20 +722,14 @@ TEST(PtyProcessTest, LargeWritesQueueWithoutBlocking)
     // terminal however fast the child would otherwise drain it.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString gate = dir.filePath("gate");
     ChildRun run;
-    ASSERT_TRUE(
-        run.shell(QStringLiteral("stty raw -echo; echo ready; while [ ! -e '%1' ]; do sleep "
-                                 "0.01; done; head -c 1000000 >/dev/null; echo done")
-                      .arg(gate)));
+    ASSERT_TRUE(run.shell(gatedReader(dir.filePath("gate"), "/dev/null", 1000000)));
     ASSERT_TRUE(run.waitForOutput("ready"));
     run.process.write(QByteArray(1000000, 'x'));
     EXPECT_GT(run.process.pendingWriteBytes(), 0); // the terminal took only part at once
-    QFile open(gate);
-    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
-    open.close();
+    openGate(dir.filePath("gate"));
     ASSERT_TRUE(run.waitForOutput("done"));
-    EXPECT_EQ(run.process.pendingWriteBytes(), 0);
+    EXPECT_TRUE(waitUntil([&] { return run.process.pendingWriteBytes() == 0; }));
 }
 
 TEST(PtyProcessTest, LeavesOtherChildrenToTheirOwners)

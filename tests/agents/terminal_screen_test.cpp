@@ -225,7 +225,9 @@ void compareStreams(const StreamCase &c, uint64_t seed)
             }
             blankBrokenHalves(ourRow);
             blankBrokenHalves(referenceRow);
-            for (int col = 0; col < columns; ++col) {
+            // A double-width line shows the first half of its cells (the pane keeps the rest, as
+            // xterm, where libvterm erases them).
+            for (int col = 0; col < ours.shownColumns(r); ++col) {
                 const TerminalCell &mine = ourRow[static_cast<size_t>(col)];
                 const TerminalCell &theirs = referenceRow[static_cast<size_t>(col)];
                 if (!same(mine, theirs))
@@ -371,8 +373,9 @@ QByteArray soup(int pieces, uint64_t seed)
         "\x1b[?5l",
         // A scroll leaves its rows single-width lines in the pane, as in xterm, and with their
         // old marks in libvterm 0.1.4: a row is made double width and single again at once
-        // (the state test compares marks across scrolls).
-        "\x1b#6\x1b#5",
+        // (the state test compares marks across scrolls), once erased: the pane keeps the cells
+        // a double-width line does not show, as xterm, and libvterm erases them.
+        "\x1b[2K\x1b#6\x1b#5",
         "\x1b#5",
         "\x1b(0lqk\x1b(B",
         // With no wrap, a wide character past the edge is left out in the pane, as in xterm, and
@@ -485,8 +488,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A row is read and cleared only as far as it was written: a short line then a longer
         // one in the same row, lines cut by erases, blanks erased in colour (the scrollback
         // keeps them) and in the default colour again, cells moved sideways, resizes.
-        // A bell ends a device control string as it ends a command: what follows is drawn.
-        StreamCase {"DeviceControlStringEndedByABell", 4, 20, {"\x1bP\x07D", "\x1bP$q\x07ok"}},
+        // A device control string ends at ST; what follows is drawn. (A bell is payload in one
+        // in the pane, as in xterm, where libvterm ends it: the sequences test has those.)
+        StreamCase {
+            "DeviceControlStringEndedByItsTerminator", 4, 20, {"\x1bPx\x1b\\D", "\x1bP$q\x1b\\ok"}},
         StreamCase {"RowsWrittenShortThenLong",
                     6,
                     40,
@@ -539,10 +544,10 @@ INSTANTIATE_TEST_SUITE_P(
             "GeneratedFullScreenRedraws", 24, 80, {TerminalStreams::tuiRedraws(12000, 24, 80, 5)}},
         StreamCase {"GeneratedListing", 12, 60, {TerminalStreams::colouredListing(8000, 7)}},
         // Only repeats libvterm's own screen survives: it crashes on a wide one at the edge.
-        StreamCase {"Repeats",
-                    6,
-                    20,
-                    {"ab\x1b[3b\r\n\xe4\xbd\xa0\x1b[2b\r\nx\x1b[40b\r\n\x1b[41me\xcc\x81\x1b[b"}},
+        // Repeats that stay inside the row: the pane's go on past the margin and count a wide
+        // character's repeats, as xterm's (the sequences test), where libvterm's stop at the
+        // margin and count columns.
+        StreamCase {"Repeats", 6, 20, {"ab\x1b[3b\r\nx\x1b[15b\r\n\x1b[41me\xcc\x81\x1b[b"}},
         // Found by the fuzzer: a character left unfinished before a control, an escape, a NUL or
         // a delete is drawn as U+FFFD there, as xterm draws it, before the control runs (the
         // pane kept it open and drew it, or finished it, in the text after the control).
@@ -601,10 +606,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The mark takes no column: the next character covers it.
                       RepeatCase {
                           "AfterALoneCombiningMark", {"\xcc\x88\x1b[5bok", "\x1b[b"}, "okk"},
-                      // The count is in columns.
+                      // The count is in characters, as xterm's (libvterm's is in columns).
                       RepeatCase {"WideCharacter",
                                   {"\xe4\xbd\xa0\x1b[4b"},
-                                  QString::fromUtf8("\xe4\xbd\xa0\xe4\xbd\xa0\xe4\xbd\xa0")}),
+                                  QString::fromUtf8("\xe4\xbd\xa0").repeated(5)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // libvterm keeps a region's top past a shrink and then writes outside its line table; the

@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_surface.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase {"APenNumberPastTwoToTheThirtyFirstIsNoSubParameter",
                       "\x1b[3333483333;4m\x1bP$qm\x1b\\",
                       {},
-                      "\x1bP1$r4m\x1b\\"},
+                      "\x1bP1$r0;4m\x1b\\"},
         // REP repeats the last character put, never what a repeat put.
         SequenceCase {"RepeatAfterARepeatDoesNothing", "x\x1b[0b\x1b[10b", {"xx"}, {}},
         SequenceCase {"RepeatAfterTextRepeatsAgain", "x\x1b[2bx\x1b[b", {"xxxxx"}, {}},
@@ -313,11 +315,121 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "\x1b[?1000;1$y\x1b[?1006;1$y\x1b[?1000;2$y\x1b[?1006;2$y"},
         SequenceCase {"EveryListedModeSet", "\x1b[4;20hab\ncd\x1b[D\x1b[Dx", {"ab", "xcd"}, {}},
-        // Concealed text keeps its characters; the pen reports it.
+        // Concealed text keeps its characters; the pen reports it, after the reset xterm's
+        // report begins with.
         SequenceCase {"ConcealedPenReported",
                       "\x1b[8m\x1bP$qm\x1b\\\x1b[28m\x1bP$qm\x1b\\",
                       {},
-                      "\x1bP1$r8m\x1b\\\x1bP1$rm\x1b\\"}),
+                      "\x1bP1$r0;8m\x1b\\\x1bP1$r0m\x1b\\"},
+        // The rows below hold xterm 379's own answers (and screens) to their bytes, on a grid of
+        // 40x8. A direct colour in the colon form, with its colour space or with it left empty
+        // (as terminfo's xterm-direct writes it) or left out, or in the semicolon form: the
+        // colour, and the pen's report in the colon form with an empty colour space.
+        SequenceCase {"DirectColourColonFormWithAnEmptySpace",
+                      "\x1b[38:2::0:128:255mX\x1bP$qm\x1b\\",
+                      {"X"},
+                      "\x1bP1$r0;38:2::0:128:255m\x1b\\"},
+        SequenceCase {"DirectColourColonFormWithItsSpace",
+                      "\x1b[38:2:1:0:128:255m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r0;38:2::0:128:255m\x1b\\"},
+        SequenceCase {"DirectColourColonFormWithoutItsSpace",
+                      "\x1b[38:2:0:128:255m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r0;38:2::0:128:255m\x1b\\"},
+        SequenceCase {"DirectColourSemicolonForm",
+                      "\x1b[38;2;0;128;255m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r0;38:2::0:128:255m\x1b\\"},
+        SequenceCase {"DirectBackgroundColonForm",
+                      "\x1b[48:2::1:2:3m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r0;48:2::1:2:3m\x1b\\"},
+        SequenceCase {"PenReportBeginsWithAReset",
+                      "\x1b[1m\x1bP$qm\x1b\\\x1b[0m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r0;1m\x1b\\\x1bP1$r0m\x1b\\"},
+        SequenceCase {"IndexedColoursReported",
+                      "\x1b[38;5;100;48:5:200m\x1bP$qm\x1b\\",
+                      {},
+                      "\x1bP1$r0;38:5:100;48:5:200m\x1b\\"},
+        // Inside a device control string a bell is payload: only ST ends it.
+        SequenceCase {"DeviceControlStringGoesOnPastABell",
+                      "\x1bPabc\x07"
+                      "def\x1b\\X|",
+                      {"X|"},
+                      {}},
+        SequenceCase {
+            "StatusStringQueryGoesOnPastABell", "\x1bP$qm\x07\x1b\\X|", {"X|"}, "\x1bP0$r\x1b\\"},
+        // REP repeats the last character, a wide one as often as asked, and wraps at the margin
+        // as text would (or stays at it with no wrap).
+        SequenceCase {"RepeatOfAWideCharacter", "\xe4\xb8\xad\x1b[3b|", {"中中中中|"}, {}},
+        SequenceCase {"RepeatWrapsAtTheMargin",
+                      QByteArray(38, 'x') + "\x1b[5b|",
+                      {QString(40, 'x'), "xxx|"},
+                      {}},
+        SequenceCase {"RepeatOfAWideCharacterWrapsAtTheMargin",
+                      QByteArray(35, 'x') + "\xe4\xb8\xad\x1b[3b|",
+                      {QString(35, 'x') + "中中", "中中|"},
+                      {}},
+        SequenceCase {"RepeatWithNoWrapStaysAtTheMargin",
+                      "\x1b[?7l" + QByteArray(38, 'x') + "\x1b[5b|",
+                      {QString(39, 'x') + "|"},
+                      {}},
+        SequenceCase {"RepeatOfAWideCharacterWithNoWrap",
+                      "\x1b[?7l" + QByteArray(35, 'x') + "\xe4\xb8\xad\x1b[3b|",
+                      {QString(35, 'x') + "中中|"},
+                      {}},
+        // DECALN fills every line, a double-width one made single-width again.
+        SequenceCase {"AlignmentTestMakesEveryLineSingleWidth", "\x1b#6\x1b#8\x1b[1;30H\x1b[6n",
+                      QStringList(8, QString(40, 'E')), "\x1b[1;30R"},
+        // A double-width line keeps the cells it does not show; they are back once the line is
+        // single-width again.
+        SequenceCase {"DoubleWidthLineKeepsItsRightHalf",
+                      QByteArray(38, 'A') + "\x1b#6\x1b[1;5HBB\x1b#5",
+                      {"AAAABB" + QString(32, 'A')},
+                      {}},
+        // The device status reports of a terminal with no printer, its keyboard and no locator.
+        SequenceCase {"KeyboardStatusReported", "\x1b[?26n", {}, "\x1b[?27;1;0;0n"},
+        SequenceCase {"PrinterStatusReported", "\x1b[?15n", {}, "\x1b[?13n"},
+        SequenceCase {"UserKeysStatusReported", "\x1b[?25n", {}, "\x1b[?20n"},
+        // xterm has a locator and answers "?53n"; the pane has none.
+        SequenceCase {"LocatorStatusReported", "\x1b[?53n\x1b[?55n", {}, "\x1b[?50n\x1b[?50n"},
+        // Lines per page (xterm's floor of 24) and per screen.
+        SequenceCase {"PageLengthReported", "\x1bP$qt\x1b\\", {}, "\x1bP1$r24t\x1b\\"},
+        SequenceCase {"ScreenLinesReported", "\x1bP$q*|\x1b\\", {}, "\x1bP1$r8*|\x1b\\"},
+        // DECRQPSR: the cursor's report (DECCIR) and the tab stops' (DECTABSR). xterm calls every
+        // character set one of 96 ("O"), where its sets are of 94 ("@"), and lists a stop past
+        // the last column.
+        SequenceCase {"CursorInformationReported",
+                      "\x1b[3;5H\x1b[1$w",
+                      {},
+                      "\x1bP1$u3;5;1;@;@;@;0;2;@;BBBB\x1b\\"},
+        SequenceCase {"CursorInformationHasThePenAndTheSets",
+                      "\x1b[1;4;5;7m\x1b[2;3H\x1b(0\x1b[1$w",
+                      {},
+                      "\x1bP1$u2;3;1;O;@;@;0;2;@;0BBB\x1b\\"},
+        SequenceCase {"CursorInformationHasAWaitingWrap",
+                      QByteArray(40, 'x') + "\x1b[1$w",
+                      {QString(40, 'x')},
+                      "\x1bP1$u1;40;1;@;@;H;0;2;@;BBBB\x1b\\"},
+        SequenceCase {"CursorInformationHasOriginMode",
+                      "\x1b[?6h\x1b[1$w",
+                      {},
+                      "\x1bP1$u1;1;1;@;@;A;0;2;@;BBBB\x1b\\"},
+        SequenceCase {"CursorInformationHasTheShift",
+                      "\x1b)0\x0e\x1b[1$w\x0f",
+                      {},
+                      "\x1bP1$u1;1;1;@;@;@;1;2;@;B0BB\x1b\\"},
+        SequenceCase {"TabStopsReported", "\x1b[2$w", {}, "\x1bP2$u1/9/17/25/33\x1b\\"},
+        SequenceCase {"TabStopsSetReported",
+                      "\x1b[3g\x1b[1;5H\x1bH\x1b[1;20H\x1bH\x1b[2$w",
+                      {},
+                      "\x1bP2$u5/20\x1b\\"},
+        // One identity: a VT420 (DECSCL's level 4) with selective erase and colour, the
+        // features of xterm's list the pane has.
+        SequenceCase {
+            "PrimaryDeviceAttributes", "\x1b[c\x1b[0c", {}, "\x1b[?64;6;22c\x1b[?64;6;22c"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Wide characters cut by a write or an erase, wide characters past the edge with no wrap, and
@@ -475,6 +587,80 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QStringLiteral("abZ......."), QStringLiteral("..cdef....")},
                                 0,
                                 3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A direct colour draws as given in each of its forms, the colon form's colour space left empty,
+// given or left out.
+TEST(TerminalDirectColourTest, EveryFormDrawsItsColour)
+{
+    for (const QByteArray form :
+         {"38:2::0:128:255", "38:2:1:0:128:255", "38:2:0:128:255", "38;2;0;128;255"}) {
+        TerminalSurface surface(2, 10);
+        surface.feed("\x1b[" + form + "mX\x1b[" + QByteArray(form).replace("38", "48") + "mY");
+        EXPECT_EQ(surface.cell(0, 0).foreground, QColor(0x00, 0x80, 0xff)) << form.constData();
+        EXPECT_EQ(surface.cell(0, 1).background, QColor(0x00, 0x80, 0xff)) << form.constData();
+    }
+}
+
+// Output cut by a read draws as the whole does: the cells of the top rows of a 4x10 grid and
+// the cursor, read whole and cut at `cut`.
+struct CutCase
+{
+    const char *name;
+    QByteArray input;
+    qsizetype cut;
+    QStringList expectedRows;
+    int cursorRow;
+    int cursorColumn;
+};
+
+class TerminalCutReadTest : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(TerminalCutReadTest, DrawsAsTheWhole)
+{
+    const CutCase &c = GetParam();
+    TerminalSurface whole(4, 10);
+    whole.feed(c.input);
+    TerminalSurface cut(4, 10);
+    cut.feed(c.input.left(c.cut));
+    cut.feed(c.input.mid(c.cut));
+    for (const TerminalSurface *surface : {&whole, &cut}) {
+        for (int row = 0; row < c.expectedRows.size(); ++row)
+            EXPECT_EQ(cellsOf(*surface, row), c.expectedRows.at(row)) << "row " << row;
+        EXPECT_EQ(surface->cursorRow(), c.cursorRow);
+        EXPECT_EQ(surface->cursorColumn(), c.cursorColumn);
+    }
+}
+
+const QByteArray hangulConsonant = "\xe1\x84\x80"; // ᄀ, wide
+const QByteArray hangulVowel = "\xe1\x85\xa1"; // ᅡ, joins the consonant before it
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, TerminalCutReadTest,
+    ::testing::Values(
+        // As xterm: the vowel joins the consonant in the last two columns, the wrap still waits
+        // (the cursor on the first of them, as libvterm leaves it; xterm's is on the second).
+        CutCase {
+            "HangulVowelAtTheLastColumn",
+            "\x1b[1;9H" + hangulConsonant + hangulVowel,
+            9,
+            {"........" + QString::fromUtf8(hangulConsonant + hangulVowel) + "<", ".........."},
+            0,
+            8},
+        CutCase {"HangulVowelInsideTheRow",
+                 "\x1b[1;3H" + hangulConsonant + hangulVowel + "x",
+                 9,
+                 {".." + QString::fromUtf8(hangulConsonant + hangulVowel) + "<x....."},
+                 0,
+                 5},
+        CutCase {"CombiningAccentAtTheLastColumn",
+                 "\x1b[1;10He\xcc\x81",
+                 7,
+                 {QStringLiteral(".........e\u0301")},
+                 0,
+                 9}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // CSI 3 J, as `clear` sends it: the scrollback goes, the screen stays.

@@ -308,10 +308,12 @@ struct StreamCase
 
 // Where the pane answers as xterm and libvterm gives no answer or "not recognised" (the default
 // colours, the cursor's and the palette, the version, the unit's id, DECRQM for the alternate
-// screen and the ANSI modes), the answers are left out of both before they are compared; the
-// sequences test checks them. So are the cursor position reports, which xterm gives relative
-// to the margins in origin mode, DECXCPR's with its page: the cursor itself is compared after
-// every piece.
+// screen and the ANSI modes, the device's attributes, the keyboard's, printer's, keys' and
+// locator's status, the cursor's and the tab stops' reports), the answers are left out of both
+// before they are compared; the sequences test checks them. So are the cursor position reports,
+// which xterm gives relative to the margins in origin mode, DECXCPR's with its page: the cursor
+// itself is compared after every piece. The pen's status string begins with a reset in the pane,
+// as xterm's, and writes a direct colour with its colour space left empty: compared without.
 QByteArray comparable(QByteArray replies)
 {
     // Each in 7-bit and in 8-bit controls.
@@ -322,8 +324,14 @@ QByteArray comparable(QByteArray replies)
     static const QRegularExpression xtermOnly(
         osc + "[0-9;]*;rgb:[0-9a-f/]*(\\x07|" + st + ")" + "|" + dcs + ">\\|[^\\x1b\\x9c]*" + st
         + "|" + dcs + "!\\|[0-9A-F]*" + st + "|" + csi + "\\?(47|1049);[0-9]\\$y" + "|" + csi
-        + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R");
-    return QString::fromLatin1(replies).remove(xtermOnly).toLatin1();
+        + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R" + "|" + csi
+        + "\\?(1;2|64;6;22)c" + "|" + csi + "\\?(13|20|27;1;0;0|50)n" + "|" + dcs
+        + "[12]\\$u[^\\x1b\\x9c]*" + st);
+    QString kept = QString::fromLatin1(replies).remove(xtermOnly);
+    kept.replace(QStringLiteral("1$r0;"), QStringLiteral("1$r"));
+    kept.replace(QStringLiteral("1$r0m"), QStringLiteral("1$rm"));
+    kept.replace(QStringLiteral("8:2::"), QStringLiteral("8:2:"));
+    return kept.toLatin1();
 }
 
 // Whether a cut at `at` falls between the escape and the backslash that may end a string (only
@@ -354,8 +362,15 @@ bool cutsAStringEnd(const QByteArray &bytes, qsizetype at)
 // cannot be told otherwise: the bytes end before the mode that lets them be set, and
 // `sideMarginsMet` says the comparison ends there. As xterm, the pane runs no control inside a
 // command or a device control string (libvterm runs it there), and a bell after a command's
-// escape ends the command as a bell alone does: the controls are left out, the escape too.
-QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMarginsMet)
+// escape ends the command as a bell alone does: the controls are left out, the escape too; a bell
+// is payload in a device control string, which libvterm ends there: a byte no request holds
+// stands in for it, as the pane's parser is handed one. As xterm, the pane's repeat goes on past
+// the margin and counts a wide character's repeats, not its columns: repeats are left out (the
+// sequences test and the emulator's fuzz target compare them). The pen's colon form of a direct
+// colour with its colour space (38:2:space:r:g:b) libvterm reads without it: it is left out.
+// DECALN makes every line single-width in the pane, as xterm, and lets go of origin mode and
+// the margins: libvterm is told so around it.
+QByteArray asBothTakeThem(const QByteArray &bytes, int rows, int columns, bool &sideMarginsMet)
 {
     QByteArray out;
     out.reserve(bytes.size());
@@ -366,6 +381,10 @@ QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMargin
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
         if (inside != Inside::Nothing) {
+            if (c == 0x07 && !escape && inside == Inside::DeviceControl) {
+                out += '~';
+                continue;
+            }
             const bool ends = c == 0x07 || c == 0x18 || c == 0x1A || (escape && c >= 0x20);
             if (!escape && !ends && c != 0x1B && (c < 0x20 || c == 0x7F))
                 continue;
@@ -387,6 +406,15 @@ QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMargin
         if (c < 0x20)
             continue;
         if (escape) {
+            if (c == '8' && out.endsWith("\x1b#8")) {
+                out.chop(3);
+                out += "\x1b[?6l";
+                for (int row = 1; row <= rows; ++row)
+                    out += "\x1b[" + QByteArray::number(row) + ";1H\x1b#5";
+                out += "\x1b[H\x1b#8\x1b[r\x1b[s\x1b[H";
+                escape = false;
+                continue;
+            }
             // `[` opens a control sequence after intermediates too, and so do `]` and `P` their
             // strings.
             escape = c <= 0x2F || c >= 0x7F;
@@ -410,6 +438,19 @@ QByteArray asBothTakeThem(const QByteArray &bytes, int columns, bool &sideMargin
         const bool plain = !QByteArray("<=>?").contains(leader) && !intermediates;
         if (!(plain && c == 'm'))
             sequence.replace(':', "");
+        if (plain && c == 'b')
+            sequence.clear();
+        if (plain && c == 'm') {
+            QList<QByteArray> parts = sequence.mid(1).chopped(1).split(';');
+            for (QByteArray &part : parts) {
+                const QList<QByteArray> subs = part.split(':');
+                if (subs.size() >= 6 && (subs[0] == "38" || subs[0] == "48") && subs[1] == "2")
+                    part = subs[0] + ":2:" + (subs[3].isEmpty() ? "0" : subs[3]) + ":"
+                        + (subs[4].isEmpty() ? "0" : subs[4]) + ":"
+                        + (subs[5].isEmpty() ? "0" : subs[5]);
+            }
+            sequence = "[" + parts.join(';') + "m";
+        }
         // The numbers, each kept within what the parser reads.
         QList<long> numbers;
         for (const QByteArray &part : sequence.mid(plain ? 1 : 2).chopped(1).split(';')) {
@@ -512,7 +553,7 @@ void compareStreams(const StreamCase &c, uint64_t seed)
         }
         bool sideMarginsMet = false;
         const QByteArray bytes
-            = asBothTakeThem(std::get<QByteArray>(step), columns, sideMarginsMet);
+            = asBothTakeThem(std::get<QByteArray>(step), rows, columns, sideMarginsMet);
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
             while (at + length < bytes.size()

@@ -433,13 +433,27 @@ class SurfaceKeyTest : public ::testing::TestWithParam<KeyCase>
 {
 };
 
+// Each key, text or paste leaves in one write, however long (a paste of megabytes is one).
 TEST_P(SurfaceKeyTest, EncodesKeys)
 {
     TerminalSurface surface(4, 20);
     QByteArray written;
-    surface.setWriteCallback([&](const QByteArray &bytes) { written += bytes; });
+    int writes = 0;
+    surface.setWriteCallback([&](const QByteArray &bytes) {
+        written += bytes;
+        ++writes;
+    });
     GetParam().press(surface);
     EXPECT_EQ(written, GetParam().expected);
+    EXPECT_EQ(writes, 1);
+}
+
+QString manyLines(const char *lineBreak)
+{
+    QString text;
+    for (int line = 0; line < 2000; ++line)
+        text += QStringLiteral("line %1").arg(line) + QLatin1String(lineBreak);
+    return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -454,6 +468,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x03"},
         KeyCase {"Unicode", [](TerminalSurface &s) { s.sendText(QString::fromUtf8("é")); },
                  "\xc3\xa9"},
+        KeyCase {"TextHeldWithAlt",
+                 [](TerminalSurface &s) { s.sendText(QStringLiteral("ab"), Qt::AltModifier); },
+                 "\x1b"
+                 "a\x1b"
+                 "b"},
+        KeyCase {"PasteOfManyLines", [](TerminalSurface &s) { s.paste(manyLines("\n")); },
+                 manyLines("\r").toUtf8()},
+        KeyCase {"BracketedPasteOfManyLines",
+                 [](TerminalSurface &s) {
+                     s.feed("\x1b[?2004h");
+                     s.paste(manyLines("\r\n"));
+                 },
+                 "\x1b[200~" + manyLines("\r").toUtf8() + "\x1b[201~"},
         KeyCase {"PastePlain", [](TerminalSurface &s) { s.paste(QStringLiteral("a\nb")); }, "a\rb"},
         KeyCase {"PasteBracketedWhenAsked",
                  [](TerminalSurface &s) {
@@ -636,8 +663,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase {"DoubleWidthRowText", "\x1b#6abc\r\n", {}, 1, 0},
         HostileCase {"FortyDigits", "\x1b[" + QByteArray(40, '9') + "mX", {"X"}, 0, 1},
         HostileCase {"EraseOfTwoBillion", "0123456789\x1b[1;3H\x1b[2147483646X", {"01"}, 0, 2},
-        HostileCase {
-            "RepeatOfTwoBillion", "ab\x1b[2147483646b", {"a" + QString(79, QChar(u'b'))}, 0, 79},
+        // As xterm, a repeat wraps: the screen fills, and the cursor ends where 2^20 of them
+        // (the most any count is taken as) would.
+        HostileCase {"RepeatOfTwoBillion", "ab\x1b[2147483646b",
+                     QStringList(23, QString(80, u'b')) << QString(18, u'b'), 23, 18},
         HostileCase {"DownByTwoBillion", "\x1b[5;1H\x1b[2147483646Bx", {}, 23, 1},
         HostileCase {"ForwardByTwoBillion", "\x1b[1;3H\x1b[2147483646Cx", {}, 0, 79},
         HostileCase {"RowsForwardByTwoBillion", "\x1b[5;1H\x1b[2147483646ex", {}, 23, 1},

@@ -119,16 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FactoryResetPlanOrder,
     testing::Values(
         PlanCase{"NeitherOption", {false, false},
-                 QStringLiteral("[reset] START deleteRemote=false disconnect=false steps=") + local, 4},
+                 QStringLiteral("[reset] START deleteRemote=false disconnect=false steps=") + local, 5},
         PlanCase{"RemoteOnly", {true, false},
                  QStringLiteral("[reset] START deleteRemote=true disconnect=false "
-                                "steps=deleteRemoteWorkspace,") + local, 4},
+                                "steps=deleteRemoteWorkspace,") + local, 5},
         PlanCase{"DisconnectOnly", {false, true},
                  QStringLiteral("[reset] START deleteRemote=false disconnect=true "
-                                "steps=disconnectExternalClients,") + local, 5},
+                                "steps=disconnectExternalClients,") + local, 6},
         PlanCase{"BothOptions", {true, true},
                  QStringLiteral("[reset] START deleteRemote=true disconnect=true "
-                                "steps=deleteRemoteWorkspace,disconnectExternalClients,") + local, 5}),
+                                "steps=deleteRemoteWorkspace,disconnectExternalClients,") + local, 6}),
     [](const testing::TestParamInfo<PlanCase> &info) { return std::string(info.param.name); });
 // clang-format on
 

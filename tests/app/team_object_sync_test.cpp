@@ -256,6 +256,48 @@ TEST_F(TeamObjectSync, AFailedHydrationKeepsOrphansButStillPublishes)
     EXPECT_EQ(mine().size(), 4);
 }
 
+// A library that lost every team (its data folder gone with a reset) takes this user's copies
+// back, lead first, with the rooms, the seats and the avatars they list, and the run keeps them;
+// another user's copy is not taken. One that still holds a team takes nothing back.
+TEST_F(TeamObjectSync, ALibraryThatLostEveryTeamTakesBackItsCopiesAndKeepsThem)
+{
+    seed("team",
+         QJsonObject {{"team_id", "theirs"},
+                      {"name", "Theirs"},
+                      {"agent_ids", QJsonArray {"zoe"}},
+                      {"published_by", "someone-else"}});
+    threeTeams();
+    sync();
+    ASSERT_EQ(mine().size(), 3);
+    keep(TestSupport::RecipeRecords {});
+    RecipeStore &recipes = context->teams().recipes;
+    ASSERT_TRUE(recipes.deployedTeams().isEmpty());
+    logs.clear();
+
+    sync();
+    QStringList taken;
+    for (const DeployedTeam &each : recipes.deployedTeams())
+        taken << each.id;
+    EXPECT_EQ(taken, QStringList({"t1", "t2", "t3"}));
+    const DeployedTeam night = recipes.deployedTeams().first();
+    EXPECT_EQ(night.name, "Night");
+    EXPECT_EQ(night.leadAgentId, "ada");
+    EXPECT_EQ(night.agentIds, QStringList({"ada", "milo"}));
+    EXPECT_EQ(night.leadRecipeId, QStringLiteral("p-ada"));
+    EXPECT_EQ(recipes.teamByRoom().value("room-1"), "t1");
+    EXPECT_EQ(recipes.seats().value(seatKey("p-ada", "room-1")), "ada");
+    EXPECT_EQ(recipes.avatarBindings().value("ada"), 4);
+    EXPECT_EQ(mine().size(), 3) << "no copy retired";
+    EXPECT_EQ(logs.lines().filter("sync teams=3 ").filter(" retired=0 ").size(), 1)
+        << logs.lines().join('\n').toStdString();
+
+    TestSupport::RecipeRecords one;
+    one.deployed = {team("t9", "Solo", "kai", {"kai"})};
+    keep(one);
+    sync();
+    EXPECT_EQ(recipes.deployedTeams().size(), 1) << "a library holding a team takes none back";
+}
+
 } // namespace
 
 } // namespace team_object_sync_test

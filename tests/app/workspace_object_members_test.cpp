@@ -80,7 +80,8 @@ public:
 
 private:
     TeamsOnly m_store;
-    TeamObjectsMember m_member {m_store, [](const QHash<QString, QString> &) {}};
+    TeamObjectsMember m_member {m_store, [](const QList<TeamPublisher::TeamContent> &) {},
+                                [](const QHash<QString, QString> &) {}};
 };
 
 class StepsHarness final : public Harness

@@ -96,6 +96,7 @@ protected:
             .parentRoom = [](QString) -> std::optional<QString> { return std::nullopt; },
             .launchRoom = [](QString) -> std::optional<QString> { return std::nullopt; },
             .hasScopeFile = [](QString) { return false; },
+            .runsHere = [](const AgentRecipe &) { return true; },
         }};
     std::optional<QString> workspace = standIn.ws;
     QList<DiscussionAgent> roster {
@@ -230,10 +231,10 @@ TEST_F(DebugInjectorTest, AgentPostThroughTheLoopbackServerIsRecordedAsThatAgent
     server.setWriteToken("tok-inject");
 
     const QByteArray body = R"({"as":"agent","agent":"milo","text":"from milo","parentId":""})";
-    const QByteArray received
-        = exchange(quint16(ready->value().port()),
-                   "POST /inject HTTP/1.1\r\nX-Debug-Token: tok-inject\r\nContent-Length: "
-                       + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray received = exchange(
+        quint16(ready->value().port()),
+        "POST /inject HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Debug-Token: tok-inject\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(received.startsWith("HTTP/1.1 200")) << received.toStdString();
     const QJsonObject answer
         = QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
@@ -398,6 +399,25 @@ TEST_F(DebugInjectorTest, ConsultChecksRunInOrderAndExpertsNeedDelivery)
     folder.custom = {AgentRecipe {.id = "ada-p", .name = "Ada", .role = "Lead"}};
     folder.write();
     EXPECT_TRUE(runTask(injector.experts(std::nullopt)).value().isEmpty());
+}
+
+// The experts offered are the consultable personas that run here, so the page's first choice
+// can answer: not a room member, not a second of one name and role, not one whose tool is not on
+// this computer.
+TEST(DebugInjectorExperts, OfferOnlyConsultablePersonasThatRunHere)
+{
+    const QList<AgentRecipe> personas {
+        AgentRecipe {.id = "cursor-p", .name = "Iris", .role = "Design", .kind = "cursor"},
+        AgentRecipe {.id = "ada-p", .name = "Ada", .role = "Lead", .kind = "claude"},
+        AgentRecipe {.id = "ada-twin", .name = "Ada", .role = "Lead", .kind = "claude"},
+        AgentRecipe {.id = "milo-p", .name = "Milo", .role = "Coder", .kind = "claude"},
+        AgentRecipe {.id = "bo-p", .name = "Bo", .role = "QA", .kind = "codex"}};
+    QStringList offered;
+    for (const DebugExpertInfo &expert : WorkspaceDebugInjector::offeredExperts(
+             personas, {"milo-p"},
+             [](const AgentRecipe &persona) { return persona.kind != QStringLiteral("cursor"); }))
+        offered << expert.id;
+    EXPECT_EQ(offered, (QStringList {"ada-p", "bo-p"}));
 }
 
 TEST_F(DebugInjectorTest, IntakePublishLandsInTheRoomWithItsStampAndSelectsIt)

@@ -119,8 +119,8 @@ protected:
 
     Answer send(const QByteArray &method, const QByteArray &target, const QByteArray &body = {})
     {
-        QByteArray request
-            = method + " " + target + " HTTP/1.1\r\nX-Debug-Token: " + token + "\r\n";
+        QByteArray request = method + " " + target
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Debug-Token: " + token + "\r\n";
         if (!body.isEmpty())
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         const QByteArray received = exchange(port, request + "\r\n" + body);

@@ -28,6 +28,10 @@ public:
             "POST /artifacts HTTP/1.1\r\nContent-Length: 8388609",
             "GET",
             "",
+            "POST /artifacts HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5",
+            "GET /log?kind=a&limit=5 HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json",
+            "GET http://127.0.0.1:8765/state HTTP/1.1\r\nHost: 127.0.0.1",
+            "HEAD /cast HTTP/1.0",
         };
         static const QByteArray alphabet = QByteArrayLiteral("\r\n:?&=%+ /\t[]\x00\xff\xc3"
                                                              "0123456789aZ-");

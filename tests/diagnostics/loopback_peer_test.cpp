@@ -1,5 +1,6 @@
 #include "loopback_client.h"
 #include "mirror_on_server.h"
+#include "tallowin_kit/connection_limits.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -81,10 +82,12 @@ TEST_F(LoopbackPeerTest, AnotherUsersClientIsRefusedOnEveryRouteWithTheWriteToke
 {
     const QString token = server.mirror.writeToken().value_or(QString());
     ASSERT_FALSE(token.isEmpty());
-    // A few at a time: another account has a few slots of its own.
-    for (qsizetype first = 0; first < everyRoute.size(); first += 6) {
+    // As many at a time as one other account may hold (each is answered as it connects, and
+    // held until its client goes).
+    const qsizetype batch = TallowinKit::ServerConnectionLimits::loopback.perOtherAccount;
+    for (qsizetype first = 0; first < everyRoute.size(); first += batch) {
         QList<std::shared_ptr<QProcess>> clients;
-        for (qsizetype i = first; i < std::min(first + 6, everyRoute.size()); ++i) {
+        for (qsizetype i = first; i < std::min(first + batch, everyRoute.size()); ++i) {
             const Route &route = everyRoute[i];
             auto client = std::make_shared<QProcess>();
             client->start(runuser,
@@ -107,6 +110,8 @@ TEST_F(LoopbackPeerTest, AnotherUsersClientIsRefusedOnEveryRouteWithTheWriteToke
                 << client.readAllStandardError().toStdString();
             EXPECT_TRUE(answer.endsWith("this server answers only its own user\n")) << route.path;
         }
+        // The server's thread takes in that those clients went.
+        TestSupport::processEventsFor(std::chrono::milliseconds(200));
     }
     EXPECT_TRUE(injector.injected.isEmpty());
     EXPECT_TRUE(injector.consulted.isEmpty());

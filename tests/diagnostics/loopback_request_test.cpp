@@ -1,6 +1,7 @@
 #include "diagnostics/loopback/debug_http_request.h"
 #include "diagnostics/loopback/debug_http_response.h"
 #include "diagnostics/loopback/debug_http_server.h"
+#include "tallowin_kit/http_framing.h"
 
 #include "loopback_fuzz.h"
 
@@ -8,62 +9,96 @@
 
 namespace loopback_request_test {
 
-DebugHTTPRequest parsed(const QByteArray &head)
+using TallowinKit::HttpFraming::Head;
+
+// `head` without the empty line that ends it, read as the server reads it.
+Head framedHead(const QByteArray &head)
 {
-    return DebugHTTPRequest::parse(head);
+    return TallowinKit::HttpFraming::readHead(head + "\r\n\r\n");
 }
 
-TEST(LoopbackRequestTest, TheQueryKeepsTheLaterKeyAndEmptiesMalformedValues)
+// The request the routes see; none when the framing refuses the head.
+std::optional<DebugHTTPRequest> read(const QByteArray &head)
 {
-    const DebugHTTPRequest request = parsed("GET /log?a=1&a=2&b&=x&c=%zz HTTP/1.1");
+    const Head framed = framedHead(head);
+    if (framed.outcome != Head::Outcome::Complete)
+        return std::nullopt;
+    return DebugHTTPRequest::from(framed.request);
+}
+
+DebugHTTPRequest parsed(const QByteArray &head)
+{
+    const std::optional<DebugHTTPRequest> request = read(head);
+    EXPECT_TRUE(request) << head.toStdString() << ": " << framedHead(head).problem.toStdString();
+    return request.value_or(DebugHTTPRequest {});
+}
+
+// The query is split as the framing splits it (the stand-in's too): each key and value
+// decoded, the later key kept.
+TEST(LoopbackRequestTest, TheQueryIsTheFramingsAndTheLaterKeyWins)
+{
+    const DebugHTTPRequest request = parsed("GET /log?a=1&a=2&b&=x&c=%zz HTTP/1.1\r\nHost: x");
     EXPECT_EQ(request.path, "/log");
-    const QHash<QString, QString> expected {{"a", "2"}, {"b", ""}, {"x", ""}, {"c", ""}};
+    const QHash<QString, QString> expected {{"a", "2"}, {"b", ""}, {"", "x"}, {"c", "%zz"}};
     EXPECT_EQ(request.query, expected);
 
-    const DebugHTTPRequest decoded = parsed("GET /x?id=obj%2F1&plus=a+b&eq=a=b HTTP/1.1");
+    const DebugHTTPRequest decoded
+        = parsed("GET /x?id=obj%2F1&plus=a+b&eq=a=b&k%20y=v HTTP/1.1\r\nHost: x");
     EXPECT_EQ(decoded.query.value("id"), "obj/1");
     EXPECT_EQ(decoded.query.value("plus"), "a+b");
     EXPECT_EQ(decoded.query.value("eq"), "a=b");
+    EXPECT_EQ(decoded.query.value("k y"), "v");
     // The path stays raw.
-    EXPECT_EQ(parsed("GET /rooms/a%2Fb?x HTTP/1.1").path, "/rooms/a%2Fb");
+    EXPECT_EQ(parsed("GET /rooms/a%2Fb?x HTTP/1.1\r\nHost: x").path, "/rooms/a%2Fb");
 }
 
-TEST(LoopbackRequestTest, RequestLinesOfAnyShapeGiveAMethodAndAPath)
+// A request line of another shape never reaches the routes: the framing refuses it (400).
+TEST(LoopbackRequestTest, OnlyWholeRequestLinesGiveAMethodAndAPath)
 {
     struct Case
     {
         QByteArray head;
-        QString method;
+        std::optional<QString> method; // none: refused
         QString path;
     };
     const QList<Case> cases {
-        {"GET", "GET", "/"},
-        {"", "", "/"},
-        {"post /say HTTP/1.1", "post", "/say"},
-        {"GET ?q=1 HTTP/1.1", "GET", ""},
-        {"GET  /double-space", "GET", ""},
-        {"\xff\xfe /x HTTP/1.1", "\uFFFD\uFFFD", "/x"},
+        {"GET", std::nullopt, {}},
+        {"", std::nullopt, {}},
+        {"post /say HTTP/1.1\r\nHost: x", "post", "/say"},
+        {"GET ?q=1 HTTP/1.1\r\nHost: x", std::nullopt, {}},
+        {"GET  /double-space", std::nullopt, {}},
+        {"\xff\xfe /x HTTP/1.1\r\nHost: x", std::nullopt, {}},
+        {"GET http://127.0.0.1:8765?q=1 HTTP/1.1\r\nHost: x", "GET", "/"},
     };
     for (const Case &c : cases) {
-        const DebugHTTPRequest request = parsed(c.head);
-        EXPECT_EQ(request.method, c.method) << c.head.toStdString();
-        EXPECT_EQ(request.path, c.path) << c.head.toStdString();
+        const std::optional<DebugHTTPRequest> request = read(c.head);
+        EXPECT_EQ(request.has_value(), c.method.has_value()) << c.head.toStdString();
+        if (!request || !c.method)
+            continue;
+        EXPECT_EQ(request->method, *c.method) << c.head.toStdString();
+        EXPECT_EQ(request->path, c.path) << c.head.toStdString();
     }
 }
 
-TEST(LoopbackRequestTest, HeaderNamesAreTrimmedAndLowercasedAndTheLaterOneWins)
+TEST(LoopbackRequestTest, HeaderNamesAreLowercasedAndTheLaterOneWins)
 {
     const DebugHTTPRequest request = parsed("POST /say HTTP/1.1\r\n"
-                                            "  X-Debug-Token \t:  secret \t\r\n"
+                                            "Host: 127.0.0.1\r\n"
+                                            "X-Debug-Token: \t secret \t\r\n"
                                             "Accept: text/html\r\n"
                                             "accept: application/json\r\n"
-                                            "no colon here\r\n"
-                                            " : empty name\r\n"
                                             "X-Empty:");
     EXPECT_EQ(request.header("x-debug-token"), "secret");
     EXPECT_EQ(request.header("accept"), "application/json");
     EXPECT_EQ(request.header("x-empty"), "");
-    EXPECT_EQ(request.headers.size(), 3);
+    EXPECT_EQ(request.headers.size(), 4);
+    // Lines the old reader let pass, which another reader takes otherwise, are refused.
+    for (const QByteArray &line :
+         {QByteArray("  X-Debug-Token \t:  secret"), QByteArray("no colon here"),
+          QByteArray(" : empty name"), QByteArray("X-A: one\r\n folded")})
+        EXPECT_EQ(framedHead("POST /say HTTP/1.1\r\nHost: x\r\n" + line).outcome,
+                  Head::Outcome::Malformed)
+            << line.toStdString();
 }
 
 TEST(LoopbackRequestTest, LastEventIDReadsUnsignedDecimalsOnly)
@@ -87,7 +122,7 @@ TEST(LoopbackRequestTest, LastEventIDReadsUnsignedDecimalsOnly)
         {"X-Other: 1", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(parsed("GET /events HTTP/1.1\r\n" + c.header).lastEventID(), c.id)
+        EXPECT_EQ(parsed("GET /events HTTP/1.1\r\nHost: x\r\n" + c.header).lastEventID(), c.id)
             << c.header.toStdString();
 }
 
@@ -103,10 +138,11 @@ TEST(LoopbackRequestTest, JSONIsTheContentTypeAndWantingItMayComeFromAccept)
         {"Content-Type: Application/JSON; charset=utf-8", true, true},
         {"Content-Type: text/plain\r\nAccept: text/html, APPLICATION/json", false, true},
         {"Content-Type: application/x-www-form-urlencoded", false, false},
-        {"", false, false},
+        {"X-None: x", false, false},
     };
     for (const Case &c : cases) {
-        const DebugHTTPRequest request = parsed("POST /artifacts HTTP/1.1\r\n" + c.headers);
+        const DebugHTTPRequest request
+            = parsed("POST /artifacts HTTP/1.1\r\nHost: x\r\n" + c.headers);
         EXPECT_EQ(request.isJSON(), c.isJSON) << c.headers.toStdString();
         EXPECT_EQ(request.wantsJSON(), c.wantsJSON) << c.headers.toStdString();
     }
@@ -117,29 +153,37 @@ TEST(LoopbackRequestTest, TheBodyLengthAndItsLimitComeFromTheHead)
     struct Case
     {
         QByteArray head;
+        Head::Outcome outcome;
         qint64 length;
         bool tooLarge;
     };
+    using enum Head::Outcome;
     const QList<Case> cases {
-        {"POST /say HTTP/1.1\r\nContent-Length: -5", 0, false},
-        {"POST /say HTTP/1.1\r\nContent-Length: x", 0, false},
-        {"POST /say HTTP/1.1", 0, false},
-        {"POST /say HTTP/1.1\r\nContent-Length:\t 12 \t", 12, false},
-        {"POST /say HTTP/1.1\r\ncontent-length: 3\r\nContent-Length: 9", 3, false},
-        {"POST /say HTTP/1.1\r\nTransfer-Encoding: chunked", 0, false},
-        {"POST /say HTTP/1.1\r\nContent-Length: 262144", 262144, false},
-        {"POST /say HTTP/1.1\r\nContent-Length: 262145", 0, true},
-        {"POST /artifacts HTTP/1.1\r\nContent-Length: 8388608", 8388608, false},
-        {"POST /artifacts HTTP/1.1\r\nContent-Length: 8388609", 0, true},
-        {"POST /artifacts?x=1 HTTP/1.1\r\nContent-Length: 8388608", 8388608, false},
-        {"PUT /artifacts HTTP/1.1\r\nContent-Length: 262145", 0, true},
-        {"POST /artifacts/ HTTP/1.1\r\nContent-Length: 262145", 0, true},
-        {"POST /say HTTP/1.1\r\nContent-Length: 99999999999999999999", 0, false},
+        // Lengths the old reader read as an empty body.
+        {"POST /say HTTP/1.1\r\nContent-Length: -5", Malformed, 0, false},
+        {"POST /say HTTP/1.1\r\nContent-Length: x", Malformed, 0, false},
+        {"POST /say HTTP/1.1\r\ncontent-length: 3\r\nContent-Length: 9", Malformed, 0, false},
+        {"POST /say HTTP/1.1\r\nTransfer-Encoding: chunked", LengthRequired, 0, false},
+        {"POST /say HTTP/1.1", Complete, 0, false},
+        {"POST /say HTTP/1.1\r\nContent-Length:\t 12 \t", Complete, 12, false},
+        {"POST /say HTTP/1.1\r\nContent-Length: 262144", Complete, 262144, false},
+        {"POST /say HTTP/1.1\r\nContent-Length: 262145", Complete, 262145, true},
+        {"POST /artifacts HTTP/1.1\r\nContent-Length: 8388608", Complete, 8388608, false},
+        {"POST /artifacts HTTP/1.1\r\nContent-Length: 8388609", Complete, 8388609, true},
+        {"POST /artifacts?x=1 HTTP/1.1\r\nContent-Length: 8388608", Complete, 8388608, false},
+        {"PUT /artifacts HTTP/1.1\r\nContent-Length: 262145", Complete, 262145, true},
+        {"POST /artifacts/ HTTP/1.1\r\nContent-Length: 262145", Complete, 262145, true},
+        {"POST /say HTTP/1.1\r\nContent-Length: 99999999999999999999", Complete,
+         std::numeric_limits<qint64>::max(), true},
     };
     for (const Case &c : cases) {
-        const DebugHTTPFraming framing = DebugHTTPFraming::of(c.head);
-        EXPECT_EQ(framing.bodyLength, c.length) << c.head.toStdString();
-        EXPECT_EQ(framing.tooLarge, c.tooLarge) << c.head.toStdString();
+        const Head head = framedHead(c.head + "\r\nHost: x");
+        EXPECT_EQ(head.outcome, c.outcome) << c.head.toStdString();
+        if (head.outcome != Complete)
+            continue;
+        EXPECT_EQ(head.bodyLength, c.length) << c.head.toStdString();
+        EXPECT_EQ(head.bodyLength > DebugHTTPLimits::bodyLimit(head.request), c.tooLarge)
+            << c.head.toStdString();
     }
 }
 
@@ -184,7 +228,8 @@ TEST(LoopbackRequestTest, OnlyLoopbackNamesPassTheHostCheck)
         EXPECT_EQ(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.1\r\nHost: " + host)),
                   allowed)
             << host.toStdString();
-    EXPECT_TRUE(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.1")));
+    // HTTP/1.0 may leave the Host out.
+    EXPECT_TRUE(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.0")));
     EXPECT_TRUE(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.1\r\nHost:")));
 }
 
@@ -214,25 +259,33 @@ TEST(LoopbackRequestTest, PathIDsAreTheDecodedRestAfterThePrefix)
 
 namespace loopback_request_test {
 
-TEST(LoopbackRequestTest, GeneratedAndMutatedHeadsAlwaysParseIntoARequest)
+TEST(LoopbackRequestTest, GeneratedAndMutatedHeadsAreRefusedOrReadIntoARequest)
 {
     LoopbackTesting::HeadFuzzer fuzzer(93);
+    int taken = 0;
     for (int i = 0; i < 20000; ++i) {
         const QByteArray head = fuzzer.next();
-        const DebugHTTPFraming framing = DebugHTTPFraming::of(head);
-        ASSERT_GE(framing.bodyLength, 0) << head.toStdString();
-        ASSERT_LE(framing.bodyLength, DebugHTTPLimits::artifactsBodyLimit) << head.toStdString();
-        const DebugHTTPRequest request = DebugHTTPRequest::parse(head, "body");
+        const Head framed = framedHead(head);
+        if (framed.outcome != Head::Outcome::Complete) {
+            ASSERT_FALSE(framed.problem.isEmpty()) << head.toStdString();
+            continue;
+        }
+        ++taken;
+        ASSERT_GE(framed.bodyLength, 0) << head.toStdString();
+        const DebugHTTPRequest request = DebugHTTPRequest::from(framed.request);
         ASSERT_FALSE(request.path.contains(u'?')) << head.toStdString();
+        ASSERT_TRUE(request.path.startsWith(u'/')) << head.toStdString();
         for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
             ASSERT_FALSE(it.key().isEmpty());
             ASSERT_EQ(it.key(), it.key().toLower());
-            ASSERT_FALSE(it.key().startsWith(u' ') || it.key().endsWith(u' '));
+            ASSERT_FALSE(it.key().contains(u' ') || it.value().startsWith(u' ')
+                         || it.value().endsWith(u' '));
         }
         (void)request.lastEventID();
         (void)request.wantsJSON();
         (void)DebugHTTPServer::isAllowedHost(request);
     }
+    EXPECT_GT(taken, 1000);
 }
 
 } // namespace loopback_request_test

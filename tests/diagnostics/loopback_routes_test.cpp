@@ -59,7 +59,11 @@ protected:
     QByteArray send(const QByteArray &method, const QByteArray &target,
                     const QByteArray &headers = {}, const QByteArray &body = {})
     {
-        QByteArray request = method + " " + target + " HTTP/1.1\r\n" + headers;
+        // A Host of its own unless the case gives one.
+        QByteArray request = method + " " + target + " HTTP/1.1\r\n"
+            + (("\n" + headers.toLower()).contains("\nhost:") ? QByteArray()
+                                                              : "Host: 127.0.0.1\r\n")
+            + headers;
         if (!body.isEmpty())
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         return exchange(port, request + "\r\n" + body);
@@ -101,7 +105,7 @@ TEST_F(LoopbackRoutesTest, TheHostCheckComesBeforeEveryRoute)
         {"Host: 127.0.0.1:8765\r\n", "/state", state},
         {"Host: LOCALHOST\r\n", "/state", state},
         {"Host: [::1]:8765\r\n", "/state", state},
-        {"", "/state", state},
+        {"Host:\r\n", "/state", state},
         {"Host: 127.0.0.2\r\n", "/state", badHost},
         {"Host: tallowin.example:8765\r\n", "/state", badHost},
         {"Host: [::2]:8765\r\n", "/state", badHost},
@@ -139,8 +143,11 @@ TEST_F(LoopbackRoutesTest, WritesNeedTheTokenInItsHeaderThenAProviderThenAJSONBo
     EXPECT_EQ(send("POST", "/say?token=" + token, {}, good), tokenRefused);
     EXPECT_EQ(send("POST", "/say", "X-Debug-Token: tok-012345678X\r\n", good), tokenRefused);
     EXPECT_EQ(send("POST", "/say", "X-Debug-Token: tok-0123456789a\r\n", good), tokenRefused);
-    EXPECT_EQ(send("POST", "/say", "  x-debug-TOKEN :  " + token + " \r\n", good),
+    EXPECT_EQ(send("POST", "/say", "x-debug-TOKEN:  " + token + " \r\n", good),
               reply("200 OK", "application/json", R"({"event_id":"evt_1","ok":true})"));
+    // A name set off by white space is no header to some readers: refused, not read as one.
+    EXPECT_TRUE(send("POST", "/say", "  x-debug-TOKEN :  " + token + " \r\n", good)
+                    .startsWith("HTTP/1.1 400 Bad Request\r\n"));
     EXPECT_EQ(write("POST", "/say", "not json"), invalidJSON);
     EXPECT_EQ(write("POST", "/inject", R"({"mentions":"all"})"), invalidJSON);
     EXPECT_EQ(write("POST", "/inject", "[]"), invalidJSON);
@@ -325,16 +332,23 @@ TEST_F(LoopbackRoutesTest, HeadAbsoluteTargetsChunkedUploadsAndTwoHostsAreAnswer
     const QList<Case> cases {
         {"HEAD", "HEAD /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", stateHead},
         {"absolute", "GET http://" + own + "/state HTTP/1.1\r\nHost: " + own + "\r\n\r\n", state},
-        {"absolute without a path", "GET http://" + own + " HTTP/1.1\r\n\r\n", send("GET", "/")},
+        {"absolute without a path", "GET http://" + own + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         send("GET", "/")},
         {"absolute for another host",
          "GET http://pages.example/state HTTP/1.1\r\nHost: " + own + "\r\n\r\n", badHost},
         {"two hosts", "GET /state HTTP/1.1\r\nHost: pages.example\r\nHost: 127.0.0.1\r\n\r\n",
-         reply("400 Bad Request", "text/plain", "bad host\n")},
+         reply("400 Bad Request", "text/plain", "The request names its Host more than once.\n")},
+        {"no host", "GET /state HTTP/1.1\r\n\r\n",
+         reply("400 Bad Request", "text/plain", "An HTTP/1.1 request names its Host.\n")},
+        {"no host on HTTP/1.0", "GET /state HTTP/1.0\r\n\r\n", state},
         {"chunked",
-         "POST /artifacts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
          reply("411 Length Required", "text/plain", "length required\n")},
-        {"405 names what is allowed", "DELETE /say HTTP/1.1\r\n\r\n", unsupportedFor("POST")},
-        {"HEAD of the stream", "HEAD /events HTTP/1.1\r\n\r\n", unsupportedFor("GET")},
+        {"405 names what is allowed", "DELETE /say HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         unsupportedFor("POST")},
+        {"HEAD of the stream", "HEAD /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         unsupportedFor("GET")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(exchange(port, c.request).toStdString(), c.answer.toStdString()) << c.name;

@@ -84,13 +84,15 @@ TEST_F(LoopbackServerTest, TheDefaultsAreTheLoopbackRangeAndItsLimits)
     const DebugHTTPServer::Options defaults;
     EXPECT_EQ(defaults.firstPort, 8765);
     EXPECT_EQ(defaults.firstPort + defaults.portCount - 1, 8785);
-    EXPECT_EQ(defaults.readTimeout, 10s);
+    EXPECT_EQ(defaults.connections.requestTime, 10s);
+    EXPECT_EQ(defaults.connections.idleTime, 10s);
     EXPECT_EQ(defaults.keepAlivePeriod, 15s);
-    EXPECT_EQ(defaults.maxConnections, 64);
+    EXPECT_EQ(defaults.connections.ownAccount, 64);
     EXPECT_EQ(defaults.maxPendingStreamWrites, 500);
     EXPECT_EQ(defaults.intakeReservedConnections, 8);
     EXPECT_EQ(defaults.maxEventStreams, 32);
-    EXPECT_EQ(defaults.maxForeignConnections, 8);
+    EXPECT_EQ(defaults.connections.perOtherAccount, 4);
+    EXPECT_EQ(defaults.connections.otherAccounts, 8);
     EXPECT_EQ(defaults.streamStallLimit, 30s);
 }
 
@@ -104,7 +106,7 @@ TEST_F(LoopbackServerTest, ATakenFirstPortMovesTheServerToTheNext)
     EXPECT_EQ(server->boundURL(), url);
     // Already listening: the current address at once.
     EXPECT_EQ(startAgain(), url);
-    EXPECT_EQ(exchange(port, "GET /state HTTP/1.1\r\n\r\n"), notFound);
+    EXPECT_EQ(exchange(port, "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), notFound);
 }
 
 TEST_F(LoopbackServerTest, WithEveryPortTakenNoAddressIsReportedAndALaterStartTriesTheFirstAgain)
@@ -157,7 +159,7 @@ TEST_F(LoopbackServerTest, ABodySplitAcrossReceivesIsReadWhole)
 {
     ASSERT_TRUE(start(12));
     RawClient client(port);
-    client.send("POST /artifacts HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123");
+    client.send("POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\n0123");
     TestSupport::processEventsFor(50ms);
     EXPECT_TRUE(client.received().isEmpty());
     client.send("456789 and bytes past the body");
@@ -167,13 +169,20 @@ TEST_F(LoopbackServerTest, ABodySplitAcrossReceivesIsReadWhole)
     EXPECT_EQ(artifacts->requests[0].body, "0123456789");
 }
 
-TEST_F(LoopbackServerTest, AHeadThatNeverEndsIsClosedUnanswered)
+// It was once closed unanswered.
+TEST_F(LoopbackServerTest, AHeadThatNeverEndsIsRefusedOnceItPassesTheLimit)
 {
     ASSERT_TRUE(start(15));
     RawClient client(port);
     client.send("GET /" + QByteArray(70000, 'a'));
     ASSERT_TRUE(client.waitClosed());
-    EXPECT_TRUE(client.received().isEmpty());
+    const QByteArray tooLong
+        = reply("400 Bad Request", "text/plain", "The request head is longer than 64 KiB.\n");
+    EXPECT_EQ(client.received(), tooLong);
+    RawClient header(port);
+    header.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: " + QByteArray(70000, 'a'));
+    ASSERT_TRUE(header.waitClosed());
+    EXPECT_EQ(header.received(), tooLong);
 }
 
 TEST_F(LoopbackServerTest, BodiesUpToTheLimitAreReadAndLargerOnesRefusedFromTheHead)
@@ -193,8 +202,8 @@ TEST_F(LoopbackServerTest, BodiesUpToTheLimitAreReadAndLargerOnesRefusedFromTheH
         {"POST /artifacts HTTP/1.1", 8388609, true},
     };
     for (const Case &c : cases) {
-        const QByteArray head
-            = c.requestLine + "\r\nContent-Length: " + QByteArray::number(c.length) + "\r\n\r\n";
+        const QByteArray head = c.requestLine
+            + "\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(c.length) + "\r\n\r\n";
         // A refusal comes before any of the body is sent.
         const QByteArray answer
             = exchange(port, c.refused ? head : head + QByteArray(c.length, 'b'));
@@ -206,12 +215,23 @@ TEST_F(LoopbackServerTest, BodiesUpToTheLimitAreReadAndLargerOnesRefusedFromTheH
     EXPECT_EQ(artifacts->requests.size(), 2);
 }
 
-TEST_F(LoopbackServerTest, LengthsThatAreNegativeUnreadableOrAbsentReadAsEmpty)
+// A length that does not parse was once read as an empty body, and the rest as another request.
+TEST_F(LoopbackServerTest, LengthsThatAreNegativeOrUnreadableAreRefusedAndAbsentReadsAsEmpty)
 {
     ASSERT_TRUE(start(21));
-    for (const QByteArray length : {"Content-Length: -5\r\n", "Content-Length: x\r\n", ""}) {
-        EXPECT_EQ(exchange(port, "POST /artifacts HTTP/1.1\r\n" + length + "\r\nbody"),
-                  reply("200 OK", "text/plain", "read 0"));
+    const QByteArray unclear
+        = reply("400 Bad Request", "text/plain", "The Content-Length is not one number.\n");
+    const QList<std::pair<QByteArray, QByteArray>> cases {
+        {"Content-Length: -5\r\n", unclear},
+        {"Content-Length: x\r\n", unclear},
+        {"Content-Length: 4\r\nContent-Length: 40\r\n", unclear},
+        {"", reply("200 OK", "text/plain", "read 0")},
+    };
+    for (const auto &[length, answer] : cases) {
+        EXPECT_EQ(
+            exchange(port, "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\nbody"),
+            answer)
+            << length.toStdString();
     }
 }
 
@@ -219,7 +239,7 @@ TEST_F(LoopbackServerTest, AClientThatDoesNotDeliverItsRequestInTimeGets408)
 {
     ASSERT_TRUE(start(24));
     RawClient slow(port);
-    slow.send("POST /artifacts HTTP/1.1\r\nContent-Length: 5\r\n\r\nab");
+    slow.send("POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nab");
     ASSERT_TRUE(waitAccepted(1));
     clock.advance(9900ms);
     TestSupport::processEventsFor(50ms);
@@ -231,25 +251,26 @@ TEST_F(LoopbackServerTest, AClientThatDoesNotDeliverItsRequestInTimeGets408)
 
     // A request read in time is not timed out later.
     RawClient quick(port);
-    quick.send("GET /x HTTP/1.1\r\n\r\n");
+    quick.send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(quick.waitClosed());
     EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
 }
 
-TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
+// It was once closed unanswered.
+TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsToldTheServerIsBusyAtOnce)
 {
     ASSERT_TRUE(start(27));
     std::vector<std::unique_ptr<RawClient>> open;
     for (int i = 0; i < 64; ++i) {
         open.push_back(std::make_unique<RawClient>(port));
-        open.back()->send("GET /x HTTP/1.1\r\n");
+        open.back()->send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
     ASSERT_TRUE(waitAccepted(64));
 
     RawClient extra(port);
-    extra.send("GET /x HTTP/1.1\r\n\r\n");
+    extra.send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(extra.waitClosed());
-    EXPECT_TRUE(extra.received().isEmpty());
+    EXPECT_EQ(extra.received(), reply("503 Service Unavailable", "text/plain", "busy\n"));
     for (const auto &client : open)
         EXPECT_FALSE(client->closed());
 
@@ -257,10 +278,12 @@ TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
     // post to.
     open.front()->close();
     ASSERT_TRUE(waitAccepted(63));
-    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"),
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
               reply("503 Service Unavailable", "text/plain", "busy\n"));
-    EXPECT_EQ(exchange(port, "POST /artifacts HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi"),
-              reply("200 OK", "text/plain", "read 2"));
+    EXPECT_EQ(
+        exchange(port,
+                 "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\nhi"),
+        reply("200 OK", "text/plain", "read 2"));
 }
 
 // Idle connections that fill the shared slots leave the intake's own.
@@ -270,23 +293,26 @@ TEST_F(LoopbackServerTest, TheLastSlotsAreKeptForTheIntake)
     std::vector<std::unique_ptr<RawClient>> open;
     for (int i = 0; i < 55; ++i) {
         open.push_back(std::make_unique<RawClient>(port));
-        open.back()->send("GET /x HTTP/1.1\r\n");
+        open.back()->send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
     ASSERT_TRUE(waitAccepted(55));
     // The 56th connection is still one of all.
-    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"), notFound);
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), notFound);
     open.push_back(std::make_unique<RawClient>(port));
-    open.back()->send("GET /x HTTP/1.1\r\n");
+    open.back()->send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     ASSERT_TRUE(waitAccepted(56));
-    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"),
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
               reply("503 Service Unavailable", "text/plain", "busy\n"));
     for (int i = 0; i < 7; ++i) {
         open.push_back(std::make_unique<RawClient>(port));
-        open.back()->send("POST /artifacts HTTP/1.1\r\nContent-Length: 2\r\n\r\n");
+        open.back()->send(
+            "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n");
     }
     ASSERT_TRUE(waitAccepted(63));
-    EXPECT_EQ(exchange(port, "POST /artifacts HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi"),
-              reply("200 OK", "text/plain", "read 2"));
+    EXPECT_EQ(
+        exchange(port,
+                 "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\nhi"),
+        reply("200 OK", "text/plain", "read 2"));
 }
 
 TEST_F(LoopbackServerTest, AClientThatEndsItsSendingAfterTheRequestStillGetsTheAnswer)
@@ -295,7 +321,7 @@ TEST_F(LoopbackServerTest, AClientThatEndsItsSendingAfterTheRequestStillGetsTheA
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(client.waitForConnected(5000));
-    client.write("GET /x HTTP/1.1\r\n\r\n");
+    client.write("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(client.waitForBytesWritten(5000));
     // As "printf ... | nc" does: the request, then the end of its data.
     ASSERT_EQ(::shutdown(int(client.socketDescriptor()), SHUT_WR), 0);
@@ -311,11 +337,11 @@ TEST_F(LoopbackServerTest, EveryReplyHasTheFixedHeadAndClosesTheConnection)
 {
     ASSERT_TRUE(start(30));
     const QList<QByteArray> requests {
-        "GET /state HTTP/1.1\r\n\r\n",
-        "PUT / HTTP/1.1\r\n\r\n",
+        "GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "PUT / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
         "GET /artifacts HTTP/1.1\r\nHost: evil.example\r\n\r\n",
         "\r\n\r\n",
-        "POST /artifacts HTTP/1.1\r\nContent-Length: 1\r\n\r\nx",
+        "POST /artifacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1\r\n\r\nx",
     };
     for (const QByteArray &request : requests) {
         const QByteArray answer = exchange(port, request);
@@ -366,7 +392,7 @@ TEST_F(LoopbackServerTest, GeneratedAndMutatedRequestsAreAllAnsweredOrClosed)
     }
     EXPECT_GT(answered, 300);
     // Still serving.
-    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"), notFound);
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), notFound);
 }
 
 } // namespace loopback_server_test

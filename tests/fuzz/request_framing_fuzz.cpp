@@ -1,10 +1,11 @@
-// The stand-in's request framing, over a real connection: the input's bytes written to its HTTP
-// server on 127.0.0.1 in the pieces the input cuts, then the client's end closed. The oracle is
-// Node's HTTP parser (http-parser) over the same bytes: every request the server hands on is
-// the request the parser frames at that place (method, target and body; pipelined ones one after
-// the other), a request the parser has whole is answered or refused with a clear status, never
-// waited on, each answer is a well-formed HTTP response in the order of the requests, and the
-// server lets the connection go once the client has.
+// The request framing both servers on 127.0.0.1 read through (the kit's `HttpFraming`: the
+// stand-in's and the loopback server's), over a real connection: the input's bytes written to
+// the stand-in's HTTP server in the pieces the input cuts, then the client's end closed. The oracle
+// is Node's HTTP parser (http-parser) over the same bytes: every request the server hands on is the
+// request the parser frames at that place (method, target and body; pipelined ones one after the
+// other), a request the parser has whole is answered or refused with a clear status, never waited
+// on, each answer is a well-formed HTTP response in the order of the requests, and the server lets
+// the connection go once the client has.
 #include "http_server.h"
 
 #include "fuzz_support.h"
@@ -73,6 +74,9 @@ struct Framed
     bool expectsContinue = false;
     // A line of the head ends in a line feed or a carriage return alone.
     bool bareLineEnd = false;
+    // The client ends the connection with it ("Connection: close", or HTTP/1.0 without
+    // "keep-alive"): what follows is not read.
+    bool closes = false;
 };
 
 struct Framing
@@ -164,6 +168,7 @@ Framing frameRequests(const QByteArray &stream)
     };
     settings.on_message_complete = [](http_parser *parser) {
         RequestParse &p = parsing(parser);
+        p.current.closes = !http_should_keep_alive(parser);
         p.framing.requests.append(p.current);
         return 0;
     };
@@ -197,6 +202,15 @@ Framing frameRequests(const QByteArray &stream)
             state.framing.stopped = true;
             state.framing.error = http_errno(parser.http_errno);
             state.framing.stoppedIn = stream.mid(lastEnd);
+            break;
+        }
+    }
+    // The server answers a request that ends the connection, and reads nothing after it.
+    QList<Framed> &requests = state.framing.requests;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (requests[i].closes) {
+            requests.resize(i + 1);
+            state.framing.stopped = false;
             break;
         }
     }
@@ -343,8 +357,8 @@ bool readSome(int socket, QByteArray &into)
 
 bool isRefusal(int status)
 {
-    return status == 400 || status == 413 || status == 414 || status == 431 || status == 501
-        || status == 505;
+    return status == 400 || status == 411 || status == 413 || status == 414 || status == 431
+        || status == 501 || status == 505;
 }
 
 } // namespace

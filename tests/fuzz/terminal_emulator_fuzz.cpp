@@ -368,6 +368,8 @@ private:
     bool m_repeatable = false;
     // The last glyph handed over may be a combining mark that began its text.
     bool m_markAlone = false;
+    // The width of the last character handed over (0 where it is not known).
+    int m_lastWidth = 0;
     std::array<CharSet, 4> m_sets {CharSet::Utf8, CharSet::Utf8, CharSet::Utf8, CharSet::Utf8};
     int m_gl = 0;
     int m_gr = 1;
@@ -530,9 +532,15 @@ void Translator::step(char c, qsizetype index)
         return;
     }
     // As xterm, a bell ends a command after its escape too, the escape dropped; in a device
-    // control string it is a control there, as any other.
-    const bool bellEnds
-        = m_at == At::String || (m_at == At::StringEscape && !m_sequence.startsWith("\x1bP"));
+    // control string it is payload (only ST ends one), which libvterm would end there: it is
+    // handed the byte the pane's parser is handed in its place, which no request holds; after
+    // the string's escape it is a control there, as any other.
+    const bool dcs = m_sequence.startsWith("\x1bP");
+    if (u == 0x07 && m_at == At::String && dcs) {
+        m_sequence += '~';
+        return;
+    }
+    const bool bellEnds = (m_at == At::String || m_at == At::StringEscape) && !dcs;
     if (u == 0x07 && m_at == At::StringEscape && bellEnds)
         m_sequence.chop(1);
     if (u < 0x20 && !(u == 0x07 && bellEnds)) {
@@ -738,6 +746,13 @@ void Translator::escape(const QByteArray &sequence)
         return;
     }
     if (intermediates == "#" && final == '8') {
+        // As xterm, DECALN makes every line single-width first; libvterm keeps the marks.
+        flush();
+        send("\x1b[?6l");
+        for (int row = 0; row < m_rows; ++row) {
+            if (m_reference.doubleWidth(row))
+                send("\x1b[" + QByteArray::number(row + 1) + ";1H\x1b#5");
+        }
         send(sequence);
         // As xterm: DECALN lets go of the margins and origin mode and puts the cursor home.
         // libvterm keeps side margins set while their mode is off (and brings them back with
@@ -749,6 +764,13 @@ void Translator::escape(const QByteArray &sequence)
         m_right = -1;
         m_origin = false;
         return;
+    }
+    if (intermediates == "#" && final == '5') {
+        // As xterm, a double-width line keeps the cells it does not show, and shows them again
+        // once single-width; libvterm erases them when the line becomes double-width.
+        flush();
+        if (m_reference.doubleWidth(m_reference.cursor().row))
+            diverge("a double-width line made single-width again");
     }
     if (intermediates == "#" && (final == '3' || final == '4' || final == '6') && m_columns < 4) {
         // A double-width line of one column: libvterm neither wraps in it nor keeps to it.
@@ -852,6 +874,35 @@ void Translator::csi(const QByteArray &sequence)
                 value > (1u << 20) && !modeRequest ? (1u << 20) | (value & 0xFF) : value));
     }
     arguments = within;
+    if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && arguments.contains(':')) {
+        // As xterm, the pane reads a colour's colon form by its own sub-parameters: 38:2 with a
+        // colour space (empty too) before red, green and blue or with none, a part left empty as
+        // 0, and 38:5 with its index; one with too few parts, or of another kind, changes
+        // nothing. libvterm reads no colour space: it is handed the colour as the pane took it,
+        // or nothing for one the pane ignores.
+        QList<QByteArray> parts = arguments.split(';');
+        QList<QByteArray> kept;
+        for (const QByteArray &part : parts) {
+            const QList<QByteArray> subs = part.split(':');
+            if (subs.size() < 2 || (subs[0] != "38" && subs[0] != "48")) {
+                kept.append(part);
+                continue;
+            }
+            auto value = [&](qsizetype k) { return subs[k].isEmpty() ? QByteArray("0") : subs[k]; };
+            if (subs[1] == "2" && subs.size() >= 5) {
+                const qsizetype red = subs.size() >= 6 ? 3 : 2;
+                kept.append(subs[0] + ":2:" + value(red) + ":" + value(red + 1) + ":"
+                            + value(red + 2));
+            } else if (subs[1] == "5" && subs.size() >= 3 && !subs[2].isEmpty()) {
+                kept.append(subs[0] + ":5:" + subs[2]);
+            }
+        }
+        if (kept.isEmpty()) {
+            ignoredSequence();
+            return;
+        }
+        arguments = kept.join(';');
+    }
     if (leader.isEmpty() && intermediates.isEmpty() && final == 'm' && !arguments.contains(':')) {
         // A colour at the end of a pen's list that lacks its arguments (`38`, `38;5`, `38;2;1;2`;
         // one with sub-parameters among them counts them as the pane does, and is handed over)
@@ -913,6 +964,14 @@ void Translator::csi(const QByteArray &sequence)
                 flush();
                 if (m_reference.anyMarks())
                     diverge("a screen switch with double-width or double-height lines");
+            }
+            if (dec && mode == 69 && on) {
+                // Setting the side margins' mode makes every line single-width, which shows the
+                // cells a double-width line kept in the pane, as in xterm, where libvterm erased
+                // them.
+                flush();
+                if (m_reference.anyMarks())
+                    diverge("the side margins' mode set with double-width lines");
             }
             const QByteArray one = "\x1b[" + leader + QByteArray::number(mode) + final;
             if (dec && (mode == 1048 || mode == 1049) && on)
@@ -1000,7 +1059,21 @@ void Translator::csi(const QByteArray &sequence)
             return;
         }
         m_repeatable = false;
-        send(rebuilt);
+        // As xterm, the pane repeats a wide character as often as asked, where libvterm counts
+        // its columns, and goes on past the margin as text does, where libvterm stops there (and
+        // takes no insert mode, and waits to wrap once the cursor ends within a character of
+        // the margin): libvterm is told the columns of repeats that end short of that, and the
+        // comparison ends at any other.
+        flush();
+        const VTermPos pos = m_reference.cursor();
+        const long width = m_reference.doubleWidth(pos.row) ? m_columns / 2 : m_columns;
+        const long times = std::max(1L, number(0, 1));
+        if (m_lastWidth < 1 || m_insert || pos.col + (times + 1) * m_lastWidth >= width) {
+            diverge("a repeat that reaches the margin, in insert mode or of a character whose "
+                    "width is not known");
+            return;
+        }
+        send("\x1b[" + QByteArray::number(static_cast<qlonglong>(times * m_lastWidth)) + "b");
         return;
     }
     send(rebuilt);
@@ -1116,6 +1189,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
                         [](char c) { return c != '\0' && c != '\x7f'; }))
             m_repeatable = true;
         // Each piece between two NULs or deletes begins a text of its own: a mark may begin one.
+        m_lastWidth = high ? 0 : 1;
         if (high)
             m_markAlone = true;
         else if (std::any_of(bytes.begin(), bytes.end(),
@@ -1145,6 +1219,7 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
         if (length == 0) {
             out += bytes[i++];
             anyGlyph = true;
+            m_lastWidth = utf8 ? 0 : 1;
             m_markAlone = false;
             continue;
         }
@@ -1200,13 +1275,16 @@ void Translator::text(qsizetype from, qsizetype to, bool ended)
                     send(bytes.mid(i, length) + "\x1b[C");
                     i += length;
                     anyGlyph = true;
+                    m_lastWidth = 2;
                     m_markAlone = false;
                     continue;
                 }
             }
         }
-        if (!kind.combining)
+        if (!kind.combining) {
             anyGlyph = true;
+            m_lastWidth = kind.width;
+        }
         m_markAlone = kind.combining ? m_markAlone || !anyGlyph : false;
         out += bytes.mid(i, length);
         i += length;
@@ -1266,7 +1344,9 @@ void Translator::resize(int rows, int columns)
 
 // Where the pane answers as xterm and libvterm gives no answer or "not recognised" (the default
 // colours, the cursor's and the palette, the version, the unit's id, DECRQM for the alternate
-// screen and the ANSI modes), the answers are left out of both before they are compared. So are
+// screen and the ANSI modes, the device's attributes, the keyboard's, printer's, keys' and
+// locator's status, the cursor's and the tab stops' reports, the page's and the screen's lines),
+// the answers are left out of both before they are compared. So are
 // the cursor position reports, which xterm gives relative to the margins in origin mode, and
 // DECXCPR's with its page: the cursor itself is compared. So are the answers to status string
 // queries libvterm does not know. The pen's status string holds concealed text (8) as xterm's
@@ -1282,8 +1362,14 @@ QByteArray comparable(QByteArray replies)
         osc + "[0-9;]*;rgb:[0-9a-f/]*(\\x07|" + st + ")" + "|" + dcs + ">\\|[^\\x1b\\x9c]*" + st
         + "|" + dcs + "!\\|[0-9A-F]*" + st + "|" + csi + "\\?(47|1049);[0-9]\\$y" + "|" + csi
         + "[0-9]+;[0-9]\\$y" + "|" + csi + "\\??[0-9]+;[0-9]+(;1)?R" + "|" + dcs
-        + "(0\\$r|1\\$r64;[01]\"p)" + st);
+        + "(0\\$r|1\\$r64;[01]\"p|1\\$r[0-9]+(t|\\*\\|)|[12]\\$u[^\\x1b\\x9c]*)" + st + "|" + csi
+        + "\\?(1;2|64;6;22)c" + "|" + csi + "\\?(13|20|27;1;0;0|50)n");
     QString out = QString::fromLatin1(replies).remove(xtermOnly);
+    // The pen's status string begins with a reset in the pane, as xterm's, and writes a direct
+    // colour with its colour space left empty.
+    out.replace(QStringLiteral("1$r0;"), QStringLiteral("1$r"));
+    out.replace(QStringLiteral("1$r0m"), QStringLiteral("1$rm"));
+    out.replace(QStringLiteral("8:2::"), QStringLiteral("8:2:"));
     // The pen's list is cut at its semicolons: a colour's own numbers are joined by colons, so an
     // 8 alone is the concealed text, wherever it stands in the list (its semicolon goes with it).
     static const QRegularExpression pen(dcs + "1\\$r([0-9;:]*)m" + st);
@@ -1461,7 +1547,9 @@ void compare(const TerminalSurface &surface, const QByteArray &replies, const Re
         }
         blankBrokenHalves(ourRow);
         blankBrokenHalves(theirRow);
-        for (int c = 0; c < columns; ++c) {
+        // A double-width line shows the first half of its cells: the pane keeps the others, as
+        // xterm, where libvterm erases them.
+        for (int c = 0; c < surface.shownColumns(r); ++c) {
             const TerminalCell &ours = ourRow[size_t(c)];
             const TerminalCell &theirs = theirRow[size_t(c)];
             if (!sameCell(ours, theirs))
@@ -1500,8 +1588,17 @@ void compare(const TerminalSurface &surface, const QByteArray &replies, const Re
         bool same = ours.size() == theirs.size();
         for (size_t c = 0; same && c < ours.size(); ++c)
             same = sameCell(ours[c], theirs[c]);
-        if (!same)
-            run.fail("the scrollback's line " + std::to_string(back) + " from the newest differs");
+        if (!same) {
+            std::string both;
+            for (const TerminalLine *line : {&ours, &theirs}) {
+                both += "\n  |";
+                for (const TerminalCell &cell : *line)
+                    both += cell.text.isEmpty() ? "." : cell.text.toStdString();
+                both += "|";
+            }
+            run.fail("the scrollback's line " + std::to_string(back)
+                     + " from the newest differs (the pane's, then libvterm's):" + both);
+        }
     }
 }
 

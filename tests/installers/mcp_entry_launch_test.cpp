@@ -191,7 +191,7 @@ TEST_F(InstalledServer, TheFakeAgentAnswersADispatchThroughTheHelperAndTheRuntim
         }
         return false;
     };
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return logged("connected 12 tools"); },
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logged("connected 34 tools"); },
                                        std::chrono::seconds(30)))
         << agent.readAllStandardOutput().constData();
 

@@ -1,7 +1,6 @@
-// How the stand-in cuts requests from what a connection sends: the framing alone, as bytes in and
-// a request out, and the running server answering hostile heads at once while it goes on serving
-// every other client.
-#include "http_framing.h"
+// The running stand-in answering hostile heads at once while it goes on serving every other
+// client, and keeping what HTTP/1.1 asks of a server. (How a request is cut from the bytes is the
+// kit's framing table, tests/tallowin_kit/http_framing_test.)
 #include "local_cloud_server.h"
 #include "task_runner.h"
 
@@ -14,97 +13,7 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace http_framing_test {
 
-using LocalCloud::HttpFraming::frameRequest;
-using LocalCloud::HttpFraming::Request;
-using Outcome = Request::Outcome;
-
 namespace {
-
-constexpr qint64 testLimit = 16;
-
-struct FramingCase
-{
-    const char *name;
-    QByteArray bytes;
-    Outcome outcome;
-    QByteArray body = {}; // when complete
-};
-
-class RequestFraming : public testing::TestWithParam<FramingCase>
-{
-};
-
-TEST_P(RequestFraming, cutsOneRequestOrSaysWhyNot)
-{
-    const FramingCase &c = GetParam();
-    const Request framed
-        = frameRequest(c.bytes, [](const LocalCloud::HttpRequest &) { return testLimit; });
-    EXPECT_EQ(int(framed.outcome), int(c.outcome)) << framed.problem.toStdString();
-    if (c.outcome == Outcome::Complete) {
-        EXPECT_EQ(framed.request.body, c.body);
-        EXPECT_EQ(framed.length, c.bytes.indexOf("\r\n\r\n") + 4 + c.body.size());
-    }
-    if (c.outcome == Outcome::Malformed)
-        EXPECT_FALSE(framed.problem.isEmpty());
-}
-
-QByteArray head(const QByteArray &lines)
-{
-    return "POST /api/workspaces HTTP/1.1\r\nHost: x\r\n" + lines + "\r\n";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RequestFraming,
-    testing::Values(
-        FramingCase {"no_body", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", Outcome::Complete},
-        FramingCase {"a_body", head("Content-Length: 2\r\n") + "{}", Outcome::Complete, "{}"},
-        FramingCase {"the_next_request_is_left", head("Content-Length: 2\r\n") + "{}GET /",
-                     Outcome::Complete, "{}"},
-        FramingCase {"a_head_cut_short", "GET / HTTP/1.1\r\nHost: x\r\n", Outcome::Incomplete},
-        FramingCase {"a_body_still_coming", head("Content-Length: 5\r\n") + "{}",
-                     Outcome::Incomplete},
-        FramingCase {"a_body_at_the_limit", head("Content-Length: 16\r\n") + QByteArray(16, 'a'),
-                     Outcome::Complete, QByteArray(16, 'a')},
-        FramingCase {"a_body_past_the_limit", head("Content-Length: 17\r\n"), Outcome::TooLarge},
-        FramingCase {"the_largest_length", head("Content-Length: 9223372036854775807\r\n"),
-                     Outcome::TooLarge},
-        FramingCase {"a_length_past_any_number",
-                     head("Content-Length: 99999999999999999999999999\r\n"), Outcome::TooLarge},
-        FramingCase {"a_negative_length", head("Content-Length: -1\r\n"), Outcome::Malformed},
-        FramingCase {"a_signed_length", head("Content-Length: +2\r\n") + "{}", Outcome::Malformed},
-        FramingCase {"a_length_with_words", head("Content-Length: 2 bytes\r\n") + "{}",
-                     Outcome::Malformed},
-        FramingCase {"an_empty_length", head("Content-Length:\r\n"), Outcome::Malformed},
-        FramingCase {"two_lengths_that_differ",
-                     head("Content-Length: 2\r\nContent-Length: 3\r\n") + "{}x",
-                     Outcome::Malformed},
-        FramingCase {"one_length_given_twice",
-                     head("Content-Length: 2\r\nContent-Length: 2\r\n") + "{}", Outcome::Complete,
-                     "{}"},
-        FramingCase {"a_chunked_body", head("Transfer-Encoding: chunked\r\n"), Outcome::Malformed},
-        FramingCase {"a_folded_header", head("X-A: one\r\n two\r\n"), Outcome::Malformed},
-        FramingCase {"a_space_before_the_colon", head("Content-Length : 2\r\n") + "{}",
-                     Outcome::Malformed},
-        FramingCase {"a_request_line_without_version", "GET /\r\n\r\n", Outcome::Malformed},
-        // Found by fuzzing the framing: a first line that is no request line was waited on for
-        // the rest of a head.
-        FramingCase {"a_first_line_that_is_no_request_line", "DELETE /\xff\r\n\r",
-                     Outcome::Malformed},
-        // Found by fuzzing the framing: a carriage return alone, which another reader takes for
-        // a line's end (and so the head's end before the length), was kept in a header.
-        FramingCase {"a_carriage_return_alone_in_a_header",
-                     head("Host:\r\xaf\nContent-Length: 2\r\n") + "{}", Outcome::Malformed},
-        FramingCase {"a_carriage_return_alone_ending_the_head",
-                     "GET / HTTP/1.1\r\nContent-Length: 2\r\r\n\r\n{}", Outcome::Malformed},
-        FramingCase {"a_nul_in_a_header", head(QByteArray("X-A: a\0b\r\n", 10)),
-                     Outcome::Malformed},
-        FramingCase {"a_control_in_the_target", "GET /a\rb HTTP/1.1\r\n\r\n", Outcome::Malformed},
-        FramingCase {"a_target_that_is_no_path", "GET x HTTP/1.1\r\n\r\n", Outcome::Malformed},
-        FramingCase {"another_protocol", "GET / SPDY/3\r\n\r\n", Outcome::Malformed},
-        FramingCase {"a_head_too_long_to_end",
-                     "GET / HTTP/1.1\r\nX-A: " + QByteArray(70 * 1024, 'a'), Outcome::Malformed},
-        FramingCase {"nothing", "", Outcome::Incomplete}),
-    [](const testing::TestParamInfo<FramingCase> &info) { return std::string(info.param.name); });
 
 struct Answer
 {
@@ -154,7 +63,7 @@ struct HostileCase
     const char *code; // the error body's, when it has one
 };
 
-class HostileHead : public testing::TestWithParam<HostileCase>
+class RunningCloud : public testing::Test
 {
 protected:
     void SetUp() override
@@ -163,6 +72,12 @@ protected:
         ASSERT_TRUE(cloud);
     }
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+};
+
+class HostileHead
+    : public RunningCloud
+    , public testing::WithParamInterface<HostileCase>
+{
 };
 
 // A hostile head is answered at once, without its body, and the connection closes; every other
@@ -210,8 +125,85 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase {"two_lengths",
                      "POST /api/workspaces HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n"
                      "Content-Length: 30\r\n\r\n{}",
-                     "400", ""}),
+                     "400", ""},
+        HostileCase {"a_chunked_body",
+                     "POST /api/workspaces HTTP/1.1\r\n" + authorized
+                         + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+                     "411", ""},
+        HostileCase {"no_host", "GET /api/workspaces HTTP/1.1\r\nAuthorization: Bearer x\r\n\r\n",
+                     "400", ""},
+        HostileCase {"two_hosts", "GET /api/workspaces HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",
+                     "400", ""},
+        HostileCase {"a_head_that_never_ends",
+                     "GET /api/workspaces HTTP/1.1\r\nX-A: " + QByteArray(70 * 1024, 'a'), "400",
+                     ""}),
     [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+// What RFC 9112 asks of a server, read as a client reads it: the bytes the server wrote until it
+// closed the connection (each request here ends it, but for the one kept alive).
+struct RuleCase
+{
+    const char *name;
+    QByteArray request; // "{port}" stands for the server's
+    QByteArray status;
+    bool body; // the answer carries the GET's body
+    bool closes;
+};
+
+class ServerRule
+    : public RunningCloud
+    , public testing::WithParamInterface<RuleCase>
+{
+};
+
+TEST_P(ServerRule, isKeptOnARealConnection)
+{
+    const RuleCase &c = GetParam();
+    const quint16 port = quint16(cloud->baseUrl().port());
+    QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    QByteArray request = c.request;
+    socket.write(request.replace("{port}", QByteArray::number(port)));
+    const bool closed = TestSupport::waitUntil(
+        [&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+        c.closes ? TestSupport::defaultBound : std::chrono::milliseconds(300));
+    EXPECT_EQ(closed, c.closes) << received.toStdString();
+    ASSERT_TRUE(received.startsWith("HTTP/1.1 " + c.status)) << received.toStdString();
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    ASSERT_GT(end, 0);
+    const QByteArray head = received.left(end + 2);
+    EXPECT_TRUE(
+        head.contains(c.closes ? "\r\nConnection: close\r\n" : "\r\nConnection: keep-alive\r\n"))
+        << head.toStdString();
+    const qsizetype at = head.indexOf("Content-Length: ");
+    ASSERT_GT(at, 0);
+    const qsizetype length = head.mid(at + 16).split('\r').first().toLongLong();
+    EXPECT_GT(length, 0);
+    // A HEAD's answer gives its GET's length, and nothing of the body.
+    EXPECT_EQ(received.size() - end - 4, c.body ? length : 0) << received.toStdString();
+}
+
+const QByteArray listWorkspaces
+    = "/api/workspaces HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer tmp-grantab\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerRule,
+    testing::Values(
+        RuleCase {"connection_close_is_answered_closing",
+                  "GET " + listWorkspaces + "Connection: close\r\n\r\n", "200", true, true},
+        RuleCase {"http_1_0_is_answered_closing",
+                  "GET /api/workspaces HTTP/1.0\r\nAuthorization: Bearer tmp-grantab\r\n\r\n",
+                  "200", true, true},
+        RuleCase {"keep_alive_stays_open", "GET " + listWorkspaces + "\r\n", "200", true, false},
+        RuleCase {"head_is_answered_as_get_without_its_body",
+                  "HEAD " + listWorkspaces + "Connection: close\r\n\r\n", "200", false, true},
+        RuleCase {"the_absolute_form_is_taken",
+                  "GET http://127.0.0.1:{port}" + listWorkspaces + "Connection: close\r\n\r\n",
+                  "200", true, true}),
+    [](const testing::TestParamInfo<RuleCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -119,15 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"POST /api/x hello"},
                                    {{200, "POST /api/x"}}},
                       FramingCase {"PipelinedInPieces",
-                                   {"GET /a HTTP/1.1\r\n\r\nPO",
-                                    "ST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\n{",
-                                    "}GET /c HTTP/1.1\r\n\r\n"},
+                                   {"GET /a HTTP/1.1\r\nHost: a\r\n\r\nPO",
+                                    "ST /b HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\n{",
+                                    "}GET /c HTTP/1.1\r\nHost: a\r\n\r\n"},
                                    {"GET /a ", "POST /b {}", "GET /c "},
                                    {{200, "GET /a"}, {200, "POST /b"}, {200, "GET /c"}}},
                       // Found by the fuzzer: the answer to HEAD carried the body, which the client
                       // then read as the next answer.
                       FramingCase {"AHeadThenAGet",
-                                   {"HEAD /h HTTP/1.1\r\n\r\nGET /g HTTP/1.1\r\n\r\n"},
+                                   {"HEAD /h HTTP/1.1\r\nHost: a\r\n\r\nGET /g "
+                                    "HTTP/1.1\r\nHost: a\r\n\r\n"},
                                    {"HEAD /h ", "GET /g "},
                                    {{200, {}}, {200, "GET /g"}}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -155,7 +156,7 @@ TEST(HttpServerTest, ARefusalReachesAClientThatIsStillSending)
     }));
     const QList<Answer> answers = answersIn(received);
     ASSERT_EQ(answers.size(), 1) << received.left(200).toStdString();
-    EXPECT_EQ(answers.first().status, 400);
+    EXPECT_EQ(answers.first().status, 411);
     EXPECT_TRUE(server.handed.isEmpty());
 }
 

@@ -317,6 +317,52 @@ TEST_F(KeptStandIn, answersEveryReadAsItDidBeforeItStopped)
         EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
+// A file an earlier build wrote (the fixture holds something of every area, made by fill(), and
+// what reads() answered then, the origin it listened at written "{origin}"): opened by this build,
+// moved to its layout on the way, it answers every read as it did; and the move is made once.
+TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
+{
+    const QString fixtures
+        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
+    QFile made(QDir(fixtures).filePath("state-format-3-reads.json"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    const QJsonObject names = expected.value("names").toObject();
+    ws = names.value("ws").toString();
+    base = "/api/workspaces/" + ws;
+    room = names.value("room").toString();
+    object = names.value("object").toString();
+    collection = names.value("collection").toString();
+    artifact = names.value("artifact").toString();
+    site = names.value("site").toString();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-3.sqlite"), path()));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "moved to this layout" : "opened again");
+        if (run == 0)
+            open();
+        else
+            restart();
+        const QString origin
+            = cloud->baseUrl().toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+        const QJsonArray answers = expected.value("reads").toArray();
+        const QStringList now = reads();
+        ASSERT_EQ(now.size(), answers.size());
+        for (qsizetype i = 0; i < now.size(); ++i)
+            EXPECT_EQ(QString(now[i]).replace(origin, "{origin}").toStdString(),
+                      answers[i].toString().toStdString());
+    }
+    EXPECT_EQ(call("POST", names.value("webhook").toString(), {{"title", "From CI"}}, {}).status,
+              201)
+        << "a secret handed out by the earlier build";
+    EXPECT_EQ(call("GET", base + "/objects?limit=1", {},
+                   {{"x-api-key", names.value("api_key").toString().toUtf8()}})
+                  .status,
+              200);
+}
+
 // As a sign-out's clean-up of the program's data folder, or a reset's, would remove it.
 TEST_F(KeptStandIn, makesItsFileAgainWithEverythingWhenItIsRemovedWhileItRuns)
 {

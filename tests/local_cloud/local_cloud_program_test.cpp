@@ -17,10 +17,16 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace local_cloud_program_test {
@@ -358,6 +364,84 @@ TEST(LocalCloudProgramState, refusesAFileANewerStandInWroteAndLeavesItAsItWas)
     EXPECT_TRUE(said.contains("Nothing in it was changed")) << said.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// The stand-in's CPU time so far, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the program's name, which may hold spaces: utime and stime are the 12th
+    // and 13th of them.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+qsizetype openDescriptors(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+        .size();
+}
+
+// A stand-in given few descriptors takes every one it may; when connections with requests under
+// way hold them all, it waits for one to come back rather than spinning on its listener (as
+// Qt's own listener does), and then serves the person's request that waited.
+TEST(LocalCloudProgramDescriptors, takesAllItMayAndWaitsOutTheLackOfThem)
+{
+    constexpr rlim_t soft = 48;
+    constexpr rlim_t hard = 96;
+    QProcess program;
+    program.setChildProcessModifier([] {
+        const rlimit tight {soft, hard};
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    });
+    program.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)), {});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return program.canReadLine(); }));
+    const QUrl base(QString::fromUtf8(program.readLine()).trimmed());
+    const qint64 pid = program.processId();
+
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QByteArray files;
+    for (const QByteArray &line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max open files"))
+            files = line.mid(14).simplified();
+    }
+    EXPECT_TRUE(files.startsWith(QByteArray::number(hard) + ' ' + QByteArray::number(hard)))
+        << files.toStdString();
+
+    // More connections than descriptors, each with a request under way (so none can be let go).
+    std::vector<std::unique_ptr<QTcpSocket>> busy;
+    for (rlim_t i = 0; i < hard + 24; ++i) {
+        busy.push_back(std::make_unique<QTcpSocket>());
+        busy.back()->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        busy.back()->write("GET /api/workspaces HTTP/1.1\r\n");
+    }
+    // All but the few it keeps free.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openDescriptors(pid) >= qsizetype(hard) - 4; }))
+        << openDescriptors(pid);
+    QTcpSocket person;
+    QByteArray answer;
+    QObject::connect(&person, &QTcpSocket::readyRead, [&] { answer += person.readAll(); });
+    person.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    person.write("GET /api/workspaces HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                 + LocalCloudServer::developmentToken.toUtf8() + "\r\n\r\n");
+
+    // Waiting costs it nothing to speak of: a spin takes every tick of the half second.
+    const qint64 before = cpuTicks(pid);
+    TestSupport::processEventsFor(std::chrono::milliseconds(500));
+    const qint64 spent = cpuTicks(pid) - before;
+    EXPECT_LT(spent, ::sysconf(_SC_CLK_TCK) / 10) << "ticks in half a second";
+
+    for (std::size_t i = 0; i < 40; ++i)
+        busy[i]->abort();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return answer.startsWith("HTTP/1.1 200 OK"); }))
+        << answer.left(200).toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5'000));
 }
 
 } // namespace

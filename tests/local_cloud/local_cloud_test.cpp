@@ -1,6 +1,7 @@
 #include "board_objects.h"
 #include "community_personas.h"
 #include "event_log.h"
+#include "hosted_projects.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace local_cloud_test {
@@ -1307,6 +1309,196 @@ TEST_F(LocalCloudTest, communityPersonasKeepHandlesLikesPerUserReviewAndATrendin
                      .toObject()
                      .contains("createdAt"));
 }
+
+// The person's projects are found by owner: others' projects, however many, are neither listed
+// nor counted against her limit, and hers stay in the order she made them.
+TEST_F(LocalCloudTest, thePersonsProjectsAreHersAloneHoweverManyOthersKeep)
+{
+    auto &hosted = cloud->state().area<LocalCloud::HostedProjects>();
+    const QString mine = LocalCloudServer::developmentUser.id;
+    for (int n = 0; n < 6; ++n)
+        hosted.seed(cloud->state(), n % 3 == 1 ? mine : QStringLiteral("someone-else"),
+                    {QStringLiteral("Site %1").arg(n)});
+    ASSERT_EQ(call("POST", "/api/hosted-projects", {{"name", "Site 6"}, {"visibility", "private"}})
+                  .status,
+              201);
+    const auto names = [&] {
+        QStringList listed;
+        for (const QJsonValue &project : call("GET", "/api/hosted-projects").json["data"].toArray())
+            listed.append(project["name"].toString());
+        return listed;
+    };
+    EXPECT_EQ(names(), QStringList({"Site 1", "Site 4", "Site 6"}));
+    EXPECT_EQ(data(call("GET", "/api/hosted-projects/policy")).value("projects_used"), 3);
+    // A list changed as it is, at the same length (a project's owner never changes), is found
+    // again by owner.
+    std::swap(hosted.projects[0], hosted.projects[1]);
+    EXPECT_EQ(names(), QStringList({"Site 1", "Site 4", "Site 6"}));
+}
+
+// A list read page by page holds what it holds read whole, in its order, under each filter its
+// route takes: the routes cut the page from an index or as they walk, never from a copy.
+class PagedListTest;
+
+struct PagedListCase
+{
+    const char *name;
+    QString path; // under the workspace, with its filter
+    // Makes the items, under the workspace's base path.
+    std::function<void(PagedListTest &test, const QString &base)> make;
+};
+
+class PagedListTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<PagedListCase>
+{
+public:
+    using LocalCloudTest::call;
+    using LocalCloudTest::data;
+};
+
+QString firstId(const QJsonObject &object)
+{
+    return object.value("id").toString();
+}
+
+// Cards 0..6; 1, 3 and 5 claimed; all but 1 in a room.
+void makeCards(PagedListTest &cloud, const QString &base, QString *room = nullptr)
+{
+    const QString made
+        = firstId(cloud.data(cloud.call("POST", base + "/work-packages", {{"objective", "Ship"}})));
+    if (room)
+        *room = made;
+    for (int n = 0; n < 7; ++n) {
+        const QString card = firstId(
+            cloud.data(cloud.call("POST", base + "/tasks", {{"title", QString::number(n)}})));
+        if (n % 2)
+            ASSERT_EQ(cloud.call("POST", base + "/tasks/" + card + "/claim", {{"agent_id", "ana"}})
+                          .status,
+                      200);
+        if (n % 2 == 0 || n == 3 || n == 5)
+            ASSERT_EQ(cloud.call("POST", base + "/work-packages/" + made + "/attach",
+                                 {{"target_object_id", card}, {"edge_type", "contains"}})
+                          .status,
+                      201);
+    }
+}
+
+QString g_room;
+
+const PagedListCase pagedLists[] {
+    {"cards", "/tasks", [](PagedListTest &t, const QString &b) { makeCards(t, b); }},
+    {"cardsOfAStatus", "/tasks?status=ready",
+     [](PagedListTest &t, const QString &b) { makeCards(t, b); }},
+    {"cardsOfARoom", "/tasks?room={room}",
+     [](PagedListTest &t, const QString &b) { makeCards(t, b, &g_room); }},
+    {"cardsOfARoomAndAStatus", "/tasks?room={room}&status=claimed",
+     [](PagedListTest &t, const QString &b) { makeCards(t, b, &g_room); }},
+    {"agents", "/agents",
+     [](PagedListTest &t, const QString &b) {
+         for (int n = 0; n < 5; ++n)
+             t.call(
+                 "POST", b + "/agents",
+                 {{"agent_id", QStringLiteral("a%1").arg(n)}, {"display_name", "A"}, {"kind", "codex"}});
+     }},
+    {"collectionsByName", "/collections",
+     [](PagedListTest &t, const QString &b) {
+         for (const char *name : {"pear", "Apple", "fig", "banana", "apricot"})
+             t.call("POST", b + "/collections", {{"name", name}});
+     }},
+    {"collectionsNamed", "/collections?q=ap",
+     [](PagedListTest &t, const QString &b) {
+         for (const char *name : {"pear", "Apple", "grape", "banana", "apricot"})
+             t.call("POST", b + "/collections", {{"name", name}});
+     }},
+    // Relationships, then the room's edges, one of which repeats a relationship and is listed
+    // once.
+    {"relationships", "/relationships?include_titles=1",
+     [](PagedListTest &t, const QString &b) {
+         makeCards(t, b, &g_room);
+         const QJsonArray cards = t.call("GET", b + "/tasks").json["data"].toArray();
+         for (int n = 0; n < 3; ++n)
+             t.call("POST", b + "/relationships",
+                    {{"source_object_id", n == 1 ? g_room : QStringLiteral("a%1").arg(n)},
+                     {"target_object_id", cards.at(n == 1 ? 0 : n)["id"].toString()},
+                     {"type", n == 1 ? "contains" : "cites"}});
+     }},
+    // Memory objects 0, 2 and 4 archived, then an archived room; the cursor is an id.
+    {"archivedObjects", "/objects?archived=true",
+     [](PagedListTest &t, const QString &b) {
+         QJsonArray archived;
+         for (int n = 0; n < 6; ++n) {
+             const QString id = firstId(t.data(t.call(
+                 "POST", b + "/objects", {{"type", "note"}, {"title", QString::number(n)}})));
+             if (n % 2 == 0)
+                 archived.append(id);
+         }
+         archived.append(
+             firstId(t.data(t.call("POST", b + "/work-packages", {{"objective", "Old"}}))));
+         ASSERT_EQ(t.call("POST", b + "/objects/archive", {{"ids", archived}}).status, 200);
+     }},
+    {"discussions", "/discussions",
+     [](PagedListTest &t, const QString &b) {
+         for (int n = 0; n < 5; ++n)
+             t.call("POST", b + "/discussions",
+                                                  {{"name", QStringLiteral("Topic %1").arg(n)}});
+     }},
+};
+
+TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
+{
+    const QString ws = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    GetParam().make(*this, base);
+    const QString path = QString(GetParam().path).replace("{room}", g_room);
+    const QString joined = path.contains('?') ? "&" : "?";
+    const auto ids = [](const Reply &reply) {
+        QStringList listed;
+        for (const QJsonValue &row : reply.json.value("data").toArray())
+            listed.append(row.toObject().value("id").toString()
+                          + row.toObject().value("agent_id").toString());
+        return listed;
+    };
+    const Reply whole = call("GET", base + path);
+    ASSERT_EQ(whole.status, 200);
+    const QStringList expected = ids(whole);
+    ASSERT_GE(expected.size(), 2) << "the case lists too few to page";
+    QStringList paged;
+    QString cursor;
+    for (int page = 0; page < 10; ++page) {
+        const Reply read
+            = call("GET", base + path + joined + "limit=2" + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
+        ASSERT_EQ(read.status, 200);
+        paged += ids(read);
+        cursor = read.json.value("meta").toObject().value("next_cursor").toString();
+        if (cursor.isEmpty())
+            break;
+    }
+    EXPECT_EQ(paged, expected);
+    EXPECT_TRUE(cursor.isEmpty());
+    // The whole list is the list as it was made, in its order.
+    if (QString(GetParam().name) == "collectionsByName") {
+        QStringList names;
+        for (const QJsonValue &row : whole.json.value("data").toArray())
+            names.append(row.toObject().value("name").toString());
+        EXPECT_EQ(names, QStringList({"Apple", "apricot", "banana", "fig", "pear"}));
+    }
+    if (QString(GetParam().name) == "cardsOfAStatus")
+        EXPECT_EQ(expected.size(), 4);
+    if (QString(GetParam().name) == "cardsOfARoom")
+        EXPECT_EQ(expected.size(), 6);
+    if (QString(GetParam().name) == "archivedObjects")
+        EXPECT_EQ(expected.size(), 4);
+    if (QString(GetParam().name) == "relationships")
+        EXPECT_EQ(expected.size(), 3 + 6 - 1);
+    if (QString(GetParam().name) == "cardsOfARoomAndAStatus")
+        EXPECT_EQ(expected.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, PagedListTest, testing::ValuesIn(pagedLists),
+                         [](const testing::TestParamInfo<PagedListCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

@@ -9,18 +9,24 @@
 #include "manual_clock.h"
 #include "mcp_server.h"
 #include "mcp_session.h"
+#include "memory_objects.h"
+#include "orchestration_records.h"
+#include "relationships.h"
 #include "retry_keys.h"
 #include "runtime_settings.h"
 #include "schema_check.h"
+#include "source_literals.h"
 #include "tallowin_kit/network_reply.h"
 #include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "workspace_tools.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,13 +120,54 @@ TEST_F(McpRuntime, AnswersTheHandshakeAndListsTheWorkspaceTools)
     const std::optional<QJsonObject> ping = runtime.request("ping");
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->value("result"), QJsonObject {});
-    EXPECT_EQ(runtime.toolNames(),
-              (QStringList {"tallowin_publish_event", "tallowin_create_task", "tallowin_claim_task",
-                            "tallowin_start_task", "tallowin_heartbeat_task",
-                            "tallowin_complete_task", "tallowin_block_task",
-                            "tallowin_release_task", "tallowin_list_tasks", "tallowin_list_events",
-                            "tallowin_list_agents", "tallowin_get_workspace_context"}));
+    EXPECT_EQ(runtime.toolNames().join(' ').toStdString(),
+              "tallowin_publish_event tallowin_create_task tallowin_claim_task "
+              "tallowin_start_task tallowin_heartbeat_task tallowin_complete_task "
+              "tallowin_block_task tallowin_release_task tallowin_fail_task "
+              "tallowin_unblock_task tallowin_reopen_task tallowin_list_tasks "
+              "tallowin_list_events tallowin_list_agents tallowin_get_workspace_context "
+              "tallowin_save_memory tallowin_create_artifact tallowin_record_decision "
+              "tallowin_attach_to_work_package tallowin_search_memory tallowin_list_facts "
+              "tallowin_get_fact tallowin_set_fact tallowin_list_decisions "
+              "tallowin_list_work_packages tallowin_get_work_package tallowin_get_memory "
+              "tallowin_get_artifact tallowin_create_work_package tallowin_advance_work_package "
+              "tallowin_assign_role tallowin_set_agent_presence tallowin_wake_agents "
+              "tallowin_diagnose");
     EXPECT_EQ(runtime.closeInput(), 0) << "the client closing its end ends the runtime";
+}
+
+// Every tool a text of the program names to an agent or a person: in the prompts, the hooks'
+// and skills' texts, the help and the screens, wherever a string literal says "tallowin_...".
+QMap<QString, QStringList> toolNamesInTheTexts()
+{
+    static const QRegularExpression name(R"(\btallowin_[a-z]+(?:_[a-z]+)*\b(?![/.]))");
+    QMap<QString, QStringList> names;
+    const QString root = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/src"));
+    QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const TestSupport::Literal &literal :
+             TestSupport::stringLiterals(QString::fromUtf8(file.readAll()))) {
+            for (const QRegularExpressionMatch &found : name.globalMatch(literal.text))
+                names[found.captured()] << QDir(root).relativeFilePath(path);
+        }
+    }
+    return names;
+}
+
+TEST_F(McpRuntime, EveryToolTheTextsNameIsServed)
+{
+    start(environment());
+    const QStringList served = runtime.toolNames();
+    const QMap<QString, QStringList> named = toolNamesInTheTexts();
+    ASSERT_TRUE(named.contains("tallowin_create_artifact")) << "the texts were read";
+    for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+        EXPECT_TRUE(served.contains(it.key()))
+            << it.key().toStdString() << ", named in " << it.value().join(", ").toStdString()
+            << ", is served by no tool";
 }
 
 // Each line the runtime cannot serve gets its JSON-RPC error, and the runtime serves on.
@@ -234,6 +281,115 @@ TEST_F(McpRuntime, MovesACardAndPublishesTheReplyInTheScopedRoom)
         = runtime.callTool("tallowin_get_workspace_context", {});
     ASSERT_TRUE(repointed);
     EXPECT_EQ(McpSession::resultData(*repointed).toObject().value("room_id").toString(), "");
+}
+
+// What an agent is told to record as it finishes a card lands where the workspace keeps it: a
+// note and a defect in memory, a page as a file linked to the card's room, a decision in the
+// room, and a later one superseding it.
+TEST_F(McpRuntime, RecordsWhatCameOfACardWhereTheWorkspaceKeepsIt)
+{
+    start(environment());
+    const auto called = [&](const char *tool, const QJsonObject &arguments) -> QJsonValue {
+        const std::optional<QJsonObject> answer = runtime.callTool(tool, arguments);
+        EXPECT_TRUE(answer) << tool;
+        if (!answer)
+            return {};
+        EXPECT_FALSE(answer->value("isError").toBool())
+            << tool << " " << McpSession::resultData(*answer).toString().toStdString();
+        return McpSession::resultData(*answer);
+    };
+    const QString task
+        = called("tallowin_create_task", {{"title", "Write the notes"}})["id"].toString();
+
+    const QString note = called("tallowin_save_memory",
+                                {{"title", "Release notes drafted"}, {"content", "Three items."}})
+                             .toObject()
+                             .value("id")
+                             .toString();
+    const QString defect
+        = called("tallowin_save_memory",
+                 {{"title", "Changelog left out"},
+                  {"type", "defect"},
+                  {"payload",
+                   QJsonObject {{"task_id", task},
+                                {"evidence",
+                                 QJsonObject {{"asked", "a changelog"}, {"delivered", "none"}}}}}})
+              .toObject()
+              .value("id")
+              .toString();
+    LocalCloud::MemoryObjects &objects = cloud->state().area<LocalCloud::MemoryObjects>();
+    ASSERT_TRUE(objects.find(workspace, note));
+    EXPECT_EQ(objects.find(workspace, note)->value("type").toString(), "note");
+    EXPECT_EQ(objects.find(workspace, note)->value("content")["body"].toString(), "Three items.");
+    EXPECT_EQ(objects.find(workspace, note)->value("metadata")["agent_id"].toString(), "critic");
+    EXPECT_EQ(objects.find(workspace, note)->value("metadata")["source"].toString(), "critic")
+        << "the lists say the agent wrote it";
+    ASSERT_TRUE(objects.find(workspace, defect));
+    EXPECT_EQ(objects.find(workspace, defect)->value("type").toString(), "defect");
+    EXPECT_EQ(objects.find(workspace, defect)->value("content")["evidence"]["asked"].toString(),
+              "a changelog");
+
+    // A path is kept as its name; the type follows the name.
+    const QString page
+        = called("tallowin_create_artifact",
+                 {{"filename", "out/../report.html"}, {"content", "<h1>Notes</h1>"}})["object_id"]
+              .toString();
+    ASSERT_TRUE(objects.find(workspace, page));
+    const QJsonObject file = objects.find(workspace, page)->value("content").toObject();
+    EXPECT_EQ(file.value("filename").toString(), "report.html");
+    EXPECT_EQ(file.value("mime").toString(), "text/html");
+    EXPECT_EQ(file.value("size_bytes").toInteger(), 14);
+    EXPECT_EQ(objects.find(workspace, page)->value("metadata")["source"].toString(), "critic")
+        << "an agent's upload is the agent's";
+    called("tallowin_attach_to_work_package",
+           {{"objectId", page},
+            {"edgeType", "produced"},
+            {"metadata", QJsonObject {{"task_id", task}}}});
+    const QList<QJsonObject> edges = LocalCloud::workspaceRelationships(cloud->state(), workspace);
+    EXPECT_TRUE(std::any_of(edges.begin(), edges.end(),
+                            [&](const QJsonObject &edge) {
+                                return edge.value("source_object_id").toString() == room
+                                    && edge.value("target_object_id").toString() == page
+                                    && edge.value("type").toString() == "produced"
+                                    && edge.value("metadata_json").toString().contains(task);
+                            }))
+        << QJsonDocument(QJsonArray::fromVariantList(QVariantList(edges.begin(), edges.end())))
+               .toJson()
+               .toStdString();
+
+    const QString first = called("tallowin_record_decision",
+                                 {{"title", "Ship on Friday"}, {"rationale", "The team is ready."}})
+                              .toObject()
+                              .value("id")
+                              .toString();
+    const QString second
+        = called("tallowin_record_decision", {{"title", "Ship on Monday"}, {"supersedes", first}})
+              .toObject()
+              .value("id")
+              .toString();
+    const QJsonArray decisions = called("tallowin_list_decisions", {}).toArray();
+    ASSERT_EQ(decisions.size(), 2) << "both are the room's";
+    EXPECT_EQ(decisions[0]["id"].toString(), first);
+    EXPECT_EQ(decisions[0]["status"].toString(), "superseded");
+    EXPECT_EQ(decisions[0]["rationale"].toString(), "The team is ready.");
+    EXPECT_EQ(decisions[1]["id"].toString(), second);
+    EXPECT_EQ(decisions[1]["supersedes"].toString(), first);
+    EXPECT_EQ(decisions[1]["room"].toString(), room);
+
+    // Each refuses what it cannot record, and nothing is made.
+    const qsizetype made = objects.listed(workspace).size();
+    for (const auto &[tool, arguments] :
+         {std::pair {"tallowin_save_memory", QJsonObject {{"title", "  "}}},
+          std::pair {"tallowin_create_artifact",
+                     QJsonObject {{"filename", ".."}, {"content", "x"}}},
+          std::pair {"tallowin_record_decision",
+                     QJsonObject {{"title", "Later"}, {"supersedes", "dec_none"}}},
+          std::pair {"tallowin_attach_to_work_package", QJsonObject {{"objectId", "obj_none"}}}}) {
+        const std::optional<QJsonObject> refused = runtime.callTool(tool, arguments);
+        ASSERT_TRUE(refused) << tool;
+        EXPECT_TRUE(refused->value("isError").toBool()) << tool;
+    }
+    EXPECT_EQ(objects.listed(workspace).size(), made);
 }
 
 // An event stored nested past what Qt's JSON reader takes (by a server that took it) costs the
@@ -368,9 +524,11 @@ TEST_F(McpRuntime, AKeyTheServerRefusesFailsEachCallWithItsStatus)
 TEST_F(McpRuntime, RecallAccessOnlyReads)
 {
     start(environment("recall"));
-    EXPECT_EQ(runtime.toolNames(),
-              (QStringList {"tallowin_list_tasks", "tallowin_list_events", "tallowin_list_agents",
-                            "tallowin_get_workspace_context"}));
+    EXPECT_EQ(runtime.toolNames().join(' ').toStdString(),
+              "tallowin_list_tasks tallowin_list_events tallowin_list_agents "
+              "tallowin_get_workspace_context tallowin_search_memory tallowin_list_facts "
+              "tallowin_get_fact tallowin_list_decisions tallowin_list_work_packages "
+              "tallowin_get_work_package tallowin_get_memory tallowin_get_artifact");
     const std::optional<QJsonObject> reply = runtime.request(
         "tools/call",
         {{"name", "tallowin_publish_event"}, {"arguments", QJsonObject {{"text", "hi"}}}});

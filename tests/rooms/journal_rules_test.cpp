@@ -365,6 +365,11 @@ TEST(JournalBuilder, BlockedAndCompletedCards)
     EXPECT_EQ(summary.needsYou.oldestBlockedAt, daysAgo(2));
     EXPECT_EQ(summary.cardsDone.count, 2);
     EXPECT_EQ(summary.cardsDone.newestTitle, "Titled");
+    // The day strip counts the finished cards on their days, as the headline does.
+    EXPECT_EQ(summary.producedDates, (QList<QDateTime> {daysAgo(2), daysAgo(1)}));
+    const JournalShape shape
+        = JournalShape::build(summary.producedDates, JournalWindow::Week, now(), berlin);
+    EXPECT_EQ(shape.total, 2);
 }
 
 // --- The digest ---

@@ -290,6 +290,84 @@ INSTANTIATE_TEST_SUITE_P(
                       Referent::broken("qa")}),
     [](const testing::TestParamInfo<ReferentCase> &info) { return std::string(info.param.name); });
 
+// What the agent menu of a rule offers: the personas seated in the room whose agent is in its
+// cast, in the library's order, once per agent.
+struct OfferCase
+{
+    const char *name;
+    QList<PersonaLabel> library;
+    QHash<QString, QString> seats;
+    QList<OfferedAgent> offered;
+};
+
+void PrintTo(const OfferCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+} // namespace
+} // namespace room_board_rule_evaluation_test
+
+namespace RoomBoardRules {
+void PrintTo(const OfferedAgent &agent, std::ostream *out)
+{
+    *out << agent.personaKey.toStdString() << " \"" << agent.label.toStdString() << "\""
+         << (agent.offline ? " offline" : "");
+}
+} // namespace RoomBoardRules
+
+namespace room_board_rule_evaluation_test {
+namespace {
+
+class Offers : public testing::TestWithParam<OfferCase>
+{
+};
+
+TEST_P(Offers, AreTheRoomsAgentsOnce)
+{
+    Context context
+        = contextOf(board({}),
+                    {rosterAgent("claude-code", "Claude", {.kind = "claude", .status = "online"}),
+                     rosterAgent("codex", "Codex", {.kind = "codex", .status = "offline"}),
+                     rosterAgent("milo", "Milo", {.kind = "claude", .status = "online"})});
+    context.seatByPersona = GetParam().seats;
+    EXPECT_EQ(offeredAgents(context, GetParam().library), GetParam().offered);
+}
+
+const PersonaLabel writer {"writer", "Writer", "Docs"};
+const PersonaLabel reviewer {"reviewer", "Reviewer", "QA"};
+const PersonaLabel deployedMilo {"milo-deployed", "Milo", "Quick Coder"};
+const PersonaLabel benchMilo {"milo-bench", "Milo", "Quick Coder"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Offers,
+    testing::Values(OfferCase {"NoSeatsNoAgents", {writer, reviewer}, {}, {}},
+                    OfferCase {"TheBenchIsLeftOut",
+                               {writer, benchMilo, deployedMilo},
+                               {{"writer", "claude-code"}, {"milo-deployed", "milo"}},
+                               {{"writer", "Writer · Docs", false},
+                                {"milo-deployed", "Milo · Quick Coder", false}}},
+                    OfferCase {
+                        "ASeatWhoseAgentLeftTheRoom", {writer}, {{"writer", "gone-agent"}}, {}},
+                    OfferCase {"AnOfflineAgentSaysSo",
+                               {reviewer},
+                               {{"reviewer", "codex"}},
+                               {{"reviewer", "Reviewer · QA", true}}},
+                    OfferCase {"OneAgentUnderTwoPersonasOnce",
+                               {writer, reviewer},
+                               {{"writer", "claude-code"}, {"reviewer", "Claude-Code"}},
+                               {{"writer", "Writer · Docs", false}}},
+                    OfferCase {"TwoThatReadAlikeAreToldApart",
+                               {benchMilo, deployedMilo},
+                               {{"milo-bench", "claude-code"}, {"milo-deployed", "milo"}},
+                               {{"milo-bench", "Milo · Quick Coder (claude-code)", false},
+                                {"milo-deployed", "Milo · Quick Coder (milo)", false}}},
+                    OfferCase {"ANamelessPersonaReadsAsItsAgent",
+                               {{"blank", " ", ""}},
+                               {{"blank", "codex"}},
+                               {{"blank", "Codex", true}}}),
+    [](const testing::TestParamInfo<OfferCase> &info) { return std::string(info.param.name); });
+
 TEST(RoomRuleReferents, NobodyFreeAndNoCoordinator)
 {
     const Context context

@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase {"LaterToday", at(4, 12, 0), at(4, 21, 5), us, "today at 9:05 PM"},
         PhraseCase {"Tomorrow", at(4, 12, 0), at(5, 9, 30), us, "tomorrow at 9:30 AM"},
         PhraseCase {"InThreeDays", at(4, 12, 0), at(7, 9, 30), us,
-                    "in 3 days, on 7 March at 9:30 AM"},
+                    "in 3 days, on March 7 at 9:30 AM"},
         PhraseCase {"TwentyFourHourLocale", at(4, 12, 0), at(7, 9, 30), german,
-                    "in 3 days, on 7 März at 09:30"},
+                    "in 3 days, on 7. März at 09:30"},
         PhraseCase {"CalendarNotHours", at(4, 23, 50), at(5, 0, 10), us, "tomorrow at 12:10 AM"},
         PhraseCase {"OneSecondAgo", at(4, 12, 0, 1), at(4, 12, 0), us, "any moment now"}),
     [](const testing::TestParamInfo<PhraseCase> &info) { return std::string(info.param.name); });

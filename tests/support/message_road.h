@@ -163,7 +163,7 @@ public:
     }
 
     // The CLI connected to its "tallowin" server through the helper and the runtime.
-    bool connected() const { return cliLogged("mcp", "connected 12 tools"); }
+    bool connected() const { return cliLogged("mcp", "connected 34 tools"); }
 
     // What the CLI logged of its server and what the helper said on standard error.
     QByteArray mcpTrouble() const

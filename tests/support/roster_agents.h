@@ -2,6 +2,7 @@
 
 #include "agents/admin/discussion_agent.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -54,4 +55,15 @@ inline DiscussionAgent rosterAgent(const QString &id, const QString &name,
 {
     return rosterAgent(id, name,
                        {.status = status.isEmpty() ? std::nullopt : std::optional(status)});
+}
+
+// The stand-in's stored row of an agent (`ProgramTest::Cloud::agents`): "agt_<id>", its agent id,
+// name and coding tool.
+inline QJsonObject standInAgentRow(const QString &id, const QString &name, const QString &kind)
+{
+    return {{"id", "agt_" + id},
+            {"agent_id", id},
+            {"display_name", name},
+            {"kind", kind},
+            {"created_at", "2026-03-01T12:00:00Z"}};
 }

@@ -137,12 +137,14 @@ inline QByteArray codexLine(const QString &timestamp, const QString &type,
     return line({{"timestamp", timestamp}, {"type", type}, {"payload", payload}});
 }
 
-inline QByteArray codexSessionMeta(const QString &timestamp = "2026-03-01T09:00:00.000Z")
+// The session's first line; `cwd` is the folder the session began in.
+inline QByteArray codexSessionMeta(const QString &timestamp = "2026-03-01T09:00:00.000Z",
+                                   const QString &cwd = "/home/me/proj")
 {
     return codexLine(timestamp, "session_meta",
                      {{"id", "0199a2b3-c4d5-7e6f-8a9b-0c1d2e3f4a5b"},
                       {"timestamp", timestamp},
-                      {"cwd", "/home/me/proj"},
+                      {"cwd", cwd},
                       {"originator", "codex_cli_rs"},
                       {"cli_version", "0.46.0"},
                       {"instructions", QJsonValue()}});

@@ -81,6 +81,20 @@ TEST(SegmentedControl, unknownSelectionSelectsNothingAndAClickSelects)
     EXPECT_EQ(changed.size(), 1);
 }
 
+// A bar given just the width it asks for cuts no label, however unequal the labels are (the
+// Journal's "All · Artifacts · Notes" read "Artif…").
+TEST(SegmentedControl, AtItsOwnWidthNoLabelIsCut)
+{
+    TWSegmentedControl control({{1, "All"}, {2, "Artifacts"}, {3, "Notes"}}, 1, "Show");
+    control.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    control.resize(control.sizeHint());
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(control.segmentButton(i)->width(), control.segmentButton(i)->sizeHint().width())
+            << control.segmentButton(i)->text().toStdString();
+}
+
 TEST(PillTabs, spokenLabelsIdentifiersAndSelection)
 {
     TWPillTabs tabs({{"all", "All", std::nullopt}, {"open", "Open", 3}, {"done", "Done", 0}}, "all",

@@ -1,19 +1,24 @@
-// How the kit's buttons and text fields read as drawn, in both schemes, by the figures WCAG gives:
-// each button style's label against the fill it is drawn on (4.5:1; a white label on a filled
-// button 3:1, as on the kit's accent), over every tint the screens give them, and each kind of
-// text field's edge against the field and the window around it (3:1).
+// How the kit's buttons, texts and text fields read as drawn, in both schemes, by the figures WCAG
+// gives: each button style's label against the fill it is drawn on (4.5:1, a filled button's
+// white label too), over every tint the screens give them; each of the kit's text inks on each
+// ground the kit lays (4.5:1); and each kind of text field's edge against the field and the window
+// around it (3:1).
 #include "ui/kit/controls.h"
+#include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
+#include "ui/onboarding/onboarding_controls.h"
 #include "ui/settings/settings_primitives.h"
 
 #include "contrast.h"
 #include "task_runner.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -53,7 +58,7 @@ struct ButtonStyle
     const char *name;
     // The button in `parent`, in the tint.
     std::function<QPushButton *(QWidget *parent, const DynamicColor &tint, ColorScheme)> make;
-    // What its label must reach: 4.5, or 3 for a white label on a fill.
+    // What its label must reach.
     double figure;
 };
 
@@ -77,7 +82,7 @@ const ButtonStyle buttonStyles[] = {
      [](QWidget *parent, const DynamicColor &tint, ColorScheme scheme) {
          return styled(parent, KitButtonLook::Filled, tint, scheme);
      },
-     3},
+     4.5},
     {"KitBordered",
      [](QWidget *parent, const DynamicColor &tint, ColorScheme scheme) {
          return styled(parent, KitButtonLook::Bordered, tint, scheme);
@@ -88,11 +93,17 @@ const ButtonStyle buttonStyles[] = {
          return styled(parent, KitButtonLook::Borderless, tint, scheme);
      },
      4.5},
+    // The onboarding pages' own filled button ("Set up your agents", "Allow all remaining").
+    {"OnboardingAccent",
+     [](QWidget *parent, const DynamicColor &, ColorScheme) {
+         return makeAccentButton(QStringLiteral("Set up your agents"), parent);
+     },
+     4.5},
     {"SettingsProminent",
      [](QWidget *parent, const DynamicColor &tint, ColorScheme) {
          return settingsTinted(parent, tint, true);
      },
-     3},
+     4.5},
     {"SettingsTinted",
      [](QWidget *parent, const DynamicColor &tint, ColorScheme) {
          return settingsTinted(parent, tint, false);
@@ -192,6 +203,68 @@ INSTANTIATE_TEST_SUITE_P(Kit, ButtonLabels,
 
 namespace {
 
+struct Ink
+{
+    const char *name;
+    const DynamicColor *color;
+};
+
+// The inks the kit draws text in, and the grounds it lays under them.
+const Ink textInks[] = {{"Ink", &Tokens::ink},
+                        {"InkSecondary", &Tokens::inkSecondary},
+                        {"InkTertiary", &Tokens::inkTertiary},
+                        {"InkFaint", &Tokens::inkFaint}};
+const Ink grounds[] = {{"Canvas", &Tokens::canvas},
+                       {"Surface", &Tokens::surface},
+                       {"Card", &Tokens::card},
+                       {"CardRaised", &Tokens::cardRaised}};
+
+void PrintTo(const Ink &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class TextInks : public testing::TestWithParam<std::tuple<Ink, Ink, Scheme>>
+{
+};
+
+} // namespace
+
+// A kit label in each text ink on each ground, as drawn: its most distinct pixel (a glyph's fully
+// covered one) stands 4.5:1 from the ground.
+TEST_P(TextInks, ReadOnEveryGround)
+{
+    const auto &[ink, ground, scheme] = GetParam();
+    SchemedWindow shown(scheme.scheme);
+    auto *holder = new QWidget(&shown.window);
+    holder->setAutoFillBackground(true);
+    QPalette palette = holder->palette();
+    palette.setColor(QPalette::Window, ground.color->resolve(scheme.scheme));
+    holder->setPalette(palette);
+    auto *line = new QVBoxLayout(holder);
+    auto *label = new TWText(QStringLiteral("Last synced just now"), Tokens::typeCaption,
+                             *ink.color, holder);
+    line->addWidget(label);
+    shown.column->addWidget(holder);
+    shown.column->addStretch();
+    const QImage picture = shown.shown();
+    const QColor behind = ground.color->resolve(scheme.scheme);
+    const QRect area(label->mapTo(&shown.window, QPoint()), label->size());
+    EXPECT_GE(TestSupport::legibility(picture, area, behind), 4.5)
+        << ink.color->resolve(scheme.scheme).name().toStdString() << " on "
+        << behind.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, TextInks,
+                         testing::Combine(testing::ValuesIn(textInks), testing::ValuesIn(grounds),
+                                          testing::ValuesIn(schemes)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "On"
+                                 + std::get<1>(info.param).name + std::get<2>(info.param).name;
+                         });
+
+namespace {
+
 struct FieldKind
 {
     const char *name;
@@ -243,6 +316,43 @@ TEST_P(FieldEdges, StandOutFromTheFieldAndTheWindow)
     EXPECT_GE(contrast(edge, outside), 3)
         << edge.name().toStdString() << " by " << outside.name().toStdString();
 }
+
+class CheckBoxEdges : public testing::TestWithParam<Scheme>
+{
+};
+
+// An unchecked box's edge, its most distinct pixel across the box's left side at mid-height,
+// against the window around it and the box's own fill (3:1: in the dark it was about 1.2:1).
+TEST_P(CheckBoxEdges, StandOutFromTheWindowAndTheirFill)
+{
+    SchemedWindow shown(GetParam().scheme);
+    auto *box = new QCheckBox(QStringLiteral("Let visitors save data"), &shown.window);
+    box->setFocusPolicy(Qt::NoFocus);
+    shown.column->addWidget(box, 0, Qt::AlignLeft);
+    shown.column->addStretch();
+    const QImage picture = shown.shown();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator
+        = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QPoint origin
+        = box->mapTo(&shown.window, indicator.topLeft()) + QPoint(0, indicator.height() / 2);
+    const QColor outside = picture.pixelColor(origin - QPoint(4, 0));
+    const QColor inside = picture.pixelColor(origin + QPoint(indicator.width() / 2, 0));
+    QColor edge = outside;
+    for (int x = 0; x < 3; ++x) {
+        const QColor pixel = picture.pixelColor(origin + QPoint(x, 0));
+        if (contrast(pixel, outside) > contrast(edge, outside))
+            edge = pixel;
+    }
+    EXPECT_GE(contrast(edge, outside), 3)
+        << edge.name().toStdString() << " by " << outside.name().toStdString();
+    EXPECT_GE(contrast(edge, inside), 3)
+        << edge.name().toStdString() << " by " << inside.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, CheckBoxEdges, testing::ValuesIn(schemes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Kit, FieldEdges, testing::Combine(testing::ValuesIn(fieldKinds), testing::ValuesIn(schemes)),

@@ -7,6 +7,7 @@
 #include "teams/publishing/team_publisher.h"
 #include "teams/steps/steps_publisher.h"
 #include "ui/kit/object_naming.h"
+#include "ui/memory/models/activity_rows_model.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "a deleted object"},
         NamedCase {"AnUntitledEnd", [] { return RelationshipDTO::endTitle(QString(" \n")); },
                    "Untitled object"},
+        NamedCase {"AFactsEndByWhatItIsAbout",
+                   [] {
+                       return ObjectNaming::endTitle(RoomCoordinatorRecord::factPrefix + room,
+                                                     names());
+                   },
+                   "Ship the beta’s coordinator"},
+        NamedCase {"AnotherEndAsTitled",
+                   [] { return ObjectNaming::endTitle(QString("Launch notes"), names()); },
+                   "Launch notes"},
+        NamedCase {"ALinkInTheActivity",
+                   [] {
+                       RelationshipDTO link;
+                       link.sourceTitle = "Launch notes";
+                       link.targetTitle = RoomCoordinatorRecord::factPrefix + room;
+                       ActivityEntry entry;
+                       entry.kind = ActivityKind::RelationshipLinked;
+                       entry.relationship = link;
+                       return ActivityRowsModel::title(entry, names());
+                   },
+                   "Linked Launch notes \u2192 Ship the beta’s coordinator"},
         NamedCase {"AConnectedSource", [] { return MemoryWords::sourceStatus("active"); },
                    "Connected"},
         NamedCase {"AnIdleSource", [] { return MemoryWords::sourceStatus("idle"); }, "Idle"}),

@@ -30,6 +30,7 @@
 #include "program_test.h"
 #include "rooms/room_services.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "task_board.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -775,6 +776,81 @@ TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
     EXPECT_EQ(checked, QStringLiteral("Quay && Docks"));
     EXPECT_EQ(workspaces->selectedName(), QStringLiteral("Quay & Docks"));
     EXPECT_EQ(workspaces->noteText(), QString());
+}
+
+// Whether a label of the window shows `text` on screen.
+bool labelShows(QWidget *window, const QString &text)
+{
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    return std::any_of(labels.begin(), labels.end(), [&](const QLabel *label) {
+        return label->isVisible() && label->text() == text;
+    });
+}
+
+// A listed workspace is one the person can switch to: a click on its item, or the arrows and
+// Return, and the window then shows that workspace.
+TEST_F(DashboardWorkspaces, AListedWorkspaceIsChosenByClickAndByKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(passFirstRun(*app));
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    WorkspaceSession &session = app->context().signIn().workspace;
+    WorkspaceMenu *workspaces = app->workspaceMenu();
+    QMenuBar *bar = dashboard->menuBar();
+    const auto open = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(workspaces->menu()->menuAction()).center());
+        return TestSupport::waitUntil([&] { return workspaces->menu()->isVisible(); });
+    };
+    const auto item = [&](const QString &text) -> QAction * {
+        for (QAction *action : workspaces->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return labelShows(dashboard, "Harbour"); }));
+
+    ASSERT_TRUE(open());
+    QAction *lighthouse = item("Lighthouse");
+    ASSERT_TRUE(lighthouse && lighthouse->isEnabled());
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "workspace-menu-listed", dashboard,
+                                         [](const QWidget *) { return false; });
+    QTest::mouseClick(workspaces->menu(), Qt::LeftButton, {},
+                      workspaces->menu()->actionGeometry(lighthouse).center());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return session.selected() && session.selected()->name == "Lighthouse"; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return labelShows(dashboard, "Lighthouse")
+            && !app->context().isRefreshing(session.selected()->id);
+    })) << "the window shows the chosen workspace";
+    EXPECT_FALSE(labelShows(dashboard, "Harbour"));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "workspace-switched", dashboard,
+                                         [](const QWidget *) { return false; });
+
+    // The keyboard: Down from the menu's top to "Quay & Docks" (the status line takes no
+    // focus), then Return.
+    ASSERT_TRUE(open());
+    for (int i = 0; i < 4 && workspaces->menu()->activeAction() != item("Quay && Docks"); ++i)
+        QTest::keyClick(workspaces->menu(), Qt::Key_Down);
+    ASSERT_EQ(workspaces->menu()->activeAction(), item("Quay && Docks"))
+        << (workspaces->menu()->activeAction()
+                ? workspaces->menu()->activeAction()->text().toStdString()
+                : "none");
+    QTest::keyClick(workspaces->menu(), Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.selected()->id == quay; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return labelShows(dashboard, "Quay & Docks"); }));
+
+    // Choosing the workspace already chosen changes nothing, and its item stays checked.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !app->context().isRefreshing(quay); }));
+    ASSERT_TRUE(open());
+    QTest::mouseClick(workspaces->menu(), Qt::LeftButton, {},
+                      workspaces->menu()->actionGeometry(item("Quay && Docks")).center());
+    EXPECT_FALSE(app->context().isRefreshing(quay)) << "no second bootstrap";
+    EXPECT_EQ(session.selected()->id, quay);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(item("Quay && Docks")->isChecked());
+    workspaces->menu()->close();
 }
 
 TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TokenResolutionTest,
     testing::Values(TokenCase {"ink", &Tokens::ink, "#F5F7FA", "#1D1D1F"},
                     TokenCase {"inkSecondary", &Tokens::inkSecondary, "#AEB8C6", "#6E6E73"},
-                    TokenCase {"inkTertiary", &Tokens::inkTertiary, "#6F7D8F", "#8E8E93"},
+                    TokenCase {"inkTertiary", &Tokens::inkTertiary, "#7F8EA1", "#6F6F74"},
                     TokenCase {"inkOnDarkSameInBoth", &Tokens::inkOnDark, "#F5F7FA", "#F5F7FA"},
                     TokenCase {"hairline", &Tokens::hairline, "#243244", "#D2D2D7"},
                     TokenCase {"canvasIsBackdrop", &Tokens::canvas, "#07111B", "#F5F5F7"},

@@ -80,7 +80,8 @@ protected:
                  {claudeAssistant("msg_b", text("Hi"), other, "claude-haiku-4-5", "req_b")});
         // Codex: yesterday's rollout, today's, and a hidden folder beside them.
         writeLog(codex + "/2026/02/28/rollout-2026-02-28T09-00-00-0199a2b0.jsonl",
-                 {codexSessionMeta("2026-02-28T09:00:00.000Z"), codexTurnContext("gpt-5"),
+                 {codexSessionMeta("2026-02-28T09:00:00.000Z", "/work/alpha"),
+                  codexTurnContext("gpt-5"),
                   codexTokenCount("2026-02-28T09:30:00.000Z", codexUsage(100, 0, 10, 0),
                                   codexUsage(100, 0, 10, 0), 272000, QJsonValue(), QJsonValue())});
         setModified(codex + "/2026/02/28/rollout-2026-02-28T09-00-00-0199a2b0.jsonl",
@@ -92,10 +93,12 @@ protected:
         setModified(codex + "/.staging/rollout-2026-03-02T00-00-00-ffff.jsonl", start);
     }
 
-    void writeRollout(const QString &path, double fiveHour, const QString &at)
+    void writeRollout(const QString &path, double fiveHour, const QString &at,
+                      const QString &cwd = "/work/alpha")
     {
         writeLog(path,
-                 {codexSessionMeta(), codexTurnContext("gpt-5-codex"), codexAgentMessage("On it"),
+                 {codexSessionMeta("2026-03-01T09:00:00.000Z", cwd),
+                  codexTurnContext("gpt-5-codex"), codexAgentMessage("On it"),
                   codexTokenCount(at, codexUsage(12000, 8000, 900, 600),
                                   codexUsage(6000, 4000, 300, 100), 272000,
                                   codexWindow(fiveHour, 300, std::nullopt, 7200),
@@ -256,8 +259,8 @@ TEST_F(UsageLogs, AgentsSharingASourceCostOneReading)
 {
     const QList<UsageSourceRef> shared {UsageSourceRef::forAgent("ada", "claude", "/work/alpha"),
                                         UsageSourceRef::forAgent("abe", "claude", "/work/alpha"),
-                                        UsageSourceRef::forAgent("cody", "codex", {}),
-                                        UsageSourceRef::forAgent("cole", "codex", {})};
+                                        UsageSourceRef::forAgent("cody", "codex", "/work/alpha"),
+                                        UsageSourceRef::forAgent("cole", "codex", "/work/alpha/")};
     const auto readings = poll(shared);
     EXPECT_EQ(readings.value("ada"), readings.value("abe"));
     EXPECT_EQ(readings.value("cody"), readings.value("cole"));
@@ -266,10 +269,62 @@ TEST_F(UsageLogs, AgentsSharingASourceCostOneReading)
     EXPECT_EQ(counted.treeWalks, 1);
 }
 
+// Each Codex agent reads its own session's rollout, the one begun in its working directory: not
+// the newest on the computer, which may be another agent's, or an older session's of its own.
+TEST_F(UsageLogs, EachCodexAgentReadsItsOwnSession)
+{
+    const QString betaRollout = day + "/rollout-2026-03-01T13-00-00-0199a2c1.jsonl";
+    writeLog(betaRollout,
+             {codexSessionMeta("2026-03-01T13:00:00.000Z", "/work/beta"), codexTurnContext("gpt-5"),
+              codexTokenCount("2026-03-01T13:30:00.000Z", codexUsage(74, 0, 1, 0),
+                              codexUsage(201000, 0, 1, 0), 272000,
+                              codexWindow(74, 300, std::nullopt, 600), QJsonValue())});
+    setModified(betaRollout, start.addSecs(-60));
+    const QList<UsageSourceRef> codexAgents {
+        UsageSourceRef::forAgent("cody", "codex", "/work/alpha"),
+        UsageSourceRef::forAgent("bex", "codex", "/work/beta"),
+        UsageSourceRef::forAgent("nell", "codex", "/work/nowhere")};
+    QHash<QString, AgentUsageReading> readings = poll(codexAgents);
+    EXPECT_EQ(readings.value("cody").planWindows.first().usedPercent, 12) << "not beta's newer one";
+    EXPECT_EQ(readings.value("bex").context, (ContextFill {201000, 272000}));
+    EXPECT_FALSE(readings.contains("nell")) << "no session begun in its folder: no reading";
+    EXPECT_EQ(stats().heads, 3) << "each listed rollout's first line, once";
+
+    // Alpha's agent starts a fresh session: it has no fill yet, and inherits none.
+    const QString fresh = day + "/rollout-2026-03-01T14-50-00-0199a2c2.jsonl";
+    writeLog(fresh,
+             {codexSessionMeta("2026-03-01T14:50:00.000Z", "/work/alpha"),
+              codexTurnContext("gpt-5-codex")});
+    setModified(fresh, start);
+    clock.advance(10s);
+    readings = poll(codexAgents);
+    EXPECT_FALSE(readings.contains("cody")) << "the fresh session has told nothing yet";
+    EXPECT_EQ(readings.value("bex").context, (ContextFill {201000, 272000}));
+    EXPECT_EQ(stats().heads, 4) << "only the new file's first line";
+    EXPECT_EQ(stats().treeWalks, 1) << "found in the chosen folder without a walk";
+}
+
+// A rollout whose first line is not written whole yet is read again at the next pass.
+TEST_F(UsageLogs, ASessionWhoseFirstLineIsStillBeingWrittenIsAskedAgain)
+{
+    ASSERT_TRUE(QDir(codex).removeRecursively());
+    QDir().mkpath(day);
+    QFile partial(rollout);
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.write(codexSessionMeta("2026-03-01T09:00:00.000Z", "/work/alpha").left(40));
+    partial.close();
+    const QList<UsageSourceRef> cody {UsageSourceRef::forAgent("cody", "codex", "/work/alpha")};
+    EXPECT_TRUE(poll(cody).isEmpty());
+    writeRollout(rollout, 33, "2026-03-01T14:00:00.000Z");
+    clock.advance(10s);
+    EXPECT_EQ(poll(cody).value("cody").planWindows.first().usedPercent, 33);
+}
+
 TEST_F(UsageLogs, WithoutAnyRolloutEveryPassWalks)
 {
     ASSERT_TRUE(QDir(codex).removeRecursively());
-    const QList<UsageSourceRef> codexOnly {UsageSourceRef::forAgent("cody", "codex", {})};
+    const QList<UsageSourceRef> codexOnly {
+        UsageSourceRef::forAgent("cody", "codex", "/work/alpha")};
     EXPECT_TRUE(poll(codexOnly).isEmpty());
     EXPECT_TRUE(poll(codexOnly).isEmpty());
     EXPECT_EQ(stats().treeWalks, 2);
@@ -285,12 +340,13 @@ TEST_F(UsageLogs, ARolloutWithWindowsButNoTotalsReadsZeroTokens)
                          {"rate_limits",
                           QJsonObject {{"primary", codexWindow(3, 300, std::nullopt, 600)}}}}))
               .object();
-    writeLog(rollout, {line(noTotals)});
+    const QByteArray begun = codexSessionMeta("2026-03-01T09:00:00.000Z", "/work/alpha");
+    writeLog(rollout, {begun, line(noTotals)});
     setModified(rollout, start);
     const AgentUsageReading cody = poll().value("cody");
     EXPECT_EQ(cody.lifetime, TokenUsage {});
     EXPECT_EQ(cody.planWindows.size(), 1);
-    writeLog(rollout, {codexTurnContext("gpt-5-codex")});
+    writeLog(rollout, {begun, codexTurnContext("gpt-5-codex")});
     setModified(rollout, start.addSecs(5));
     EXPECT_FALSE(poll().contains("cody")) << "no totals and no windows: no reading";
 }

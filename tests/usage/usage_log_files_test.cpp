@@ -84,20 +84,27 @@ TEST_P(AgentSources, FollowThePanesCliKind)
     } else {
         EXPECT_TRUE(source.encodedDir.isEmpty());
     }
+    // A Codex agent's sessions are those begun in its working directory, written cleanly.
+    if (GetParam().kind == Kind::CodexSession)
+        EXPECT_EQ(source.workingDirectory,
+                  GetParam().homeFolder ? QDir::homePath() : QString("/work/proj"));
+    else
+        EXPECT_TRUE(source.workingDirectory.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, AgentSources,
-    testing::Values(SourceCase {"Claude", "claude", "/work/proj", Kind::ClaudeProject},
-                    SourceCase {"ClaudeWithoutFolder", "claude", std::nullopt, Kind::ClaudeProject,
-                                true},
-                    SourceCase {"ClaudeWithAnEmptyFolder", "claude", "", Kind::ClaudeProject, true},
-                    SourceCase {"Codex", "codex", "/work/proj", Kind::CodexLatest},
-                    SourceCase {"Cursor", "cursor", "/work/proj", Kind::Cursor},
-                    SourceCase {"CapitalisedIsUnsupported", "Claude", "/work", Kind::Unsupported},
-                    SourceCase {"Antigravity", "antigravity", "/work", Kind::Unsupported},
-                    SourceCase {"Ollama", "ollama", "/work", Kind::Unsupported},
-                    SourceCase {"Shell", "shell", "/work", Kind::Unsupported}),
+    testing::Values(
+        SourceCase {"Claude", "claude", "/work/proj", Kind::ClaudeProject},
+        SourceCase {"ClaudeWithoutFolder", "claude", std::nullopt, Kind::ClaudeProject, true},
+        SourceCase {"ClaudeWithAnEmptyFolder", "claude", "", Kind::ClaudeProject, true},
+        SourceCase {"Codex", "codex", "/work/proj/", Kind::CodexSession},
+        SourceCase {"CodexWithoutFolder", "codex", std::nullopt, Kind::CodexSession, true},
+        SourceCase {"Cursor", "cursor", "/work/proj", Kind::Cursor},
+        SourceCase {"CapitalisedIsUnsupported", "Claude", "/work", Kind::Unsupported},
+        SourceCase {"Antigravity", "antigravity", "/work", Kind::Unsupported},
+        SourceCase {"Ollama", "ollama", "/work", Kind::Unsupported},
+        SourceCase {"Shell", "shell", "/work", Kind::Unsupported}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AgentSources, DifferInTheirFolder)

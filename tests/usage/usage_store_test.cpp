@@ -360,8 +360,9 @@ TEST(StoreOverPanes, OnePollReadsEveryPaneIntoBothRegistries)
              {claudeAssistant("msg_2", text("Hi"), {9, 90, 9000, 900}, "claude-haiku-4-5")});
     const QString rollout
         = home + "/.codex/sessions/2026/01/01/rollout-2026-01-01T00-00-00-a.jsonl";
+    // Codex's own session, begun in the pane's folder.
     writeLog(rollout,
-             {codexTurnContext("gpt-5-codex"),
+             {codexSessionMeta("2025-12-31T22:00:00.000Z", alpha), codexTurnContext("gpt-5-codex"),
               codexTokenCount("2025-12-31T23:00:00.000Z", codexUsage(500, 100, 50, 20),
                               codexUsage(400, 100, 10, 0), 272000,
                               codexWindow(54, 300, std::nullopt, 7200), QJsonValue())});

@@ -116,10 +116,10 @@ public:
     HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        QJsonArray rows;
-        for (const QJsonObject &row : std::as_const(roster.agents))
-            rows.append(agentJson(roster, row, now()));
-        return pageOfRows(request, rows);
+        const QDateTime at = now();
+        return pageOfEach(request, roster.agents.size(), [&](qsizetype place) {
+            return QJsonValue(agentJson(roster, roster.agents.at(place), at));
+        });
     }
 
     HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
@@ -269,18 +269,18 @@ public:
     HttpResponse hosts(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
-        QJsonArray rows;
-        for (const Host &host : std::as_const(roster.hosts)) {
-            rows.append(QJsonObject {{QStringLiteral("id"), host.id},
+        const QDateTime at = now();
+        return pageOfEach(request, roster.hosts.size(), [&](qsizetype place) {
+            const Host &host = roster.hosts.at(place);
+            return QJsonValue(QJsonObject {{QStringLiteral("id"), host.id},
                                      {QStringLiteral("session_id"), host.sessionId},
                                      {QStringLiteral("name"), host.name},
                                      {QStringLiteral("platform"), host.platform},
                                      {QStringLiteral("app"), host.app},
                                      {QStringLiteral("launchable_agents"), host.launchable},
                                      {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
-                                     {QStringLiteral("online"), isOnline(host, now())}});
-        }
-        return pageOfRows(request, rows);
+                                     {QStringLiteral("online"), isOnline(host, at)}});
+        });
     }
 
     HttpResponse commands(const HttpRequest &request, const Caller &, const Workspace &workspace)
@@ -292,13 +292,14 @@ public:
         expireCommands(kept(), workspace.id, now());
         const bool pendingOnly
             = request.queryValue(QStringLiteral("pending")) == QStringLiteral("1");
-        QJsonArray rows;
-        for (const Roster::Command &command : std::as_const(roster.commands)) {
-            if (command.hostId == hostId
-                && (!pendingOnly || command.status == QStringLiteral("requested")))
-                rows.append(commandJson(roster, command));
-        }
-        return pageOfRows(request, rows);
+        return pageOf(request, roster.commands.size(),
+                      [&](qsizetype place) -> std::optional<QJsonValue> {
+                          const Roster::Command &command = roster.commands.at(place);
+                          if (command.hostId != hostId
+                              || (pendingOnly && command.status != QStringLiteral("requested")))
+                              return std::nullopt;
+                          return commandJson(roster, command);
+                      });
     }
 
     HttpResponse sendCommand(const HttpRequest &request, const Caller &, const Workspace &workspace)

@@ -22,6 +22,42 @@ bool isArchived(const QJsonObject &object)
     return object.contains(QStringLiteral("archived_at"));
 }
 
+// Per workspace, the places of the archived memory objects and of the archived rooms and boards
+// in their lists, made again only after either list changed: a page of the archive costs what
+// is archived, not the whole memory.
+struct ArchivedPlaces
+{
+    struct Of
+    {
+        quint64 memoryRevision = 0;
+        quint64 boardRevision = 0;
+        bool made = false;
+        QList<qsizetype> memory;
+        QList<qsizetype> board;
+    };
+    QHash<QString, Of> workspaces;
+
+    const Of &of(CloudState &state, const QString &workspaceId)
+    {
+        const MemoryObjects &memory = state.area<MemoryObjects>();
+        const BoardObjects &board = state.area<BoardObjects>();
+        Of &places = workspaces[workspaceId];
+        if (places.made && places.memoryRevision == memory.revision()
+            && places.boardRevision == board.objects.revision())
+            return places;
+        places = {memory.revision(), board.objects.revision(), true, {}, {}};
+        const auto archivedOf = [](const QList<QJsonObject> &objects, QList<qsizetype> &into) {
+            for (qsizetype at = 0; at < objects.size(); ++at) {
+                if (isArchived(objects.at(at)))
+                    into.append(at);
+            }
+        };
+        archivedOf(memory.listed(workspaceId), places.memory);
+        archivedOf(board.objects.list(workspaceId), places.board);
+        return places;
+    }
+};
+
 // The key a fact object stands for: its content's "key", else its title.
 QString factKey(const QJsonObject &object)
 {
@@ -179,12 +215,15 @@ HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
     bool more = false;
-    const QList<QJsonObject> *lists[] {&state.area<MemoryObjects>().listed(workspace.id),
-                                       &state.area<BoardObjects>().objects.list(workspace.id)};
-    for (const QList<QJsonObject> *list : lists) {
-        for (const QJsonObject &object : *list) {
-            if (!isArchived(object))
-                continue;
+    const ArchivedPlaces::Of &archived = state.area<ArchivedPlaces>().of(state, workspace.id);
+    const std::pair<const QList<QJsonObject> *, const QList<qsizetype> *> lists[] {
+        {&state.area<MemoryObjects>().listed(workspace.id), &archived.memory},
+        {&state.area<BoardObjects>().objects.list(workspace.id), &archived.board}};
+    for (const auto &[list, places] : lists) {
+        if (more)
+            break;
+        for (const qsizetype place : *places) {
+            const QJsonObject &object = list->at(place);
             if (!pastCursor) {
                 pastCursor = object.value(QStringLiteral("id")).toString() == *cursor;
                 continue;

@@ -46,7 +46,7 @@ struct ArtifactBytes
     QHash<QString, QByteArray> bytes;
 };
 
-HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller &,
+HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
     const QString filename = request.queryValue(QStringLiteral("filename")).value_or(QString());
@@ -55,7 +55,16 @@ HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller 
     QString mime = QString::fromUtf8(request.header("content-type")).trimmed();
     if (mime.isEmpty())
         mime = QStringLiteral("application/octet-stream");
-    const QJsonObject object = addArtifact(state, workspace.id, filename, mime, request.body);
+    QJsonObject object = addArtifact(state, workspace.id, filename, mime, request.body);
+    // An agent's key uploads as that agent: its file says who made it.
+    if (caller.keyAgentId) {
+        QJsonObject *stored = state.area<MemoryObjects>().find(
+            workspace.id, object.value(QStringLiteral("id")).toString());
+        QJsonObject metadata = stored->value(QStringLiteral("metadata")).toObject();
+        metadata.insert(QStringLiteral("source"), *caller.keyAgentId);
+        stored->insert(QStringLiteral("metadata"), metadata);
+        object = *stored;
+    }
     QJsonObject ref = object.value(QStringLiteral("content")).toObject();
     ref.insert(QStringLiteral("object_id"), object.value(QStringLiteral("id")));
     return ok(request, ref, {{"workspace_id", workspace.id}}, 201);

@@ -97,18 +97,18 @@ HttpResponse listCollections(CloudState &state, const HttpRequest &request, cons
 {
     const QString needle
         = trimmedName(request.queryValue(QStringLiteral("q")).value_or(QString())).toLower();
-    QList<const Collection *> kept;
-    for (const Collection &collection : state.area<Collections>().listed(workspace.id)) {
-        if (needle.isEmpty() || collection.name.toLower().contains(needle))
-            kept.append(&collection);
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Collection *a, const Collection *b) {
-        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
-    });
-    QJsonArray rows;
-    for (const Collection *collection : kept)
-        rows.append(summaryJson(*collection, workspace.id));
-    return pageOfRows(request, rows, {{"workspace_id", workspace.id}});
+    const Collections &collections = state.area<Collections>();
+    const QList<Collection> &listed = collections.listed(workspace.id);
+    const QList<qsizetype> &byName = collections.byName(workspace.id);
+    return pageOf(
+        request, byName.size(),
+        [&](qsizetype at) -> std::optional<QJsonValue> {
+            const Collection &collection = listed.at(byName.at(at));
+            if (!needle.isEmpty() && !collection.name.toLower().contains(needle))
+                return std::nullopt;
+            return summaryJson(collection, workspace.id);
+        },
+        {{"workspace_id", workspace.id}});
 }
 
 HttpResponse createCollection(CloudState &state, const HttpRequest &request, const Caller &caller,
@@ -160,34 +160,30 @@ HttpResponse renameCollection(CloudState &state, const HttpRequest &request, con
 HttpResponse activity(CloudState &state, const HttpRequest &request, const Caller &,
                       const Workspace &workspace)
 {
-    QJsonArray rows;
-    if (const Collection *collection = collectionOf(state, request, workspace)) {
-        for (const QJsonObject &entry : collection->activity)
-            rows.append(entry);
-    }
-    return pageOfRows(request, rows);
+    const Collection *collection = collectionOf(state, request, workspace);
+    return pageOfEach(request, collection ? collection->activity.size() : 0,
+                      [&](qsizetype place) { return QJsonValue(collection->activity.at(place)); });
 }
 
 // Members whose object still exists, with its title and type now.
 HttpResponse members(CloudState &state, const HttpRequest &request, const Caller &,
                      const Workspace &workspace)
 {
-    QJsonArray rows;
-    if (const Collection *collection = collectionOf(state, request, workspace)) {
-        for (const Collections::Member &member : collection->members) {
+    const Collection *collection = collectionOf(state, request, workspace);
+    return pageOf(
+        request, collection ? collection->members.size() : 0,
+        [&](qsizetype place) -> std::optional<QJsonValue> {
+            const Collections::Member &member = collection->members.at(place);
             const QJsonObject *object
                 = state.area<MemoryObjects>().find(workspace.id, member.objectId);
             if (!object)
-                continue;
-            rows.append(
-                QJsonObject {{QStringLiteral("object_id"), member.objectId},
-                             {QStringLiteral("title"), object->value(QStringLiteral("title"))},
-                             {QStringLiteral("type"), object->value(QStringLiteral("type"))},
-                             {QStringLiteral("added_at"), member.addedAt},
-                             {QStringLiteral("added_via"), member.addedVia}});
-        }
-    }
-    return pageOfRows(request, rows);
+                return std::nullopt;
+            return QJsonObject {{QStringLiteral("object_id"), member.objectId},
+                                {QStringLiteral("title"), object->value(QStringLiteral("title"))},
+                                {QStringLiteral("type"), object->value(QStringLiteral("type"))},
+                                {QStringLiteral("added_at"), member.addedAt},
+                                {QStringLiteral("added_via"), member.addedVia}};
+        });
 }
 
 // Other collections by how many members they share, highest first.

@@ -3,6 +3,9 @@
 #include "cloud_state.h"
 #include "replies.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace LocalCloud {
 
 namespace {
@@ -92,6 +95,7 @@ void Collections::restore(const KeptRows &rows)
         m_collections[row.segment(1)].append(collection);
     }
     m_namesKnown = false;
+    m_byName.clear();
 }
 
 const QList<Collections::Collection> &Collections::listed(const QString &workspaceId) const
@@ -115,6 +119,20 @@ qsizetype Collections::placeOf(const QString &workspaceId, const QString &id) co
     return places.value(id, -1);
 }
 
+const QList<qsizetype> &Collections::byName(const QString &workspaceId) const
+{
+    const auto found = m_byName.constFind(workspaceId);
+    if (found != m_byName.cend())
+        return *found;
+    const QList<Collection> &collections = listed(workspaceId);
+    QList<qsizetype> places(collections.size());
+    std::iota(places.begin(), places.end(), qsizetype(0));
+    std::stable_sort(places.begin(), places.end(), [&collections](qsizetype a, qsizetype b) {
+        return collections.at(a).name.compare(collections.at(b).name, Qt::CaseInsensitive) < 0;
+    });
+    return *m_byName.insert(workspaceId, std::move(places));
+}
+
 const Collections::Collection *Collections::get(const QString &workspaceId, const QString &id) const
 {
     const qsizetype at = placeOf(workspaceId, id);
@@ -125,6 +143,7 @@ QList<Collections::Collection> &Collections::list(const QString &workspaceId)
 {
     m_changes.touchUnder({QStringLiteral("collection"), workspaceId});
     m_namesKnown = false;
+    m_byName.clear();
     return m_collections[workspaceId];
 }
 
@@ -136,6 +155,7 @@ Collections::Collection *Collections::find(const QString &workspaceId, const QSt
     m_changes.touch(keyOf(workspaceId, id));
     // Its name may change through it.
     m_namesKnown = false;
+    m_byName.clear();
     return &m_collections[workspaceId][at];
 }
 
@@ -154,6 +174,7 @@ Collections::Collection *Collections::rename(const QString &workspaceId, const Q
     }
     collection.name = name;
     collection.updatedAt = at;
+    m_byName.remove(workspaceId);
     m_changes.touch(keyOf(workspaceId, id));
     return &collection;
 }
@@ -190,6 +211,7 @@ Collections::Collection &Collections::create(CloudState &state, const QString &w
     QList<Collection> &list = m_collections[workspaceId];
     list.append(collection);
     m_places[workspaceId].insert(collection.id, list.size() - 1);
+    m_byName.remove(workspaceId);
     if (m_namesKnown)
         ++m_names[workspaceId][collection.name.toCaseFolded()];
     m_changes.appended(keyOf(workspaceId, collection.id));

@@ -32,6 +32,7 @@ public:
     {
         m_collections.clear();
         m_namesKnown = false;
+        m_byName.clear();
     }
 
     struct Member
@@ -63,6 +64,9 @@ public:
     // A workspace's collections, and one of them, to read.
     const QList<Collection> &listed(const QString &workspaceId) const;
     const Collection *get(const QString &workspaceId, const QString &id) const;
+    // The places in `listed` by name (compared without case, equal names in list order), made
+    // again only after a name may have changed, so a page of the list costs its page.
+    const QList<qsizetype> &byName(const QString &workspaceId) const;
     // The same to change (compared at the next save): every collection, or one.
     QList<Collection> &list(const QString &workspaceId);
     Collection *find(const QString &workspaceId, const QString &id);
@@ -96,6 +100,7 @@ private:
     mutable QHash<QString, QHash<QString, qsizetype>> m_places;
     mutable QHash<QString, QHash<QString, qsizetype>> m_names;
     mutable bool m_namesKnown = false;
+    mutable QHash<QString, QList<qsizetype>> m_byName;
 };
 
 // What the workspace's sources wrote: per provider, the time of every write. A write signed

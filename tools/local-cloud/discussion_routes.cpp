@@ -42,10 +42,9 @@ HttpResponse duplicateName(const HttpRequest &request)
 HttpResponse listDiscussions(CloudState &state, const HttpRequest &request, const Caller &,
                              const Workspace &workspace)
 {
-    QJsonArray rows;
-    for (const QJsonObject &row : state.area<Discussions>().rows.list(workspace.id))
-        rows.append(row);
-    return pageOfRows(request, rows);
+    const QList<QJsonObject> &rows = state.area<Discussions>().rows.list(workspace.id);
+    return pageOfEach(request, rows.size(),
+                      [&rows](qsizetype place) { return QJsonValue(rows.at(place)); });
 }
 
 HttpResponse createDiscussion(CloudState &state, const HttpRequest &request, const Caller &,
@@ -172,10 +171,10 @@ HttpResponse openChannel(CloudState &state, const HttpRequest &request, const Ca
 HttpResponse listChannels(CloudState &state, const HttpRequest &request, const Caller &,
                           const Workspace &workspace)
 {
-    QJsonArray rows;
-    for (const Channel &channel : state.area<Discussions>().channels.value(workspace.id))
-        rows.append(channelJson(state, workspace.id, channel));
-    return pageOfRows(request, rows);
+    const QList<Channel> channels = state.area<Discussions>().channels.value(workspace.id);
+    return pageOfEach(request, channels.size(), [&](qsizetype place) {
+        return QJsonValue(channelJson(state, workspace.id, channels.at(place)));
+    });
 }
 
 HttpResponse markRead(CloudState &state, const HttpRequest &request, const Caller &,

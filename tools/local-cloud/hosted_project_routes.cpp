@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace LocalCloud {
 
 namespace {
@@ -91,11 +93,11 @@ struct Routes
 
     qint64 liveCount(const QString &userId)
     {
-        return std::count_if(
-            hosted().projects.cbegin(), hosted().projects.cend(), [&](const HostedProject &p) {
-                return p.ownerUserId == userId && p.state != QLatin1String("deleted")
-                    && p.state != QLatin1String("deleting");
-            });
+        const QList<qsizetype> places = hosted().placesOfOwner(userId);
+        return std::count_if(places.cbegin(), places.cend(), [&](qsizetype at) {
+            const HostedProject &p = hosted().projects.at(at);
+            return p.state != QLatin1String("deleted") && p.state != QLatin1String("deleting");
+        });
     }
 
     HttpResponse policy(const HttpRequest &request, const Caller &caller)
@@ -117,10 +119,8 @@ struct Routes
         if (!hosted().offered)
             return notFound(request);
         QJsonArray projects;
-        for (HostedProject &project : hosted().projects) {
-            if (project.ownerUserId == caller.userId)
-                projects.append(hosted().projectJson(project));
-        }
+        for (const qsizetype at : hosted().placesOfOwner(caller.userId))
+            projects.append(hosted().projectJson(hosted().projects[at]));
         return ok(request, projects);
     }
 
@@ -492,6 +492,7 @@ void HostedProjects::added(const HostedProject &project)
     if (m_indexed == projects.size() - 1 && &projects.constLast() == &project) {
         m_byId.insert(project.id, m_indexed);
         m_byLabel.insert(project.label, m_indexed);
+        m_byOwner[project.ownerUserId].append(m_indexed);
         ++m_indexed;
     }
     changes.appended({QStringLiteral("project"), project.id});
@@ -513,11 +514,28 @@ void HostedProjects::index() const
         return;
     m_byId.clear();
     m_byLabel.clear();
+    m_byOwner.clear();
     for (qsizetype i = 0; i < projects.size(); ++i) {
         m_byId.insert(projects.at(i).id, i);
         m_byLabel.insert(projects.at(i).label, i);
+        m_byOwner[projects.at(i).ownerUserId].append(i);
     }
     m_indexed = projects.size();
+}
+
+QList<qsizetype> HostedProjects::placesOfOwner(const QString &ownerUserId) const
+{
+    index();
+    QList<qsizetype> places = m_byOwner.value(ownerUserId);
+    const bool current = std::all_of(places.cbegin(), places.cend(), [&](qsizetype at) {
+        return at < projects.size() && projects.at(at).ownerUserId == ownerUserId;
+    });
+    if (current)
+        return places;
+    // The list was changed as it is, at the same length: the index is made again.
+    m_indexed = -1;
+    index();
+    return m_byOwner.value(ownerUserId);
 }
 
 qsizetype HostedProjects::placeOf(const QString &id) const

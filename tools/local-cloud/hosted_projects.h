@@ -127,6 +127,9 @@ struct HostedProjects
     HostedProject *byLabel(const QString &label);
     // The project of that label to read, or null.
     const HostedProject *withLabel(const QString &label) const;
+    // The places of an owner's projects in `projects`, in order: the person's own list costs
+    // what the person has, however many projects others keep.
+    QList<qsizetype> placesOfOwner(const QString &ownerUserId) const;
     QString siteUrl(const HostedProject &project) const;
     QJsonObject projectJson(HostedProject &project);
 
@@ -138,6 +141,7 @@ private:
     void index() const;
     mutable QHash<QString, qsizetype> m_byId;
     mutable QHash<QString, qsizetype> m_byLabel;
+    mutable QHash<QString, QList<qsizetype>> m_byOwner;
     mutable qsizetype m_indexed = -1;
 };
 

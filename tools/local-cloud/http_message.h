@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tallowin_kit/http_framing.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -58,22 +60,15 @@ DecodedBody decodeJsonBody(const QByteArray &body);
 // recursion.
 int jsonNesting(const QJsonValue &value);
 
-// One HTTP request as the stand-in received it.
-struct HttpRequest
+// One HTTP request as the stand-in received it: as the framing cut it, and what the router and
+// the routes add.
+struct HttpRequest : TallowinKit::FramedRequest
 {
-    QByteArray method;
-    QByteArray target; // as sent: path and query, still encoded
-    QString path; // the decoded path, for logs and fault matching
-    QStringList segments; // path segments, each percent-decoded on its own
-    QUrlQuery query;
-    QHash<QByteArray, QByteArray> headers; // names lower-cased
-    QByteArray body;
     // The body as the router decoded it, before the route ran (`decodeJsonBody`).
     std::optional<DecodedBody> decoded;
     QString requestId; // the meta.request_id of the reply
     QHash<QString, QString> params; // captured by the route pattern ("{ws}")
 
-    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     QString param(const QString &name) const { return params.value(name); }
     // A query value, decoded; none when the key is absent.
     std::optional<QString> queryValue(const QString &key) const;

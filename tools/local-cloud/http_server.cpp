@@ -1,23 +1,22 @@
 #include "http_server.h"
 
-#include "http_framing.h"
 #include "response_stream.h"
 
-#include "tallowin_kit/loopback_peer.h"
+#include "tallowin_kit/connection_limits.h"
+#include "tallowin_kit/http_framing.h"
 
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <sys/socket.h>
-
 namespace LocalCloud {
 
 namespace {
+
+using TallowinKit::HttpFraming::Head;
 
 QByteArray reasonPhrase(int status)
 {
@@ -40,8 +39,12 @@ QByteArray reasonPhrase(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 409:
         return "Conflict";
+    case 411:
+        return "Length Required";
     case 413:
         return "Payload Too Large";
     case 422:
@@ -96,68 +99,133 @@ QByteArray serialise(const HttpResponse &response, bool close)
 // socket until the socket is handed over to the WebSocket server.
 class HttpServer::Connection : public QObject
 {
+    // A head taken, with the sizes of what it spans.
+    struct Pending
+    {
+        HttpRequest request;
+        qsizetype headLength = 0;
+        qint64 bodyLength = 0;
+    };
+
 public:
-    Connection(HttpServer *server, QTcpSocket *socket)
+    Connection(HttpServer *server, QTcpSocket *socket,
+               TallowinKit::ConnectionAdmission::Ticket ticket)
         : QObject(server)
         , m_server(server)
         , m_socket(socket)
-        , m_ownAccount(
-              TallowinKit::LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
-                                                    socket->localAddress(), socket->localPort()}))
+        , m_ticket(ticket)
+        , m_idle(*server->m_sleeper,
+                 [this] {
+                     // A connection that begins no request is let go without a word.
+                     if (m_socket)
+                         endAfterAnswer();
+                 })
+        , m_late(*server->m_sleeper, [this] {
+            HttpResponse late;
+            late.status = 408;
+            late.contentType = "text/plain";
+            late.body = "The request did not arrive in time.";
+            refuse(late);
+        })
     {
         socket->setParent(this);
         // One head and the largest body taken: a client sending more waits for it to be read.
-        socket->setReadBufferSize(HttpFraming::maxHeadBytes + 4 + server->m_largestBody);
+        socket->setReadBufferSize(TallowinKit::HttpFraming::maxHeadBytes + 4
+                                  + server->m_largestBody);
         connect(socket, &QTcpSocket::readyRead, this, [this] { serveNext(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] { finish(); });
+        server->m_connections.insert(this);
+        watch();
+    }
+    ~Connection() override { m_server->m_connections.remove(this); }
+
+private:
+    // Answers `response` and ends the connection once it is out (a refused client that is still
+    // sending gets the answer, not a reset).
+    void refuse(const HttpResponse &response)
+    {
+        if (!m_socket || m_closing)
+            return;
+        m_closing = true;
+        watch();
+        TallowinKit::answerAndClose(m_socket, serialise(response, true));
+    }
+
+    // Which time runs: the request's from its first byte until it is whole, else the idle
+    // time; none while an answer is being made or the connection ends.
+    void watch()
+    {
+        if (!m_socket || m_closing || m_busy) {
+            m_idle.stop();
+            m_late.stop();
+        } else if (m_head || m_socket->bytesAvailable() > 0) {
+            m_idle.stop();
+            m_late.start(m_server->m_limits.requestTime);
+        } else {
+            m_late.stop();
+            if (!m_idle.running()) {
+                m_idle.start(m_server->m_limits.idleTime);
+                m_idleFrom = ++m_server->m_idleOrder;
+            }
+        }
+    }
+
+public:
+    // When the connection became idle, in the order connections do; none while it has a
+    // request or is answering.
+    std::optional<quint64> idleFrom() const
+    {
+        if (!m_idle.running() || !m_socket || !TallowinKit::sendsNothing(*m_socket))
+            return std::nullopt;
+        return m_idleFrom;
+    }
+    // Ends the connection at once (it has begun no request, so no answer is lost).
+    void letGo()
+    {
+        if (m_socket)
+            m_socket->abort();
     }
 
 private:
-    // Answers `response` and ends the connection once it is out. What the client still sends
-    // (the body refused) is read and dropped for a moment, so the answer reaches a client that is
-    // still sending instead of being lost to a reset.
-    void refuse(const HttpResponse &response)
-    {
-        m_closing = true;
-        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-            if (m_socket && m_socket->bytesToWrite() == 0)
-                ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-        });
-        QTimer::singleShot(lingerAfterRefusal, this, [this] {
-            if (m_socket)
-                m_socket->abort();
-        });
-        m_socket->write(serialise(response, true));
-    }
-
     void serveNext()
     {
         if (m_closing && m_socket) {
             m_socket->skip(m_socket->bytesAvailable());
             return;
         }
+        // The request's time runs from its first byte.
+        watch();
+        readRequests();
+        watch();
+    }
+
+    void readRequests()
+    {
         while (!m_busy && !m_closing && m_socket) {
             if (!m_head) {
-                HttpFraming::Head head = HttpFraming::readHead(m_socket->peek(
-                    std::min<qint64>(m_socket->bytesAvailable(), HttpFraming::maxHeadBytes + 4)));
-                if (head.outcome == HttpFraming::Head::Outcome::Incomplete)
+                Head head = TallowinKit::HttpFraming::readHead(m_socket->peek(std::min<qint64>(
+                    m_socket->bytesAvailable(), TallowinKit::HttpFraming::maxHeadBytes + 4)));
+                if (head.outcome == Head::Outcome::Incomplete)
                     return;
-                if (head.outcome == HttpFraming::Head::Outcome::Malformed) {
+                if (head.outcome != Head::Outcome::Complete) {
                     HttpResponse bad;
-                    bad.status = 400;
+                    bad.status = head.outcome == Head::Outcome::LengthRequired ? 411 : 400;
                     bad.contentType = "text/plain";
                     bad.body = head.problem.toUtf8();
                     refuse(bad);
                     return;
                 }
+                Pending pending {{}, head.headLength, head.bodyLength};
+                static_cast<TallowinKit::FramedRequest &>(pending.request)
+                    = std::move(head.request);
                 if (m_server->m_headCheck) {
-                    if (const std::optional<HttpResponse> refusal = m_server->m_headCheck(
-                            head.request, Arrival {head.bodyLength, m_ownAccount})) {
+                    if (const std::optional<HttpResponse> refusal
+                        = m_server->m_headCheck(pending.request, Arrival {pending.bodyLength})) {
                         refuse(*refusal);
                         return;
                     }
                 }
-                if (head.bodyLength > m_server->m_largestBody) {
+                if (pending.bodyLength > m_server->m_largestBody) {
                     HttpResponse tooLarge;
                     tooLarge.status = 413;
                     tooLarge.contentType = "text/plain";
@@ -165,12 +233,12 @@ private:
                     refuse(tooLarge);
                     return;
                 }
-                if (isWebSocketUpgrade(head.request)) {
-                    if (upgrade(head))
+                if (isWebSocketUpgrade(pending.request)) {
+                    if (upgrade(pending))
                         return;
                     continue;
                 }
-                m_head = std::move(head);
+                m_head = std::move(pending);
             }
             const qint64 length = m_head->headLength + m_head->bodyLength;
             if (m_socket->bytesAvailable() < length)
@@ -179,15 +247,19 @@ private:
             HttpRequest request = std::move(m_head->request);
             request.body = m_socket->read(m_head->bodyLength);
             m_head.reset();
+            // The next request's time runs from its own first byte, the idle time from the end of
+            // this one's answer.
+            m_late.stop();
+            m_idle.stop();
             HttpResponse response = m_server->m_handler(request);
             response.toHead = request.method == "HEAD";
-            respond(std::move(response));
+            respond(std::move(response), request.closesAfter());
         }
     }
 
     // Hands an upgrade to its endpoint, or refuses it; false when no endpoint takes the path
     // (then it is served as a plain request).
-    bool upgrade(HttpFraming::Head &head)
+    bool upgrade(Pending &head)
     {
         UpgradeCheck check;
         UpgradeAccepted accepted;
@@ -204,6 +276,8 @@ private:
         QTcpSocket *socket = m_socket;
         disconnect(socket, nullptr, this, nullptr);
         m_socket = nullptr;
+        watch();
+        m_server->connectionEnded(m_ticket);
         socket->setReadBufferSize(0);
         socket->setParent(m_server);
         m_server->handOver(socket, std::move(head.request), std::move(accepted));
@@ -217,19 +291,21 @@ private:
             && request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
     }
 
-    void respond(HttpResponse response)
+    // `closing`: the client asked to end the connection after this answer.
+    void respond(HttpResponse response, bool closing)
     {
         if (const std::shared_ptr<ReplyGate> gate = std::exchange(response.heldBy, nullptr);
             gate && !gate->isOpen()) {
             m_busy = true;
+            watch();
             QPointer<Connection> self = this;
-            gate->whenOpen([self, response]() mutable {
+            gate->whenOpen([self, response, closing]() mutable {
                 // Sent from the event loop, not from inside the test's call that opened the gate.
-                QTimer::singleShot(0, self, [self, response]() mutable {
+                QTimer::singleShot(0, self, [self, response, closing]() mutable {
                     if (!self)
                         return;
                     self->m_busy = false;
-                    self->respond(std::move(response));
+                    self->respond(std::move(response), closing);
                     self->serveNext();
                 });
             });
@@ -237,10 +313,11 @@ private:
         }
         if (response.delay.count() > 0) {
             m_busy = true;
-            QTimer::singleShot(response.delay, this, [this, response]() mutable {
+            watch();
+            QTimer::singleShot(response.delay, this, [this, response, closing]() mutable {
                 response.delay = std::chrono::milliseconds(0);
                 m_busy = false;
-                respond(std::move(response));
+                respond(std::move(response), closing);
                 serveNext();
             });
             return;
@@ -258,20 +335,37 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
-        m_socket->write(serialise(response, false));
-        if (response.streamOpened && hasBody(response.status) && !response.toHead)
-            openStream(response.streamOpened);
+        const bool streaming
+            = response.streamOpened && hasBody(response.status) && !response.toHead;
+        m_socket->write(serialise(response, closing));
+        if (streaming)
+            openStream(response.streamOpened, closing);
+        else if (closing)
+            endAfterAnswer();
+    }
+
+    // Nothing more is read; the connection ends once what is written is out.
+    void endAfterAnswer()
+    {
+        m_closing = true;
+        watch();
+        m_socket->disconnectFromHost();
     }
 
     // Later requests on this connection wait until the streamed body has ended.
-    void openStream(const std::function<void(ResponseStream *)> &opened)
+    void openStream(const std::function<void(ResponseStream *)> &opened, bool closing)
     {
         m_busy = true;
+        watch();
         m_stream = new ResponseStream(m_socket, this);
-        connect(m_stream, &ResponseStream::ended, this, [this] {
+        connect(m_stream, &ResponseStream::ended, this, [this, closing] {
             m_stream->deleteLater();
             m_stream = nullptr;
             m_busy = false;
+            if (closing && m_socket) {
+                endAfterAnswer();
+                return;
+            }
             // Not from inside the writer's call.
             QMetaObject::invokeMethod(
                 this, [this] { serveNext(); }, Qt::QueuedConnection);
@@ -282,17 +376,22 @@ private:
     void finish()
     {
         m_socket = nullptr;
+        watch();
         if (m_stream)
             m_stream->end();
+        m_server->connectionEnded(m_ticket);
         deleteLater();
     }
 
     HttpServer *m_server;
     QPointer<QTcpSocket> m_socket;
     QPointer<ResponseStream> m_stream;
-    const bool m_ownAccount;
+    const TallowinKit::ConnectionAdmission::Ticket m_ticket;
+    TallowinKit::SleeperTimeout m_idle;
+    quint64 m_idleFrom = 0;
+    TallowinKit::SleeperTimeout m_late;
     // The head of the request whose body is still coming.
-    std::optional<HttpFraming::Head> m_head;
+    std::optional<Pending> m_head;
     bool m_busy = false;
     // A refusal went out: nothing more is read.
     bool m_closing = false;
@@ -305,15 +404,24 @@ HttpServer::HttpServer(RequestHandler handler, UpgradeLookup upgrades, HeadCheck
     , m_upgrades(std::move(upgrades))
     , m_headCheck(std::move(headCheck))
     , m_largestBody(largestBody)
-    , m_tcp(new QTcpServer(this))
+    , m_limits(TallowinKit::ServerConnectionLimits::localCloud)
+    , m_admission(std::make_unique<TallowinKit::ConnectionAdmission>(m_limits))
+    , m_ownClock(std::make_unique<TallowinKit::SystemClock>())
+    , m_sleeper(m_ownClock.get())
+    , m_tcp(new TallowinKit::Listener(this))
     , m_webSockets(new QWebSocketServer(QStringLiteral("tallowin-local-cloud"),
                                         QWebSocketServer::NonSecureMode, this))
 {
-    connect(m_tcp, &QTcpServer::newConnection, this, &HttpServer::acceptConnections);
+    m_tcp->setMakeRoom([this] { return letOldestIdleGo(); });
+    connect(m_tcp, &TallowinKit::Listener::newConnection, this, &HttpServer::acceptConnections);
     connect(m_webSockets, &QWebSocketServer::newConnection, this, &HttpServer::takeWebSockets);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer()
+{
+    // Before the members they report to go.
+    qDeleteAll(std::exchange(m_connections, {}));
+}
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
@@ -330,10 +438,79 @@ void HttpServer::close()
     m_tcp->close();
 }
 
+void HttpServer::setConnectionLimits(const TallowinKit::ConnectionLimits &limits,
+                                     TallowinKit::ConnectionAdmission::Owner owner,
+                                     TallowinKit::Sleeper *sleeper)
+{
+    m_limits = limits;
+    m_admission = std::make_unique<TallowinKit::ConnectionAdmission>(limits, std::move(owner));
+    m_sleeper = sleeper ? sleeper : m_ownClock.get();
+}
+
+void HttpServer::setRefusals(Refusals refusals)
+{
+    m_refusals = std::move(refusals);
+}
+
 void HttpServer::acceptConnections()
 {
-    while (QTcpSocket *socket = m_tcp->nextPendingConnection())
-        new Connection(this, socket);
+    using Verdict = TallowinKit::ConnectionAdmission::Verdict;
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        TallowinKit::ConnectionAdmission::Ticket ticket = m_admission->admit(*socket);
+        // Connections that send nothing do not keep the person out: the one idle the longest
+        // makes room.
+        if (ticket.verdict == Verdict::Busy && letOldestIdleGo())
+            ticket = m_admission->admit(*socket);
+        if (ticket.verdict == Verdict::Serve) {
+            new Connection(this, socket, ticket);
+            continue;
+        }
+        // Refused as it connects, before it sends anything: the newest past a cap, or another
+        // account's (which is told so and held until it goes, within its cap).
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, ticket] {
+            connectionEnded(ticket);
+            socket->deleteLater();
+        });
+        if (ticket.verdict == Verdict::Drop) {
+            socket->abort();
+            continue;
+        }
+        HttpResponse refusal;
+        if (m_refusals)
+            refusal = m_refusals(ticket.verdict);
+        if (refusal.status == 200) {
+            refusal.status = ticket.verdict == Verdict::Busy ? 503 : 403;
+            refusal.contentType = "text/plain";
+            refusal.body = ticket.verdict == Verdict::Busy
+                ? "The server holds as many connections as it takes."
+                : "This server answers only the account it runs as.";
+        }
+        TallowinKit::answerAndClose(socket, serialise(refusal, true));
+    }
+}
+
+bool HttpServer::letOldestIdleGo()
+{
+    Connection *oldest = nullptr;
+    std::optional<quint64> first;
+    for (Connection *connection : std::as_const(m_connections)) {
+        if (const std::optional<quint64> idle = connection->idleFrom();
+            idle && (!first || *idle < *first)) {
+            first = idle;
+            oldest = connection;
+        }
+    }
+    if (!oldest)
+        return false;
+    oldest->letGo();
+    return true;
+}
+
+void HttpServer::connectionEnded(const TallowinKit::ConnectionAdmission::Ticket &ticket)
+{
+    m_admission->release(ticket);
+    m_tcp->tryAgain();
 }
 
 void HttpServer::handOver(QTcpSocket *socket, HttpRequest request, UpgradeAccepted accepted)

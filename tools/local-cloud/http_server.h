@@ -2,25 +2,35 @@
 
 #include "http_message.h"
 
+#include "tallowin_kit/clock.h"
+#include "tallowin_kit/connection_limits.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
 namespace LocalCloud {
 
-// A small HTTP/1.1 server (keep-alive, Content-Length bodies, framed by `HttpFraming`) that can
-// also hand a connection over to a WebSocket endpoint on the same port. Each head is shown to the
-// head check before its body is read, so a body too large, or a client of another account of this
-// computer (its socket's owner, as the kernel lists it), is refused without waiting for it; the
-// connection then closes. A connection holds at most one head and the largest body taken.
+// A small HTTP/1.1 server (keep-alive unless the client ends it, Content-Length bodies, framed by
+// the shared library's `HttpFraming`: a malformed head is a 400, a chunked body a 411) that can
+// also hand a connection over to a WebSocket endpoint on the same port. What connections may hold
+// is `TallowinKit::ConnectionLimits` (the stand-in's by default): each is admitted as it connects,
+// by the account that owns its client's socket, as the kernel lists it (another account's is
+// answered 403 at once; past the cap on the person's own, the connection idle the longest is let
+// go, and the newest refused at once when none is); a request not whole in time is a 408, a
+// connection that begins none is let go, and a lack of descriptors pauses accepting
+// rather than spinning on it. Each head is shown to the head check before its body is read, so a
+// body too large is refused without waiting for it; the connection then closes. A connection
+// holds at most one head and the largest body taken.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -30,8 +40,6 @@ public:
     struct Arrival
     {
         qint64 bodyLength = 0;
-        // The client's socket belongs to the account this server runs as.
-        bool ownAccount = false;
     };
     // A refusal to send instead of reading the body, or none to go on.
     using HeadCheck
@@ -51,6 +59,17 @@ public:
                qint64 largestBody = defaultLargestBody, QObject *parent = nullptr);
     ~HttpServer() override;
 
+    // Before listening: other limits, how a client's account is found (the kernel's lists when
+    // none is given), and what their times sleep on (the system's clock when none is).
+    void setConnectionLimits(const TallowinKit::ConnectionLimits &limits,
+                             TallowinKit::ConnectionAdmission::Owner owner = {},
+                             TallowinKit::Sleeper *sleeper = nullptr);
+    const TallowinKit::ConnectionLimits &connectionLimits() const { return m_limits; }
+    // What a connection refused as it connects is answered (Busy or OtherAccount); a 200 is
+    // none, and a plain-text refusal goes instead.
+    using Refusals = std::function<HttpResponse(TallowinKit::ConnectionAdmission::Verdict)>;
+    void setRefusals(Refusals refusals);
+
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
     void close();
@@ -58,6 +77,9 @@ public:
 private:
     class Connection;
     void acceptConnections();
+    void connectionEnded(const TallowinKit::ConnectionAdmission::Ticket &ticket);
+    // Ends the connection that has begun no request for the longest; false when none is idle.
+    bool letOldestIdleGo();
     void handOver(QTcpSocket *socket, HttpRequest request, UpgradeAccepted accepted);
     void takeWebSockets();
 
@@ -65,7 +87,15 @@ private:
     UpgradeLookup m_upgrades;
     HeadCheck m_headCheck;
     qint64 m_largestBody;
-    QTcpServer *m_tcp;
+    TallowinKit::ConnectionLimits m_limits;
+    std::unique_ptr<TallowinKit::ConnectionAdmission> m_admission;
+    std::unique_ptr<TallowinKit::SystemClock> m_ownClock;
+    TallowinKit::Sleeper *m_sleeper;
+    // Counts the connections that became idle, so the oldest is known.
+    quint64 m_idleOrder = 0;
+    Refusals m_refusals;
+    TallowinKit::Listener *m_tcp;
+    QSet<Connection *> m_connections;
     QWebSocketServer *m_webSockets;
     struct PendingUpgrade
     {

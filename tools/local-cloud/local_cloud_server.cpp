@@ -55,6 +55,9 @@ LocalCloudServer::LocalCloudServer(const TallowinKit::Clock *clock, QObject *par
                                 return checkHead(head, arrival);
                             },
                             m_router.largestBody(), this);
+    m_http->setRefusals([this](TallowinKit::ConnectionAdmission::Verdict verdict) {
+        return refuseAtConnect(verdict);
+    });
 }
 
 LocalCloudServer::~LocalCloudServer()
@@ -197,23 +200,35 @@ HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpReque
 std::optional<HttpResponse> LocalCloudServer::checkHead(HttpRequest &head,
                                                         const HttpServer::Arrival &arrival)
 {
-    if (arrival.ownAccount && arrival.bodyLength <= 0)
+    if (arrival.bodyLength <= 0)
         return std::nullopt;
-    std::optional<HttpResponse> refusal;
-    if (!arrival.ownAccount) {
-        head.requestId = m_state->nextRequestId();
-        refusal = failure(head, 403, QStringLiteral("another_account"),
-                          QStringLiteral("This server answers only the account it runs as."));
-    } else if (const qint64 limit = m_router.match(head.method, head.segments).body.maxBytes;
-               arrival.bodyLength > limit) {
-        head.requestId = m_state->nextRequestId();
-        refusal = failure(
-            head, 413, QStringLiteral("payload_too_large"),
-            QStringLiteral("The request body is larger than %1 MiB.").arg(limit / (1024 * 1024)));
-    }
-    if (refusal)
-        record(head);
-    return refusal;
+    const qint64 limit = m_router.match(head.method, head.segments).body.maxBytes;
+    if (arrival.bodyLength <= limit)
+        return std::nullopt;
+    head.requestId = m_state->nextRequestId();
+    record(head);
+    return failure(
+        head, 413, QStringLiteral("payload_too_large"),
+        QStringLiteral("The request body is larger than %1 MiB.").arg(limit / (1024 * 1024)));
+}
+
+HttpResponse LocalCloudServer::refuseAtConnect(TallowinKit::ConnectionAdmission::Verdict verdict)
+{
+    HttpRequest none;
+    none.requestId = m_state->nextRequestId();
+    if (verdict == TallowinKit::ConnectionAdmission::Verdict::OtherAccount)
+        return failure(none, 403, QStringLiteral("another_account"),
+                       QStringLiteral("This server answers only the account it runs as."));
+    return failure(none, 503, QStringLiteral("busy"),
+                   QStringLiteral("The server holds as many connections as it takes; try again "
+                                  "once some have ended."));
+}
+
+void LocalCloudServer::setConnectionLimits(const TallowinKit::ConnectionLimits &limits,
+                                           TallowinKit::ConnectionAdmission::Owner owner,
+                                           TallowinKit::Sleeper *sleeper)
+{
+    m_http->setConnectionLimits(limits, std::move(owner), sleeper);
 }
 
 HttpResponse LocalCloudServer::handle(HttpRequest &request)
@@ -259,8 +274,11 @@ HttpResponse LocalCloudServer::answer(HttpRequest &request)
         return faultResponse(*fault, request);
 
     HttpResponse response;
-    const Router::Match match = m_router.match(request.method, request.segments);
-    if (request.method == "GET") {
+    // A HEAD is answered as its GET, without the body (the server leaves it out).
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const Router::Match match
+        = m_router.match(get ? QByteArrayLiteral("GET") : request.method, request.segments);
+    if (get) {
         if (std::optional<HttpResponse> site
             = serveHostedSite(*m_state, request, authenticate(request, Access::User)))
             return *site;

@@ -35,6 +35,13 @@ public:
     // Listening on 127.0.0.1 and an ephemeral port, or null (with a warning) when it cannot.
     static std::unique_ptr<LocalCloudServer> start(const TallowinKit::Clock *clock = nullptr);
 
+    // Before listening: what connections may hold (the stand-in's own limits by default), how a
+    // client's account is found (the kernel's lists when none is given), and what their times
+    // sleep on (the system's clock when none is).
+    void setConnectionLimits(const TallowinKit::ConnectionLimits &limits,
+                             TallowinKit::ConnectionAdmission::Owner owner = {},
+                             TallowinKit::Sleeper *sleeper = nullptr);
+
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
     // "http://127.0.0.1:<port>", without a path.
     QUrl baseUrl() const;
@@ -65,9 +72,11 @@ public:
 
 private:
     HttpResponse handle(HttpRequest &request);
-    // Refuses, before its body is read, a request of another account or one whose body is
-    // larger than its route takes.
+    // Refuses, before its body is read, a request whose body is larger than its route takes.
     std::optional<HttpResponse> checkHead(HttpRequest &head, const HttpServer::Arrival &arrival);
+    // What a connection refused as it connects is told: another account's 403, the newest past
+    // the cap 503.
+    HttpResponse refuseAtConnect(TallowinKit::ConnectionAdmission::Verdict verdict);
     HttpResponse answer(HttpRequest &request);
     // Writes what changed to the state file; the error (logged) when that failed.
     std::optional<QString> saveState(StateKeeping::OnFailure onFailure

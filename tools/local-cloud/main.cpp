@@ -9,6 +9,8 @@
 #include "roster.h"
 #include "state_file.h"
 
+#include "tallowin_kit/connection_limits.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -80,6 +82,8 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     const int quitSignalsFd = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
+    // A descriptor per connection: as many as the system lets this process have.
+    TallowinKit::raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tallowin-local-cloud"));
 

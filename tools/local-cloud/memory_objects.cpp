@@ -10,6 +10,7 @@ QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId
                                    const std::optional<QJsonObject> &metadata,
                                    const QString &createdBy)
 {
+    ++m_revision;
     const QString now = state.timestamp();
     QJsonObject object {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                         {QStringLiteral("workspace_id"), workspaceId},
@@ -38,6 +39,7 @@ const QList<QJsonObject> &MemoryObjects::listed(const QString &workspaceId) cons
 
 QList<QJsonObject> &MemoryObjects::objects(const QString &workspaceId)
 {
+    ++m_revision;
     if (m_keeping)
         m_changedLists.insert(workspaceId);
     m_handedOut.insert(workspaceId);
@@ -97,6 +99,7 @@ qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) 
 
 QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 {
+    ++m_revision;
     const qsizetype at = indexOf(workspaceId, id);
     if (at < 0)
         return nullptr;
@@ -106,6 +109,7 @@ QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 
 void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString &by)
 {
+    ++m_revision;
     object.insert(QStringLiteral("updated_at"), state.timestamp());
     const QString id = object.value(QStringLiteral("id")).toString();
     mayHaveChanged(workspaceOf(object), id);
@@ -114,6 +118,7 @@ void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString 
 
 bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
 {
+    ++m_revision;
     const auto removed = m_objects[workspaceId].removeIf(
         [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
     m_history.remove(id);
@@ -165,6 +170,7 @@ void MemoryObjects::startKeeping()
 
 void MemoryObjects::restore(const KeptRows &rows)
 {
+    ++m_revision;
     for (const KeptRows::Row &row : rows.rows()) {
         const QString kind = row.segment(0);
         if (kind == QLatin1String("object")) {
@@ -292,6 +298,7 @@ void MemoryObjects::changesSaved()
 
 void MemoryObjects::forgetKept()
 {
+    ++m_revision;
     m_objects.clear();
     m_history.clear();
     m_index.clear();

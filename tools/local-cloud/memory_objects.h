@@ -75,6 +75,9 @@ public:
     // metadata's "kind" when it has none of its own), the revisions, the provenance (the
     // metadata's "source"), the metadata's "verification" and what the tests seeded.
     QJsonObject detail(const QJsonObject &object);
+    // Goes up whenever an object may have changed (made, handed out, written, removed, read
+    // back), so what a reader derives from the objects is made again only when they changed.
+    quint64 revision() const { return m_revision; }
 
 private:
     void addRevision(CloudState &state, const QString &objectId, const QString &by);
@@ -87,6 +90,7 @@ private:
 
     QHash<QString, QList<QJsonObject>> m_objects;
     QHash<QString, History> m_history;
+    quint64 m_revision = 0;
     // Each object's place in its list as last seen, checked at each use; the workspaces that
     // lost an object since, and those whose lists were handed out as they are (a test's seed,
     // which may change them while it holds them), where an id without its hint is looked for.

@@ -11,8 +11,8 @@
 
 namespace LocalCloud {
 
-// The workspace's recorded decisions and dispatch templates, as the tests seed them (the
-// server makes them elsewhere), and every template applied. Reach it as
+// The workspace's recorded decisions (as agents record them, or tests seed them) and dispatch
+// templates (as the tests seed them), and every template applied. Reach it as
 // state.area<OrchestrationRecords>().
 struct OrchestrationRecords
 {

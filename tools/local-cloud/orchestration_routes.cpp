@@ -1,4 +1,5 @@
-// Decisions and dispatch templates: listing, and applying a template to a discussion.
+// Decisions and dispatch templates: listing and recording decisions, and applying a template to
+// a discussion.
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "orchestration_records.h"
@@ -57,25 +58,58 @@ HttpResponse listDecisions(CloudState &state, const HttpRequest &request, const 
 {
     const std::optional<QString> discussion = request.queryValue(QStringLiteral("discussion_id"));
     const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
-    QJsonArray rows;
-    for (const QJsonObject &decision :
-         state.area<OrchestrationRecords>().decisions.list(workspace.id)) {
+    const QList<QJsonObject> &decisions
+        = state.area<OrchestrationRecords>().decisions.list(workspace.id);
+    return pageOf(request, decisions.size(), [&](qsizetype place) -> std::optional<QJsonValue> {
+        const QJsonObject &decision = decisions.at(place);
         if (discussion && decision.value(QStringLiteral("discussion_id")).toString() != *discussion)
-            continue;
+            return std::nullopt;
         if (room && decision.value(QStringLiteral("room")).toString() != *room)
-            continue;
-        rows.append(decision);
+            return std::nullopt;
+        return decision;
+    });
+}
+
+// A decision an agent records; one it supersedes is marked so. Its room and discussion are
+// what the lists filter by.
+HttpResponse recordDecision(CloudState &state, const HttpRequest &request, const Caller &,
+                            const Workspace &workspace)
+{
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString title = body.value(QStringLiteral("title")).toString().trimmed();
+    if (title.isEmpty())
+        return badRequest(request, QStringLiteral("A decision needs a title."));
+    KeptRecords &decisions = state.area<OrchestrationRecords>().decisions;
+    const QString supersedes = body.value(QStringLiteral("supersedes")).toString();
+    if (!supersedes.isEmpty() && !decisions.find(workspace.id, supersedes))
+        return notFound(request, QStringLiteral("No such decision to supersede."));
+    const QString now = state.timestamp();
+    QJsonObject decision {{QStringLiteral("id"), state.newId(QStringLiteral("dec_"))},
+                          {QStringLiteral("title"), title},
+                          {QStringLiteral("status"), QStringLiteral("active")},
+                          {QStringLiteral("created_at"), now},
+                          {QStringLiteral("updated_at"), now}};
+    for (const char *member : {"rationale", "discussion_id", "room"}) {
+        const QString value = body.value(QLatin1String(member)).toString();
+        if (!value.isEmpty())
+            decision.insert(QLatin1String(member), value);
     }
-    return pageOfRows(request, rows);
+    if (!supersedes.isEmpty()) {
+        decision.insert(QStringLiteral("supersedes"), supersedes);
+        QJsonObject *earlier = decisions.edit(workspace.id, supersedes);
+        earlier->insert(QStringLiteral("status"), QStringLiteral("superseded"));
+        earlier->insert(QStringLiteral("updated_at"), now);
+    }
+    return ok(request, decisions.append(workspace.id, decision), {}, 201);
 }
 
 HttpResponse listTemplates(CloudState &state, const HttpRequest &request, const Caller &,
                            const Workspace &workspace)
 {
-    QJsonArray rows;
-    for (const QJsonObject &entry : state.area<OrchestrationRecords>().templates.list(workspace.id))
-        rows.append(entry);
-    return pageOfRows(request, rows);
+    const QList<QJsonObject> &templates
+        = state.area<OrchestrationRecords>().templates.list(workspace.id);
+    return pageOfEach(request, templates.size(),
+                      [&templates](qsizetype place) { return QJsonValue(templates.at(place)); });
 }
 
 HttpResponse applyTemplate(CloudState &state, const HttpRequest &request, const Caller &,
@@ -99,6 +133,8 @@ HttpResponse applyTemplate(CloudState &state, const HttpRequest &request, const 
 void registerOrchestrationRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/decisions"), listDecisions);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/decisions"), recordDecision, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/dispatch-templates"), listTemplates);
     addWorkspaceRoute(server, "POST", QStringLiteral("/dispatch-templates/{id}/apply"),
                       applyTemplate);

@@ -39,13 +39,14 @@ HttpResponse listRequests(CloudState &state, const HttpRequest &request, const C
 {
     const QString now = state.timestamp();
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
-    QJsonArray rows;
-    for (const QJsonObject &row : state.area<PermissionRequests>().requests.list(workspace.id)) {
-        const QJsonObject shown = withEffectiveStatus(row, now);
-        if (!status || shown.value(QStringLiteral("effective_status")).toString() == *status)
-            rows.append(shown);
-    }
-    return pageOfRows(request, rows);
+    const QList<QJsonObject> &requests
+        = state.area<PermissionRequests>().requests.list(workspace.id);
+    return pageOf(request, requests.size(), [&](qsizetype place) -> std::optional<QJsonValue> {
+        QJsonObject shown = withEffectiveStatus(requests.at(place), now);
+        if (status && shown.value(QStringLiteral("effective_status")).toString() != *status)
+            return std::nullopt;
+        return shown;
+    });
 }
 
 HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller &caller,

@@ -1,4 +1,4 @@
-// Relationships between the workspace's objects: listed whole, with both ends' current titles
+// Relationships between the workspace's objects: listed by page, with both ends' current titles
 // when asked, and created as given.
 #include "board_objects.h"
 #include "cloud_state.h"
@@ -48,35 +48,68 @@ QJsonObject Relationships::add(CloudState &state, const QString &workspaceId,
     return row;
 }
 
+namespace {
+
+QString endsKey(const QString &source, const QString &target, const QString &type)
+{
+    return source + QLatin1Char('\n') + target + QLatin1Char('\n') + type;
+}
+
+} // namespace
+
+bool Relationships::holds(const QString &workspaceId, const QString &source, const QString &target,
+                          const QString &type) const
+{
+    Ends &ends = m_ends[workspaceId];
+    if (ends.revision != m_rows.revision() || (ends.keys.isEmpty() && !list(workspaceId).isEmpty())) {
+        ends.keys.clear();
+        for (const QJsonObject &row : list(workspaceId))
+            ends.keys.insert(endsKey(row.value(QStringLiteral("source_object_id")).toString(),
+                                     row.value(QStringLiteral("target_object_id")).toString(),
+                                     row.value(QStringLiteral("type")).toString()));
+        ends.revision = m_rows.revision();
+    }
+    return ends.keys.contains(endsKey(source, target, type));
+}
+
+qsizetype relationshipPlaces(CloudState &state, const QString &workspaceId)
+{
+    return state.area<Relationships>().list(workspaceId).size()
+        + state.area<BoardObjects>().edges.list(workspaceId).size();
+}
+
+std::optional<QJsonObject> relationshipAt(CloudState &state, const QString &workspaceId,
+                                          qsizetype place)
+{
+    const Relationships &relationships = state.area<Relationships>();
+    const QList<QJsonObject> &rows = relationships.list(workspaceId);
+    if (place < rows.size())
+        return rows.at(place);
+    const QJsonObject &edge = state.area<BoardObjects>().edges.list(workspaceId).at(place - rows.size());
+    const QString source = edge.value(QStringLiteral("source")).toString();
+    const QString target = edge.value(QStringLiteral("target")).toString();
+    const QString type = edge.value(QStringLiteral("type")).toString();
+    if (relationships.holds(workspaceId, source, target, type))
+        return std::nullopt;
+    QJsonObject row {{QStringLiteral("id"), edge.value(QStringLiteral("id"))},
+                     {QStringLiteral("workspace_id"), workspaceId},
+                     {QStringLiteral("source_object_id"), source},
+                     {QStringLiteral("target_object_id"), target},
+                     {QStringLiteral("type"), type},
+                     {QStringLiteral("created_at"), edge.value(QStringLiteral("created_at"))}};
+    if (edge.value(QStringLiteral("metadata")).isObject())
+        row.insert(QStringLiteral("metadata_json"),
+                   QString::fromUtf8(QJsonDocument(edge.value(QStringLiteral("metadata")).toObject())
+                                         .toJson(QJsonDocument::Compact)));
+    return row;
+}
+
 QList<QJsonObject> workspaceRelationships(CloudState &state, const QString &workspaceId)
 {
-    QList<QJsonObject> rows = state.area<Relationships>().list(workspaceId);
-    const auto key = [](const QString &source, const QString &target, const QString &type) {
-        return source + QLatin1Char('\n') + target + QLatin1Char('\n') + type;
-    };
-    QSet<QString> listed;
-    for (const QJsonObject &row : std::as_const(rows))
-        listed.insert(key(row.value(QStringLiteral("source_object_id")).toString(),
-                          row.value(QStringLiteral("target_object_id")).toString(),
-                          row.value(QStringLiteral("type")).toString()));
-    for (const QJsonObject &edge : state.area<BoardObjects>().edges.list(workspaceId)) {
-        const QString source = edge.value(QStringLiteral("source")).toString();
-        const QString target = edge.value(QStringLiteral("target")).toString();
-        const QString type = edge.value(QStringLiteral("type")).toString();
-        if (listed.contains(key(source, target, type)))
-            continue;
-        QJsonObject row {{QStringLiteral("id"), edge.value(QStringLiteral("id"))},
-                         {QStringLiteral("workspace_id"), workspaceId},
-                         {QStringLiteral("source_object_id"), source},
-                         {QStringLiteral("target_object_id"), target},
-                         {QStringLiteral("type"), type},
-                         {QStringLiteral("created_at"), edge.value(QStringLiteral("created_at"))}};
-        if (edge.value(QStringLiteral("metadata")).isObject())
-            row.insert(
-                QStringLiteral("metadata_json"),
-                QString::fromUtf8(QJsonDocument(edge.value(QStringLiteral("metadata")).toObject())
-                                      .toJson(QJsonDocument::Compact)));
-        rows.append(row);
+    QList<QJsonObject> rows;
+    for (qsizetype place = 0; place < relationshipPlaces(state, workspaceId); ++place) {
+        if (std::optional<QJsonObject> row = relationshipAt(state, workspaceId, place))
+            rows.append(std::move(*row));
     }
     return rows;
 }
@@ -88,20 +121,24 @@ HttpResponse listRelationships(CloudState &state, const HttpRequest &request, co
 {
     const bool withTitles
         = request.queryValue(QStringLiteral("include_titles")) == QStringLiteral("1");
-    QJsonArray rows;
-    for (QJsonObject row : workspaceRelationships(state, workspace.id)) {
-        if (withTitles) {
-            for (const auto &[end, key] : {std::pair("source_object_id", "source_title"),
-                                           std::pair("target_object_id", "target_title")}) {
-                const auto title
-                    = titleOf(state, workspace.id, row.value(QLatin1String(end)).toString());
-                if (title)
-                    row.insert(QLatin1String(key), *title);
+    return pageOf(
+        request, relationshipPlaces(state, workspace.id),
+        [&](qsizetype place) -> std::optional<QJsonValue> {
+            std::optional<QJsonObject> row = relationshipAt(state, workspace.id, place);
+            if (!row)
+                return std::nullopt;
+            if (withTitles) {
+                for (const auto &[end, key] : {std::pair("source_object_id", "source_title"),
+                                               std::pair("target_object_id", "target_title")}) {
+                    const auto title
+                        = titleOf(state, workspace.id, row->value(QLatin1String(end)).toString());
+                    if (title)
+                        row->insert(QLatin1String(key), *title);
+                }
             }
-        }
-        rows.append(row);
-    }
-    return pageOfRows(request, rows, {{"workspace_id", workspace.id}});
+            return *row;
+        },
+        {{"workspace_id", workspace.id}});
 }
 
 HttpResponse createRelationship(CloudState &state, const HttpRequest &request, const Caller &,

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -42,15 +43,30 @@ public:
     {
         return m_rows.list(workspaceId);
     }
+    // Whether one of the workspace's relationships has these ends and type (found at once: the
+    // keys are made again only after the relationships changed).
+    bool holds(const QString &workspaceId, const QString &source, const QString &target,
+               const QString &type) const;
 
 private:
     ChangedRows m_changes;
     KeptRecords m_rows {m_changes, QStringLiteral("relationship")};
+    struct Ends
+    {
+        quint64 revision = 0;
+        QSet<QString> keys;
+    };
+    mutable QHash<QString, Ends> m_ends;
 };
 
 // Every relationship of a workspace as the server lists it: those made as relationships, then
 // the edges attached to its work packages, which the server keeps as relationships too (an edge
 // that repeats one of the first, same ends and type, is listed once).
 QList<QJsonObject> workspaceRelationships(CloudState &state, const QString &workspaceId);
+// The same a row at a time, to page through: how many places there are, and the row at one
+// (none for an edge that repeats a relationship).
+qsizetype relationshipPlaces(CloudState &state, const QString &workspaceId);
+std::optional<QJsonObject> relationshipAt(CloudState &state, const QString &workspaceId,
+                                          qsizetype place);
 
 } // namespace LocalCloud

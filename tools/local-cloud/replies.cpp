@@ -18,28 +18,88 @@ HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonO
     return response;
 }
 
-HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJsonObject meta)
+namespace {
+
+// The page a request asks for: from "cursor", at most "limit" rows; none when either is refused.
+struct PageAsked
 {
-    qsizetype limit = rows.size();
+    qsizetype start = 0;
+    qsizetype limit = 0;
+};
+
+std::optional<PageAsked> pageAsked(const HttpRequest &request, qsizetype count,
+                                   std::optional<HttpResponse> &refused)
+{
+    PageAsked asked {0, count};
     if (const std::optional<QString> text = request.queryValue(QStringLiteral("limit"))) {
         bool ok = false;
-        limit = text->toLongLong(&ok);
-        if (!ok || limit < 1)
-            return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+        asked.limit = text->toLongLong(&ok);
+        if (!ok || asked.limit < 1) {
+            refused = badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+            return std::nullopt;
+        }
     }
-    qsizetype start = 0;
     if (const std::optional<QString> text = request.queryValue(QStringLiteral("cursor"));
         text && !text->isEmpty()) {
         bool ok = false;
-        start = text->toLongLong(&ok);
-        if (!ok || start < 0)
-            return badRequest(request, QStringLiteral("Unknown cursor."));
+        asked.start = text->toLongLong(&ok);
+        if (!ok || asked.start < 0) {
+            refused = badRequest(request, QStringLiteral("Unknown cursor."));
+            return std::nullopt;
+        }
     }
+    return asked;
+}
+
+} // namespace
+
+HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJsonObject meta)
+{
+    return pageOfEach(
+        request, rows.size(), [&rows](qsizetype at) { return rows.at(at); }, std::move(meta));
+}
+
+HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
+                        const std::function<QJsonValue(qsizetype at)> &rowAt, QJsonObject meta)
+{
+    std::optional<HttpResponse> refused;
+    const std::optional<PageAsked> asked = pageAsked(request, count, refused);
+    if (!asked)
+        return *refused;
     QJsonArray page;
-    for (qsizetype at = start; at < rows.size() && page.size() < limit; ++at)
-        page.append(rows.at(at));
-    if (start + page.size() < rows.size())
-        meta.insert(QStringLiteral("next_cursor"), QString::number(start + page.size()));
+    for (qsizetype at = asked->start; at < count && page.size() < asked->limit; ++at)
+        page.append(rowAt(at));
+    if (asked->start + page.size() < count)
+        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
+    return ok(request, page, meta);
+}
+
+HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
+                    QJsonObject meta)
+{
+    std::optional<HttpResponse> refused;
+    const std::optional<PageAsked> asked = pageAsked(request, count, refused);
+    if (!asked)
+        return *refused;
+    // The cursor counts matching rows: those before it are passed over, and one match past the
+    // page says whether rows remain.
+    QJsonArray page;
+    qsizetype matched = 0;
+    bool more = false;
+    for (qsizetype at = 0; at < count; ++at) {
+        std::optional<QJsonValue> row = rowAt(at);
+        if (!row)
+            continue;
+        if (matched++ < asked->start)
+            continue;
+        if (page.size() == asked->limit) {
+            more = true;
+            break;
+        }
+        page.append(std::move(*row));
+    }
+    if (more)
+        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
     return ok(request, page, meta);
 }
 

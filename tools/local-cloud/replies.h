@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <functional>
+#include <optional>
+
 namespace LocalCloud {
 
 // The success envelope {"data", "meta": {"request_id", ...}}; `meta` adds members to meta.
@@ -16,6 +19,17 @@ HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonO
 // the position after the page, while rows remain. 400 for a limit or cursor that is not a whole
 // number (a limit above 0).
 HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJsonObject meta = {});
+// The same over `count` rows made on demand, `rowAt(i)` the row at position i: only the page's
+// rows are made.
+HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
+                        const std::function<QJsonValue(qsizetype at)> &rowAt,
+                        QJsonObject meta = {});
+// The same over rows made on demand and filtered: `rowAt(i)` is the row at position i of
+// `count`, or none when it does not match the request's filter, and the cursor counts matches.
+// Only the rows up to the page's end and one match past it are made.
+using RowAt = std::function<std::optional<QJsonValue>(qsizetype at)>;
+HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
+                    QJsonObject meta = {});
 // The error body {"error": {"code", "message"}, "meta": {"request_id"}}.
 HttpResponse failure(const HttpRequest &request, int status, const QString &code,
                      const QString &message);

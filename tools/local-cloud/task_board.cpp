@@ -262,6 +262,29 @@ const QList<QJsonObject> &TaskBoard::tasks(CloudState &state, const QString &wor
     return m_tasks.list(workspaceId);
 }
 
+const QList<qsizetype> &TaskBoard::placesWithStatus(const QString &workspaceId,
+                                                    const QString &status)
+{
+    StatusIndex &index = m_byStatus[workspaceId];
+    if (index.revision != m_tasks.revision() || index.places.isEmpty()) {
+        index.places.clear();
+        index.places.insert(QString(), {}); // made, though the board may be empty
+        const QList<QJsonObject> &cards = m_tasks.list(workspaceId);
+        for (qsizetype place = 0; place < cards.size(); ++place)
+            index
+                .places[cards.at(place)
+                            .value(QLatin1String("content"))
+                            .toObject()
+                            .value(QLatin1String("status"))
+                            .toString()]
+                .append(place);
+        index.revision = m_tasks.revision();
+    }
+    static const QList<qsizetype> none;
+    const auto found = index.places.constFind(status);
+    return found == index.places.constEnd() ? none : *found;
+}
+
 void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId)
 {
     const QDateTime now = state.now();

@@ -99,6 +99,14 @@ public:
     const QJsonObject *task(const QString &workspaceId, const QString &taskId) const;
     // Cards of a workspace in creation order, after returning expired leases to the board.
     const QList<QJsonObject> &tasks(CloudState &state, const QString &workspaceId);
+    // The places in that list of the cards with that status, in order (as of the last call to
+    // `tasks`): made again only after the board changed, so a page of one status costs its page.
+    const QList<qsizetype> &placesWithStatus(const QString &workspaceId, const QString &status);
+    // The card's place in that list, or -1.
+    qsizetype placeOf(const QString &workspaceId, const QString &taskId) const
+    {
+        return m_tasks.indexOf(workspaceId, taskId);
+    }
     // One verb ("claim", "start", ...) by `agentId` with the request body.
     Outcome act(CloudState &state, const QString &workspaceId, const QString &taskId,
                 const QString &verb, const QString &agentId, const QJsonObject &body);
@@ -124,6 +132,13 @@ private:
     QHash<QString, QSet<QString>> m_held;
     QHash<QString, std::multimap<QDateTime, QString>> m_blocked;
     QHash<QString, QDateTime> m_blockedSince;
+    // Per workspace, the places of each status's cards, as of the cards' revision.
+    struct StatusIndex
+    {
+        quint64 revision = 0;
+        QHash<QString, QList<qsizetype>> places;
+    };
+    QHash<QString, StatusIndex> m_byStatus;
 };
 
 } // namespace LocalCloud

@@ -33,31 +33,42 @@ HttpResponse listTasks(CloudState &state, const HttpRequest &request, const Call
     if (!cursorOk || start < 0)
         return badRequest(request, QStringLiteral("Unknown cursor."));
 
-    // With a room, only the cards attached to that work package.
+    // The places of the cards that match, in the board's order: a room's own cards, a
+    // status's from the board's index, or every card; the page is cut from those alone.
+    TaskBoard &board = state.area<TaskBoard>();
+    const QList<QJsonObject> &cards = board.tasks(state, workspace.id);
+    const bool byStatus = status && !status->isEmpty();
     const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
-    QSet<QString> inRoom;
+    QList<qsizetype> places;
+    qsizetype matching = cards.size();
     if (room && !room->isEmpty()) {
-        for (const QJsonObject *edge : state.area<BoardObjects>().edgesFrom(workspace.id, *room))
-            inRoom.insert(edge->value(QLatin1String("target")).toString());
+        for (const QJsonObject *edge : state.area<BoardObjects>().edgesFrom(workspace.id, *room)) {
+            const qsizetype place
+                = board.placeOf(workspace.id, edge->value(QLatin1String("target")).toString());
+            if (place >= 0 && !places.contains(place))
+                places.append(place);
+        }
+        std::sort(places.begin(), places.end());
+        if (byStatus)
+            places.removeIf([&](qsizetype place) {
+                return cards.at(place)
+                           .value(QLatin1String("content"))
+                           .toObject()
+                           .value(QLatin1String("status"))
+                           .toString()
+                    != *status;
+            });
+        matching = places.size();
+    } else if (byStatus) {
+        places = board.placesWithStatus(workspace.id, *status);
+        matching = places.size();
     }
-    QList<QJsonObject> matching;
-    for (const QJsonObject &task : state.area<TaskBoard>().tasks(state, workspace.id)) {
-        const QString taskStatus = task.value(QLatin1String("content"))
-                                       .toObject()
-                                       .value(QLatin1String("status"))
-                                       .toString();
-        if (status && !status->isEmpty() && *status != taskStatus)
-            continue;
-        if (room && !room->isEmpty()
-            && !inRoom.contains(task.value(QLatin1String("id")).toString()))
-            continue;
-        matching.append(task);
-    }
+    const bool all = !(room && !room->isEmpty()) && !byStatus;
     QJsonArray page;
-    for (qsizetype i = start; i < matching.size() && page.size() < limit; ++i)
-        page.append(matching.at(i));
+    for (qsizetype i = start; i < matching && page.size() < limit; ++i)
+        page.append(cards.at(all ? i : places.at(i)));
     QJsonObject meta {{QStringLiteral("workspace_id"), workspace.id}};
-    if (start + page.size() < matching.size())
+    if (start + page.size() < matching)
         meta.insert(QStringLiteral("next_cursor"), QString::number(start + page.size()));
     return ok(request, page, meta);
 }

@@ -115,6 +115,16 @@ bool CloudCalls::cancel(Call &call)
 void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQuery &query,
                       const std::optional<QJsonObject> &body, Done done)
 {
+    if (body)
+        sendBytes(method, path, query, QJsonDocument(*body).toJson(QJsonDocument::Compact),
+                  QStringLiteral("application/json"), std::move(done));
+    else
+        sendBytes(method, path, query, QByteArray(), QString(), std::move(done));
+}
+
+void CloudCalls::sendBytes(const QByteArray &method, const QString &path, const QUrlQuery &query,
+                           const QByteArray &bytes, const QString &contentType, Done done)
+{
     const std::shared_ptr<Call> call = m_current;
     if (call && call->cancelled && !call->sent) {
         done(failure(0, QStringLiteral("The call was cancelled; nothing was sent.")));
@@ -145,10 +155,9 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
             : TallowinKit::WriteRetry::newKey();
         request.setRawHeader(TallowinKit::WriteRetry::keyHeader, key.toUtf8());
     }
-    if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        outgoing->bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    }
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    outgoing->bytes = bytes;
     transmit(std::move(outgoing));
 }
 

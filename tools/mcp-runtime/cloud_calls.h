@@ -86,6 +86,10 @@ public:
     // anything is sent. `done` may run before send returns.
     void send(const QByteArray &method, const QString &path, const QUrlQuery &query,
               const std::optional<QJsonObject> &body, Done done);
+    // The same with a body of `contentType` as it is (a file's bytes); none when `contentType`
+    // is empty.
+    void sendBytes(const QByteArray &method, const QString &path, const QUrlQuery &query,
+                   const QByteArray &bytes, const QString &contentType, Done done);
 
 private:
     // One request, kept for its resends.

@@ -1,6 +1,8 @@
 #include "workspace_tools.h"
 
+#include "record_tools.h"
 #include "schema_check.h"
+#include "tool_parts.h"
 
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
@@ -12,43 +14,7 @@
 
 namespace {
 
-using Done = WorkspaceTools::Done;
-using Outcome = WorkspaceTools::Outcome;
-
-QString textArgument(const QJsonObject &arguments, const char *name)
-{
-    const QJsonValue value = arguments.value(QLatin1String(name));
-    if (value.isDouble())
-        return QString::number(value.toInteger());
-    return value.toString().trimmed();
-}
-
-// An empty or dot-only id becomes an empty segment, which CloudCalls refuses to send.
-QString segment(const QString &id)
-{
-    return TallowinKit::pathSegment(id);
-}
-
-Outcome failed(const QString &text)
-{
-    return {true, text};
-}
-
-Outcome succeeded(const QJsonValue &data)
-{
-    const QJsonDocument document = data.isArray()
-        ? QJsonDocument(data.toArray())
-        : QJsonDocument(data.isObject() ? data.toObject() : QJsonObject {{"value", data}});
-    return {false, QString::fromUtf8(document.toJson(QJsonDocument::Compact))};
-}
-
-// Hands a reply on as the tool's outcome.
-CloudCalls::Done passOn(Done done)
-{
-    return [done = std::move(done)](const CloudCalls::Reply &reply) {
-        done(reply.error.isEmpty() ? succeeded(reply.data) : failed(reply.error));
-    };
-}
+using namespace ToolParts;
 
 // The agent a card move is made for: the session's own when it has one (another agent's id is
 // refused, so no agent moves cards in someone else's name), else the one named.
@@ -71,26 +37,6 @@ std::optional<QString> actingAgent(const RuntimeSettings &settings, const QJsonO
     }
     return own;
 }
-
-std::optional<QString> requiredText(const QJsonObject &arguments, const char *name, Done &done)
-{
-    const QString value = textArgument(arguments, name);
-    if (value.isEmpty()) {
-        done(failed(QString::fromLatin1(name) + QStringLiteral(" is required.")));
-        return std::nullopt;
-    }
-    return value;
-}
-
-void addQuery(QUrlQuery &query, const QJsonObject &arguments, const char *argument,
-              const char *parameter)
-{
-    const QString value = textArgument(arguments, argument);
-    if (!value.isEmpty())
-        query.addQueryItem(QString::fromLatin1(parameter), value);
-}
-
-using Handler = std::function<void(CloudCalls &, const QJsonObject &, Done)>;
 
 // One verb of the card state machine, sent for the acting agent with the body the verb takes.
 Handler cardMove(const char *verb,
@@ -311,32 +257,6 @@ void workspaceContext(CloudCalls &cloud, const QJsonObject &, Done done)
                });
 }
 
-QJsonObject stringProperty(const QString &description)
-{
-    return {{QStringLiteral("type"), QStringLiteral("string")},
-            {QStringLiteral("description"), description}};
-}
-
-QJsonObject integerProperty(const QString &description)
-{
-    return {{QStringLiteral("type"), QStringLiteral("integer")},
-            {QStringLiteral("description"), description}};
-}
-
-QJsonObject objectProperty(const QString &description)
-{
-    return {{QStringLiteral("type"), QStringLiteral("object")},
-            {QStringLiteral("description"), description}};
-}
-
-QJsonObject idListProperty(const QString &description)
-{
-    return {
-        {QStringLiteral("type"), QStringLiteral("array")},
-        {QStringLiteral("items"), QJsonObject {{QStringLiteral("type"), QStringLiteral("string")}}},
-        {QStringLiteral("description"), description}};
-}
-
 const QJsonObject cardProperties {
     {QStringLiteral("taskId"), stringProperty(QStringLiteral("The card's id."))},
     {QStringLiteral("agentId"), stringProperty(QStringLiteral("Your agent id."))}};
@@ -350,22 +270,11 @@ QJsonObject withCard(QJsonObject properties)
 
 } // namespace
 
-struct WorkspaceTools::Tool
-{
-    QString name;
-    QString description;
-    QJsonObject properties;
-    QStringList required;
-    // Its calls change the workspace: its requests carry the call's idempotency key.
-    bool writes = false;
-    Handler run;
-};
-
 namespace {
 
 const QList<WorkspaceTools::Tool> &tools()
 {
-    static const QList<WorkspaceTools::Tool> table {
+    static const QList<WorkspaceTools::Tool> table = QList<WorkspaceTools::Tool> {
         {QStringLiteral("tallowin_publish_event"),
          QStringLiteral("Publish an event to the workspace: your reply on topic "
                         "\"agent.message\", with parentId to answer in a thread and "
@@ -448,6 +357,27 @@ const QList<WorkspaceTools::Tool> &tools()
          {QStringLiteral("taskId")},
          true,
          cardMove("release")},
+        {QStringLiteral("tallowin_fail_task"),
+         QStringLiteral("Fail a card whose work truly cannot be done as asked, saying why."),
+         withCard({{QStringLiteral("error"), stringProperty(QStringLiteral("Why it cannot."))}}),
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("fail",
+                  [](const QJsonObject &arguments, QJsonObject &body) {
+                      body.insert(QStringLiteral("error"), textArgument(arguments, "error"));
+                  })},
+        {QStringLiteral("tallowin_unblock_task"),
+         QStringLiteral("Put a blocked card back in play once what it waited on has come."),
+         cardProperties,
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("unblock")},
+        {QStringLiteral("tallowin_reopen_task"),
+         QStringLiteral("Reopen a completed or failed card whose work is not done after all."),
+         cardProperties,
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("reopen")},
         {QStringLiteral("tallowin_list_tasks"),
          QStringLiteral("List the cards of your room's board (or of workPackageId)."),
          {{QStringLiteral("status"), stringProperty(QStringLiteral("Only cards in this status."))},
@@ -482,7 +412,7 @@ const QList<WorkspaceTools::Tool> &tools()
          {},
          false,
          workspaceContext},
-    };
+    } + recordTools();
     return table;
 }
 

@@ -2,6 +2,7 @@
 
 #include "agents/adapters/coding_tools.h"
 #include "agents/providers/provider_registry.h"
+#include "foundation/locale_dates.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QLocale>
@@ -47,11 +48,8 @@ QString relativeAgeText(const QDateTime &date, const QDateTime &now)
         return QStringLiteral("yesterday");
     if (age < 1209600)
         return agoText(qint64(age / 86400), QStringLiteral("day"));
-    const QDate day = date.toLocalTime().date();
-    const QLocale locale;
-    return day.year() == now.toLocalTime().date().year()
-        ? locale.toString(day, QStringLiteral("MMM d"))
-        : locale.toString(day, QStringLiteral("MMM d, yyyy"));
+    return LocaleDates::dayMonth(QLocale(), date.toLocalTime().date(), LocaleDates::Month::Short,
+                                 now.toLocalTime().date().year());
 }
 
 QString relativeAgeText(const std::optional<QString> &timestamp, const QString &fallback,

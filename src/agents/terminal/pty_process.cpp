@@ -2,6 +2,7 @@
 
 #include "agents/terminal/pane_home.h"
 #include "agents/terminal/pty_handover.h"
+#include "agents/terminal/pty_writer.h"
 #include "agents/terminal/terminal_logging.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
@@ -125,6 +125,14 @@ struct ChildExec
 {
     const auto *exec = static_cast<const ChildExec *>(context);
     execChild(exec->program, exec->argv, exec->envp, exec->cwd);
+}
+
+constexpr auto homeProgramName = "tallowin-pane-home";
+
+std::optional<QString> &homeProgramSet()
+{
+    static std::optional<QString> set;
+    return set;
 }
 
 } // namespace
@@ -396,7 +404,25 @@ PtyProcess::~PtyProcess()
                 while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) { }
             }).detach();
     }
-    closeMaster();
+    closeMaster(Loss::Unsaid);
+}
+
+void PtyProcess::setHomeProgram(const QString &path)
+{
+    homeProgramSet() = path;
+}
+
+QString PtyProcess::homeProgram()
+{
+    if (homeProgramSet())
+        return *homeProgramSet();
+    static const QString beside = [] {
+        const QFileInfo self(QStringLiteral("/proc/self/exe"));
+        const QFileInfo home(QFileInfo(self.canonicalFilePath()).dir(),
+                             QLatin1String(homeProgramName));
+        return home.isExecutable() && home.isFile() ? home.absoluteFilePath() : QString();
+    }();
+    return beside;
 }
 
 bool PtyProcess::start(const PtyLaunch &launch, QString *error)
@@ -406,9 +432,13 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
             *error = QStringLiteral("already started");
         return false;
     }
+    // With a home program, it is what the terminal's child execs, and it starts the pane's.
+    const QString home = homeProgram();
     const QString program = resolveProgram(launch);
-    const QByteArray programBytes = program.toLocal8Bit();
-    const CStringList argv(QStringList {launch.program} + launch.arguments);
+    const QByteArray programBytes = (home.isEmpty() ? program : home).toLocal8Bit();
+    const CStringList argv(home.isEmpty()
+                               ? QStringList {launch.program} + launch.arguments
+                               : QStringList {home, program, launch.program} + launch.arguments);
     const CStringList envp(launch.environment);
     const QByteArray cwd = launch.workingDirectory.toLocal8Bit();
 
@@ -426,6 +456,8 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
         return false;
     }
     // Everything the pane starts stays in the child's home and ends with the pane.
+    if (pid == 0 && !home.isEmpty())
+        execChildOf(&exec);
     if (pid == 0)
         PaneHome::run(execChildOf, &exec);
 
@@ -445,9 +477,6 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
                 && m_readPacing();
         });
     m_ownerReads = true;
-    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyProcess::onWritable);
 
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (m_pidfd >= 0) {
@@ -469,48 +498,91 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
 
 void PtyProcess::write(const QByteArray &bytes)
 {
+    queueWrite(bytes, false);
+}
+
+void PtyProcess::writeReply(const QByteArray &bytes)
+{
+    queueWrite(bytes, true);
+}
+
+qsizetype PtyProcess::pendingWriteBytes() const
+{
+    return m_writer ? static_cast<qsizetype>(m_writer->pending()) : 0;
+}
+
+void PtyProcess::queueWrite(const QByteArray &bytes, bool reply)
+{
     if (m_master < 0 || bytes.isEmpty())
         return;
-    if (m_writeQueue.size() + bytes.size() > maxPendingWriteBytes) {
-        if (!m_writesDropped)
-            qCWarning(lcTerminal) << "pty child is not reading its input; dropping writes";
-        m_writesDropped = true;
-        flushWrites();
-        return;
-    }
-    m_writesDropped = false;
-    m_writeQueue.append(bytes);
     m_bytesQueued += bytes.size();
     m_lastWrite = std::chrono::steady_clock::now();
     m_readWatch.resume();
-    flushWrites();
-}
-
-void PtyProcess::flushWrites()
-{
-    while (!m_writeQueue.isEmpty() && m_master >= 0) {
-        const ssize_t n = ::write(m_master, m_writeQueue.constData(), m_writeQueue.size());
-        if (n > 0) {
-            m_writeQueue.remove(0, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            m_writeNotifier->setEnabled(true);
+    qsizetype written = 0;
+    // While nothing waits for the writer, what the terminal takes now goes in from here: a key's
+    // echo waits for no other thread.
+    if (!m_writer || m_writer->pending() == 0) {
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.constData() + written,
+                                      static_cast<size_t>(bytes.size() - written));
+            if (n > 0) {
+                written += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (!reply)
+                announceLoss(bytes.size() - written, QString::fromLocal8Bit(strerror(errno)));
             return;
         }
-        qCWarning(lcTerminal) << "pty write failed:" << strerror(errno);
-        m_writeQueue.clear();
-        break;
+        if (written == bytes.size())
+            return;
     }
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(false);
+    if (!m_writer) {
+        m_writer = std::make_unique<PtyWriter>(m_master, maxPendingReplyBytes, [this] {
+            QMetaObject::invokeMethod(this, &PtyProcess::onWriterWoke, Qt::QueuedConnection);
+        });
+    }
+    m_writer->push(written == 0 ? bytes : bytes.sliced(written), reply);
+    if (reply && m_writer->pendingReplies() > maxPendingReplyBytes)
+        holdReading(true);
 }
 
-void PtyProcess::onWritable()
+void PtyProcess::onWriterWoke()
 {
-    flushWrites();
+    if (!m_writer)
+        return;
+    if (const std::optional<PtyWriter::Failure> failure = m_writer->takeFailure())
+        announceLoss(failure->inputBytes, failure->reason);
+    if (m_readHeld && m_writer->pendingReplies() <= maxPendingReplyBytes / 2)
+        holdReading(false);
+}
+
+void PtyProcess::holdReading(bool held)
+{
+    if (m_readHeld == held)
+        return;
+    m_readHeld = held;
+    if (held) {
+        // The reader thread stops too once its inbox is full, which nothing takes now.
+        if (m_ownerReads)
+            m_readWatch.setEnabled(false);
+        return;
+    }
+    if (m_ownerReads && !m_readEnded)
+        m_readWatch.setEnabled(true);
+    if (m_reader)
+        QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
+}
+
+void PtyProcess::announceLoss(qint64 bytes, const QString &reason)
+{
+    if (bytes <= 0)
+        return;
+    qCWarning(lcTerminal) << "pty input not written:" << bytes << "bytes," << reason;
+    Q_EMIT inputLost(bytes, reason);
 }
 
 void PtyProcess::setWindowSize(int columns, int rows)
@@ -585,7 +657,7 @@ qint64 PtyProcess::terminalReads() const
 
 void PtyProcess::readOwned()
 {
-    if (!m_ownerReads)
+    if (!m_ownerReads || m_readHeld)
         return;
     // One read a turn: what is left makes the notifier fire again.
     const ssize_t n = ::read(m_master, m_readBuffer.data(), readChunk);
@@ -619,6 +691,9 @@ void PtyProcess::readOwned()
 
 void PtyProcess::takeRead()
 {
+    // Held for the replies to go in: what the reader read waits, and so does the child.
+    if (m_readHeld)
+        return;
     QPointer<PtyProcess> self = this;
     qsizetype total = 0;
     QElapsedTimer started;
@@ -737,11 +812,13 @@ void PtyProcess::finish()
     if (m_finished || !m_reaped)
         return;
     m_finished = true;
+    QPointer<PtyProcess> self = this;
     closeMaster();
-    Q_EMIT finished(m_waitStatus);
+    if (self)
+        Q_EMIT finished(m_waitStatus);
 }
 
-void PtyProcess::closeMaster()
+void PtyProcess::closeMaster(Loss loss)
 {
     // The reader stops before its descriptor closes; what it still holds is not wanted now.
     if (m_reader) {
@@ -750,10 +827,15 @@ void PtyProcess::closeMaster()
     m_reader.reset();
     m_ownerReads = false;
     m_readWatch.reset();
-    m_writeNotifier.reset();
+    // The writer stops before the descriptor closes; what it held never goes in.
+    std::optional<PtyWriter::Failure> lost;
+    if (m_writer)
+        lost = m_writer->stop(QStringLiteral("the program ended before it read them"));
+    m_writer.reset();
     if (m_master >= 0) {
         close(m_master);
         m_master = -1;
     }
-    m_writeQueue.clear();
+    if (lost && loss == Loss::Announced)
+        announceLoss(lost->inputBytes, lost->reason);
 }

@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 
-class QSocketNotifier;
 class PtyReader;
+class PtyWriter;
 
 // What a pane child is started with. The environment list replaces the parent's environment.
 struct PtyLaunch
@@ -41,6 +41,11 @@ struct PtyLaunch
 // wake gap passed since the first of it (PtyHandover). Once the terminal has been empty for the
 // quiet spell and the owner has taken all it read, the thread parks and the owner reads again;
 // only one of them ever reads the terminal, so the bytes keep their order.
+// Every write into the child (a person's keys and pastes, typed work, replies to the program's
+// queries) takes one road, write() or writeReply(): what the terminal takes at once goes in on
+// the owning thread, and the rest, in order and whole, from a writer thread of its own
+// (`PtyWriter`) as the child reads it. Replies a child does not read hold its output back instead
+// of being dropped; input that cannot go in is announced (inputLost()).
 // Everything else happens on the owning thread's event loop, and no call blocks.
 class PtyProcess : public QObject
 {
@@ -48,9 +53,11 @@ class PtyProcess : public QObject
 public:
     // How long a child has after terminate() before its process group is killed.
     static constexpr TallowinKit::Milliseconds terminateGrace {5000};
-    // The most queued for a child that does not read (replies to a flood of terminal queries);
-    // what does not fit is dropped.
-    static constexpr qsizetype maxPendingWriteBytes = 4 * 1024 * 1024;
+    // The replies to the program's queries kept for a child that does not read them before its
+    // output waits to be read (a flood of queries then waits in the child, which blocks on a full
+    // terminal); its reading goes on once half of them went in. Its input (a paste, typed work,
+    // keys) is never held to a bound: all of it goes in as the child reads.
+    static constexpr qsizetype maxPendingReplyBytes = 4 * 1024 * 1024;
     // What the reader thread holds before it waits for the owner to take some.
     static constexpr qsizetype readerInboxBytes = 1024 * 1024;
     // What wakes the owning thread at once, and how long fewer bytes wait for more by default.
@@ -82,16 +89,30 @@ public:
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
     // watch could not be set up; an exec failure shows up later as exit status 127.
     bool start(const PtyLaunch &launch, QString *error = nullptr);
+    // The pane's home as a program of its own (tallowin-pane-home), which every later start()
+    // execs in the terminal so that the home holds its own small image, not a copy of this
+    // process: found beside this program unless set; set empty, the home is this process's
+    // fork, as it is where there is no such program (a test program's folder).
+    static void setHomeProgram(const QString &path);
+    static QString homeProgram();
 
     bool isRunning() const { return m_pid > 0 && !m_reaped; }
     pid_t pid() const { return m_pid; }
 
-    // Queues the bytes and writes as much as the terminal takes now; the rest drains when the
-    // master becomes writable again.
+    // The child's input (a paste, typed work, a key): written as far as the terminal takes it
+    // now, and the rest, in order and whole, by the writer's thread as the child reads. Bytes that
+    // cannot go in (the child ended first, a write failed) are announced by inputLost().
     void write(const QByteArray &bytes);
-    qsizetype pendingWriteBytes() const { return m_writeQueue.size(); }
-    // Bytes handed to write() so far.
+    // An answer to the program's query (a cursor report, a status string): written as write()
+    // writes, but while more of them than maxPendingReplyBytes wait, the child's output is not
+    // read.
+    void writeReply(const QByteArray &bytes);
+    // The bytes handed over that have not gone in yet.
+    qsizetype pendingWriteBytes() const;
+    // Bytes handed to write() and writeReply() so far.
     qint64 bytesQueued() const { return m_bytesQueued; }
+    // Whether the child's output waits for its replies to go in.
+    bool readingHeld() const { return m_readHeld; }
 
     // True while the owning thread reads the terminal itself, false during a flood.
     bool readsOnOwnerThread() const { return m_ownerReads; }
@@ -113,17 +134,25 @@ Q_SIGNALS:
     void dataReceived(const QByteArray &chunk);
     // Exactly once, after the master was drained, with the raw wait status.
     void finished(int waitStatus);
+    // Input handed to write() that will never reach the child: how many bytes, and why (a
+    // sentence's end: "the program ended before it read them"). Replies are not counted.
+    void inputLost(qint64 bytes, const QString &reason);
 
 private:
     void readOwned();
     void takeRead();
-    void onWritable();
     void onChildExited();
     void drain(qsizetype budget, qint64 budgetMs);
     // Stops the reader and hands over what it held; how many bytes that was.
     qsizetype stopReader();
-    void flushWrites();
-    void closeMaster();
+    void queueWrite(const QByteArray &bytes, bool reply);
+    // The writer woke the owner: a failure to announce, or replies that fell low enough.
+    void onWriterWoke();
+    void holdReading(bool held);
+    void announceLoss(qint64 bytes, const QString &reason);
+    // What the writer still held is announced as lost, but not by a process being destroyed.
+    enum class Loss { Announced, Unsaid };
+    void closeMaster(Loss loss = Loss::Announced);
     void finish();
     void signalChild(int signal);
     QCoro::Task<> killAfterGrace(TallowinKit::CancellationToken ended);
@@ -139,9 +168,10 @@ private:
     std::chrono::microseconds m_quietSpell = PtyHandover::defaultQuietSpell;
     TallowinKit::CancellationToken m_ended = TallowinKit::Cancellation::create();
     bool m_graceRunning = false;
-    bool m_writesDropped = false;
-    QByteArray m_writeQueue;
     qint64 m_bytesQueued = 0;
+    // Made when the terminal first leaves some bytes unwritten.
+    std::unique_ptr<PtyWriter> m_writer;
+    bool m_readHeld = false;
     std::unique_ptr<PtyReader> m_reader;
     bool m_readEnded = false;
     // Reading on the owning thread: its watch and pacing, its buffer, and the reads in a row
@@ -157,6 +187,5 @@ private:
     int m_floods = 0;
     qint64 m_ownerReadCount = 0;
     qint64 m_readerReadCount = 0; // of the readers stopped so far
-    std::unique_ptr<QSocketNotifier> m_writeNotifier;
     DescriptorWatch::Registration m_exitWatch;
 };

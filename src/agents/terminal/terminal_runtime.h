@@ -152,9 +152,12 @@ public:
     bool isWorking() const { return m_isWorking; }
     std::optional<QString> launchRejection() const { return m_launchRejection; }
     // What the person is told on the pane about how it was launched (extra flags that were left
-    // out); none once there is nothing to say or they dismissed it.
+    // out) and about input its program never got (inputLostNotice); none once there is nothing
+    // to say or they dismissed it.
     std::optional<QString> launchNotice() const { return m_launchNotice; }
     void setLaunchNotice(std::optional<QString> notice);
+    // The notice for `bytes` of input that never reached the program, and why.
+    static QString inputLostNotice(qint64 bytes, const QString &reason);
     std::optional<QString> terminationCause() const { return m_terminationCause; }
     // The pane ended because it was asked to (a termination cause was set), not by itself.
     bool endedOnRequest() const { return m_endedOnRequest; }

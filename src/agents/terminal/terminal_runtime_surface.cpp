@@ -1,5 +1,6 @@
 // The attached session, output intake and the end of the pane process.
 #include "agents/terminal/terminal_runtime.h"
+
 #include "foundation/text_trimming.h"
 
 #include "agents/ports/agent_usage_recording.h"
@@ -7,6 +8,8 @@
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_text.h"
+
+#include <QLocale>
 
 void TerminalRuntime::attach(TerminalSession *session)
 {
@@ -38,6 +41,9 @@ void TerminalRuntime::attach(TerminalSession *session)
     connect(session, &TerminalSession::processEnded, this,
             [this, session](int status) { processTerminated(status, session); });
     connect(session, &TerminalSession::humanInput, this, &TerminalRuntime::takePersonInput);
+    connect(session, &TerminalSession::inputLost, this, [this](qint64 bytes, const QString &why) {
+        setLaunchNotice(inputLostNotice(bytes, why));
+    });
 
     const QStringList texts = std::exchange(m_pending, {});
     for (const QString &text : texts) {
@@ -131,6 +137,14 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
         disconnect(m_session, nullptr, this, nullptr);
     m_session = nullptr;
     Q_EMIT exited(code);
+}
+
+QString TerminalRuntime::inputLostNotice(qint64 bytes, const QString &reason)
+{
+    return QStringLiteral("%1 of what was pasted or typed into this pane did not reach its "
+                          "program: %2.")
+        .arg(QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat),
+             reason);
 }
 
 void TerminalRuntime::setLaunchNotice(std::optional<QString> notice)

@@ -431,8 +431,11 @@ const ScreenCell *singleUnitRun(const ScreenCell *cell, const ScreenCell *end, c
 void TerminalScreen::pushToScrollback(int visibleRow)
 {
     const ScreenCell *cells = rowAt(visibleRow);
-    // Blanks past the written columns count only when they have a background.
+    // Blanks past the written columns count only when they have a background. A double-width
+    // line takes what it shows, the first half of its cells.
     int used = defaultBackground(tailAt(visibleRow).background) ? writtenAt(visibleRow) : m_columns;
+    if (cells[0].pen.has(ScreenPen::DoubleWidthLine))
+        used = std::min(used, std::max(1, m_columns / 2));
     while (used > 0 && cells[used - 1].code == ScreenCell::blank
            && defaultBackground(cells[used - 1].pen.background))
         --used;
@@ -748,10 +751,10 @@ void TerminalScreen::setLineInfo(int rowIndex, bool doubleWidth, int doubleHeigh
     ScreenPen &tail = tailAt(rowIndex);
     setBits(tail.attributes, ScreenPen::DoubleWidthLine, doubleWidth);
     setField(tail.attributes, ScreenPen::doubleHeightShift, 2, doubleHeight);
+    // As xterm, the cells a double-width line does not show are kept: a single-width line
+    // shows them again.
     touch(rowIndex);
     m_damaged = true;
-    if (doubleWidth)
-        eraseCells(rowIndex, rowIndex + 1, m_columns / 2, m_columns, false);
 }
 
 void TerminalScreen::setWraps(int rowIndex)

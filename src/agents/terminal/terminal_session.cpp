@@ -15,14 +15,21 @@ TerminalSession::TerminalSession(QSize grid, DescriptorWatch &watch, QObject *pa
     m_surface.setWriteCallback([this](const QByteArray &bytes) {
         if (m_fromPerson)
             m_fromPerson->append(bytes);
-        m_process.write(bytes);
+        // What the surface writes while it parses the output answers the program.
+        if (m_answering)
+            m_process.writeReply(bytes);
+        else
+            m_process.write(bytes);
     });
     m_process.setReadPacing([this] { return viewCount() == 0 && m_mayPace(); });
     connect(&m_process, &PtyProcess::dataReceived, this, [this](const QByteArray &chunk) {
+        m_answering = true;
         m_surface.feed(chunk);
+        m_answering = false;
         Q_EMIT outputReceived(chunk);
     });
     connect(&m_process, &PtyProcess::finished, this, &TerminalSession::processEnded);
+    connect(&m_process, &PtyProcess::inputLost, this, &TerminalSession::inputLost);
     connect(&m_surface, &TerminalSurface::titleChanged, this, &TerminalSession::titleChanged);
     connect(&m_surface, &TerminalSurface::damaged, this, &TerminalSession::screenChanged);
 }

@@ -49,7 +49,8 @@ public:
     // SIGKILL to the child's process group, for a child that ignored terminate().
     void kill() { m_process.kill(); }
 
-    // Bytes as they are (ESC, Ctrl-C, CR, bracketed-paste markers).
+    // Bytes as they are (ESC, Ctrl-C, CR, bracketed-paste markers). All of it goes in, in order,
+    // as the child reads (see PtyProcess::write); what cannot is announced by inputLost().
     void send(const QByteArray &bytes) { m_process.write(bytes); }
     void sendText(const QString &text) { send(text.toUtf8()); }
     qint64 bytesSent() const { return m_process.bytesQueued(); }
@@ -94,6 +95,9 @@ Q_SIGNALS:
     void screenChanged();
     // Once, after the last output, with the raw wait status.
     void processEnded(int waitStatus);
+    // Input sent to the child (by a person or the runtime) that never reached it: how many
+    // bytes, and why (see PtyProcess::inputLost).
+    void inputLost(qint64 bytes, const QString &reason);
     // The person's key, paste or mouse press went to the child, as the bytes it was written as.
     void humanInput(const QByteArray &written);
     void viewsChanged();
@@ -108,6 +112,8 @@ private:
     QList<QPointer<QObject>> m_views;
     // While the person's input is sent: what the surface writes for it.
     QByteArray *m_fromPerson = nullptr;
+    // While the surface parses output: what it writes then are its replies.
+    bool m_answering = false;
 
     void fromPerson(const std::function<void()> &send);
 };

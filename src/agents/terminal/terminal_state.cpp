@@ -393,6 +393,15 @@ size_t TerminalState::handToParser(const char *bytes, size_t length)
     while (i < length) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const ParserAt before = m_parserAt;
+        if (before == ParserAt::String && c == 0x07 && m_stringIsDcs) {
+            // As xterm, a bell is payload in a device control string, which only ST ends; the
+            // parser, which would end the string there, is handed a byte no request holds in
+            // its place.
+            kept.append(bytes + from, i - from);
+            kept += '~';
+            from = ++i;
+            continue;
+        }
         m_parserAt = parserStep(before, c);
         if (m_parserAt == ParserAt::String && before != ParserAt::String)
             m_stringIsDcs = c == 'P';
@@ -496,8 +505,8 @@ void TerminalState::scanOscEnds(const char *bytes, size_t length)
         // A control runs where the parser is, and a NUL or a delete is dropped there; a bell
         // ends a command or a device control string, as the parser ends them, and a command
         // after its escape too.
-        const bool bellEnds = m_oscScan == OscScan::Command
-            || (m_oscScan == OscScan::CommandEscape && !m_openIsDcs);
+        const bool bellEnds = (m_oscScan == OscScan::Command || m_oscScan == OscScan::CommandEscape)
+            && !m_openIsDcs;
         if (c == 0x00 || c == 0x7F || (c < 0x20 && !(c == 0x07 && bellEnds)))
             continue;
         switch (m_oscScan) {
@@ -556,7 +565,24 @@ bool TerminalState::cursorInScrollRegion() const
 
 void TerminalState::reply(const QByteArray &bytes)
 {
-    m_write(bytes);
+    if (m_gathered)
+        *m_gathered += bytes;
+    else
+        m_write(bytes);
+}
+
+void TerminalState::inOneWrite(const std::function<void()> &send)
+{
+    if (m_gathered) {
+        send();
+        return;
+    }
+    QByteArray gathered;
+    m_gathered = &gathered;
+    send();
+    m_gathered = nullptr;
+    if (!gathered.isEmpty())
+        m_write(gathered);
 }
 
 void TerminalState::replyControl(unsigned char c1, const QByteArray &rest)
@@ -793,12 +819,11 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
     int i = 0;
     if (classes[0].combining) {
         // A mark that continues the glyph put last, if the cursor has not moved since.
-        // (A glyph in the last column leaves the cursor on it: a mark cut from it by a read
-        // joins it there, as it would in one read.)
+        // (A glyph in the last columns leaves the cursor on its first, a wide one too: a mark
+        // cut from it by a read joins it there, as it would in one read.)
         if (m_pos.row == m_combinePos.row
             && (m_pos.col == m_combinePos.col + m_combineWidth
-                || (continuesWrite && m_atPhantom
-                    && m_pos.col + 1 == m_combinePos.col + m_combineWidth))) {
+                || (continuesWrite && m_atPhantom && m_pos.col == m_combinePos.col))) {
             m_combineChars.pop_back();
             while (i < count && classes[i].combining)
                 m_combineChars.push_back(codes[i++]);
@@ -844,41 +869,48 @@ size_t TerminalState::onGeneralText(const char *bytes, size_t length)
         chars[end - start] = 0;
         --i;
 
-        if (width > 1 && !m_atPhantom && !m_mode.autowrap && m_pos.col + width > lineEnd()) {
-            // As xterm: with no wrap, a character too wide for what is left of the row is left
-            // out, and the cursor stays in the last column.
-            m_pos.col = std::max(0, lineEnd() - 1);
-            continue;
-        }
-        if (m_atPhantom || m_pos.col + width > lineEnd()) {
-            // The row goes on in the next: a copy joins the two.
-            m_screen.setWraps(m_pos.row);
-            const int start = lineStart();
-            lineFeed();
-            m_pos.col = start;
-            m_atPhantom = false;
-        }
-        if (m_mode.insert)
-            scroll(m_pos.row, m_pos.row + 1, m_pos.col, lineEnd(), 0, -1);
-        putGlyph(chars, width, m_pos);
-        if (i == count - 1) {
+        const std::optional<Pos> put = putCharacter(chars, width);
+        if (put && i == count - 1) {
             // Kept for marks that arrive in the next call.
             m_combineChars.assign(chars, chars + (end - start) + 1);
             m_combineWidth = width;
-            m_combinePos = m_pos;
+            m_combinePos = *put;
             m_repeatable = true;
-        }
-        if (const int end = lineEnd(); m_pos.col + width >= end) {
-            if (m_mode.autowrap)
-                m_atPhantom = true;
-            else if (width > 1 && m_pos.col + width == end)
-                m_pos.col += width - 1; // as xterm: in the last column, past a wide one too
-        } else {
-            m_pos.col += width;
         }
     }
     updateCursor(old, false);
     return eaten;
+}
+
+std::optional<TerminalState::Pos> TerminalState::putCharacter(const uint32_t *chars, int width)
+{
+    if (width > 1 && !m_atPhantom && !m_mode.autowrap && m_pos.col + width > lineEnd()) {
+        // As xterm: with no wrap, a character too wide for what is left of the row is left
+        // out, and the cursor stays in the last column.
+        m_pos.col = std::max(0, lineEnd() - 1);
+        return std::nullopt;
+    }
+    if (m_atPhantom || m_pos.col + width > lineEnd()) {
+        // The row goes on in the next: a copy joins the two.
+        m_screen.setWraps(m_pos.row);
+        const int start = lineStart();
+        lineFeed();
+        m_pos.col = start;
+        m_atPhantom = false;
+    }
+    if (m_mode.insert)
+        scroll(m_pos.row, m_pos.row + 1, m_pos.col, lineEnd(), 0, -1);
+    putGlyph(chars, width, m_pos);
+    const Pos put = m_pos;
+    if (const int end = lineEnd(); m_pos.col + width >= end) {
+        if (m_mode.autowrap)
+            m_atPhantom = true;
+        else if (width > 1 && m_pos.col + width == end)
+            m_pos.col += width - 1; // as xterm: in the last column, past a wide one too
+    } else {
+        m_pos.col += width;
+    }
+    return put;
 }
 
 void TerminalState::putGlyph(const uint32_t *chars, int width, Pos pos)
@@ -1074,7 +1106,10 @@ bool TerminalState::onEscape(const char *bytes, size_t length)
                 setLineInfo(m_pos.row, false, 1, 0);
             break;
         case '8': {
+            // As xterm: every line single-width, then filled.
             const uint32_t e[] = {'E', 0};
+            for (int row = 0; row < m_rows; ++row)
+                setLineInfo(row, false, 0, 0);
             for (int row = 0; row < m_rows; ++row) {
                 for (int col = 0; col < rowWidth(row); ++col)
                     putGlyph(e, 1, {row, col});
@@ -1213,7 +1248,7 @@ void TerminalState::reset(bool hard)
     resetPen();
     m_sets.fill(Decoder {});
     m_gl = 0;
-    m_gr = 1;
+    m_gr = 2;
     m_single = 0;
     m_protectedCell = false;
     setProperty(VTERM_PROP_CURSORVISIBLE, true, 0);

@@ -16,6 +16,7 @@ extern "C" {
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct VTerm;
@@ -42,9 +43,17 @@ struct VTerm;
 // margins), a control sequence's arguments past the sixteenth dropped (libvterm's parser writes
 // past its table at a seventeenth), the reports xterm gives (the cursor colour, DA3, DECRQM for the
 // ANSI modes, DECSCL's status string, the cursor position relative to the margins in origin mode,
-// DECXCPR with its page), and a line's double width and height marks kept with the line: they move
-// with it when it scrolls (a shrinking grid's too), the rows a scroll leaves behind are
-// single-width lines, and the main and the alternate screen keep marks of their own. Where libvterm
+// DECXCPR with its page, the keyboard's, printer's, keys' and locator's status, DECRQSS of DECSLPP
+// and DECSNLS, DECRQPSR's cursor and tab stop reports, DA1 as the VT420 of DECSCL's level with
+// the features it has), the pen's status string from a reset with a direct colour's colour space
+// left empty, a direct colour's colon form with its colour space or without it, a bell as payload
+// of a device control string, a repeat of a character (a wide one too) as often as asked that
+// wraps as text does, a conjoining mark cut by a read from a wide glyph in the last columns joined
+// to it, DECALN's single-width lines, and a line's double width and height marks kept with the
+// line: they move with it when it scrolls (a shrinking grid's too), the rows a scroll leaves behind
+// are single-width lines, the main and the alternate screen keep marks of their own, and a
+// double-width line keeps the cells it does not show (a single-width line shows them again). Where
+// libvterm
 // would leave its tables, it stays inside the grid: counts and positions past any grid are
 // taken as about a million, and a resize lets go of margins that no longer hold a region and
 // brings the cursor and the saved cursor inside.
@@ -80,8 +89,12 @@ public:
     // Keys and typed characters, encoded as the modes the program set ask.
     void sendKey(VTermKey key, VTermModifier modifiers);
     void sendCharacter(char32_t character, VTermModifier modifiers);
+    // Characters typed as sendCharacter types each, in one write however long the text.
+    void sendText(const QString &text, VTermModifier modifiers);
     void startPaste();
     void endPaste();
+    // A paste's text, bracketed when the program asked, in one write.
+    void sendPaste(const QString &text);
     // What the program asked of the mouse, and its report of `event` through the write
     // callback when that asks for one.
     TerminalMouseMode mouseMode() const;
@@ -197,6 +210,9 @@ private:
             : thisRowWidth();
     }
     void putGlyph(const uint32_t *chars, int width, Pos pos);
+    // Puts a character at the cursor as text does (wrapping, inserting, left out when too wide
+    // for the rest of a row with no wrap) and moves the cursor past it; where it went.
+    std::optional<Pos> putCharacter(const uint32_t *chars, int width);
     void scroll(int startRow, int endRow, int startCol, int endCol, int downward, int rightward);
     void erase(int startRow, int endRow, int startCol, int endCol, bool selective);
     void lineFeed();
@@ -217,15 +233,22 @@ private:
     // it (a cleared alternate screen's are single-width). Returns whether the screen took it.
     bool showAlternateScreen(bool on, bool clear);
     void requestStatusString(const char *command, size_t length);
+    // DECRQPSR: the cursor's state (1) or the tab stops (2).
+    void requestPresentationState(int which);
     void saveCursor(bool save);
     void reset(bool hard);
     void resetPen();
     void setPen(const long *args, int argCount);
     int penArguments(long *args, int capacity) const;
+    // Takes the colon form of a colour from the pen's argument `at` (38 or 48) into `colour`;
+    // returns the last argument it read.
+    int colonColour(const long *args, int argCount, int at, uint32_t &colour) const;
     void applyPen();
     void decode(Decoder &decoder, const unsigned char *bytes, size_t &pos, size_t length,
                 uint32_t *codes, int &count, int capacity);
     void reply(const QByteArray &bytes);
+    // Runs `send` with what it replies gathered, and writes that once.
+    void inOneWrite(const std::function<void()> &send);
     void replyControl(unsigned char c1, const QByteArray &rest);
     void replyString(const QByteArray &body);
 
@@ -236,6 +259,8 @@ private:
     TerminalScreen &m_screen;
     std::unique_ptr<VTerm, VTermDeleter> m_parser;
     Hook<void(const QByteArray &)> m_write;
+    // Where replies go instead of the write callback while inOneWrite() runs.
+    QByteArray *m_gathered = nullptr;
     int m_rows;
     int m_columns;
     Pos m_pos;
@@ -276,7 +301,8 @@ private:
     std::array<Decoder, 4> m_sets;
     Decoder m_utf8;
     int m_gl = 0;
-    int m_gr = 1;
+    // G2 in GR after a reset, as a VT220's (and xterm's); UTF-8 never reads it.
+    int m_gr = 2;
     int m_single = 0;
     std::vector<uint32_t> m_combineChars;
     int m_combineWidth = 0;
@@ -294,7 +320,7 @@ private:
         Pen pen;
         std::array<Decoder::Kind, 4> sets {};
         int gl = 0;
-        int gr = 1;
+        int gr = 2;
     } m_saved;
     // Whether the last glyph put may be repeated: a repeat uses it up.
     bool m_repeatable = false;

@@ -55,6 +55,29 @@ void TerminalState::sendCharacter(char32_t character, VTermModifier modifiers)
     reply(out);
 }
 
+void TerminalState::sendText(const QString &text, VTermModifier modifiers)
+{
+    // Unmodified, each character is its own UTF-8 (a lone surrogate the replacement character):
+    // a paste of megabytes is encoded in one pass.
+    if (modifiers == VTERM_MOD_NONE) {
+        reply(TallowinKit::TextRules::withLoneSurrogatesReplaced(text).toUtf8());
+        return;
+    }
+    inOneWrite([&] {
+        for (const char32_t character : text.toUcs4())
+            sendCharacter(character, modifiers);
+    });
+}
+
+void TerminalState::sendPaste(const QString &text)
+{
+    inOneWrite([&] {
+        startPaste();
+        sendText(text, VTERM_MOD_NONE);
+        endPaste();
+    });
+}
+
 void TerminalState::sendKey(VTermKey key, VTermModifier modifiers)
 {
     const int mod = modifiers;

@@ -175,6 +175,10 @@ void TerminalState::setPen(const long *args, int argCount)
             if (argCount - i < 1)
                 return;
             uint32_t &colour = arg == 38 ? m_pen.foreground : m_pen.background;
+            if (CSI_ARG_HAS_MORE(args[i])) {
+                i = colonColour(args, argCount, i, colour);
+                break;
+            }
             const long palette = i + 1 < argCount ? CSI_ARG(args[i + 1]) : CSI_ARG_MISSING;
             const long *rest = args + i + 2;
             const int restCount = argCount - i - 2;
@@ -221,6 +225,28 @@ void TerminalState::setPen(const long *args, int argCount)
             break;
     }
     applyPen();
+}
+
+int TerminalState::colonColour(const long *args, int argCount, int at, uint32_t &colour) const
+{
+    // As xterm: the colour's own sub-parameters, 38:2:space:r:g:b with its colour space (left
+    // empty by terminfo's xterm-direct) or 38:2:r:g:b without it, and 38:5:index; a part left
+    // empty is 0.
+    int last = at;
+    while (last + 1 < argCount && CSI_ARG_HAS_MORE(args[last]))
+        ++last;
+    const int parts = last - at;
+    const auto part = [&](int k) {
+        return CSI_ARG_IS_MISSING(args[k]) ? 0 : static_cast<int>(CSI_ARG(args[k]) & 0xFF);
+    };
+    const long palette = parts >= 1 ? CSI_ARG(args[at + 1]) : CSI_ARG_MISSING;
+    if (palette == 2 && parts >= 4) {
+        const int red = parts >= 5 ? at + 3 : at + 2;
+        colour = rgbColour(part(red), part(red + 1), part(red + 2));
+    } else if (palette == 5 && parts >= 2 && !CSI_ARG_IS_MISSING(args[at + 2])) {
+        setIndexedColour(colour, part(at + 2));
+    }
+    return last;
 }
 
 int TerminalState::penArguments(long *args, int capacity) const

@@ -239,27 +239,27 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
         m_atPhantom = false;
         break;
     case 0x62: { // REP
-        const int width = thisRowWidth();
-        count = static_cast<int>(argumentCount(args[0]));
-        const int end = std::min(m_pos.col + count, width);
-        // A glyph of no width would never get anywhere: nothing is repeated. As xterm, what a
-        // repeat put is not repeated again.
+        // As xterm: the last character again, as often as asked (a wide one too), wrapping as
+        // text does. A glyph of no width would never get anywhere: nothing is repeated; nor is
+        // what a repeat put. Past a screenful only where the cursor ends up changes.
         if (m_combineWidth <= 0 || !m_repeatable)
             break;
         m_repeatable = false;
-        while (m_pos.col < end) {
-            putGlyph(m_combineChars.data(), m_combineWidth, m_pos);
-            m_pos.col += m_combineWidth;
-        }
-        if (m_pos.col + m_combineWidth >= width && m_mode.autowrap) {
-            m_atPhantom = true;
-            cancelPhantom = false;
-        }
+        const long times = argumentCount(args[0]);
+        const long perRow = std::max(1, (lineEnd() - lineStart()) / m_combineWidth);
+        const long screenful = static_cast<long>(m_rows + 1) * perRow;
+        const std::vector<uint32_t> chars = m_combineChars;
+        for (long n = times > screenful ? screenful + (times - screenful) % perRow : times; n > 0;
+             --n)
+            putCharacter(chars.data(), m_combineWidth);
+        cancelPhantom = false;
         break;
     }
     case 0x63: // DA
+        // A VT420, the level DECSCL's report gives, with the features of xterm's list the pane
+        // has: selective erase and colour.
         if (argumentOr(args[0], 0) == 0)
-            replyControl(0x9B, "?1;2c");
+            replyControl(0x9B, "?64;6;22c");
         break;
     case 0x3E63: // secondary DA
         replyControl(0x9B, ">0;100;0c");
@@ -355,13 +355,32 @@ bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
                              + (leaderByte == '?' ? ";1R" : "R"));
             break;
         }
+        case 15: // the printer: there is none
+            if (leaderByte == '?')
+                replyControl(0x9B, "?13n");
+            break;
+        case 25: // the user-defined keys: unlocked, as xterm's
+            if (leaderByte == '?')
+                replyControl(0x9B, "?20n");
+            break;
+        case 26: // the keyboard: North American, ready, as xterm's
+            if (leaderByte == '?')
+                replyControl(0x9B, "?27;1;0;0n");
+            break;
+        case 53: // the locator: there is none
+        case 55:
+            if (leaderByte == '?')
+                replyControl(0x9B, "?50n");
+            break;
         default:
             break;
         }
         break;
     }
     default:
-        if (key == (intermediateOf('$', 0x70) | leaderOf('?', 0))) { // DECRQM
+        if (key == intermediateOf('$', 0x77)) { // DECRQPSR
+            requestPresentationState(static_cast<int>(argumentOr(args[0], 0)));
+        } else if (key == (intermediateOf('$', 0x70) | leaderOf('?', 0))) { // DECRQM
             requestDecMode(static_cast<int>(CSI_ARG(args[0])));
         } else if (key == intermediateOf('$', 0x70)) { // DECRQM, ANSI modes
             requestMode(static_cast<int>(CSI_ARG(args[0])));
@@ -782,6 +801,52 @@ bool TerminalState::answerColourQuery(const QByteArray &command, bool endsWithBe
     return true;
 }
 
+void TerminalState::requestPresentationState(int which)
+{
+    if (which == 1) {
+        // DECCIR: the cursor, its page, the pen's looks, the protection, the flags (origin mode,
+        // a single shift waiting, a wrap waiting), the sets in GL and GR, their sizes (every set
+        // the pane has is one of 94) and designations.
+        const auto flags = [](int bits) { return static_cast<char>(0x40 | bits); };
+        QByteArray body = "1$u" + QByteArray::number(m_pos.row + 1) + ";"
+            + QByteArray::number(m_pos.col + 1) + ";1;";
+        body += flags((m_pen.bold ? 1 : 0) | (m_pen.underline ? 2 : 0) | (m_pen.blink ? 4 : 0)
+                      | (m_pen.reverse ? 8 : 0));
+        body += ';';
+        body += flags(m_protectedCell ? 1 : 0);
+        body += ';';
+        body += flags((m_mode.origin ? 1 : 0) | (m_single == 2 ? 2 : 0) | (m_single == 3 ? 4 : 0)
+                      | (m_atPhantom ? 8 : 0));
+        body += ";" + QByteArray::number(m_gl) + ";" + QByteArray::number(m_gr) + ";@;";
+        for (const Decoder &set : m_sets) {
+            switch (set.kind) {
+            case Decoder::Kind::DecDrawing:
+                body += '0';
+                break;
+            case Decoder::Kind::Uk:
+                body += 'A';
+                break;
+            case Decoder::Kind::Utf8:
+            case Decoder::Kind::UsAscii:
+                body += 'B';
+                break;
+            }
+        }
+        replyString(body);
+    } else if (which == 2) {
+        // DECTABSR: the columns of the tab stops.
+        QByteArray body = "2$u";
+        for (int column = 0; column < m_columns; ++column) {
+            if (m_tabStops[static_cast<size_t>(column)]) {
+                if (!body.endsWith('u'))
+                    body += '/';
+                body += QByteArray::number(column + 1);
+            }
+        }
+        replyString(body);
+    }
+}
+
 void TerminalState::onDcs(const char *command, size_t length)
 {
     if (length >= 2 && std::strncmp(command, "$q", 2) == 0)
@@ -793,17 +858,29 @@ void TerminalState::requestStatusString(const char *command, size_t length)
     if (length == 1) {
         switch (command[0]) {
         case 'm': {
+            // As xterm: from a reset, and a direct colour in the colon form with its colour
+            // space left empty (38:2::r:g:b).
             long args[20];
             const int count = penArguments(args, 20);
-            QByteArray body = "1$r";
+            QByteArray body = "1$r0";
+            bool separate = true;
             for (int i = 0; i < count; ++i) {
-                body += QByteArray::number(static_cast<qlonglong>(CSI_ARG(args[i])));
-                if (i < count - 1)
-                    body += CSI_ARG_HAS_MORE(args[i]) ? ':' : ';';
+                const long value = CSI_ARG(args[i]);
+                body += separate ? ';' : ':';
+                body += QByteArray::number(static_cast<qlonglong>(value));
+                const bool direct = !separate && value == 2 && i + 3 < count
+                    && (CSI_ARG(args[i - 1]) == 38 || CSI_ARG(args[i - 1]) == 48);
+                if (direct)
+                    body += ':';
+                separate = !CSI_ARG_HAS_MORE(args[i]);
             }
             replyString(body + "m");
             return;
         }
+        case 't':
+            // DECSLPP: the lines of a page, as xterm at least 24.
+            replyString("1$r" + QByteArray::number(std::max(m_rows, 24)) + "t");
+            return;
         case 'r':
             replyString("1$r" + QByteArray::number(m_top + 1) + ";"
                         + QByteArray::number(scrollBottom()) + "r");
@@ -830,6 +907,11 @@ void TerminalState::requestStatusString(const char *command, size_t length)
         }
         if (std::strncmp(command, "\"q", 2) == 0) {
             replyString(m_protectedCell ? "1$r1\"q" : "1$r2\"q");
+            return;
+        }
+        if (std::strncmp(command, "*|", 2) == 0) {
+            // DECSNLS: the lines of the screen.
+            replyString("1$r" + QByteArray::number(m_rows) + "*|");
             return;
         }
         if (std::strncmp(command, "\"p", 2) == 0) {

@@ -199,6 +199,41 @@ quint64 TerminalSurface::rowVersion(int row) const
     return row >= 0 && row < m_screen->rows() ? m_screen->rowVersion(row) : 0;
 }
 
+TerminalSurface::LineSize TerminalSurface::lineSize(int row) const
+{
+    int height = 0;
+    bool doubleWidth = false;
+    if (row >= 0) {
+        if (row >= m_screen->rows())
+            return LineSize::Single;
+        height = m_state->doubleHeightLine(row);
+        doubleWidth = m_state->doubleWidthLine(row);
+    } else {
+        const int index = m_screen->scrollback().size() + row;
+        if (index < 0 || m_screen->scrollback().line(index).runs.empty())
+            return LineSize::Single;
+        const ScreenPen &pen = m_screen->scrollback().line(index).runs.front().pen;
+        height = static_cast<int>((pen.attributes >> ScreenPen::doubleHeightShift) & 3);
+        doubleWidth = pen.has(ScreenPen::DoubleWidthLine);
+    }
+    if (height == 1)
+        return LineSize::DoubleHeightTop;
+    if (height == 2)
+        return LineSize::DoubleHeightBottom;
+    return doubleWidth ? LineSize::DoubleWidth : LineSize::Single;
+}
+
+int TerminalSurface::shownColumns(int row) const
+{
+    // A line the scrollback took holds what it showed.
+    if (row < 0) {
+        const int index = m_screen->scrollback().size() + row;
+        return index >= 0 ? m_screen->scrollback().line(index).cells : 0;
+    }
+    const int columns = m_screen->columns();
+    return lineSize(row) == LineSize::Single ? columns : std::max(1, columns / 2);
+}
+
 int TerminalSurface::scrollbackLines() const
 {
     return m_screen->scrollback().size();
@@ -373,7 +408,7 @@ void TerminalSurface::fillLook(TerminalCell &cell, const ScreenPen &pen, bool re
 
 TerminalCell TerminalSurface::cell(int row, int column) const
 {
-    if (row < 0 || row >= m_screen->rows() || column < 0 || column >= m_screen->columns())
+    if (row < 0 || row >= m_screen->rows() || column < 0 || column >= shownColumns(row))
         return {};
     const ScreenCell &in = m_screen->row(row)[column];
     TerminalCell out;
@@ -386,11 +421,12 @@ TerminalCell TerminalSurface::cell(int row, int column) const
 TerminalLine TerminalSurface::scrollbackLine(int index) const
 {
     const TerminalScrollback::Line &line = m_screen->scrollback().line(index);
+    const int shown = shownColumns(index - scrollbackLines());
     TerminalLine out;
-    out.reserve(static_cast<size_t>(line.cells));
+    out.reserve(static_cast<size_t>(shown));
     int cellIndex = 0;
     for (const TerminalScrollback::Run &run : line.runs) {
-        for (int i = 0; i < run.cells; ++i, ++cellIndex) {
+        for (int i = 0; i < run.cells && cellIndex < shown; ++i, ++cellIndex) {
             TerminalCell cell;
             const QStringView text = line.cellText(cellIndex);
             if (!(text.size() == 1 && text.front() == QChar(u'\0')))
@@ -481,7 +517,7 @@ QString TerminalSurface::rowText(int row, Reading reading) const
 {
     if (row < 0 || row >= m_screen->rows())
         return {};
-    const int columns = m_screen->columns();
+    const int columns = shownColumns(row);
     const ScreenCell *cells = m_screen->row(row);
     const bool typed = reading == Reading::Typed;
     const int cursorAt = typed && row == m_screen->cursorRow() ? cursorColumn() : -1;
@@ -540,10 +576,11 @@ std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
     bool reverseVideo = false;
     if (fromScrollback) {
         const TerminalScrollback::Line &line = m_screen->scrollback().line(scrollbackIndex);
-        cells.reserve(static_cast<size_t>(line.cells));
+        const int shown = shownColumns(row);
+        cells.reserve(static_cast<size_t>(shown));
         int c = 0;
         for (const TerminalScrollback::Run &run : line.runs) {
-            for (int i = 0; i < run.cells; ++i, ++c) {
+            for (int i = 0; i < run.cells && c < shown; ++i, ++c) {
                 const QStringView text = line.cellText(c);
                 ScreenCell cell;
                 cell.pen = run.pen;
@@ -563,7 +600,7 @@ std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
         }
     } else {
         const ScreenCell *screenCells = m_screen->row(row);
-        cells.assign(screenCells, screenCells + m_screen->columns());
+        cells.assign(screenCells, screenCells + shownColumns(row));
         reverseVideo = m_screen->reverseVideo();
     }
 
@@ -676,9 +713,7 @@ void TerminalSurface::sendKey(Key key, Qt::KeyboardModifiers modifiers, int func
 
 void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifiers)
 {
-    const VTermModifier mod = toVTermModifier(modifiers & ~Qt::ShiftModifier);
-    for (const char32_t ch : text.toUcs4())
-        m_state->sendCharacter(ch, mod);
+    m_state->sendText(text, toVTermModifier(modifiers & ~Qt::ShiftModifier));
 }
 
 void TerminalSurface::paste(const QString &text)
@@ -691,7 +726,5 @@ void TerminalSurface::paste(const QString &text)
         // C0 but tab and CR, DEL and the 8-bit controls (U+009B is CSI) type no key.
         return (code < 0x20 && code != u'\t' && code != u'\r') || (code >= 0x7F && code <= 0x9F);
     });
-    m_state->startPaste();
-    sendText(typed);
-    m_state->endPaste();
+    m_state->sendPaste(typed);
 }

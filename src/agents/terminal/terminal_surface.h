@@ -96,6 +96,14 @@ public:
     std::vector<TerminalRun> rowRuns(int row) const;
     // Changes whenever the visible row does (a view repaints only rows whose version moved).
     quint64 rowVersion(int row) const;
+    // How a row (negative rows count back into the scrollback) is drawn: a double-width line
+    // shows the first half of its cells at twice their width (the rest are kept, hidden), a
+    // double-height one the top or the bottom half of its glyphs at twice their size.
+    enum class LineSize { Single, DoubleWidth, DoubleHeightTop, DoubleHeightBottom };
+    LineSize lineSize(int row) const;
+    // The cells of the row a view shows (and its text and runs hold): every one, or the first
+    // half of them on a double-width line (a line the scrollback took holds only those).
+    int shownColumns(int row) const;
 
     // Lines scrolled off the top, oldest first (for display only).
     int scrollbackLines() const;

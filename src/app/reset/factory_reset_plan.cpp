@@ -1,5 +1,7 @@
 #include "factory_reset_plan.h"
 
+#include "outside_entries.h"
+
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
@@ -106,6 +108,7 @@ QStringList FactoryResetPlan::summaryLines() const
     else
         lines.append(QStringLiteral(
             "Leaves your workspace on the server intact; signing back in downloads it again."));
+    lines.append(outsideEntriesLeftSentence());
     lines.append(QStringLiteral("Restarts the app, which then runs setup from scratch."));
     return lines;
 }

@@ -1,5 +1,6 @@
 #include "live_factory_reset.h"
 
+#include "agents/terminal/dispatch_telemetry.h"
 #include "api/auth/frontend_api_auth_client.h"
 #include "api/credentials/credential_broker.h"
 #include "api/credentials/provider_key_store.h"
@@ -10,10 +11,14 @@
 #include "app/app_context.h"
 #include "app/app_use_cases.h"
 #include "app/quit_sequence.h"
+#include "app/reset/outside_entries.h"
 #include "app/reset/relaunch.h"
+#include "app/shell_services.h"
 #include "app/sources_models.h"
+#include "coordination/coordination_services.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
+#include "hosting/hosting_services.h"
 #include "installers/sources/sources_view_model.h"
 
 #include <QCoreApplication>
@@ -53,6 +58,8 @@ QCoro::Task<QStringList> disconnectTools(SourcesModels *sources)
 
 QCoro::Task<> stopEverythingLive(AppContext *context)
 {
+    // What the reset drops next, the screens over it let go of first.
+    context->shell().screenRelease.letGo(ModelRoad::FactoryReset);
     co_await context->useCases().stops.stopLiveServices();
 }
 
@@ -139,7 +146,12 @@ FactoryResetDependencies FactoryResetDependencies::live(SourcesModels &sources,
     AppContext *app = &context;
     QPointer<WorkspaceSession> weakWorkspaces = workspaces;
     QPointer<SessionController> weakSession = session;
-    deps.disconnectExternalClients = [sourceModels] { return disconnectTools(sourceModels); };
+    // Whether this run took the MCP setup out of the tools: their backups go with it.
+    auto disconnected = std::make_shared<bool>(false);
+    deps.disconnectExternalClients = [sourceModels, disconnected] {
+        *disconnected = true;
+        return disconnectTools(sourceModels);
+    };
     deps.deleteRemoteWorkspace
         = [weakWorkspaces] { return deleteSelectedWorkspace(weakWorkspaces); };
     deps.holdWorkspaceWork = [app] { return app->holdWorkspaceWork(); };
@@ -150,8 +162,17 @@ FactoryResetDependencies FactoryResetDependencies::live(SourcesModels &sources,
         purgeApplicationKeyring(signIn.keyring, SignInServices::keychainGroup(app->info()),
                                 signIn.hostedAuth.get(), app->info().bundleIdentifier());
     };
-    deps.purgeApplicationSupport
-        = [] { return removeDataFolder(AppPaths::applicationSupportPath()); };
+    deps.purgeApplicationSupport = [app, disconnected]() -> std::optional<QString> {
+        const std::optional<QString> failure = removeDataFolder(AppPaths::applicationSupportPath());
+        // Then what the program wrote outside it.
+        LoginItemService &loginItem = app->hosting().loginItem;
+        const OutsideTakeBack outside
+            = takeBackOutsideEntries(OutsidePlaces::standard(loginItem.entryPath()), *disconnected);
+        loginItem.refreshStatus();
+        for (const QString &line : outside.lines)
+            app->coordination().telemetry.diag(QStringLiteral("[reset] ") + line);
+        return failure ? failure : outside.failure;
+    };
     deps.purgeUserDefaults = [app] { app->defaults().clear(); };
     // One quit per process: a second "Restart now" asks nothing more.
     auto asked = std::make_shared<bool>(false);

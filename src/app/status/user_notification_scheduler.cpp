@@ -41,6 +41,9 @@ UserNotificationScheduler::UserNotificationScheduler(Target target, ShellNotific
     : QObject(parent)
     , windows([] { return QGuiApplication::topLevelWindows(); })
     , activate([](QWindow *window) {
+        // A minimised window comes back too (the windows' composition installs the widgets' own
+        // way back).
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         window->raise();
         window->requestActivate();
     })

@@ -42,7 +42,7 @@ public:
     // The same answer, read in place (within 1 s) and handed to `onRead`.
     void readPermission(std::function<void(NotifPermission)> onRead);
 
-    // The application's windows, and how one is raised and activated.
+    // The application's windows, and how one is brought back (restored, raised, activated).
     Hook<QList<QWindow *>()> windows;
     Hook<void(QWindow *)> activate;
 

@@ -7,19 +7,33 @@
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
-TeamObjectsMember::TeamObjectsMember(const PersonaReading &store, AdoptRoomTeams adoptRoomTeams)
+TeamObjectsMember::TeamObjectsMember(const PersonaReading &store, TakeBackTeams takeBackTeams,
+                                     AdoptRoomTeams adoptRoomTeams)
     : m_store(store)
+    , m_takeBackTeams(std::move(takeBackTeams))
     , m_adoptRoomTeams(std::move(adoptRoomTeams))
 { }
 
 void TeamObjectsMember::adopt(const QList<PublishedObject> &kept)
 {
     using TeamPublisher::PublishedTeam;
+    QList<PublishedTeam> copies;
+    for (const PublishedObject &copy : kept)
+        copies.append({copy.id, TeamPublisher::objectType, copy.updatedAt,
+                       PublishedTeam::decodeContent(copy.content)});
+    // A library that lost every team: what it had published is the person's, not an orphan.
+    if (m_store.deployedTeams().isEmpty()) {
+        QList<TeamPublisher::TeamContent> lost;
+        for (const PublishedTeam &team : std::as_const(copies)) {
+            if (!team.teamId().isEmpty())
+                lost.append(TeamPublisher::TeamContent::read(team));
+        }
+        if (!lost.isEmpty())
+            m_takeBackTeams(lost);
+    }
     QHash<QString, QString> teamByRoom;
     QSet<QString> contested;
-    for (const PublishedObject &copy : kept) {
-        const PublishedTeam team {copy.id, TeamPublisher::objectType, copy.updatedAt,
-                                  PublishedTeam::decodeContent(copy.content)};
+    for (const PublishedTeam &team : std::as_const(copies)) {
         const QString teamId = team.teamId();
         if (teamId.isEmpty())
             continue;

@@ -11,15 +11,19 @@
 class PersonaReading;
 
 // The deployed teams as "team" objects keyed by "team_id": the teams and their rooms are read
-// once the listing is in, seats, avatars and personas at each team's turn. The rooms this user's
-// copies list are handed back first (every run, also none), so a room's team this computer lost
-// can be the workspace's.
+// once the listing is in, seats, avatars and personas at each team's turn. A library that holds
+// no deployed team (after a reset, on another computer) takes this user's copies back first, so
+// the run keeps them rather than retiring them as orphans; then the rooms the copies list are
+// handed back (every run, also none), so a room's team this computer lost can be the
+// workspace's.
 class TeamObjectsMember final : public WorkspaceObjectMember
 {
 public:
     using AdoptRoomTeams = Required<void(const QHash<QString, QString> &teamByRoom)>;
+    using TakeBackTeams = Required<void(const QList<TeamPublisher::TeamContent> &teams)>;
 
-    TeamObjectsMember(const PersonaReading &store, AdoptRoomTeams adoptRoomTeams);
+    TeamObjectsMember(const PersonaReading &store, TakeBackTeams takeBackTeams,
+                      AdoptRoomTeams adoptRoomTeams);
 
     QString objectType() const override { return TeamPublisher::objectType; }
     QString oneWord() const override { return QStringLiteral("team"); }
@@ -33,6 +37,7 @@ public:
 
 private:
     const PersonaReading &m_store;
+    TakeBackTeams m_takeBackTeams;
     AdoptRoomTeams m_adoptRoomTeams;
     QList<DeployedTeam> m_teams;
     QHash<QString, QStringList> m_roomsByTeam;

@@ -47,7 +47,11 @@ QCoro::Task<> AppContext::syncWorkspaceObjects(QString workspaceId)
     RecipeStore &recipes = m_teams->recipes;
     QSet<QString> &read = m_roomTeamsRead;
     TeamObjectsMember member(
-        recipes, [&recipes, &read, workspaceId](const QHash<QString, QString> &teamByRoom) {
+        recipes,
+        [&recipes](const QList<TeamPublisher::TeamContent> &teams) {
+            recipes.takeBackDeployedTeams(teams);
+        },
+        [&recipes, &read, workspaceId](const QHash<QString, QString> &teamByRoom) {
             if (read.contains(workspaceId))
                 return;
             read.insert(workspaceId);

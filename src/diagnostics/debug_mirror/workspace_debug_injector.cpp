@@ -332,11 +332,23 @@ WorkspaceDebugInjector::experts(std::optional<QString> discussion)
     const QString roomId = scope.id.value_or(QString()).trimmed();
     if (!roomId.isEmpty())
         seated = m_recipes.personaIds(reads.parentRoom(roomId).value_or(roomId));
+    co_return offeredExperts(m_recipes.allRecipes(), seated, [this](const AgentRecipe &persona) {
+        return reads.runsHere(persona);
+    });
+}
+
+QList<DebugExpertInfo>
+WorkspaceDebugInjector::offeredExperts(const QList<AgentRecipe> &personas,
+                                       const QSet<QString> &seated,
+                                       const std::function<bool(const AgentRecipe &)> &runsHere)
+{
     QList<DebugExpertInfo> list;
-    for (const AgentRecipe &persona : ConsultProfile::consultable(m_recipes.allRecipes(), seated))
-        list.append({persona.id, persona.name, persona.role, persona.model.prefers,
-                     persona.reasoningEffort});
-    co_return list;
+    for (const AgentRecipe &persona : ConsultProfile::consultable(personas, seated)) {
+        if (runsHere(persona))
+            list.append({persona.id, persona.name, persona.role, persona.model.prefers,
+                         persona.reasoningEffort});
+    }
+    return list;
 }
 
 QCoro::Task<DebugConsultResult> WorkspaceDebugInjector::consult(DebugConsultRequest request)

@@ -10,15 +10,18 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
 
 class APIClient;
 class ExpertConsultService;
+struct AgentRecipe;
 class RecipeStore;
 class RoomsNav;
 class SubscriptionServicing;
@@ -70,10 +73,19 @@ public:
         // file.
         Required<std::optional<QString>(QString)> launchRoom;
         Required<bool(QString)> hasScopeFile;
+        // Whether the persona's coding tool runs on this computer: the experts offered are
+        // those, so the page's first choice is one that can answer.
+        Required<bool(const AgentRecipe &persona)> runsHere;
     };
 
     WorkspaceDebugInjector(APIClient &api, SubscriptionServicing &events, RoomsNav &rooms,
                            RecipeStore &recipes, Reads reads);
+
+    // The experts a consult in a room of `seated` personas offers: the consultable personas
+    // (`ConsultProfile::consultable`) that run here, in the library's order.
+    static QList<DebugExpertInfo>
+    offeredExperts(const QList<AgentRecipe> &personas, const QSet<QString> &seated,
+                   const std::function<bool(const AgentRecipe &)> &runsHere);
 
     Reads reads;
     // Raises and activates the program's main window (installed with the windows).

@@ -3,10 +3,10 @@
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
 #include "diagnostics/loopback/debug_pages_route.h"
 #include "diagnostics/relay/debug_takes_route.h"
+#include "tallowin_kit/http_framing.h"
 #include "tallowin_kit/loopback_peer.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -23,6 +23,7 @@ const QByteArray keepAliveFrame = QByteArrayLiteral(":keepalive\n\n");
 
 DebugHTTPEngine::DebugHTTPEngine(DebugHTTPServer &server)
     : m_server(server)
+    , m_admission(server.options().connections)
     , m_pages(std::make_shared<DebugPagesRoute>())
     , m_takes(std::make_shared<DebugTakesRoute>())
 { }
@@ -33,6 +34,9 @@ DebugHTTPEngine::~DebugHTTPEngine()
         connection.socket->disconnect(this);
         connection.socket->abort();
     }
+    // The refused ones still lingering.
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))
+        socket->disconnect(this);
 }
 
 void DebugHTTPEngine::start()
@@ -55,14 +59,15 @@ void DebugHTTPEngine::bind(quint16 first)
     std::optional<QUrl> url;
     for (int offset = 0; offset < count && first + offset <= 65535; ++offset) {
         const auto port = quint16(first + offset);
-        auto *listener = new QTcpServer(this);
+        auto *listener = new TallowinKit::Listener(this);
         if (!listener->listen(QHostAddress::LocalHost, port)) {
             delete listener;
             continue;
         }
         m_listener = listener;
+        listener->setMakeRoom([this] { return letOldestIdleGo(); });
         m_port = port;
-        connect(listener, &QTcpServer::newConnection, this, &DebugHTTPEngine::accept);
+        connect(listener, &TallowinKit::Listener::newConnection, this, &DebugHTTPEngine::accept);
         url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
         m_server.setBoundURL(url);
         break;
@@ -121,41 +126,80 @@ void DebugHTTPEngine::setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> rout
 
 void DebugHTTPEngine::accept()
 {
+    using Verdict = TallowinKit::ConnectionAdmission::Verdict;
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        // Asked at once, while the client's socket is surely still listed.
-        const bool foreign
-            = !TallowinKit::LoopbackPeer::isOwnUser({socket->peerAddress(), socket->peerPort(),
-                                                     socket->localAddress(), socket->localPort()});
-        const bool full = foreign
-            ? m_foreign >= m_server.options().maxForeignConnections
-            : m_connections.size() - m_foreign >= m_server.options().maxConnections;
-        if (full) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         // Owned here, so a stop that drops the listener lets open requests finish.
         socket->setParent(this);
+        TallowinKit::ConnectionAdmission::Ticket ticket = m_admission.admit(*socket);
+        // Connections that send nothing do not keep the person out: the oldest makes room.
+        if (ticket.verdict == Verdict::Busy && letOldestIdleGo())
+            ticket = m_admission.admit(*socket);
+        if (ticket.verdict != Verdict::Serve) {
+            refuseAtConnect(socket, ticket);
+            continue;
+        }
         const quint64 id = m_nextId++;
-        Connection connection {socket};
-        connection.foreign = foreign;
-        m_foreign += foreign ? 1 : 0;
-        m_connections.insert(id, std::move(connection));
+        m_connections.insert(id, Connection {socket, ticket});
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
         connect(socket, &QTcpSocket::bytesWritten, this,
                 [this, id](qint64 bytes) { bytesWritten(id, bytes); });
         connect(socket, &QAbstractSocket::errorOccurred, this,
                 [this, id](QAbstractSocket::SocketError) { cancel(id); });
+        const TallowinKit::ConnectionLimits &limits = m_server.options().connections;
         QMetaObject::invokeMethod(
-            &m_server, [server = &m_server, id] { server->armReadTimeout(id); },
+            &m_server,
+            [server = &m_server, id, first = std::min(limits.idleTime, limits.requestTime)] {
+                server->armReadTimeout(id, first, TallowinKit::Milliseconds(0));
+            },
             Qt::QueuedConnection);
         readFrom(id);
     }
 }
 
+void DebugHTTPEngine::refuseAtConnect(QTcpSocket *socket,
+                                      const TallowinKit::ConnectionAdmission::Ticket &ticket)
+{
+    using Verdict = TallowinKit::ConnectionAdmission::Verdict;
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket, ticket] {
+        m_admission.release(ticket);
+        if (m_listener)
+            m_listener->tryAgain();
+        socket->disconnect(this);
+        socket->deleteLater();
+    });
+    if (ticket.verdict == Verdict::Drop) {
+        socket->abort();
+        return;
+    }
+    // Told at once, before it sends anything: its account is not this user's, or every slot of
+    // this user's is taken by a request under way.
+    const DebugHTTPResponse answer = ticket.verdict == Verdict::OtherAccount
+        ? DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403),
+                                       "this server answers only its own user\n")
+        : DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503), "busy\n");
+    TallowinKit::answerAndClose(socket, answer.serialized());
+}
+
+bool DebugHTTPEngine::letOldestIdleGo()
+{
+    std::optional<quint64> oldest;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const Connection &connection = *it;
+        const bool idle = !connection.done && connection.buffer.isEmpty()
+            && TallowinKit::sendsNothing(*connection.socket);
+        if (idle && (!oldest || it.key() < *oldest))
+            oldest = it.key();
+    }
+    if (!oldest)
+        return false;
+    cancel(*oldest);
+    return true;
+}
+
 void DebugHTTPEngine::readFrom(quint64 id)
 {
+    using TallowinKit::HttpFraming::Head;
     const auto found = m_connections.find(id);
     if (found == m_connections.end() || found->done)
         return;
@@ -165,45 +209,39 @@ void DebugHTTPEngine::readFrom(quint64 id)
         if (chunk.isEmpty())
             break;
         const qsizetype searchFrom = std::max<qsizetype>(0, connection.buffer.size() - 3);
+        const bool firstLineEnds = !connection.buffer.contains('\n') && chunk.contains('\n');
         connection.buffer.append(chunk);
-        if (!connection.headComplete) {
-            const qsizetype end = connection.buffer.indexOf("\r\n\r\n", searchFrom);
-            if (end < 0) {
-                if (connection.buffer.size() > DebugHTTPLimits::maxPendingHead) {
-                    cancel(id);
-                    return;
-                }
+        if (!connection.framed) {
+            // The head is read once its first line or the whole of it is in, or it is too long.
+            if (!firstLineEnds && connection.buffer.indexOf("\r\n\r\n", searchFrom) < 0
+                && connection.buffer.size() <= TallowinKit::HttpFraming::maxHeadBytes)
                 continue;
-            }
-            const DebugHTTPFraming framing = DebugHTTPFraming::of(connection.buffer.left(end));
-            if (framing.tooLarge && connection.foreign) {
+            Head head = TallowinKit::HttpFraming::readHead(connection.buffer);
+            if (head.outcome == Head::Outcome::Incomplete)
+                continue;
+            if (head.outcome != Head::Outcome::Complete
+                || head.bodyLength > DebugHTTPLimits::bodyLimit(head.request)) {
                 finishReading(id, connection);
-                refuseForeign(id);
-                return;
-            }
-            if (framing.tooLarge) {
-                finishReading(id, connection);
-                sendResponse(DebugHTTPConnection {id},
-                             DebugHTTPResponse::plainText(QStringLiteral("413 Payload Too Large"),
-                                                          "body too large\n"));
-                return;
-            }
-            // Chunked bodies are not read: a clear refusal rather than an empty body.
-            if (framing.encoded) {
-                finishReading(id, connection);
-                if (connection.foreign)
-                    refuseForeign(id);
-                else
+                if (head.outcome == Head::Outcome::LengthRequired)
+                    // Chunked bodies are not read: a clear refusal rather than an empty body.
                     sendResponse(DebugHTTPConnection {id},
                                  DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(411),
                                                               "length required\n"));
+                else if (head.outcome == Head::Outcome::Malformed)
+                    sendResponse(DebugHTTPConnection {id},
+                                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(400),
+                                                              head.problem.toUtf8() + '\n'));
+                else
+                    sendResponse(DebugHTTPConnection {id},
+                                 DebugHTTPResponse::plainText(
+                                     QStringLiteral("413 Payload Too Large"), "body too large\n"));
                 return;
             }
-            connection.headComplete = true;
-            connection.headEnd = end + 4;
-            connection.bodyLength = framing.bodyLength;
-            if (framing.expectsContinue && !connection.foreign && framing.bodyLength > 0
-                && connection.buffer.size() < connection.headEnd + framing.bodyLength)
+            connection.headEnd = head.headLength;
+            connection.bodyLength = head.bodyLength;
+            connection.framed = std::move(head.request);
+            if (connection.framed->expectsContinue() && connection.bodyLength > 0
+                && connection.buffer.size() < connection.headEnd + connection.bodyLength)
                 connection.socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         }
         if (connection.buffer.size() >= connection.headEnd + connection.bodyLength) {
@@ -215,15 +253,10 @@ void DebugHTTPEngine::readFrom(quint64 id)
 
 void DebugHTTPEngine::requestRead(quint64 id, Connection &connection)
 {
-    const QByteArray head = connection.buffer.left(connection.headEnd - 4);
-    QByteArray body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
-    const bool foreign = connection.foreign;
+    TallowinKit::FramedRequest framed = std::move(*connection.framed);
+    framed.body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
     finishReading(id, connection);
-    if (foreign) {
-        refuseForeign(id);
-        return;
-    }
-    DebugHTTPRequest request = DebugHTTPRequest::parse(head, std::move(body));
+    DebugHTTPRequest request = DebugHTTPRequest::from(framed);
     connection.path = request.path;
     route(DebugHTTPConnection {id}, request);
 }
@@ -237,18 +270,29 @@ void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
         Qt::QueuedConnection);
 }
 
-void DebugHTTPEngine::refuseForeign(quint64 id)
-{
-    sendResponse(DebugHTTPConnection {id},
-                 DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(403),
-                                              "this server answers only its own user\n"));
-}
-
-void DebugHTTPEngine::readTimedOut(quint64 id)
+void DebugHTTPEngine::readTimedOut(quint64 id, TallowinKit::Milliseconds since)
 {
     const auto found = m_connections.find(id);
     if (found == m_connections.end() || found->done)
         return;
+    const TallowinKit::ConnectionLimits &limits = m_server.options().connections;
+    // Both times run from the connection's start: it carries one request.
+    const bool begun = !found->buffer.isEmpty() || found->socket->bytesAvailable() > 0;
+    const TallowinKit::Milliseconds limit = begun ? limits.requestTime : limits.idleTime;
+    if (since < limit) {
+        QMetaObject::invokeMethod(
+            &m_server,
+            [server = &m_server, id, rest = limit - since, since] {
+                server->armReadTimeout(id, rest, since);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // A connection that began no request is let go without a word.
+    if (!begun) {
+        cancel(id);
+        return;
+    }
     finishReading(id, *found);
     sendResponse(
         DebugHTTPConnection {id},
@@ -271,8 +315,10 @@ void DebugHTTPEngine::connectionClosed(quint64 id)
         return;
     QTcpSocket *socket = found->socket;
     const bool reading = !found->done;
-    m_foreign -= found->foreign ? 1 : 0;
+    m_admission.release(found->ticket);
     m_connections.erase(found);
+    if (m_listener)
+        m_listener->tryAgain();
     socket->disconnect(this);
     socket->deleteLater();
     if (reading)

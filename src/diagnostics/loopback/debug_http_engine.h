@@ -2,6 +2,8 @@
 
 #include "diagnostics/debug_mirror/debug_server_providers.h"
 #include "diagnostics/loopback/debug_http_server.h"
+#include "tallowin_kit/connection_limits.h"
+#include "tallowin_kit/http_framing.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QTcpServer;
 class QTcpSocket;
 
 // The loopback server's own side, on its thread: the listener, the connections, reading,
@@ -37,7 +38,8 @@ public:
     void broadcast(const DebugEvent &event);
     // Drops the stream clients stalled past the limit, then writes each a keep-alive.
     void sendKeepAlive(const QDateTime &now);
-    void readTimedOut(quint64 id);
+    // The read time-out armed `since` the connection's start has run out.
+    void readTimedOut(quint64 id, TallowinKit::Milliseconds since);
 
     void sendResponse(const DebugHTTPConnection &connection, const DebugHTTPResponse &response);
     bool hasWriteToken(const DebugHTTPRequest &request) const;
@@ -47,14 +49,14 @@ private:
     struct Connection
     {
         QTcpSocket *socket = nullptr;
+        TallowinKit::ConnectionAdmission::Ticket ticket;
         QByteArray buffer;
-        bool headComplete = false;
+        // The head, once read; its length and the body's.
+        std::optional<TallowinKit::FramedRequest> framed;
         qsizetype headEnd = 0;
         qint64 bodyLength = 0;
         // Read in full (or refused): nothing more is read.
         bool done = false;
-        // The client runs as another user of this computer: read, then refused on every route.
-        bool foreign = false;
         // Once read: the request's path (for the "Allow" of a 405), and whether it was a HEAD,
         // answered with the head of its GET's reply.
         QString path;
@@ -86,7 +88,10 @@ private:
     void bytesWritten(quint64 id, qint64 bytes);
     void requestRead(quint64 id, Connection &connection);
     void finishReading(quint64 id, Connection &connection);
-    void refuseForeign(quint64 id);
+    void refuseAtConnect(QTcpSocket *socket,
+                         const TallowinKit::ConnectionAdmission::Ticket &ticket);
+    // Ends this user's connection that has sent nothing for the longest; false when none has.
+    bool letOldestIdleGo();
     void cancel(quint64 id);
 
     // Routing.
@@ -120,12 +125,12 @@ private:
     void endStreams();
 
     DebugHTTPServer &m_server;
-    QTcpServer *m_listener = nullptr;
+    TallowinKit::Listener *m_listener = nullptr;
+    TallowinKit::ConnectionAdmission m_admission;
     std::optional<quint16> m_port;
     quint64 m_nextId = 1;
     QHash<quint64, Connection> m_connections;
     QHash<quint64, StreamClient> m_streams;
-    int m_foreign = 0;
 
     bool m_mirrorEnabled = false;
     DebugMirrorAttachment m_attachment;

@@ -6,34 +6,24 @@
 
 #include <optional>
 
-// Limits of what the loopback server reads of one request.
+namespace TallowinKit {
+struct FramedRequest;
+}
+
+// Limits of what the loopback server reads of one request (its head is at most the framing's
+// `TallowinKit::HttpFraming::maxHeadBytes`).
 namespace DebugHTTPLimits {
 // Bytes asked of the socket per read.
 inline constexpr qsizetype receiveChunk = 65536;
-// A head still without its terminator past this many buffered bytes is dropped unanswered.
-inline constexpr qsizetype maxPendingHead = 65535;
 inline constexpr qint64 defaultBodyLimit = 262144;
 // "POST /artifacts" carries whole files.
 inline constexpr qint64 artifactsBodyLimit = 8388608;
+// The largest body the request may carry, given its head.
+qint64 bodyLimit(const TallowinKit::FramedRequest &head);
 } // namespace DebugHTTPLimits
 
-// What the head of a request says about the body to read, decided before any of it arrives.
-struct DebugHTTPFraming
-{
-    // 0 when the length is missing, negative or not a number (chunked bodies read as empty).
-    qint64 bodyLength = 0;
-    // The declared length passes the limit of the request's method and path.
-    bool tooLarge = false;
-    // A "Transfer-Encoding" was sent: such bodies are not read (the answer is 411).
-    bool encoded = false;
-    // "Expect: 100-continue": the client waits for a go-ahead before it sends the body.
-    bool expectsContinue = false;
-
-    static DebugHTTPFraming of(const QByteArray &head);
-};
-
-// One request as the loopback server read it. Nothing here is refused: a malformed head gives
-// an empty method or an odd path, which the router answers.
+// One request as the loopback server read it, framed strictly by the kit's `HttpFraming` (a
+// head it refuses never reaches the routes); what the routes read of it.
 struct DebugHTTPRequest
 {
     // As received, case kept.
@@ -43,16 +33,13 @@ struct DebugHTTPRequest
     QString path = QStringLiteral("/");
     // The host and port of an absolute-form target; none for the usual "/p".
     std::optional<QString> authority;
-    // How many "Host" headers came (more than one is refused).
-    int hostHeaders = 0;
-    // Keys raw, values percent-decoded (empty when malformed); a later key replaces an earlier.
+    // Keys and values percent-decoded ("+" stays); a later key replaces an earlier.
     QHash<QString, QString> query;
-    // Names trimmed and lowercased; a later header replaces an earlier one of the same name.
+    // Names lowercased; a later header replaces an earlier one of the same name.
     QHash<QString, QString> headers;
     QByteArray body;
 
-    // `head` is the bytes before the blank line that ends it.
-    static DebugHTTPRequest parse(const QByteArray &head, QByteArray body = {});
+    static DebugHTTPRequest from(const TallowinKit::FramedRequest &framed);
 
     // The header's value by its lowercased name; none when absent.
     std::optional<QString> header(const QString &lowercasedName) const;

@@ -62,13 +62,6 @@ QString DebugHTTPEngine::allowedMethods(const QString &path)
 
 void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHTTPRequest &received)
 {
-    // Which host a request is for must be one thing (a proxy and the server could each read
-    // another of two).
-    if (received.hostHeaders > 1) {
-        answer(connection,
-               DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(400), "bad host\n"));
-        return;
-    }
     DebugHTTPRequest request = received;
     if (request.method == QStringLiteral("HEAD")) {
         // The stream never ends and an export writes a file: neither has a HEAD.
@@ -90,8 +83,8 @@ void DebugHTTPEngine::route(const DebugHTTPConnection &connection, const DebugHT
     }
     const bool intake = isUnder(request.path, QStringLiteral("/artifacts"));
     const int shared
-        = m_server.options().maxConnections - m_server.options().intakeReservedConnections;
-    if (!intake && shared > 0 && m_connections.size() - m_foreign > shared) {
+        = m_server.options().connections.ownAccount - m_server.options().intakeReservedConnections;
+    if (!intake && shared > 0 && m_connections.size() > shared) {
         answer(connection,
                DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(503), "busy\n"));
         return;

@@ -235,13 +235,14 @@ std::optional<QString> DebugHTTPServer::pathID(const QString &path, const QStrin
     return malformed ? rest : text;
 }
 
-void DebugHTTPServer::armReadTimeout(quint64 connection)
+void DebugHTTPServer::armReadTimeout(quint64 connection, TallowinKit::Milliseconds after,
+                                     TallowinKit::Milliseconds since)
 {
     auto cancellation = TallowinKit::Cancellation::create();
     m_readTimeouts.insert(connection, cancellation);
     QPointer<DebugHTTPServer> self(this);
-    afterSleep(m_sleeper.sleep(m_options.readTimeout, cancellation),
-               [self, connection, cancellation](bool elapsed) {
+    afterSleep(m_sleeper.sleep(after, cancellation),
+               [self, connection, cancellation, at = since + after](bool elapsed) {
                    if (!self)
                        return;
                    if (self->m_readTimeouts.value(connection) == cancellation)
@@ -250,7 +251,7 @@ void DebugHTTPServer::armReadTimeout(quint64 connection)
                        return;
                    DebugHTTPEngine *engine = self->m_engine;
                    self->runOnServerThread(
-                       [engine, connection] { engine->readTimedOut(connection); });
+                       [engine, connection, at] { engine->readTimedOut(connection, at); });
                });
 }
 

@@ -8,6 +8,7 @@
 #include "diagnostics/loopback/debug_http_route_handling.h"
 #include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
+#include "tallowin_kit/connection_limits.h"
 
 #include <QCoroTask>
 #include <QJsonValue>
@@ -32,7 +33,8 @@ class DebugHTTPEngine;
 // before anything is written. Time (the read time-out, the stream keep-alive) is read from the
 // given clock and sleeper, on the main thread.
 //
-// Only this user's connections are served (another account's get 403 on every route). A HEAD
+// Only this user's connections are served (another account's are answered 403 the moment they
+// connect, on every route). A HEAD
 // is answered with its GET's head (not for the event stream or an export), a 405 names what is
 // allowed, a chunked body is refused with 411 rather than read as empty, "Expect:
 // 100-continue" gets its go-ahead, an absolute-form target is served as its path (its host
@@ -52,20 +54,19 @@ public:
     {
         quint16 firstPort = defaultFirstPort;
         int portCount = defaultPortCount;
-        // A connection that has not delivered its whole request by then is answered 408.
-        TallowinKit::Milliseconds readTimeout {10000};
+        // What connections may hold (`TallowinKit::ConnectionLimits`): a request not whole
+        // within `requestTime` of connecting is answered 408, a connection that sends nothing
+        // within `idleTime` is let go; past `ownAccount` of this user's connections (event
+        // streams included) the one that has sent nothing the longest is let go, or the newest
+        // answered 503 when none has; another account's are answered 403 as they connect.
+        TallowinKit::ConnectionLimits connections = TallowinKit::ServerConnectionLimits::loopback;
         TallowinKit::Milliseconds keepAlivePeriod {15000};
-        // This user's connections open at once, event streams included; one more is closed
-        // unanswered.
-        int maxConnections = 64;
-        // Of those, the last few are kept for the artifact intake, which the agents post to:
-        // past `maxConnections - intakeReservedConnections` every other request gets 503.
+        // Of this user's, the last few are kept for the artifact intake, which the agents post
+        // to: past `connections.ownAccount - intakeReservedConnections` every other request gets
+        // 503.
         int intakeReservedConnections = 8;
         // Event streams open at once; one more gets 503.
         int maxEventStreams = 32;
-        // Other accounts' connections open at once (each is refused with 403); they do not
-        // take this user's slots.
-        int maxForeignConnections = 8;
         // Writes a stream client may have outstanding before it is dropped.
         int maxPendingStreamWrites = 500;
         // A stream client whose bytes wait unwritten this long (checked at each keep-alive) is
@@ -148,7 +149,9 @@ private:
                                        DebugHTTPConnection connection,
                                        std::function<void(const DebugHTTPConnection &, T)> reply);
     void runOnServerThread(std::function<void()> step);
-    void armReadTimeout(quint64 connection);
+    // The engine's read time-out for a connection: `after` from now, `since` its start.
+    void armReadTimeout(quint64 connection, TallowinKit::Milliseconds after,
+                        TallowinKit::Milliseconds since);
     void disarmReadTimeout(quint64 connection);
     void startKeepAlive();
     void stopKeepAlive();

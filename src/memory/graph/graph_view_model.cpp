@@ -67,9 +67,12 @@ RecordsReading GraphViewModel::objectsReading(const QString &workspaceId)
 
 void GraphViewModel::renamed()
 {
-    m_cachedInfo = buildNodeInfo(m_cachedRelationships, m_cachedObjects, m_rootId, m_rootTitle,
-                                 m_rootTypeSlug,
-                                 [this](const MemoryObjectDTO &object) { return titleOf(object); });
+    m_cachedInfo = buildNodeInfo(
+        m_cachedRelationships, m_cachedObjects, m_rootId, m_rootTitle, m_rootTypeSlug,
+        [this](const MemoryObjectDTO &object) { return titleOf(object); },
+        [this](const std::optional<QString> &type, const QString &title) {
+            return titleOfStored(type, title);
+        });
     rebuild();
 }
 
@@ -91,14 +94,19 @@ QHash<QString, GraphContextBuilder::NodeInfo>
 GraphViewModel::buildNodeInfo(const QList<RelationshipDTO> &relationships,
                               const QList<MemoryObjectDTO> &objects, const QString &rootId,
                               const std::optional<QString> &rootTitle,
-                              const std::optional<QString> &rootTypeSlug, const TitleOf &titleOf)
+                              const std::optional<QString> &rootTypeSlug, const TitleOf &titleOf,
+                              const StoredTitleOf &titleOfStored)
 {
     using NodeInfo = GraphContextBuilder::NodeInfo;
     QHash<QString, NodeInfo> info;
-    const auto titled = [&info](const QString &id, const std::optional<QString> &title) {
-        if (title && !info.contains(id))
-            info.insert(id, NodeInfo {title, std::nullopt, std::nullopt, std::nullopt, false});
-    };
+    const auto titled
+        = [&info, &titleOfStored](const QString &id, const std::optional<QString> &title) {
+              if (title && !info.contains(id))
+                  info.insert(id,
+                              NodeInfo {titleOfStored(std::nullopt, *title), std::nullopt,
+                                        std::nullopt, std::nullopt, false});
+          };
+    bool rootLoaded = false;
     for (const RelationshipDTO &relationship : relationships) {
         titled(relationship.sourceObjectId, relationship.sourceTitle);
         titled(relationship.targetObjectId, relationship.targetTitle);
@@ -110,13 +118,16 @@ GraphViewModel::buildNodeInfo(const QList<RelationshipDTO> &relationships,
         else if (const auto known = info.constFind(object.id); known != info.cend())
             title = known->title;
         info.insert(object.id, NodeInfo {title, object.type, object.kind, std::nullopt, false});
+        rootLoaded = rootLoaded || (object.id == rootId && title.has_value());
     }
     if (rootTitle || rootTypeSlug) {
         const NodeInfo existing = info.value(rootId);
+        const std::optional<QString> chosen = rootTitle && !rootLoaded
+            ? std::optional(titleOfStored(rootTypeSlug, *rootTitle))
+            : existing.title;
         info.insert(rootId,
-                    NodeInfo {rootTitle ? rootTitle : existing.title,
-                              rootTypeSlug ? rootTypeSlug : existing.typeSlug, existing.kind,
-                              std::nullopt, false});
+                    NodeInfo {chosen, rootTypeSlug ? rootTypeSlug : existing.typeSlug,
+                              existing.kind, std::nullopt, false});
     }
     return info;
 }

@@ -73,15 +73,26 @@ public:
     using TitleOf = std::function<QString(const MemoryObjectDTO &)>;
     static QString storedTitle(const MemoryObjectDTO &object) { return object.title; }
     Hook<QString(const MemoryObjectDTO &)> titleOf {storedTitle};
+    // How a node known only by its stored type (none from a relationship) and title names it:
+    // a relationship's end, the root as it was chosen. By default the title as stored (a screen
+    // gives a fact's key what it is about).
+    using StoredTitleOf = std::function<QString(const std::optional<QString> &, const QString &)>;
+    static QString storedAsIs(const std::optional<QString> &, const QString &title)
+    {
+        return title;
+    }
+    Hook<QString(const std::optional<QString> &, const QString &)> titleOfStored {storedAsIs};
 
-    // The node facts: relationship titles first (the first title seen for an id), then each
-    // object's title as `titleOf` gives it (or the title a relationship gave it), type and
-    // kind, then the root's known title and type over those. Nothing is trimmed here.
+    // The node facts: relationship titles first (the first title seen for an id, as
+    // `titleOfStored` names it), then each object's title as `titleOf` gives it (or the title a
+    // relationship gave it), type and kind, then the root's known type over those, and its known
+    // title (as `titleOfStored` names it) where no loaded object named it. Nothing is trimmed.
     static QHash<QString, GraphContextBuilder::NodeInfo>
     buildNodeInfo(const QList<RelationshipDTO> &relationships,
                   const QList<MemoryObjectDTO> &objects, const QString &rootId,
                   const std::optional<QString> &rootTitle,
-                  const std::optional<QString> &rootTypeSlug, const TitleOf &titleOf = storedTitle);
+                  const std::optional<QString> &rootTypeSlug, const TitleOf &titleOf = storedTitle,
+                  const StoredTitleOf &titleOfStored = storedAsIs);
     // The failed phase's text of a relationships request's failure; none for a cancelled one.
     static std::optional<QString> failureText(const APIError &error);
 

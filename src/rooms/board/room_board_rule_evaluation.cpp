@@ -261,6 +261,39 @@ Referent resolveAgent(const RuleAction &action, const Context &context,
     return Referent::notNeeded();
 }
 
+QList<OfferedAgent> offeredAgents(const Context &context, const QList<PersonaLabel> &library)
+{
+    QList<OfferedAgent> offered;
+    QStringList agents; // canonical, to offer each once
+    QStringList shownIds; // as the roster writes them, to tell two alike apart
+    QHash<QString, int> readings;
+    for (const PersonaLabel &persona : library) {
+        const auto seat = context.seatByPersona.constFind(persona.id);
+        if (seat == context.seatByPersona.cend())
+            continue;
+        const QString seated = canonicalAgentID(*seat);
+        const auto member
+            = std::find_if(context.cast.cbegin(), context.cast.cend(), [&](const auto &agent) {
+                  return canonicalAgentID(agent.agentId) == seated;
+              });
+        if (member == context.cast.cend() || agents.contains(seated))
+            continue;
+        const QString name
+            = trimSpacesAndTabs(persona.name).isEmpty() ? member->displayName : persona.name;
+        const QString role = trimSpacesAndTabs(persona.role);
+        offered.append({persona.id, role.isEmpty() ? name : name + QStringLiteral(" · ") + role,
+                        !member->isOnline()});
+        agents.append(seated);
+        shownIds.append(member->agentId);
+        ++readings[offered.last().label];
+    }
+    for (qsizetype i = 0; i < offered.size(); ++i) {
+        if (readings.value(offered[i].label) > 1)
+            offered[i].label += QStringLiteral(" (") + shownIds[i] + QLatin1Char(')');
+    }
+    return offered;
+}
+
 LaneRuleStatus laneStatus(const QList<RoomRule> &rules, const Scope &scope, const Context &context)
 {
     LaneRuleStatus status;

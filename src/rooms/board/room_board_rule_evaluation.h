@@ -38,6 +38,10 @@ FilterOutcome filterMatches(const std::optional<RuleFilter> &filter,
 // The cast member the action addresses; NotNeeded for verbs that address nobody.
 Referent resolveAgent(const RuleAction &action, const Context &context,
                       const std::optional<CardLite> &card);
+// The room's agents a rule may name, in the library's order: each persona of `library` that
+// holds a seat in the room whose agent is in its cast, once per agent (never a persona of the
+// bench, never one agent twice). Two that would read alike are told apart by their agent.
+QList<OfferedAgent> offeredAgents(const Context &context, const QList<PersonaLabel> &library);
 // The scope's enabled rules and how many of them are paused (their agent cannot be resolved
 // in this room at all).
 LaneRuleStatus laneStatus(const QList<RoomRule> &rules, const Scope &scope, const Context &context);

@@ -147,6 +147,27 @@ struct Scope
 };
 
 // A scope's enabled rules, and how many of them address an agent this room cannot provide.
+// A persona of the library as a rule names it.
+struct PersonaLabel
+{
+    QString id;
+    QString name;
+    QString role;
+
+    bool operator==(const PersonaLabel &) const = default;
+};
+
+// An agent a rule may be handed to, as the composer offers it: a persona seated in the room
+// whose agent is in the room's cast, and whether that agent is offline now.
+struct OfferedAgent
+{
+    QString personaKey;
+    QString label; // "<name> · <role>", with the agent's name after it when two read alike
+    bool offline = false;
+
+    bool operator==(const OfferedAgent &) const = default;
+};
+
 struct LaneRuleStatus
 {
     int total = 0;

@@ -129,7 +129,8 @@ struct JournalSummary
     JournalQuality quality;
     JournalCardsDone cardsDone;
     JournalNeedsYou needsYou; // now, whatever the window
-    QList<QDateTime> producedDates; // of every loaded output and code link, unsorted
+    // Of every loaded output, code link and finished card, unsorted: what the day strip counts.
+    QList<QDateTime> producedDates;
     QHash<QString, int> codeLinkedByRoom;
     int cardsMoved = 0;
     std::optional<QString> questionRoom;

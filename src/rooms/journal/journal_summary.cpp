@@ -259,6 +259,14 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
         if (const std::optional<QDateTime> at = parseTimestamp(event.created_at))
             summary.producedDates.append(*at);
     }
+    // A finished card is work done that day too, as the headline's "cards completed" counts it:
+    // a day the team finished cards is no empty day.
+    for (const CoordinationTask &task : tasks) {
+        if (task.content.status != TaskStatus::Completed)
+            continue;
+        if (const std::optional<QDateTime> at = parseTimestamp(task.updated_at))
+            summary.producedDates.append(*at);
+    }
 
     for (const CoordinationTask &task : tasks) {
         if (inWindow(task.updated_at, since))

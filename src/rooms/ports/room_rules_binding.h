@@ -40,17 +40,11 @@ public:
 };
 
 // What a board gets when its room runs lane rules: the room's rule scope, the store it reads,
-// the runner's gate, the current rule context (made fresh at each ask) and the room's personas.
+// the runner's gate, the current rule context (made fresh at each ask) and the library's
+// personas (of which a rule offers those seated in the room: `RoomBoardRules::offeredAgents`).
 struct RoomRulesBinding
 {
-    struct Persona
-    {
-        QString id;
-        QString name;
-        QString role;
-
-        bool operator==(const Persona &) const = default;
-    };
+    using Persona = RoomBoardRules::PersonaLabel;
 
     QString scope;
     const RoomRulesReading &store;

@@ -2,6 +2,7 @@
 
 #include "foundation/agent_id.h"
 #include "teams/personas/builtin_personas.h"
+#include "teams/publishing/team_publisher.h"
 #include "teams/recipe_store.h"
 #include "teams/retirement/retirement_planners.h"
 #include "teams/team_casting.h"
@@ -96,6 +97,52 @@ void RecipeStore::removeTeamMember(const QString &id, const QString &recipeId)
     QList<DeployedTeam> deployedTeams = m_deployedTeams;
     deployedTeams[deployed] = stripped;
     assignDeployedTeams(std::move(deployedTeams));
+}
+
+void RecipeStore::takeBackDeployedTeams(const QList<TeamPublisher::TeamContent> &teams)
+{
+    for (const TeamPublisher::TeamContent &team : teams) {
+        if (team.teamId.isEmpty() || team.agentIds.isEmpty()
+            || teamIndex(m_deployedTeams, team.teamId) >= 0)
+            continue;
+        const auto personaOf = [&team](const QString &agent) {
+            return team.personas.value(agent).value(QStringLiteral("recipe_id"));
+        };
+        const QString lead = team.agentIds.first();
+        QStringList members;
+        for (const QString &agent : team.agentIds.mid(1)) {
+            const QString persona = personaOf(agent);
+            if (!persona.isEmpty() && !members.contains(persona))
+                members.append(persona);
+        }
+        const QString leadPersona = personaOf(lead);
+        recordDeployment({.teamId = team.teamId,
+                          .teamName = team.name,
+                          .leadAgentId = lead,
+                          .mintedAgentIds = team.agentIds,
+                          .leadRecipeId = leadPersona.isEmpty()
+                              ? std::nullopt
+                              : std::optional<QString>(leadPersona),
+                          .recipeIds = members,
+                          .roomId = std::nullopt,
+                          .makeCurrent = false});
+        for (auto room = team.agentIdsByRoom.cbegin(); room != team.agentIdsByRoom.cend(); ++room) {
+            for (const QString &agent : room.value()) {
+                const QString persona = personaOf(agent);
+                if (!persona.isEmpty()
+                    && !m_seats.contains(RecipeLookups::seatKey(persona, room.key())))
+                    setSeat(persona, room.key(), agent);
+            }
+        }
+        for (auto avatar = team.avatars.cbegin(); avatar != team.avatars.cend(); ++avatar) {
+            if (!m_avatars.contains(avatar.key()))
+                setAvatar(avatar.value(), avatar.key());
+        }
+        QHash<QString, QString> rooms;
+        for (const QString &room : team.roomIds)
+            rooms.insert(room, team.teamId);
+        adoptRoomTeams(rooms);
+    }
 }
 
 void RecipeStore::recordDeployment(const Deployment &deployment)

@@ -296,17 +296,29 @@ QString ArtifactFilePage::metaLine(const ArtifactRef &ref, const QString &create
     return line;
 }
 
+const QList<std::pair<ArtifactFilePage::Presentation, QString>> &ArtifactFilePage::stallSurfaces()
+{
+    static const QList<std::pair<Presentation, QString>> surfaces = [] {
+        const std::pair<Presentation, const char *> names[] {
+            {Presentation::Markdown, "markdown"}, {Presentation::PlainText, "plainText"},
+            {Presentation::Image, "image"},       {Presentation::Svg, "svg"},
+            {Presentation::Html, "html"},         {Presentation::ExtractedText, "extractedText"},
+            {Presentation::None, "none"}};
+        QList<std::pair<Presentation, QString>> out;
+        for (const auto &[presentation, name] : names)
+            out.append({presentation, QStringLiteral("artifact:") + QLatin1String(name)});
+        return out;
+    }();
+    return surfaces;
+}
+
 QString ArtifactFilePage::stallSurface(Presentation presentation)
 {
-    static const QHash<Presentation, QString> names {
-        {Presentation::Markdown, QStringLiteral("markdown")},
-        {Presentation::PlainText, QStringLiteral("plainText")},
-        {Presentation::Image, QStringLiteral("image")},
-        {Presentation::Svg, QStringLiteral("svg")},
-        {Presentation::Html, QStringLiteral("html")},
-        {Presentation::ExtractedText, QStringLiteral("extractedText")},
-        {Presentation::None, QStringLiteral("none")}};
-    return QStringLiteral("artifact:") + names.value(presentation);
+    for (const auto &[shown, surface] : stallSurfaces()) {
+        if (shown == presentation)
+            return surface;
+    }
+    return QStringLiteral("artifact:none");
 }
 
 void ArtifactFilePage::setFile(const MemoryObjectDetailDTO &object, const ArtifactRef &ref)

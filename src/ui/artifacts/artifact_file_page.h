@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <stop_token>
+#include <utility>
 
 class WebHTMLView;
 class ArtifactSVGView;
@@ -69,6 +70,9 @@ public:
     static QString metaLine(const ArtifactRef &ref, const QString &createdAt, const QDateTime &now);
     // "artifact:" and the presentation's case name.
     static QString stallSurface(Presentation presentation);
+    // Every presentation with the surface it marks, in the presentations' order: what the page
+    // can show the stall watchdog's context.
+    static const QList<std::pair<Presentation, QString>> &stallSurfaces();
 
     Presentation presentation() const { return m_presentation; }
     const QList<ArtifactAuthors::Author> &authors() const { return m_authors; }

@@ -3,6 +3,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ void EditObjectSheet::refreshSave()
 void EditObjectSheet::reject()
 {
     // Closing is the caller's: Escape and Cancel only ask.
-    m_onCancel();
+    leaveSheet(*this, [this] { m_onCancel(); });
 }
 
 void EditObjectSheet::keyPressEvent(QKeyEvent *event)

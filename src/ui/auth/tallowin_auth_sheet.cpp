@@ -3,6 +3,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 
 #include <QCheckBox>
@@ -145,7 +146,8 @@ QWidget *TallowinAuthSheet::buildHeader()
     m_close->setFixedSize(32, 32);
     m_close->setIconSize(QSize(12, 12));
     m_close->setCursor(Qt::PointingHandCursor);
-    connect(m_close, &QToolButton::clicked, m_controller, &AuthSheetController::finish);
+    connect(m_close, &QToolButton::clicked, this,
+            [this] { leaveSheet(*this, [this] { m_controller->finish(); }); });
     row->addWidget(m_close);
     return header;
 }
@@ -646,5 +648,5 @@ void TallowinAuthSheet::reject()
         m_controller->cancelBrowserWait();
         return;
     }
-    m_controller->finish();
+    leaveSheet(*this, [this] { m_controller->finish(); });
 }

@@ -84,19 +84,9 @@ void DetailCoordinator::startRoom()
     m_router.select(AppDestination::Work);
 }
 
-void DetailCoordinator::clearRouterField(RouterField field)
+void DetailCoordinator::clearRouterField(DashboardRouter::Field field)
 {
-    switch (field) {
-    case RouterField::PendingWorkPackageID:
-        m_router.pendingWorkPackageID.reset();
-        break;
-    case RouterField::PendingTaskID:
-        m_router.pendingTaskID.reset();
-        break;
-    case RouterField::ManageTeamId:
-        m_router.manageTeamId.reset();
-        break;
-    }
+    m_router.clear(field);
 }
 
 void DetailCoordinator::searchWorkspace(const QString &query)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/dashboard_router.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <optional>
 
 class APIClient;
-class DashboardRouter;
 class RoomsNav;
 class ShellNotificationHub;
 
@@ -19,9 +20,6 @@ class DetailCoordinator final : public QObject
 {
     Q_OBJECT
 public:
-    // The router fields a screen consumes and clears.
-    enum class RouterField { PendingWorkPackageID, PendingTaskID, ManageTeamId };
-
     DetailCoordinator(DashboardRouter &router, RoomsNav &roomsNav, APIClient &api,
                       ShellNotificationHub &hub, QString workspaceId, QObject *parent = nullptr);
 
@@ -34,7 +32,8 @@ public:
     void openRoom(const QString &roomId);
     void openRooms();
     void startRoom();
-    void clearRouterField(RouterField field);
+    // A field a screen consumed (the router's own list).
+    void clearRouterField(DashboardRouter::Field field);
     // The memory screen's "search the workspace": the query waits in the router for Search.
     void searchWorkspace(const QString &query);
     // Raised by one on every focus-search notification.

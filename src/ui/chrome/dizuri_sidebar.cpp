@@ -7,6 +7,7 @@
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/next_paint.h"
 #include "ui/kit/report_bug_menu.h"
@@ -143,6 +144,16 @@ void RoomListModel::setItems(QList<SidebarListItem> items)
     beginResetModel();
     m_items = std::move(items);
     endResetModel();
+}
+
+Qt::ItemFlags RoomListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return Qt::NoItemFlags;
+    // A room opens and "Show all" unfolds; the labels, the divider and the placeholder are
+    // passed over by the keys.
+    const Kind kind = m_items.at(index.row()).kind;
+    return kind == Kind::Room || kind == Kind::ShowAll ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 int RoomListModel::rowCount(const QModelIndex &parent) const
@@ -375,8 +386,7 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
     m_list->setModel(m_rooms);
     m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListView::clicked, this,
-            [this](const QModelIndex &index) { activateRow(index.row()); });
+    KeyedList::attach(m_list, [this](const QModelIndex &index) { activateRow(index.row()); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_list->indexAt(at);
         if (!index.isValid() || index.row() >= m_rooms->items().size())

@@ -40,6 +40,7 @@ public:
     // Resets the model only when the entries changed.
     void setItems(QList<SidebarListItem> items);
     const QList<SidebarListItem> &items() const { return m_items; }
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 

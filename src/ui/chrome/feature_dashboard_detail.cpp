@@ -115,9 +115,7 @@ DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
         return makeCoordinationConsole(
             context.app, context.ui.reportBugMenu(), context.workspaceId,
             context.router.pendingTaskID,
-            [coordinator] {
-                coordinator->clearRouterField(DetailCoordinator::RouterField::PendingTaskID);
-            },
+            [coordinator] { coordinator->clearRouterField(DashboardRouter::Field::PendingTaskID); },
             parent);
     });
     screens.add(AppDestination::Search,

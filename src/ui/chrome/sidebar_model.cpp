@@ -288,7 +288,7 @@ void SidebarModel::openRooms(const RoomSelection &selection)
 
 void SidebarModel::navigate(AppDestination destination)
 {
-    m_stores.router.select(destination);
+    m_stores.router.navigate(destination);
 }
 
 void SidebarModel::exitFocus()

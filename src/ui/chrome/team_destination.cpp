@@ -2,9 +2,13 @@
 
 #include "teams/recipe_store.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/tokens.h"
 
 #include <QCoroCore>
+#include <QHBoxLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
@@ -18,6 +22,8 @@ TeamDestination::TeamDestination(Services services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_backRow = buildBack();
+    layout->addWidget(m_backRow);
     connect(&m_services.recipes, &PersonaReading::savedTeamsChanged, this,
             &TeamDestination::choose);
     connect(&m_services.router, &DashboardRouter::pathChanged, this, &TeamDestination::choose);
@@ -25,7 +31,31 @@ TeamDestination::TeamDestination(Services services, QWidget *parent)
     // The home's requests manage a team while the destination already shows.
     connect(&m_services.router, &DashboardRouter::manageTeamRequested, this,
             &TeamDestination::choose);
+    connect(&m_services.router, &DashboardRouter::homeShown, this, &TeamDestination::choose);
     choose();
+}
+
+QWidget *TeamDestination::buildBack()
+{
+    auto *row = new QWidget(this);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(20, 12, 20, 0);
+    auto *back = new QToolButton(row);
+    back->setObjectName(QStringLiteral("team.back"));
+    back->setText(QStringLiteral("Your teams"));
+    back->setAccessibleName(QStringLiteral("Back to your teams"));
+    back->setToolTip(QStringLiteral("Back to your teams (Alt+Left)"));
+    back->setIcon(kitIcon(QStringLiteral("chevron.left"), 12, Tokens::accent));
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    DashboardRouter *router = &m_services.router;
+    connect(back, &QToolButton::clicked, this, [router] { router->goBack(); });
+    line->addWidget(back);
+    line->addStretch(1);
+    m_back = back;
+    row->hide();
+    return row;
 }
 
 TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
@@ -47,8 +77,12 @@ TeamDestination::PageCallbacks TeamDestination::callbacks(const QString &teamId)
                                [] {});
             },
         .onDeleted =
-            [self, router] {
+            [self, router, deployment, workspaceId] {
                 router->manageTeamId.reset();
+                // The workspace's copy goes at once: a library left with no team takes back the
+                // copies it finds.
+                QCoro::connect(deployment->services().syncWorkspaceObjects(workspaceId), deployment,
+                               [] {});
                 if (self)
                     self->choose();
             },
@@ -84,9 +118,10 @@ void TeamDestination::choose()
         old->setParent(nullptr);
         old->deleteLater();
     }
-    m_screen = choice.kind == TeamScreenChoice::Kind::Detail
-        ? m_services.makePage(choice.teamId, callbacks(choice.teamId), this)
-        : m_services.makeHome(this);
-    layout()->addWidget(m_screen);
+    const bool detail = choice.kind == TeamScreenChoice::Kind::Detail;
+    m_screen = detail ? m_services.makePage(choice.teamId, callbacks(choice.teamId), this)
+                      : m_services.makeHome(this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_screen, 1);
+    m_backRow->setVisible(detail);
     m_screen->show();
 }

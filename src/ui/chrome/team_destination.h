@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class TeamPageController;
 
 // The team destination: the page of the saved team the router manages, else the teams home,
 // chosen again whenever the router or the saved teams change. The page's five requests become
-// the deployment's tasks and router changes here.
+// the deployment's tasks and router changes here. Above a team's page, "Your teams" leads back
+// to the home, as Alt+Left does.
 class TeamDestination final : public QWidget
 {
     Q_OBJECT
@@ -47,15 +49,20 @@ public:
 
     const TeamScreenChoice &choice() const { return m_choice; }
     QWidget *screen() const { return m_screen; }
+    // "Your teams", shown above a team's page only.
+    QAbstractButton *backButton() const { return m_back; }
     TeamDeployment &deployment() const { return m_services.deployment; }
     // The five callbacks for a page of `teamId`.
     PageCallbacks callbacks(const QString &teamId);
 
 private:
     void choose();
+    QWidget *buildBack();
 
     Services m_services;
     TeamScreenChoice m_choice;
+    QWidget *m_backRow = nullptr;
+    QAbstractButton *m_back = nullptr;
     QPointer<QWidget> m_screen;
     bool m_shownOnce = false;
 };

@@ -14,6 +14,8 @@ WindowKit::WindowKit(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_placement(app)
     , m_theme(app)
     , m_focusRing(app)
+    , m_keyboardReach(app)
+    , m_caretRest(app)
     , m_cueLedger(defaults)
     , m_shimmer(clock)
     , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)

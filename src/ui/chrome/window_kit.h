@@ -2,9 +2,11 @@
 
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/kit/attention_cues.h"
+#include "ui/kit/caret_rest.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/focus_ring.h"
+#include "ui/kit/keyboard_reach.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/window_placement.h"
@@ -21,9 +23,10 @@ class Sleeper;
 } // namespace TallowinKit
 
 // The kit's instances every window shares, made once over the services they take: the theme,
-// the keyboard's focus ring, the dialog centre, the attention cues, the clip caches, the shimmer
-// and the motion cues. The application's `UIContext` holds one; a program without the application's
-// services (the galleries) makes its own. Outlives every window it attached.
+// the keyboard's focus ring and reach, the caret's rest, the dialog centre, the attention cues, the
+// clip caches, the shimmer and the motion cues. The application's `UIContext` holds one; a program
+// without the application's services (the galleries) makes its own. Outlives every window it
+// attached.
 class WindowKit final
 {
 public:
@@ -55,6 +58,8 @@ private:
     WindowPlacement m_placement;
     Theme m_theme;
     FocusRing m_focusRing;
+    KeyboardReach m_keyboardReach;
+    CaretRest m_caretRest;
     TWDialogCenter m_dialogs;
     AttentionCueLedger m_cueLedger;
     AttentionCueState m_cueState;

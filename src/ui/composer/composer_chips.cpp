@@ -199,12 +199,28 @@ bool ComposerCardRow::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+void ComposerCardRow::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    setAccessibleDescription(highlighted ? QStringLiteral("selected") : QString());
+    update();
+}
+
 void ComposerCardRow::paintEvent(QPaintEvent *)
 {
-    if (!underMouse() && !isDown())
+    if (!underMouse() && !isDown() && !m_highlighted)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_highlighted) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(Tokens::accent.resolve(this), 0.14));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    if (!underMouse() && !isDown())
+        return;
     QColor wash = Tokens::ink.resolve(this);
     wash.setAlphaF(isDown() ? 0.10F : 0.06F);
     painter.setPen(Qt::NoPen);

@@ -59,10 +59,16 @@ public:
     explicit ComposerCardRow(QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The row the keys are on: Return or Tab takes it.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+
+private:
+    bool m_highlighted = false;
 };
 
 // A mention card row: avatar with presence dot, name and presence caption.

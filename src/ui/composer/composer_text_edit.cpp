@@ -68,7 +68,7 @@ bool ComposerTextEdit::event(QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && !m_composing
-            && completeOnTab()) {
+            && pickOffered()) {
             event->accept();
             return true;
         }
@@ -89,6 +89,10 @@ void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && plain && !m_composing
+        && moveOffered(event->key() == Qt::Key_Up ? -1 : 1))
+        return;
     if (!isReturnKey(event)) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -105,6 +109,9 @@ void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
         ensureCursorVisible();
         return;
     }
+    // A list of completions is offered: Return takes the one the keys are on.
+    if (plain && pickOffered())
+        return;
     Q_EMIT submitted();
 }
 

@@ -7,8 +7,9 @@
 // The composer's input: plain multi-line text in which Return submits and inserts nothing,
 // Shift+Return and Alt+Return insert a line break, Tab completes what its owner offers (else it
 // moves the focus on, as Shift+Tab moves it back), and nothing is submitted or completed while an
-// input method is composing. It measures its laid-out content and reports the height, clamped to
-// 52…136 px, only when that changes; taller text scrolls inside it.
+// input method is composing. While its owner offers a list of completions, Up and Down move through
+// it and Return takes the one the keys are on, as Tab does. It measures its laid-out content and
+// reports the height, clamped to 52…136 px, only when that changes; taller text scrolls inside it.
 class ComposerTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -25,9 +26,14 @@ public:
     // The last height reported (0 before the first measurement).
     qreal reportedHeight() const { return m_lastReportedHeight; }
 
-    // Tab: true when the owner completed something in the text; false lets Tab move the focus.
-    // Optional: a reader; with no owner to complete, Tab moves the focus as in any text field.
-    Hook<bool()> completeOnTab;
+    // Tab and Return: true when the owner completed something in the text; false lets Tab move
+    // the focus and Return submit.
+    // Optional: a reader; with no owner to complete, Tab and Return do as in any composer.
+    Hook<bool()> pickOffered;
+    // Up and Down (a step of -1 or 1): true when the owner moved through what it offers; false
+    // lets the keys move the caret.
+    // Optional: a reader; with no owner to offer, the keys move the caret.
+    Hook<bool(int step)> moveOffered;
 
 Q_SIGNALS:
     // Return without Shift.

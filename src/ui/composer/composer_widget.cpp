@@ -243,7 +243,8 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
 
     connect(m_input, &ComposerTextEdit::textEdited, &m_model, &ComposerViewModel::setText);
     connect(m_input, &ComposerTextEdit::submitted, &m_model, &ComposerViewModel::send);
-    m_input->completeOnTab = [this] { return m_model.completeMention(); };
+    m_input->pickOffered = [this] { return m_model.pickHighlighted(); };
+    m_input->moveOffered = [this](int step) { return m_model.moveHighlight(step); };
     connect(m_input, &ComposerTextEdit::heightChanged, this, &ComposerWidget::setInputHeight);
     connect(&m_model, &ComposerViewModel::changed, this, &ComposerWidget::refresh);
     connect(&m_model, &ComposerViewModel::creatingRecipeChanged, this,
@@ -253,7 +254,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     connect(m_workingClock, &QTimer::timeout, this, &ComposerWidget::refreshButtons);
     // A mentioned agent's state moves on its own (a CLI that comes up): its chip follows.
     connect(m_workingClock, &QTimer::timeout, this, &ComposerWidget::rebuildChips);
-    m_workingClock->start();
+    connect(m_workingClock, &QTimer::timeout, this, &ComposerWidget::followTheClock);
     setInputHeight(ComposerTextEdit::minimumInputHeight);
     refresh();
 }
@@ -321,6 +322,17 @@ void ComposerWidget::refresh()
     refreshButtons();
     m_firstMessageCue->setWanted(m_model.firstMessageCueWanted());
     m_attachCue->setWanted(m_model.attachCueWanted());
+    followTheClock();
+}
+
+void ComposerWidget::followTheClock()
+{
+    // Only while something shown moves with time: a still composer wakes nobody.
+    const bool follows = !m_model.mentionedAgents().isEmpty() || !m_model.workingAgents().isEmpty();
+    if (!follows)
+        m_workingClock->stop();
+    else if (!m_workingClock->isActive())
+        m_workingClock->start();
 }
 
 void ComposerWidget::rebuildCard()
@@ -345,9 +357,12 @@ void ComposerWidget::rebuildCard()
             key += recipe.id + u'\x1f' + recipe.name + QString::number(recipe.phases.size());
         key += empty.value_or(QString()) + u'\x1e' + create.value_or(QString());
     }
-    if (key == m_cardKey)
+    if (key == m_cardKey) {
+        markHighlightedRow();
         return;
+    }
     m_cardKey = key;
+    m_offeredRows.clear();
     clearLayout(*m_cardRows, ClearedWidgets::DeleteLater);
     m_card->setVisible(card != ComposerViewModel::Card::None);
     if (card == ComposerViewModel::Card::None)
@@ -372,12 +387,14 @@ void ComposerWidget::rebuildCard()
         connect(row, &QAbstractButton::clicked, this,
                 [this, agent] { m_model.pickMention(agent); });
         m_cardRows->addWidget(row);
+        m_offeredRows.append(row);
     }
     for (const WorkflowRecipe &recipe : recipes) {
         ComposerCardRow *row = recipeRow(recipe);
         connect(row, &QAbstractButton::clicked, this,
                 [this, recipe] { m_model.pickRecipe(recipe); });
         m_cardRows->addWidget(row);
+        m_offeredRows.append(row);
     }
     if (create) {
         if (!recipes.isEmpty()) {
@@ -393,6 +410,14 @@ void ComposerWidget::rebuildCard()
         connect(row, &QAbstractButton::clicked, &m_model, &ComposerViewModel::startNewRecipe);
         m_cardRows->addWidget(row);
     }
+    markHighlightedRow();
+}
+
+void ComposerWidget::markHighlightedRow()
+{
+    for (int i = 0; i < m_offeredRows.size(); ++i)
+        if (ComposerCardRow *row = m_offeredRows.at(i))
+            row->setHighlighted(i == m_model.highlighted());
 }
 
 void ComposerWidget::rebuildChips()

@@ -22,6 +22,7 @@ class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
+class ComposerCardRow;
 class PersonaReading;
 class TWText;
 
@@ -113,6 +114,10 @@ private:
     void takeFocusAsOpened();
     void refresh();
     void rebuildCard();
+    // The row the keys are on shows it.
+    void markHighlightedRow();
+    // The clock that re-reads who is working and how mentioned agents are runs while either shows.
+    void followTheClock();
     void rebuildChips();
     void rebuildStrip();
     void refreshButtons();
@@ -142,6 +147,8 @@ private:
     qreal m_inputHeight = 52;
     // What the card, chips and strip were last built from.
     QString m_cardKey;
+    // The card's rows the keys move through, in order (its agents or its lists).
+    QList<QPointer<ComposerCardRow>> m_offeredRows;
     QString m_chipsKey;
     QList<PendingAttachment> m_stripItems;
 };

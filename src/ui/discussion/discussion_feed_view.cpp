@@ -140,6 +140,9 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     column->addWidget(m_anchor);
     setWidget(m_content);
     m_content->installEventFilter(this);
+    // However much room the cards at the window's foot take, five lines of messages stay in sight.
+    KeepClear::keepHeight(this,
+                          keptLines * QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing() + 8);
 
     m_scrolling = std::make_unique<FeedScrollArea>(*this);
     m_tail = std::make_unique<FeedTailFollower>(*m_scrolling, m_follow, sleeper);

@@ -92,12 +92,15 @@ protected:
 // newest row into view while following, and shows the jump button 0.4 s after the reader left
 // the bottom. Each scope, and each time the feed comes on screen, it first settles at its newest
 // row: instant scrolls and no jump button for about 350 ms. Scrolled back, it keeps the reader's
-// row where it is whatever changes above it.
+// row where it is whatever changes above it. However much room the cards at the window's foot
+// take, it keeps `keptLines` lines of messages in sight.
 class DiscussionFeedView : public QScrollArea
 {
     Q_OBJECT
 
 public:
+    static constexpr int keptLines = 5;
+
     DiscussionFeedView(MessageRowServices &rows, TypingRowServices &typing,
                        TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
     ~DiscussionFeedView() override;

@@ -370,16 +370,20 @@ private:
             bool first = true;
             for (const MarkdownBlock &child : item.blocks) {
                 if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
+                    // A bulleted task's box stands in for its bullet.
+                    const bool boxOnly
+                        = item.checked && block.kind == MarkdownBlock::Kind::BulletList;
+                    // An item of the text list takes the list's indent, which the layout adds to
+                    // the block's own: only an item outside it (a box, a number written here) is
+                    // indented by its block.
+                    const bool inTextList = !numberedHere && !boxOnly;
                     QTextBlockFormat itemFormat;
-                    itemFormat.setIndent(indent + 1);
+                    itemFormat.setIndent(inTextList ? 0 : indent + 1);
                     // A loose list's items are paragraphs; a tight one's follow line after line
                     // until the list ends.
                     if (!block.tight || (indent == 0 && i == block.items.size() - 1))
                         itemFormat.setBottomMargin(6);
                     nextBlock(itemFormat, base);
-                    // A bulleted task's box stands in for its bullet.
-                    const bool boxOnly
-                        = item.checked && block.kind == MarkdownBlock::Kind::BulletList;
                     if (numberedHere)
                         m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
                     else if (!boxOnly && !textList)

@@ -55,6 +55,19 @@ DynamicColor fixed(const QColor &color)
     return {name, name};
 }
 
+// The link ink of the "Linked" line: the info colour as far from the agent's bubble as text must
+// stand, in each scheme.
+const DynamicColor &linkedInk()
+{
+    static const DynamicColor ink {readableOn(Tokens::info.resolve(ColorScheme::Dark),
+                                              Tokens::surface.resolve(ColorScheme::Dark), 4.5)
+                                       .name(),
+                                   readableOn(Tokens::info.resolve(ColorScheme::Light),
+                                              Tokens::surface.resolve(ColorScheme::Light), 4.5)
+                                       .name()};
+    return ink;
+}
+
 } // namespace
 
 // A symbol and a label side by side ("checkmark.circle.fill" and a resolution, ...).
@@ -184,6 +197,13 @@ public:
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     bool flash() const { return m_flash; }
+    // What the bubble is filled with, in its scheme now.
+    QColor fill() const
+    {
+        return m_look == Look::PageSend ? Tokens::violetWash.resolve(this)
+            : m_look == Look::Agent     ? Tokens::surface.resolve(this)
+                                        : fillUnderWhite(Tokens::accent.resolve(this));
+    }
 
     // A consult's colour strip along the leading edge.
     void setStrip(std::optional<QColor> strip)
@@ -215,10 +235,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath outline = shape();
-        const QColor fill = m_look == Look::PageSend ? Tokens::violetWash.resolve(this)
-            : m_look == Look::Agent                  ? Tokens::surface.resolve(this)
-                                                     : Tokens::accent.resolve(this);
-        p.fillPath(outline, fill);
+        p.fillPath(outline, fill());
         p.save();
         p.setClipPath(outline);
         if (m_strength > 0)
@@ -572,20 +589,12 @@ QWidget *DiscussionMessageRow::buildHoverCluster()
     return m_cluster;
 }
 
-QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
+QWidget *DiscussionMessageRow::buildThreadMarker()
 {
-    const QColor ink = onHumanBubble ? QColor(Qt::white) : Tokens::inkTertiary.resolve(this);
     auto *marker = new QPushButton(QStringLiteral("Reply in a thread"));
     marker->setObjectName(QStringLiteral("chat.threadMarker"));
     marker->setFlat(true);
-    marker->setIcon(
-        onHumanBubble
-            ? QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink))
-            : kitIcon(QStringLiteral("arrowshape.turn.up.left"), 11, Tokens::inkTertiary));
     marker->setFont(kitFont(Tokens::typeCaption));
-    marker->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
-            .arg(ink.name()));
     marker->setToolTip(QStringLiteral("Open the thread this replies in"));
     connect(marker, &QPushButton::clicked, this, [this] {
         if (m_input.onOpenThread)
@@ -639,15 +648,23 @@ QWidget *DiscussionMessageRow::buildLinkedLine()
     });
     row->addWidget(m_linkedButton);
     m_linkedText
-        = new TWText(QString(), Tokens::typeCaption, onAccent ? fixed(Qt::white) : Tokens::info);
+        = new TWText(QString(), Tokens::typeCaption, onAccent ? fixed(Qt::white) : linkedInk());
     m_linkedText->setElided(true);
     row->addWidget(m_linkedText);
     row->addStretch(1);
     return m_linked;
 }
 
+void DiscussionMessageRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_shape && schemeOf(this) != m_drawnScheme)
+        refresh();
+}
+
 void DiscussionMessageRow::refresh()
 {
+    m_drawnScheme = schemeOf(this);
     if (m_shape == Shape::Pill)
         refreshPill();
     else
@@ -739,11 +756,20 @@ void DiscussionMessageRow::refreshThreadMarker()
 {
     const bool wanted = m_input.repliesInThread && m_input.message.parentEventId;
     if (wanted != (m_threadMarker.child != nullptr))
-        m_threadMarker.set(wanted ? buildThreadMarker(m_shape == Shape::Human) : nullptr);
-    if (QWidget *marker = m_threadMarker.child) {
+        m_threadMarker.set(wanted ? buildThreadMarker() : nullptr);
+    if (auto *marker = static_cast<QPushButton *>(m_threadMarker.child)) {
         const bool opens = m_input.onOpenThread.has_value();
         marker->setEnabled(opens);
         marker->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // On the person's bubble in its white; else in the scheme's, read again at each refresh.
+        const bool onHumanBubble = m_shape == Shape::Human;
+        const QColor ink = onHumanBubble ? QColor(Qt::white) : Tokens::inkTertiary.resolve(this);
+        marker->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink)));
+        const QColor text
+            = onHumanBubble || !m_bubble ? ink : readableOn(ink, m_bubble->fill(), 4.5);
+        marker->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
+                .arg(text.name()));
     }
 }
 
@@ -930,7 +956,7 @@ void DiscussionMessageRow::refreshLinkedLine()
     m_linkedButton->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;color:%1;}")
                                       .arg(m_shape == Shape::Human
                                                ? QColor(Qt::white).name()
-                                               : Tokens::info.resolve(this).name()));
+                                               : linkedInk().resolve(this).name()));
     m_linkedText->setText(title);
 }
 

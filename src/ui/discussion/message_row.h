@@ -165,6 +165,8 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A new scheme: what the row set in colours of its own (style sheets, icons) is set again.
+    void changeEvent(QEvent *event) override;
 
 private:
     enum class Shape { Pill, Agent, PageSend, Human };
@@ -187,7 +189,7 @@ private:
     QWidget *buildTrailing();
     QWidget *buildAvatarColumn();
     QWidget *buildLinkedLine();
-    QWidget *buildThreadMarker(bool onHumanBubble);
+    QWidget *buildThreadMarker();
     Slot slotIn(QBoxLayout *column);
     void refresh();
     void refreshPill();
@@ -261,4 +263,6 @@ private:
     bool m_rowHovered = false;
     bool m_copyHovered = false;
     std::optional<QString> m_prefetchedFor;
+    // The scheme the row's own colours were last set in.
+    ColorScheme m_drawnScheme = ColorScheme::Light;
 };

@@ -7,6 +7,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 
@@ -185,8 +186,9 @@ OrchestrationSheet::OrchestrationSheet(QSize size, const QString &symbol, const 
     header->addLayout(titles, 1);
     m_close = TranscriptChrome::symbolButton(QStringLiteral("xmark.circle.fill"), 15,
                                              Tokens::inkTertiary, closeName, this);
+    // Tells the opener, then leaves whatever it does, as Escape and the window's close do.
     connect(m_close, &QPushButton::clicked, this,
-            [onClose = Hook<void()>(std::move(onClose))] { onClose(); });
+            [this, onClose = Hook<void()>(std::move(onClose))] { leaveSheet(*this, onClose); });
     header->addWidget(m_close, 0, Qt::AlignVCenter);
     m_column->addLayout(header);
     m_column->addWidget(new TranscriptChrome::Divider(this));

@@ -11,6 +11,7 @@
 #include "ui/help/help_question_delegate.h"
 #include "ui/kit/escape_closes.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
@@ -107,6 +108,10 @@ QWidget *HelpWindow::buildSidebar()
     // Rows wrap: a width change (the scroll bar coming or going) lays them out again.
     m_list->setResizeMode(QListView::Adjust);
     m_list->setWordWrap(true);
+    // A row is opened by choosing it: the keys that choose it move the current row.
+    KeyedList::attach(m_list, [this](const QModelIndex &index) {
+        m_list->setCurrentRow(index.row(), QItemSelectionModel::ClearAndSelect);
+    });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem *> selected = m_list->selectedItems();
         if (!selected.isEmpty())

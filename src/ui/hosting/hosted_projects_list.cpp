@@ -158,7 +158,9 @@ void HostedProjectsList::closeDetails(const std::optional<HostedProjectDTO> &pro
         QWidget *sheet = m_sheet;
         m_sheet.clear();
         sheet->disconnect(this);
-        sheet->close();
+        // Not close(): that asks the sheet to leave again.
+        sheet->hide();
+        sheet->deleteLater();
     }
     if (project)
         m_store.upsert(*project);

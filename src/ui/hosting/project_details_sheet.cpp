@@ -8,6 +8,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/settings_primitives.h"
@@ -260,7 +261,7 @@ void ProjectDetailsSheet::buildActions(QVBoxLayout *column)
     m_done = new QPushButton(QStringLiteral("Done"), m_actions);
     m_done->setObjectName(QStringLiteral("hosting.detailsDone"));
     m_done->setDefault(true);
-    connect(m_done, &QPushButton::clicked, this, [this] { m_onClose(m_project); });
+    connect(m_done, &QPushButton::clicked, this, &ProjectDetailsSheet::reject);
     row->addWidget(m_done);
     column->addWidget(m_actions);
 }
@@ -497,7 +498,8 @@ QCoro::Task<> ProjectDetailsSheet::rollback()
 
 void ProjectDetailsSheet::reject()
 {
-    // Done is the way out; the opener closes the sheet.
+    // Done, Escape and the window's close alike hand the copy back and leave.
+    leaveSheet(*this, [this] { m_onClose(m_project); });
 }
 
 void ProjectDetailsSheet::showEvent(QShowEvent *event)

@@ -27,10 +27,10 @@ class TWText;
 // The window-modal sheet in which the person manages one hosted project: its link, who may
 // open it, its visitors' saved data (export included), its versions, and unpublishing,
 // publishing again, deleting and restoring it. It keeps its own copy of the project, which
-// follows the server's answers; it never writes to the store and hands its copy back only
-// through Done (`onClose`), and never closes itself. Its confirmations show inside its own
-// window: the opener attaches the sheet to the dialog centre's hosts (the shell's
-// `UIContext::attachWindow`). 480 wide. Main thread.
+// follows the server's answers; it never writes to the store and hands its copy back through
+// `onClose` as the person leaves it (Done, Escape, the window's close), then leaves the screen. Its
+// confirmations show inside its own window: the opener attaches the sheet to the dialog centre's
+// hosts (the shell's `UIContext::attachWindow`). 480 wide. Main thread.
 class ProjectDetailsSheet final : public QDialog
 {
     Q_OBJECT
@@ -67,6 +67,7 @@ public:
     // The export's save panel while it is open.
     QFileDialog *saveDialog() const;
 
+    // Every way out: hands the copy back, then hides (`leaveSheet`).
     void reject() override;
 
 protected:

@@ -3,6 +3,7 @@
 #include "agents/adapters/agent_client_texts.h"
 #include "discussion/object_naming_store.h"
 #include "foundation/agent_id.h"
+#include "foundation/locale_dates.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/board_lanes.h"
 #include "ui/journal/journal_parts.h"
@@ -150,8 +151,9 @@ void JournalDigestView::rebuild()
         auto *line = new QHBoxLayout(header);
         line->setContentsMargins(0, 4, 0, 0);
         line->setSpacing(12);
-        const QString label = group.day ? QLocale().toString(*group.day, QStringLiteral("MMMM d"))
-                                        : QStringLiteral("Code changes");
+        const QString label = group.day
+            ? QLocale().toString(*group.day, LocaleDates::dayMonthFormat(QLocale()))
+            : QStringLiteral("Code changes");
         line->addWidget(
             new TWText(label, {14, QFont::DemiBold}, JournalPalette::textPrimary, header));
         line->addWidget(hairlineRule(header), 1, Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #include "ui/journal/journal_side_column.h"
 
 #include "foundation/agent_id.h"
+#include "foundation/locale_dates.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/journal/journal_parts.h"
 #include "ui/journal/journal_stats_row.h"
@@ -138,8 +139,9 @@ void JournalSideColumn::setAxis(const JournalShape &shape, JournalWindow window)
     QStringList labels;
     const qsizetype n = shape.days.size();
     if (n >= 2) {
-        const QString format
-            = window == JournalWindow::Week ? QStringLiteral("ddd") : QStringLiteral("MMM d");
+        const QString format = window == JournalWindow::Week
+            ? QStringLiteral("ddd")
+            : LocaleDates::dayMonthFormat(QLocale(), LocaleDates::Month::Short);
         const QList<qsizetype> positions = window == JournalWindow::Week
             ? QList<qsizetype> {0, 2, 4}
             : QList<qsizetype> {0, n / 4, n / 2, 3 * n / 4};

@@ -58,6 +58,9 @@ public:
         const QFontMetrics fm(f);
         return {fm.horizontalAdvance(text()) + 16, fm.height() + 16};
     }
+    // A segment never gets less than its label needs: an even share of the row cut the longer
+    // labels ("Artif…").
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void nextCheckState() override { }
@@ -110,7 +113,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = isChecked();
         if (on)
-            fillRounded(p, QRectF(rect()), 8, Tokens::accent.resolve(this));
+            fillRounded(p, QRectF(rect()), 8, fillUnderWhite(Tokens::accent.resolve(this)));
         const QColor fg = on ? QColor(Qt::white) : Tokens::inkSecondary.resolve(this);
         p.setPen(fg);
         p.setFont(font());
@@ -430,7 +433,7 @@ KitButtonColors kitButtonColors(KitButtonLook look, const DynamicColor &tint, Co
     const QColor color = tint.resolve(scheme);
     switch (look) {
     case KitButtonLook::Filled: {
-        const QColor fill = readableOn(color, Qt::white, 3);
+        const QColor fill = fillUnderWhite(color);
         return {fill, Qt::white, fill};
     }
     case KitButtonLook::Bordered: {

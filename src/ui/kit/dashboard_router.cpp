@@ -65,11 +65,136 @@ void DashboardRouter::push(const DashboardRoute &route)
 
 bool DashboardRouter::goBack()
 {
-    if (m_path.isEmpty())
-        return false;
-    m_path.removeLast();
-    Q_EMIT pathChanged();
-    return true;
+    if (!m_path.isEmpty()) {
+        m_path.removeLast();
+        Q_EMIT pathChanged();
+        return true;
+    }
+    bool left = false;
+    for (const FieldRow &row : fields()) {
+        if (row.life == FieldLife::Visit && isSet(row.field)) {
+            clear(row.field);
+            left = true;
+        }
+    }
+    if (left)
+        Q_EMIT homeShown();
+    return left;
+}
+
+const QList<DashboardRouter::FieldRow> &DashboardRouter::fields()
+{
+    using enum FieldLife;
+    static const QList<FieldRow> rows {
+        {Field::RoomCastAgentIDs, QStringLiteral("roomCastAgentIDs"), OpenRoom},
+        {Field::RoomTeamID, QStringLiteral("roomTeamID"), OpenRoom},
+        {Field::RoomID, QStringLiteral("roomID"), OpenRoom},
+        {Field::PendingRoute, QStringLiteral("pendingRoute"), Request},
+        {Field::PendingSettingsSection, QStringLiteral("pendingSettingsSection"), Request},
+        {Field::PendingWorkPackageID, QStringLiteral("pendingWorkPackageID"), Request},
+        {Field::PendingTaskID, QStringLiteral("pendingTaskID"), Request},
+        {Field::PendingFilesRoomID, QStringLiteral("pendingFilesRoomID"), Request},
+        {Field::PendingSearchQuery, QStringLiteral("pendingSearchQuery"), Request},
+        {Field::PendingTeamLoad, QStringLiteral("pendingTeamLoad"), Request},
+        {Field::ManageTeamId, QStringLiteral("manageTeamId"), Visit},
+        {Field::ComposingTeam, QStringLiteral("composingTeam"), Visit},
+        {Field::PendingCrewPreset, QStringLiteral("pendingCrewPreset"), Request},
+        {Field::PendingTeamBindRoomID, QStringLiteral("pendingTeamBindRoomID"), Request},
+    };
+    return rows;
+}
+
+bool DashboardRouter::isSet(Field field) const
+{
+    switch (field) {
+    case Field::RoomCastAgentIDs:
+        return !roomCastAgentIDs.isEmpty();
+    case Field::RoomTeamID:
+        return roomTeamID.has_value();
+    case Field::RoomID:
+        return roomID.has_value();
+    case Field::PendingRoute:
+        return pendingRoute.has_value();
+    case Field::PendingSettingsSection:
+        return pendingSettingsSection.has_value();
+    case Field::PendingWorkPackageID:
+        return pendingWorkPackageID.has_value();
+    case Field::PendingTaskID:
+        return pendingTaskID.has_value();
+    case Field::PendingFilesRoomID:
+        return pendingFilesRoomID.has_value();
+    case Field::PendingSearchQuery:
+        return pendingSearchQuery.has_value();
+    case Field::PendingTeamLoad:
+        return pendingTeamLoad.has_value();
+    case Field::ManageTeamId:
+        return manageTeamId.has_value();
+    case Field::ComposingTeam:
+        return composingTeam;
+    case Field::PendingCrewPreset:
+        return pendingCrewPreset.has_value();
+    case Field::PendingTeamBindRoomID:
+        return pendingTeamBindRoomID.has_value();
+    }
+    return false;
+}
+
+void DashboardRouter::clear(Field field)
+{
+    switch (field) {
+    case Field::RoomCastAgentIDs:
+        roomCastAgentIDs.clear();
+        return;
+    case Field::RoomTeamID:
+        roomTeamID.reset();
+        return;
+    case Field::RoomID:
+        roomID.reset();
+        return;
+    case Field::PendingRoute:
+        pendingRoute.reset();
+        return;
+    case Field::PendingSettingsSection:
+        pendingSettingsSection.reset();
+        return;
+    case Field::PendingWorkPackageID:
+        pendingWorkPackageID.reset();
+        return;
+    case Field::PendingTaskID:
+        pendingTaskID.reset();
+        return;
+    case Field::PendingFilesRoomID:
+        pendingFilesRoomID.reset();
+        return;
+    case Field::PendingSearchQuery:
+        pendingSearchQuery.reset();
+        return;
+    case Field::PendingTeamLoad:
+        pendingTeamLoad.reset();
+        return;
+    case Field::ManageTeamId:
+        manageTeamId.reset();
+        return;
+    case Field::ComposingTeam:
+        composingTeam = false;
+        return;
+    case Field::PendingCrewPreset:
+        pendingCrewPreset.reset();
+        return;
+    case Field::PendingTeamBindRoomID:
+        pendingTeamBindRoomID.reset();
+        return;
+    }
+}
+
+void DashboardRouter::navigate(AppDestination destination)
+{
+    for (const FieldRow &row : fields()) {
+        if (row.life != FieldLife::OpenRoom)
+            clear(row.field);
+    }
+    select(destination);
+    Q_EMIT homeShown();
 }
 
 bool DashboardRouter::isRoomFocused() const

@@ -51,8 +51,50 @@ public:
     const QList<DashboardRoute> &path() const { return m_path; }
     void setPath(QList<DashboardRoute> path);
     void push(const DashboardRoute &route);
-    // Pops the top page; false when nothing is pushed.
+    // Alt+Left and a page's Back: the top pushed page goes, else a page of the visit that is not
+    // the destination's home (the fields that last a visit emptied, `homeShown`); false when the
+    // home already shows.
     bool goBack();
+
+    // Every field below, in declaration order.
+    enum class Field {
+        RoomCastAgentIDs,
+        RoomTeamID,
+        RoomID,
+        PendingRoute,
+        PendingSettingsSection,
+        PendingWorkPackageID,
+        PendingTaskID,
+        PendingFilesRoomID,
+        PendingSearchQuery,
+        PendingTeamLoad,
+        ManageTeamId,
+        ComposingTeam,
+        PendingCrewPreset,
+        PendingTeamBindRoomID,
+    };
+    // How long a field lasts.
+    enum class FieldLife {
+        // The open room's: filled as a room opens, emptied by that room as it closes.
+        OpenRoom,
+        // A one-shot request: its one reader clears it; a pick in the sidebar drops it unread.
+        Request,
+        // What the destination shows on this visit in place of its home: a pick in the sidebar,
+        // the page's Back and Alt+Left end it.
+        Visit,
+    };
+    struct FieldRow
+    {
+        Field field;
+        QString name;
+        FieldLife life;
+    };
+    static const QList<FieldRow> &fields();
+    bool isSet(Field field) const;
+    void clear(Field field);
+    // The sidebar's pick: the destination at its home, whatever the last visit or an unread
+    // request left (every field but the open room's emptied), also when it already shows.
+    void navigate(AppDestination destination);
 
     // Filled by the room interior while a room is open.
     QSet<QString> roomCastAgentIDs;
@@ -94,6 +136,8 @@ Q_SIGNALS:
     void settingsSectionRequested();
     // A team was asked to be managed, also while the team destination already shows.
     void manageTeamRequested();
+    // The destination's home was asked for (a pick in the sidebar, Back), also while it shows.
+    void homeShown();
 
 private:
     AppDestination m_selection;

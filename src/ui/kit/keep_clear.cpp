@@ -9,11 +9,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 constexpr char footRoomProperty[] = "tallowin.footRoom";
+constexpr char keptHeightProperty[] = "tallowin.keptHeight";
 
 // The widgets marked now, each once: what a placement looks at, rather than every widget of
 // the window. Main thread.
@@ -165,6 +167,24 @@ void takeFootRoom(QWidget *area, const QObject *card, int height)
     const QMargins margins = area->contentsMargins();
     if (margins.bottom() != most)
         area->setContentsMargins(margins.left(), margins.top(), margins.right(), most);
+}
+
+void keepHeight(QWidget *part, int height)
+{
+    part->setProperty(keptHeightProperty, height > 0 ? QVariant(height) : QVariant());
+}
+
+int footRoomAllowed(const QWidget *area)
+{
+    const int taken = area->contentsMargins().bottom();
+    int allowed = std::numeric_limits<int>::max();
+    for (const QWidget *part : area->findChildren<QWidget *>()) {
+        const QVariant kept = part->property(keptHeightProperty);
+        if (!kept.isValid() || !part->isVisible())
+            continue;
+        allowed = std::min(allowed, part->height() - kept.toInt() + taken);
+    }
+    return std::max(0, allowed);
 }
 
 } // namespace KeepClear

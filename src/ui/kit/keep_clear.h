@@ -30,4 +30,12 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
 // a card asks; 0 gives the card's room back.
 void takeFootRoom(QWidget *area, const QObject *card, int height);
 
+// A part of a screen that keeps `height` px of its own however much room cards take at the foot
+// of the area it is shown in (a conversation's messages keep five lines); 0 keeps nothing.
+void keepHeight(QWidget *part, int height);
+// The most room cards may take at the foot of `area` and leave each kept part shown in it its
+// height: what each has beyond its height, with the room cards take now given back (the part
+// grows by what they give back). As much as asked while nothing shown is kept.
+int footRoomAllowed(const QWidget *area);
+
 } // namespace KeepClear

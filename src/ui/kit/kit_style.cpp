@@ -31,11 +31,26 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
 {
     const bool fieldEdge
         = element == PE_FrameLineEdit || (element == PE_Frame && isTextArea(widget));
-    if (!fieldEdge) {
+    const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
+    if (!fieldEdge && !box) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
     const ColorScheme scheme = schemeOf(widget);
+    if (box) {
+        // Fusion's box, its edge redrawn in the field-edge colour: Fusion's own edge, the
+        // window darkened, all but vanishes in the dark scheme.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        QColor edge = Tokens::fieldEdge.resolve(scheme);
+        if (!(option->state & State_Enabled))
+            edge = withAlpha(edge, 0.5);
+        painter->save();
+        painter->setPen(QPen(edge, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -1.5, -1.5));
+        painter->restore();
+        return;
+    }
     const bool focused = option->state & State_HasFocus;
     QColor edge = focused ? Tokens::accent.resolve(scheme) : Tokens::fieldEdge.resolve(scheme);
     if (!(option->state & State_Enabled))

@@ -24,6 +24,13 @@ QString title(const QString &type, const QString &title, const ObjectNames &name
                           : QStringLiteral("Untitled ") + MemoryWords::kind(type).toLower();
 }
 
+QString endTitle(const std::optional<QString> &title, const ObjectNames &names)
+{
+    if (title && FactReading::isProgramKey(title->trimmed()))
+        return FactReading::titleOfKey(title->trimmed(), names);
+    return RelationshipDTO::endTitle(title);
+}
+
 QString source(const MemoryObjectDTO &object, const ObjectNames &names)
 {
     const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofObject(object);

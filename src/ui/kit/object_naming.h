@@ -20,6 +20,11 @@ QString title(const MemoryObjectDTO &object, const ObjectNames &names);
 // object): a fact by what its key is about, any other by its title, else "Untitled <kind>".
 QString title(const QString &type, const QString &title, const ObjectNames &names);
 
+// An object known only by the title a relationship gives its end (its type unsent): a key the
+// program keeps facts under reads as what it is about, any other title as it is, none as the end
+// of a removed object (`RelationshipDTO::endTitle`).
+QString endTitle(const std::optional<QString> &title, const ObjectNames &names);
+
 // Who wrote the object, as the person knows them: the roster's name for an agent's id, a tool's
 // name ("Claude", "Codex"), "you" for the person, "Dizuri" for what the program keeps itself
 // (its teams, Steps lists and working style, and the facts it writes) when no other source is

@@ -214,3 +214,8 @@ QColor readableOn(const QColor &color, const QColor &ground, qreal ratio)
     }
     return moved;
 }
+
+QColor fillUnderWhite(const QColor &tint)
+{
+    return readableOn(tint, Qt::white, 4.5);
+}

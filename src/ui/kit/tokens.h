@@ -81,7 +81,7 @@ namespace Tokens {
 
 inline const DynamicColor ink {"#F5F7FA", "#1D1D1F"};
 inline const DynamicColor inkSecondary {"#AEB8C6", "#6E6E73"};
-inline const DynamicColor inkTertiary {"#6F7D8F", "#8E8E93"};
+inline const DynamicColor inkTertiary {"#7F8EA1", "#6F6F74"};
 inline const DynamicColor inkFaint {"#97A3B3", "#5E5E63"};
 inline const DynamicColor hairline {"#243244", "#D2D2D7"};
 inline const DynamicColor inkOnDark {"#F5F7FA", "#F5F7FA"};
@@ -168,3 +168,6 @@ qreal contrastRatio(const QColor &a, const QColor &b);
 // `color`, moved towards black on a light `ground` and towards white on a dark one as far as it
 // must to stand `ratio` from it (as far as black or white go when that is not enough).
 QColor readableOn(const QColor &color, const QColor &ground, qreal ratio);
+// A fill of `tint` that white text reads on as text must (4.5:1): the tint, darkened as far as
+// it must be (the accent stands 3.7:1 under white).
+QColor fillUnderWhite(const QColor &tint);

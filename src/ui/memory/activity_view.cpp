@@ -5,6 +5,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
@@ -185,8 +186,7 @@ QWidget *ActivityView::buildFeed()
         if (index.isValid())
             m_onOpen(m_rows->entryAt(index.row()).target);
     };
-    connect(m_list, &QListView::clicked, this, open);
-    connect(m_list, &QListView::activated, this, open);
+    KeyedList::attach(m_list, open);
     column->addWidget(m_list, 1);
     m_capNote = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, m_feed);
     m_capNote->setObjectName(QStringLiteral("activity.capNote"));

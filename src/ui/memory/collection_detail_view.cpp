@@ -6,6 +6,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
@@ -387,6 +388,7 @@ QWidget *CollectionDetailView::buildMembers(ShimmerClock &shimmer)
     m_memberList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_memberList, &QWidget::customContextMenuRequested, this,
             &CollectionDetailView::showMemberMenu);
+    KeyedList::attachChoices(m_memberList);
     connect(m_memberList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncingSelection || !canEditMembership())
             return;

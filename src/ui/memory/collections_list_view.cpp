@@ -6,6 +6,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
@@ -215,7 +216,7 @@ QWidget *CollectionsListView::buildList()
         return index.data(CollectionRowsModel::IdRole).toString();
     };
     // The navigation owns the selection: choosing a row opens it, and nothing stays selected.
-    connect(m_list, &QListView::clicked, this, [this, idAt](const QModelIndex &index) {
+    KeyedList::attach(m_list, [this, idAt](const QModelIndex &index) {
         m_list->clearSelection();
         m_onSelect(idAt(index));
     });

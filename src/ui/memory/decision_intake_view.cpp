@@ -5,6 +5,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 #include "ui/settings/settings_primitives.h"
 
@@ -410,7 +411,7 @@ QWidget *DecisionIntakeView::buildFooter()
     row->addWidget(m_skip);
     row->addWidget(m_primary);
     connect(m_back, &QPushButton::clicked, this, [this] { m_model.back(); });
-    connect(m_skip, &QPushButton::clicked, this, [this] { m_onClose(); });
+    connect(m_skip, &QPushButton::clicked, this, &DecisionIntakeView::reject);
     connect(m_primary, &QPushButton::clicked, this, &DecisionIntakeView::primaryPressed);
     return footer;
 }
@@ -445,7 +446,7 @@ void DecisionIntakeView::reject()
     // Escape is Skip until the done step, where Save is the only way out.
     if ((m_model.flow().step.kind == IntakeStep::Kind::Done))
         return;
-    m_onClose();
+    leaveSheet(*this, [this] { m_onClose(); });
 }
 
 void DecisionIntakeView::primaryPressed()

@@ -92,6 +92,7 @@ DecisionProfileInviteCard::DecisionProfileInviteCard(QWidget *parent)
     line->setObjectName(QStringLiteral("decisionInvite.text"));
     line->setWordWrap(true);
     column->addWidget(line);
+    m_line = line;
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -120,6 +121,21 @@ DecisionProfileInviteCard::DecisionProfileInviteCard(QWidget *parent)
             &DecisionProfileInviteCard::dismissRequested);
     connect(m_primary, &QAbstractButton::clicked, this,
             &DecisionProfileInviteCard::customizeRequested);
+}
+
+void DecisionProfileInviteCard::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    m_line->setVisible(!compact);
+}
+
+int DecisionProfileInviteCard::lineHeight() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return m_line->heightForWidth(cardWidth - margins.left() - margins.right())
+        + layout()->spacing();
 }
 
 void DecisionProfileInviteCard::paintEvent(QPaintEvent *)
@@ -230,6 +246,11 @@ void DecisionProfileInviteOverlay::takeRoom(bool taken)
 
 void DecisionProfileInviteOverlay::place()
 {
+    // Whole while the screen keeps what it keeps beside the strip; else compact.
+    const int line = m_card->isCompact() ? m_card->lineHeight() : 0;
+    const int whole = sizeHint().height() + line - 2 * shadowMargin + bottomInset + roomGap;
+    if (m_detail)
+        m_card->setCompact(whole > KeepClear::footRoomAllowed(m_detail));
     takeRoom(true);
     setGeometry(restingGeometry());
     raise();

@@ -24,7 +24,8 @@ struct DecisionInviteFacts
 // person dismissed it or closed an intake.
 bool decisionInviteShouldShow(const DecisionInviteFacts &facts);
 
-// The card: its title with a close button, one line, "Not now" and the prominent button.
+// The card: its title with a close button, one line, "Not now" and the prominent button; compact,
+// while the screen under it is short of room, without the line.
 class DecisionProfileInviteCard final : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,10 @@ public:
     QAbstractButton *dismissButton() const { return m_dismiss; }
     QAbstractButton *notNowButton() const { return m_notNow; }
     QAbstractButton *primaryButton() const { return m_primary; }
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    // How much taller the whole card is than the compact one.
+    int lineHeight() const;
 
 Q_SIGNALS:
     void customizeRequested();
@@ -45,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QWidget *m_line;
+    bool m_compact = false;
     QAbstractButton *m_dismiss;
     QAbstractButton *m_notNow;
     QAbstractButton *m_primary;
@@ -53,8 +60,9 @@ private:
 // Places the card at the detail area's bottom-trailing corner (24 from the trailing edge, 32
 // from the bottom, where the first-run cards sit too) in a room of its own, a strip the detail
 // area leaves free at its foot, while the rule holds, and takes it away otherwise; hidden, it
-// takes no room and no click. The primary button asks for the short
-// intake; "Not now" and the close button set the seen flag.
+// takes no room and no click. Where the strip would leave a screen less than it keeps (five lines
+// of a conversation, a card of a board's lane), the card is compact and its strip smaller. The
+// primary button asks for the short intake; "Not now" and the close button set the seen flag.
 class DecisionProfileInviteOverlay final : public QWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 
@@ -133,7 +134,10 @@ GraphRootPicker::GraphRootPicker(APIClient &api, const QString &workspaceId,
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     applyOverlayScrollers(m_list);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    KeyedList::attach(m_list, [this](const QModelIndex &index) {
+        const QListWidgetItem *item = m_list->item(index.row());
+        if (!item)
+            return;
         m_onPick(PickedObject {item->data(IdRole).toString(), item->text(),
                                item->data(TypeSlugRole).toString()});
     });

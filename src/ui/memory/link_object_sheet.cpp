@@ -5,6 +5,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/memory/graph_root_picker.h"
 
 #include <QCheckBox>
@@ -77,10 +78,24 @@ LinkObjectSheet::LinkObjectSheet(APIClient &api, QString workspaceId, QString so
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_stages = new QStackedWidget(this);
+    // The first stage: the picker, and a way out before anything is picked.
+    m_pickStage = new QWidget(m_stages);
+    auto *pickColumn = new QVBoxLayout(m_pickStage);
+    pickColumn->setContentsMargins(0, 0, 0, 0);
+    pickColumn->setSpacing(0);
     m_picker = new GraphRootPicker(
         api, m_workspaceId, {m_sourceId}, QStringLiteral("Link to which object?"), names,
-        [this](const PickedObject &picked) { setTarget(picked); }, m_stages);
-    m_stages->addWidget(m_picker);
+        [this](const PickedObject &picked) { setTarget(picked); }, m_pickStage);
+    pickColumn->addWidget(m_picker, 1);
+    auto *pickButtons = new QHBoxLayout;
+    pickButtons->setContentsMargins(24, 8, 24, 16);
+    pickButtons->addStretch();
+    auto *pickCancel = new QPushButton(QStringLiteral("Cancel"), m_pickStage);
+    pickCancel->setObjectName(QStringLiteral("linkSheet.pickCancel"));
+    connect(pickCancel, &QPushButton::clicked, this, &LinkObjectSheet::reject);
+    pickButtons->addWidget(pickCancel);
+    pickColumn->addLayout(pickButtons);
+    m_stages->addWidget(m_pickStage);
     m_form = buildForm();
     m_stages->addWidget(m_form);
     column->addWidget(m_stages);
@@ -169,7 +184,7 @@ void LinkObjectSheet::setTarget(std::optional<PickedObject> target)
 {
     // Back keeps the type, the direction and the error.
     m_target = std::move(target);
-    m_stages->setCurrentWidget(m_target ? m_form : static_cast<QWidget *>(m_picker));
+    m_stages->setCurrentWidget(m_target ? m_form : m_pickStage);
     if (m_target)
         m_create->setFocus();
     refreshSentence();
@@ -202,7 +217,7 @@ void LinkObjectSheet::createLink()
 
 void LinkObjectSheet::reject()
 {
-    m_onClose();
+    leaveSheet(*this, [this] { m_onClose(); });
 }
 
 void LinkObjectSheet::setSaving(bool saving)

@@ -82,6 +82,7 @@ private:
     bool m_saving = false;
 
     QStackedWidget *m_stages;
+    QWidget *m_pickStage = nullptr;
     GraphRootPicker *m_picker;
     QWidget *m_form = nullptr;
     TWText *m_sentence = nullptr;

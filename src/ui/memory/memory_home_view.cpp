@@ -4,6 +4,7 @@
 #include "memory/memory_home_view_model.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/layouts.h"
 #include "ui/memory/memory_list_delegate.h"
 #include "ui/memory/memory_top_bar.h"
@@ -92,7 +93,7 @@ QWidget *MemoryInspectorView::buildListColumn()
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     applyOverlayScrollers(m_list);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+    KeyedList::attach(m_list, [this](const QModelIndex &index) {
         const QString id = index.data(MemoryListModel::IdRole).toString();
         if (!id.isEmpty())
             tap(id);

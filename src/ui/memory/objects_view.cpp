@@ -3,6 +3,7 @@
 #include "discussion/object_naming_store.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
@@ -207,8 +208,8 @@ QWidget *ObjectsView::buildListColumn()
     const auto objectAt = [this](const QModelIndex &index) {
         return index.data(ObjectRowsModel::IdRole).toString();
     };
-    connect(m_list, &QListView::clicked, this,
-            [this, objectAt](const QModelIndex &index) { m_model.select(objectAt(index)); });
+    KeyedList::attach(
+        m_list, [this, objectAt](const QModelIndex &index) { m_model.select(objectAt(index)); });
     // A double click has selected the row with its first click.
     connect(m_list, &QListView::doubleClicked, this,
             [this, objectAt](const QModelIndex &index) { m_onOpenObject(objectAt(index)); });

@@ -47,8 +47,9 @@ void PlainTextButton::paintEvent(QPaintEvent *)
 QPushButton *makeAccentButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(literalButtonText(text), parent);
-    const QColor accent = Tokens::accent.resolve(ColorScheme::Light);
-    button->setStyleSheet(kitButtonStyle(accent, Qt::white, accent));
+    // Darkened under its white label to 4.5:1, as the kit's filled buttons are.
+    const QColor fill = fillUnderWhite(Tokens::accent.resolve(ColorScheme::Light));
+    button->setStyleSheet(kitButtonStyle(fill, Qt::white, fill));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
     return button;

@@ -4,6 +4,7 @@
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/status_views.h"
 #include "ui/onboarding/setup_access_section.h"
 #include "ui/onboarding/setup_tool_sections.h"
@@ -280,7 +281,7 @@ QWidget *SetupWizardView::buildFooter()
     m_later = new QPushButton(QStringLiteral("Do this later"), footer);
     m_later->setObjectName(QStringLiteral("setup.later"));
     m_later->setAutoDefault(false);
-    connect(m_later, &QPushButton::clicked, this, [this] { m_onClose(); });
+    connect(m_later, &QPushButton::clicked, this, &SetupWizardView::reject);
     row->addWidget(m_later);
     m_primary = makeSetupButton(QString(), true, footer);
     m_primary->setFont(kitFont(Tokens::typeCallout));
@@ -358,7 +359,7 @@ void SetupWizardView::paintEvent(QPaintEvent *)
 
 void SetupWizardView::reject()
 {
-    m_onClose();
+    leaveSheet(*this, [this] { m_onClose(); });
 }
 
 void SetupWizardView::showEvent(QShowEvent *event)

@@ -571,6 +571,14 @@ void PresenceDock::refreshPanel()
 void PresenceDock::refresh()
 {
     const PresenceDockModel::Mode mode = m_model.mode();
+    // Focus folds the dock into its button: a panel open in the dock closes rather than float
+    // over the room as the button's popover, which opens when the person asks for it.
+    const std::optional<int> before = std::exchange(m_shownMode, int(mode));
+    if (mode == PresenceDockModel::Mode::Compact && before
+        && *before != int(PresenceDockModel::Mode::Compact) && m_model.expanded()) {
+        m_model.setExpanded(false); // drawn again through the model's change
+        return;
+    }
     const PresenceDockModel::Hint hint = m_model.hint();
     const bool expanded = m_model.expanded();
 

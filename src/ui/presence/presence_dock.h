@@ -108,6 +108,8 @@ private:
     QWidget *m_networkHint = nullptr;
     QWidget *m_networkCapsule = nullptr;
     std::optional<NetworkPhase> m_shownPhase;
+    // The mode last drawn: a change into the compact one closes an open panel.
+    std::optional<int> m_shownMode;
     QWidget *m_networkDot = nullptr;
     TWText *m_networkText = nullptr;
     QWidget *m_connectionHint = nullptr;

@@ -6,8 +6,17 @@
 #include "ui/kit/kit_text.h"
 #include "workspace_settings_view.h"
 
+#include "tallowin_kit/clock.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// How often a shown pane reads the last sync's age again.
+constexpr std::chrono::seconds lastSyncRefresh {30};
+
+} // namespace
 
 std::pair<QString, TWStatus> DataSettingsView::healthPill(const ConnectionHealth &health)
 {
@@ -39,7 +48,11 @@ QString DataSettingsView::lastSyncText(const std::optional<QDateTime> &lastSynce
 
 DataSettingsView::DataSettingsView(Inputs inputs, QWidget *parent)
     : QWidget(parent)
+    , m_lastSyncedAt(inputs.lastSyncedAt)
+    , m_clock(inputs.clock)
 {
+    m_lastSyncClock.setInterval(lastSyncRefresh);
+    connect(&m_lastSyncClock, &QTimer::timeout, this, &DataSettingsView::refreshLastSync);
     setObjectName(QStringLiteral("settings.pane.storage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,11 +81,11 @@ DataSettingsView::DataSettingsView(Inputs inputs, QWidget *parent)
         QStringLiteral("“Sync” means refreshing this computer's cache from the cloud. It is not "
                        "two-way — the cloud always wins in this version."),
         true, pill, where));
-    auto *synced
+    m_lastSync
         = new SettingsValueRow(QStringLiteral("Last synced"), std::nullopt,
-                               lastSyncText(inputs.lastSyncedAt, inputs.now), false, true, where);
-    synced->setObjectName(QStringLiteral("settings.lastSynced"));
-    where->addWidget(synced);
+                               lastSyncText(m_lastSyncedAt(), m_clock.now()), false, true, where);
+    m_lastSync->setObjectName(QStringLiteral("settings.lastSynced"));
+    where->addWidget(m_lastSync);
     pane->addContent(where);
 
     auto *local
@@ -125,4 +138,22 @@ DataSettingsView::DataSettingsView(Inputs inputs, QWidget *parent)
         local);
     local->addWidget(disclosure);
     pane->addContent(local);
+}
+
+void DataSettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshLastSync();
+    m_lastSyncClock.start();
+}
+
+void DataSettingsView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_lastSyncClock.stop();
+}
+
+void DataSettingsView::refreshLastSync()
+{
+    m_lastSync->setValue(lastSyncText(m_lastSyncedAt(), m_clock.now()));
 }

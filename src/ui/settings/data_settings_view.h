@@ -5,6 +5,7 @@
 #include "ui/kit/status_views.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -12,12 +13,18 @@
 class AppPreferences;
 class SettingsStore;
 class SettingsSwitch;
+class SettingsValueRow;
 class TWStatusPill;
 class WorkspaceSession;
 class WorkspaceSettingsView;
 
+namespace TallowinKit {
+class Clock;
+} // namespace TallowinKit
+
 // The Data pane: the workspace's name (renamed in place), where its data lives, its refresh
-// status and last sync, the offline-reading switch and the local cache with its clear action.
+// status and last sync (its age read again while the pane shows), the offline-reading switch and
+// the local cache with its clear action.
 class DataSettingsView final : public QWidget
 {
     Q_OBJECT
@@ -29,8 +36,9 @@ public:
         AppPreferences &preferences;
         QString cacheLocation;
         ConnectionHealth health;
-        std::optional<QDateTime> lastSyncedAt;
-        QDateTime now;
+        // Read again while the pane shows: the program syncs all along.
+        Required<std::optional<QDateTime>()> lastSyncedAt;
+        const TallowinKit::Clock &clock;
         Required<void()> onClearCache;
     };
 
@@ -44,7 +52,18 @@ public:
     WorkspaceSettingsView *workspace() const { return m_workspace; }
     SettingsSwitch *offlineSwitch() const { return m_offline; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void refreshLastSync();
+
+    Required<std::optional<QDateTime>()> m_lastSyncedAt;
+    const TallowinKit::Clock &m_clock;
     WorkspaceSettingsView *m_workspace;
+    SettingsValueRow *m_lastSync = nullptr;
     SettingsSwitch *m_offline;
+    // While the pane shows, the age is read again now and then.
+    QTimer m_lastSyncClock;
 };

@@ -132,10 +132,12 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
                                             m_hooks.credentialProvisionError(), parent);
     case SettingsSection::Data: {
         const SettingsPaneHooks *hooks = &m_hooks;
+        const Required<std::optional<QDateTime>()> *lastSyncedAt = &m_services.lastSyncedAt;
         return new DataSettingsView({m_services.workspaces, m_services.store,
                                      m_services.preferences, m_services.cacheLocation,
-                                     m_services.health(), m_services.lastSyncedAt(),
-                                     m_services.clock.now(), [hooks] { hooks->clearCache(); }},
+                                     m_services.health(),
+                                     [lastSyncedAt] { return (*lastSyncedAt)(); }, m_services.clock,
+                                     [hooks] { hooks->clearCache(); }},
                                     parent);
     }
     case SettingsSection::Archive:

@@ -174,6 +174,8 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     });
     connect(&context.signIn().workspace, &WorkspaceSession::workspacesChanged, this,
             &DashboardShell::update);
+    connect(&context.shell().screenRelease, &ScreenRelease::lettingGo, this,
+            &DashboardShell::releaseWorkspaceScreens);
     connect(&context.terminals().cliReadiness, &CLIReadinessStore::readinessChanged, this,
             &DashboardShell::update);
     connect(&context.terminals().cliReadiness, &CLIReadinessStore::hasProbedChanged, this,
@@ -236,6 +238,9 @@ void DashboardShell::followRoomsWorkspace()
 
 DashboardShell::~DashboardShell()
 {
+    // A screen let go of whose deletion has not come yet goes with the window.
+    for (const QPointer<QWidget> &screen : std::as_const(m_released))
+        delete screen.data();
     if (!m_hooksInstalled)
         return;
     m_services.context.agentControl().lifecycle.openRoomID = {};
@@ -625,7 +630,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     // A screen of one workspace is built again when the workspace or destination changes.
     if (m_shownDestination != router.selection() || m_shownWorkspace != workspaceId
         || !m_dashboard) {
-        delete m_dashboard;
+        releaseScreen(m_dashboard);
         m_dashboard = m_services.chrome.makeDetail(router.selection(), workspaceId, router, window);
         // A chrome that makes no detail leaves the area blank.
         if (!m_dashboard)
@@ -633,6 +638,26 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
         m_shownDestination = router.selection();
     }
     return m_dashboard;
+}
+
+void DashboardShell::releaseScreen(QPointer<QWidget> &screen)
+{
+    if (QWidget *going = screen.data()) {
+        going->hide();
+        going->setParent(nullptr);
+        going->deleteLater();
+        m_released.removeIf([](const QPointer<QWidget> &each) { return each.isNull(); });
+        m_released.append(going);
+    }
+    screen = nullptr;
+}
+
+void DashboardShell::releaseWorkspaceScreens()
+{
+    releaseScreen(m_dashboard);
+    for (PushedPage &pushed : m_pushed)
+        releaseScreen(pushed.page);
+    m_pushed.clear();
 }
 
 QWidget *DashboardShell::followPath(const QString &workspaceId)
@@ -644,8 +669,10 @@ QWidget *DashboardShell::followPath(const QString &workspaceId)
                && m_pushed.at(kept).route == path.at(kept))
             ++kept;
     }
-    while (m_pushed.size() > kept)
-        delete m_pushed.takeLast().page;
+    while (m_pushed.size() > kept) {
+        QPointer<QWidget> page = m_pushed.takeLast().page;
+        releaseScreen(page);
+    }
     m_pushedWorkspace = workspaceId;
     for (qsizetype i = kept; i < path.size(); ++i)
         m_pushed.append({path.at(i),
@@ -759,6 +786,8 @@ QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
     if (centre)
         self->m_services.ui.graphRoot().setSelection(GraphRootSelection {*centre, {}, {}});
     self->m_services.router.open(route);
+    // A link means "show me": the window comes back to show it.
+    self->m_services.activate();
 }
 
 void DashboardShell::showCrash(const CrashEvidence &evidence)

@@ -68,7 +68,7 @@ public:
         DashboardChrome &chrome;
         // Requests the sign-in sheet (hosted sign-in).
         Required<void()> presentSignIn;
-        // Brings the application to the front.
+        // Brings the main window back, whatever its state (closed, minimised, elsewhere).
         Required<void()> activate;
         // The window routes of the participants list in the presence dock's panel (its bulk
         // wake goes through this window's prompts whatever is given).
@@ -125,6 +125,13 @@ private:
     QWidget *pageFor(DetailRoot root);
     // Makes the pushed pages follow the router's path; the top one, or none.
     QWidget *followPath(const QString &workspaceId);
+    // A road drops the workspace's models: the destination's screen and the pushed pages go
+    // first (`ScreenRelease`), built again at the next update.
+    void releaseWorkspaceScreens();
+    // A screen the window stops showing: out of sight and out of the window at once, deleted
+    // once what may be on the stack (its own click, a road's step) has returned, or with the
+    // window if that comes first.
+    void releaseScreen(QPointer<QWidget> &screen);
     void restoreSelection();
     void persistSelection();
     void persistRoomFocus();
@@ -182,6 +189,8 @@ private:
     };
     QList<PushedPage> m_pushed;
     QString m_pushedWorkspace;
+    // The screens let go of, until they are deleted.
+    QList<QPointer<QWidget>> m_released;
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
     WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;

@@ -10,6 +10,7 @@
 #include "teams/team_services.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/hosting/hosted_feed_cards.h"
+#include "ui/kit/window_return.h"
 
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
@@ -92,8 +93,6 @@ CoordinationWindow *LobbyWindows::open()
             [window, context] { window->showWorkspace(context->selectedWorkspaceId()); });
         window->showWorkspace(m_context.selectedWorkspaceId());
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringWindowBack(m_window);
     return m_window;
 }

@@ -329,8 +329,7 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
         .consumePendingRoom =
             [coordinator] {
                 if (coordinator)
-                    coordinator->clearRouterField(
-                        DetailCoordinator::RouterField::PendingWorkPackageID);
+                    coordinator->clearRouterField(DashboardRouter::Field::PendingWorkPackageID);
             }};
     // The open room changes its team as the shell's dialogs do.
     RoomTeamChange::Services teamChange {model, services.castTeam, services.clearTeam};

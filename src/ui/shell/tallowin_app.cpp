@@ -18,6 +18,7 @@
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/app_use_cases.h"
 #include "app/debug_injector_wiring.h"
 #include "app/launch_utilities.h"
 #include "app/reset/live_factory_reset.h"
@@ -29,6 +30,7 @@
 #include "app/startup_bootstrap.h"
 #include "app/status/cloudflare_status_store.h"
 #include "app/status/network_health_reading.h"
+#include "app/status/user_notification_scheduler.h"
 #include "app/termination_signals.h"
 #include "app/update_controller.h"
 #include "app/workspace_realtime.h"
@@ -87,6 +89,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/escape_closes.h"
 #include "ui/kit/saved_window_frame.h"
+#include "ui/kit/window_return.h"
 #include "ui/memory/memory_names.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -282,6 +285,20 @@ void TallowinApp::composeDelegate()
     WorkspaceDebugInjector &injector = m_context->debugInjection().injector;
     // A published page's room comes to the front with the window.
     injector.bringToFront = [this] { activate(); };
+    // A notification's Open brings its window back whatever its state, as every road that
+    // means "show me" does.
+    if (auto *scheduler = dynamic_cast<UserNotificationScheduler *>(
+            m_context->shell().notifications.scheduler.get()))
+        scheduler->activate = [](QWindow *window) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->windowHandle() == window) {
+                    bringWindowBack(top);
+                    return;
+                }
+            }
+            window->raise();
+            window->requestActivate();
+        };
     // The rings fill from here on; each stored switch is read on its own.
     // The same injector answers the mirror's write and listing routes; the mirror hands them to
     // the server at each start.
@@ -595,7 +612,7 @@ void TallowinApp::openDashboard()
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
         m_shell = new DashboardShell({*context, *m_ui, *m_router, *m_chrome,
-                                      [this] { presentSignIn(); }, [this] { activate(); },
+                                      [this] { presentSignIn(); }, [this] { openDashboard(); },
                                       participantsRoutes(),
                                       [this](ConnectionFixReason reason) {
                                           if (m_fixPresenter)
@@ -621,7 +638,10 @@ void TallowinApp::openDashboard()
                     spec.cancelTitle = QStringLiteral("Later");
                     updateNotice->setSpec(spec);
                 });
-        m_workspaceMenu = new WorkspaceMenu(dashboard->menuBar(), *m_workspaceList);
+        m_workspaceMenu = new WorkspaceMenu(
+            dashboard->menuBar(), *m_workspaceList, [this, context](const QString &id) {
+                QCoro::connect(context->useCases().workspaceSwitch.switchTo(id), this, [] {});
+            });
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->teams().recipes.seatedPersonas(); },
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
@@ -646,19 +666,15 @@ void TallowinApp::openDashboard()
             [router] { router->openSettings(std::nullopt); });
         showDashboardStatus();
     }
-    // A minimised main window comes back as it was, maximised or not.
-    if (m_dashboard->isMinimized())
-        m_dashboard->setWindowState(m_dashboard->windowState() & ~Qt::WindowMinimized);
-    m_dashboard->show();
-    activate();
+    // Whatever its state: closed to the tray, minimised (it comes back as it was), elsewhere.
+    bringWindowBack(m_dashboard);
 }
 
 void TallowinApp::activate()
 {
     if (!m_dashboard || !m_dashboard->isVisible())
         return;
-    m_dashboard->raise();
-    m_dashboard->activateWindow();
+    bringWindowBack(m_dashboard);
 }
 
 void TallowinApp::reopen()
@@ -682,8 +698,7 @@ ConsoleWindow *TallowinApp::openConsole(std::optional<TerminalLaunchRequest> req
         return nullptr;
     }
     if (ConsoleWindow *open = m_consoles.value(value.id)) {
-        open->raise();
-        open->activateWindow();
+        bringWindowBack(open);
         return open;
     }
     auto *window = new ConsoleWindow(value, m_consoleFactory);
@@ -698,8 +713,7 @@ HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
 {
     const HelpDeepLink link {std::move(slug)};
     if (HelpWindow *open = m_helpWindows.value(link)) {
-        open->raise();
-        open->activateWindow();
+        bringWindowBack(open);
         return open;
     }
     auto *window = new HelpWindow({m_context->diagnostics().helpCorpus.get(),

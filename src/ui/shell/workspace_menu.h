@@ -2,6 +2,8 @@
 
 #include "dashboard_status.h"
 
+#include "foundation/hook.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,14 +13,17 @@ class QMenu;
 class QMenuBar;
 
 // The menu bar's "Workspace" menu: who is signed in (or why nobody is), what the workspace list
-// waits for, and the signed-in person's workspaces with the selected one checked. It only
-// shows; switching is not offered here. Read again each time it opens.
+// waits for, and the signed-in person's workspaces with the selected one checked. Choosing
+// another of them (a click, or the arrows and Return) switches to it through `onChoose`; the
+// checked one is already chosen. Read again each time it opens.
 class WorkspaceMenu final : public QObject
 {
     Q_OBJECT
 public:
-    // `workspaces` (a workspace list model) outlives the menu.
-    WorkspaceMenu(QMenuBar *menuBar, QAbstractItemModel &workspaces);
+    // `workspaces` (a workspace list model) outlives the menu; `onChoose` switches to the
+    // workspace of that id.
+    WorkspaceMenu(QMenuBar *menuBar, QAbstractItemModel &workspaces,
+                  Required<void(const QString &workspaceId)> onChoose);
 
     void setStatus(const DashboardStatus &status);
     QMenu *menu() const { return m_menu; }
@@ -33,5 +38,6 @@ private:
 
     QMenu *m_menu;
     QAbstractItemModel &m_workspaces;
+    Required<void(const QString &workspaceId)> m_onChoose;
     DashboardStatus m_status;
 };

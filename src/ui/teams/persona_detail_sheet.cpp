@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/add_agent/agent_identity_fields.h"
 #include "ui/teams/add_agent/agent_model_fields.h"
@@ -190,7 +191,7 @@ void PersonaDetailSheet::accept()
 
 void PersonaDetailSheet::reject()
 {
-    m_setup.onCancel();
+    leaveSheet(*this, [this] { m_setup.onCancel(); });
 }
 
 void PersonaDetailSheet::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/steps_controls.h"
 
@@ -189,7 +190,7 @@ void RecipeEditorSheet::move(QList<WorkflowRecipe::Phase> &phases, qsizetype fro
 
 void RecipeEditorSheet::reject()
 {
-    m_onCancel();
+    leaveSheet(*this, [this] { m_onCancel(); });
 }
 
 void RecipeEditorSheet::paintEvent(QPaintEvent *)

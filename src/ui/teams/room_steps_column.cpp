@@ -127,7 +127,7 @@ void paintBadge(QPainter &painter, const QRectF &rect, BadgeKind kind, int numbe
     }
     case BadgeKind::Current:
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Tokens::accent.resolve(widget));
+        painter.setBrush(fillUnderWhite(Tokens::accent.resolve(widget)));
         painter.drawEllipse(rect);
         painter.setPen(Qt::white);
         painter.setFont(sized(10, QFont::DemiBold));

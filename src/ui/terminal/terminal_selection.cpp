@@ -161,6 +161,27 @@ std::optional<std::pair<int, int>> TerminalSelection::columnsOn(qint64 line, int
     return std::pair(first, last);
 }
 
+QString TerminalSelection::cellsOn(qint64 line, const TerminalLine &cells) const
+{
+    const auto marked = columnsOn(line, static_cast<int>(cells.size()));
+    if (!marked)
+        return {};
+    // Blanks that end the marked cells count for nothing: a line the scrollback takes keeps no
+    // trailing blanks.
+    int last = marked->second;
+    while (last > marked->first && cells[static_cast<size_t>(last - 1)].text.isEmpty()
+           && cells[static_cast<size_t>(last - 1)].width != 0)
+        --last;
+    QString out;
+    for (int c = marked->first; c < last; ++c) {
+        const TerminalCell &cell = cells[static_cast<size_t>(c)];
+        out += cell.text.isEmpty() ? QString(QChar(u'\0')) : cell.text;
+        // Cells of one character each keep their places apart.
+        out += QChar(cell.width == 0 ? u'\x01' : u'\x02');
+    }
+    return out;
+}
+
 QString TerminalSelection::text(const LineAt &lineAt) const
 {
     if (isEmpty())

@@ -51,7 +51,17 @@ public:
         return m_range ? std::optional<qint64>(std::min(m_range->first, m_range->second).line)
                        : std::nullopt;
     }
+    // The line it ends on (none when there is no mark).
+    std::optional<qint64> lastLine() const
+    {
+        return m_range ? std::optional<qint64>(std::max(m_range->first, m_range->second).line)
+                       : std::nullopt;
+    }
     bool isEmpty() const { return !m_range || m_range->first == m_range->second; }
+    // The marked cells of `line` as they read, one piece a cell (its characters, or a NUL for a
+    // blank or a wide character's right half), blanks at the end left out: two readings differ
+    // when any of them changed.
+    QString cellsOn(qint64 line, const TerminalLine &cells) const;
     // The columns [first, second) of `line` that are marked, none when the line has none.
     std::optional<std::pair<int, int>> columnsOn(qint64 line, int columns) const;
     // The marked text: each line's cells, a wide character once, trailing blanks trimmed,

@@ -263,6 +263,7 @@ void TerminalView::setSession(TerminalSession *session)
     m_session = session;
     m_scrollOffset = 0;
     m_selection.clear();
+    m_watchedLines.clear();
     m_selecting = false;
     m_dragScroll.stop();
     m_reportingPress = false;
@@ -292,11 +293,48 @@ bool TerminalView::selectionKept() const
         && *first >= static_cast<qint64>(surface.linesScrolledOff()) - surface.scrollbackLines();
 }
 
+void TerminalView::watchMarkedCells()
+{
+    m_watchedLines.clear();
+    const std::optional<qint64> first = m_selection.firstLine();
+    if (!m_session || !first || m_selection.isEmpty())
+        return;
+    const TerminalSurface &surface = m_session->surface();
+    const auto top = static_cast<qint64>(surface.linesScrolledOff());
+    const qint64 last = std::min(*m_selection.lastLine(), top + surface.rows() - 1);
+    for (qint64 line = std::max(*first, top); line <= last; ++line) {
+        const auto row = static_cast<int>(line - top);
+        m_watchedLines.push_back(
+            {line, m_selection.cellsOn(line, textLine(line).cells), row, surface.rowVersion(row)});
+    }
+}
+
+bool TerminalView::markedCellsChanged()
+{
+    if (m_watchedLines.empty() || m_selection.isEmpty())
+        return false;
+    const TerminalSurface &surface = m_session->surface();
+    const auto top = static_cast<qint64>(surface.linesScrolledOff());
+    for (WatchedLine &watched : m_watchedLines) {
+        const qint64 row = watched.line - top;
+        if (row == watched.row && surface.rowVersion(watched.row) == watched.version)
+            continue;
+        if (m_selection.cellsOn(watched.line, textLine(watched.line).cells) != watched.cells)
+            return true;
+        watched.row = static_cast<int>(std::max<qint64>(row, -1));
+        watched.version = row >= 0 ? surface.rowVersion(static_cast<int>(row)) : 0;
+    }
+    std::erase_if(m_watchedLines, [](const WatchedLine &watched) { return watched.row < 0; });
+    return false;
+}
+
 void TerminalView::screenChanged()
 {
-    // A mark into lines the scrollback let go of (CSI 3 J) goes with them, and one made on the
-    // other screen.
-    if (!selectionKept()) {
+    // A mark into lines the scrollback let go of (CSI 3 J) goes with them, one made on the other
+    // screen, and one whose cells the program wrote over, as xterm lets go of it: what it marked
+    // is not there any more. A mark whose lines only scrolled stays on them.
+    if (!selectionKept() || markedCellsChanged()) {
+        m_watchedLines.clear();
         m_selection.clear();
         m_selecting = false;
         m_dragScroll.stop();
@@ -431,13 +469,36 @@ const QFont &TerminalView::faceFor(const TerminalCell &look) const
     return this->*faces[static_cast<size_t>(faceIndex(look))];
 }
 
-void TerminalView::paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const
+TerminalSurface::LineSize TerminalView::lineSizeAt(int row) const
+{
+    const TerminalSurface &surface = m_session->surface();
+    return surface.lineSize(row - std::min(m_scrollOffset, surface.scrollbackLines()));
+}
+
+qreal TerminalView::cellWidthAt(int row) const
+{
+    return lineSizeAt(row) == TerminalSurface::LineSize::Single ? m_cell.width()
+                                                                : 2 * m_cell.width();
+}
+
+void TerminalView::paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs,
+                            TerminalSurface::LineSize size) const
 {
     // A glyph that reaches past its row (an underscore, a descender of a fallback font) is cut
     // at the row's edge rather than painted over by the next row's background or repaint.
     painter.save();
     painter.setClipRect(rowRect(y), Qt::IntersectClip);
     const qreal top = y * m_rowHeight;
+    if (size != TerminalSurface::LineSize::Single) {
+        // As xterm: a double-width line's cells twice as wide, a double-height line's glyphs
+        // twice as tall too, the top row showing their upper half and the bottom row their
+        // lower one.
+        using Size = TerminalSurface::LineSize;
+        const bool tall = size == Size::DoubleHeightTop || size == Size::DoubleHeightBottom;
+        painter.translate(0, size == Size::DoubleHeightBottom ? top - m_rowHeight : top);
+        painter.scale(2, tall ? 2 : 1);
+        painter.translate(0, -top);
+    }
     for (const TerminalRun &run : runs) {
         const TerminalCell &look = run.look;
         QColor fg = look.defaultForeground ? defaultForeground : look.foreground;
@@ -589,7 +650,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
             continue;
         // Rows above the screen come from the scrollback when the view is scrolled back.
         const int sourceRow = y - offset;
-        paintRow(painter, y, surface.rowRuns(sourceRow));
+        paintRow(painter, y, surface.rowRuns(sourceRow), surface.lineSize(sourceRow));
         if (offset == 0)
             m_paintedVersions[static_cast<size_t>(y)] = surface.rowVersion(y);
     }
@@ -598,7 +659,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
     m_paintedCursor = cursor;
     if (!cursor.visible || !region.intersects(rowRect(cursor.row)))
         return;
-    const QRectF box(cursor.column * m_cell.width(), cursor.row * m_rowHeight, m_cell.width(),
+    const qreal cursorWidth = cellWidthAt(cursor.row);
+    const QRectF box(cursor.column * cursorWidth, cursor.row * m_rowHeight, cursorWidth,
                      m_rowHeight);
     switch (static_cast<TerminalSurface::CursorShape>(cursor.shape)) {
     case TerminalSurface::CursorShape::Underline:
@@ -771,10 +833,10 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
 QPoint TerminalView::cellAt(QPointF position) const
 {
     const TerminalSurface &surface = m_session->surface();
-    const int column = static_cast<int>(std::floor(position.x() / m_cell.width()));
-    const int row = static_cast<int>(std::floor(position.y() / m_rowHeight));
-    return QPoint(std::clamp(column, 0, surface.columns() - 1),
-                  std::clamp(row, 0, surface.rows() - 1));
+    const int row = std::clamp(static_cast<int>(std::floor(position.y() / m_rowHeight)), 0,
+                               surface.rows() - 1);
+    const int column = static_cast<int>(std::floor(position.x() / cellWidthAt(row)));
+    return QPoint(std::clamp(column, 0, surface.columns() - 1), row);
 }
 
 void TerminalView::reportMouse(TerminalMouseEvent::Kind kind, TerminalMouseEvent::Button button,
@@ -832,7 +894,7 @@ TerminalSelection::Point TerminalView::selectionPoint(QPointF position, bool bou
 {
     const QPoint cell = cellAt(position);
     const int column = boundary
-        ? std::min(TerminalSelection::boundaryAt(position.x() / m_cell.width()),
+        ? std::min(TerminalSelection::boundaryAt(position.x() / cellWidthAt(cell.y())),
                    m_session->surface().columns())
         : cell.x();
     return {lineAtRow(cell.y()), column};
@@ -844,6 +906,7 @@ void TerminalView::startSelection(QPointF position, TerminalSelection::Unit unit
     m_selectionScreenSwitches = m_session->surface().screenSwitches();
     m_selection.start(selectionPoint(position, unit == TerminalSelection::Unit::Cell), unit,
                       [this](qint64 line) { return textLine(line); });
+    watchMarkedCells();
     update();
 }
 
@@ -852,6 +915,7 @@ void TerminalView::extendSelection(QPointF position)
     m_selection.extend(
         selectionPoint(position, m_selection.unit() == TerminalSelection::Unit::Cell),
         [this](qint64 line) { return textLine(line); });
+    watchMarkedCells();
     update();
 }
 
@@ -877,9 +941,10 @@ void TerminalView::paintSelection(QPainter &painter, const QRegion &region) cons
     for (int y = 0; y < surface.rows(); ++y) {
         if (!region.intersects(rowRect(y)))
             continue;
+        const qreal width = cellWidthAt(y);
         if (const auto marked = m_selection.columnsOn(lineAtRow(y), surface.columns()))
-            painter.fillRect(QRectF(marked->first * m_cell.width(), y * m_rowHeight,
-                                    (marked->second - marked->first) * m_cell.width(), m_rowHeight),
+            painter.fillRect(QRectF(marked->first * width, y * m_rowHeight,
+                                    (marked->second - marked->first) * width, m_rowHeight),
                              selectionColour);
     }
 }
@@ -983,6 +1048,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     m_dragScroll.stop();
     if (m_selection.isEmpty()) {
         m_selection.clear();
+        m_watchedLines.clear();
         update();
         return;
     }

@@ -103,6 +103,10 @@ private:
     void pastePrimarySelection();
     // Whether the mark's lines are all still kept.
     bool selectionKept() const;
+    // Remembers how the marked cells on the screen read, and tells whether any of them reads
+    // otherwise now (a line that scrolled keeps its cells: it is the same line).
+    void watchMarkedCells();
+    bool markedCellsChanged();
     void scrollBy(int lines);
     // Lines a drag at `m_dragAt` scrolls back by (negative: towards the live screen), none
     // inside the view.
@@ -140,7 +144,12 @@ private:
     static AsciiGlyphs asciiGlyphsOf(const QFont &face);
     int faceIndex(const TerminalCell &look) const;
     const QFont &faceFor(const TerminalCell &look) const;
-    void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
+    void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs,
+                  TerminalSurface::LineSize size) const;
+    // The line size of view row `row` (the scrollback's when scrolled back), and the width of
+    // one of its cells: twice the grid's on a double-width or double-height line.
+    TerminalSurface::LineSize lineSizeAt(int row) const;
+    qreal cellWidthAt(int row) const;
     // Draws a run of printable ASCII from `x` on `baseline`, one character a cell.
     void drawAsciiRun(QPainter &painter, const AsciiGlyphs &glyphs, qreal x, qreal baseline,
                       const QString &text) const;
@@ -178,6 +187,17 @@ private:
     bool m_selecting = false;
     // The screen switches the session had counted when the mark was made.
     quint64 m_selectionScreenSwitches = 0;
+    // The marked lines that were on the screen when the mark was made or moved, as they read
+    // then, and the row and version they were read at (a row whose version did not move is not
+    // read again). The scrollback's lines cannot change; one is dropped once read there.
+    struct WatchedLine
+    {
+        qint64 line = 0;
+        QString cells;
+        int row = 0;
+        quint64 version = 0;
+    };
+    std::vector<WatchedLine> m_watchedLines;
     // While a drag is held past the top or the bottom, this scrolls on.
     QTimer m_dragScroll;
     QPointF m_dragAt;

@@ -108,6 +108,10 @@ QWidget *ProviderCard::buildWindowBlock()
     bottom->addStretch(1);
     bottom->addWidget(m_refillsIn);
     block->addLayout(bottom);
+    m_others = new TWText({}, smallType, Tokens::inkSecondary, m_window);
+    m_others->setObjectName(QStringLiteral("usage.otherWindows"));
+    m_others->setWordWrap(true);
+    block->addWidget(m_others);
     return m_window;
 }
 
@@ -143,6 +147,11 @@ void ProviderCard::setGroup(const UsagePage::ProviderGroup &group,
         m_refillsIn->setText(window.resetsIn ? QStringLiteral("in ") + *window.resetsIn
                                              : QString());
         m_refillsIn->setVisible(window.resetsIn.has_value());
+        QStringList lines;
+        for (const PlanWindow &other : reading.others)
+            lines << UsagePage::otherWindowLine(other);
+        m_others->setText(lines.join(QLatin1Char('\n')));
+        m_others->setVisible(!lines.isEmpty());
     }
     m_note->setText(reading.note);
     setAgents(group.agents);

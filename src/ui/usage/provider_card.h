@@ -31,8 +31,9 @@ private:
 };
 
 // One provider's card: its name and number of agents, the headline window (label, share used
-// in its status colour, gauge, when it refills), the checking row or the provider's note, and
-// its agents with their models. Built once; `setGroup` updates it in place.
+// in its status colour, gauge, when it refills) and the agent's other windows, the checking row or
+// the provider's note, and its agents with their models. Built once; `setGroup` updates it in
+// place.
 class ProviderCard final : public UsageCardFrame
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
     TWText *percentView() const { return m_percent; }
     TWText *refillsView() const { return m_refills; }
     TWText *refillsInView() const { return m_refillsIn; }
+    // The agent's other windows, a line each, under the headline one.
+    TWText *otherWindowsView() const { return m_others; }
     QWidget *checkingRow() const { return m_checking; }
     TWText *noteView() const { return m_note; }
     ContextFuelGauge *gauge() const { return m_gauge; }
@@ -68,6 +71,7 @@ private:
     ContextFuelGauge *m_gauge = nullptr;
     TWText *m_refills = nullptr;
     TWText *m_refillsIn = nullptr;
+    TWText *m_others = nullptr;
     QWidget *m_checking = nullptr;
     TWText *m_note = nullptr;
     QWidget *m_agentRows = nullptr;

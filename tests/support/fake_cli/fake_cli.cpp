@@ -677,7 +677,7 @@ private:
             out(line + "\r\n");
         const std::string said = m_agent->answer(
             text, m_s.text("turn.reply", "Hello! You asked: \u201C{request}\u201D"),
-            m_s.text("turn.payload"));
+            m_s.text("turn.payload"), m_s.flag("turn.records"));
         if (!m_p.workingLines.empty())
             out("\x1b[" + std::to_string(m_p.workingLines.size()) + "A\r\x1b[J");
         out("\u23FA " + said + "\r\n");

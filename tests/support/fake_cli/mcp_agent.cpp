@@ -207,28 +207,66 @@ std::optional<QJsonObject> McpAgent::request(const QString &method, const QJsonO
     return std::nullopt;
 }
 
-std::optional<QString> McpAgent::callTool(const QString &name, const QJsonObject &arguments)
+std::optional<QString> McpAgent::callTool(const QString &name, const QJsonObject &arguments,
+                                          QJsonObject *data)
 {
     const std::optional<QJsonObject> reply
         = request(QStringLiteral("tools/call"), {{"name", name}, {"arguments", arguments}});
+    // The tool's answer: its error's words, or its data as JSON text.
+    const QString answer = reply ? reply->value("result")
+                                       .toObject()
+                                       .value("content")
+                                       .toArray()
+                                       .first()
+                                       .toObject()
+                                       .value("text")
+                                       .toString()
+                                 : QString();
     QString failure;
     if (!reply)
         failure = QStringLiteral("no answer");
     else if (reply->contains("error"))
         failure = reply->value("error").toObject().value("message").toString();
     else if (reply->value("result").toObject().value("isError").toBool())
-        failure = reply->value("result")
-                      .toObject()
-                      .value("content")
-                      .toArray()
-                      .first()
-                      .toObject()
-                      .value("text")
-                      .toString();
+        failure = answer;
     m_log("mcp-call", utf8(name) + (failure.isEmpty() ? " ok" : " failed: " + utf8(failure)));
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        if (data)
+            *data = QJsonDocument::fromJson(answer.toUtf8()).object();
         return std::nullopt;
+    }
     return failure;
+}
+
+std::optional<QString> McpAgent::record(const Dispatch &dispatch)
+{
+    const QString about = dispatch.request.left(60);
+    if (std::optional<QString> failure
+        = callTool(QStringLiteral("tallowin_save_memory"),
+                   {{"title", QStringLiteral("Notes on: ") + about},
+                    {"content", QStringLiteral("What I found while answering.")}}))
+        return failure;
+    QJsonObject page;
+    if (std::optional<QString> failure
+        = callTool(QStringLiteral("tallowin_create_artifact"),
+                   {{"filename", QStringLiteral("report.html")},
+                    {"content",
+                     QStringLiteral("<!doctype html><h1>Report</h1><p>") + about
+                         + QStringLiteral("</p>")}},
+                   &page))
+        return failure;
+    // Only a card's room takes the page: a reply outside a room leaves it with the files.
+    if (!dispatch.card.isEmpty()) {
+        if (std::optional<QString> failure
+            = callTool(QStringLiteral("tallowin_attach_to_work_package"),
+                       {{"objectId", page.value("object_id").toString()},
+                        {"edgeType", QStringLiteral("produced")},
+                        {"metadata", QJsonObject {{"task_id", dispatch.card}}}}))
+            return failure;
+    }
+    return callTool(QStringLiteral("tallowin_record_decision"),
+                    {{"title", QStringLiteral("Decided: ") + about},
+                     {"rationale", QStringLiteral("The request asked for it.")}});
 }
 
 McpAgent::Dispatch McpAgent::read(const QString &text)
@@ -245,7 +283,7 @@ McpAgent::Dispatch McpAgent::read(const QString &text)
 }
 
 std::string McpAgent::answer(const std::string &dispatchText, const std::string &replyTemplate,
-                             const std::string &payloadTemplate)
+                             const std::string &payloadTemplate, bool records)
 {
     const Dispatch dispatch = read(QString::fromStdString(dispatchText));
     if (!isConnected())
@@ -260,6 +298,10 @@ std::string McpAgent::answer(const std::string &dispatchText, const std::string 
                 = callTool(QString::fromLatin1(tool), arguments))
                 return "Could not move card " + utf8(dispatch.card) + ": " + utf8(*failure);
         }
+    }
+    if (records) {
+        if (const std::optional<QString> failure = record(dispatch))
+            return "Could not record the work: " + utf8(*failure);
     }
     QString reply = QString::fromStdString(replyTemplate);
     reply.replace(QStringLiteral("{request}"), dispatch.request);

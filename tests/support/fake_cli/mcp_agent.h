@@ -36,9 +36,10 @@ public:
 
     // One dispatch typed into the CLI; the line shown on screen for its outcome. The fields of
     // `payloadTemplate` (a JSON object, "{parent}" for the thread's event id) join the reply's
-    // payload.
+    // payload. With `records`, it records what came of the work before it replies, as the start
+    // prompt tells an agent to: a note, a page attached to the card's room, and a decision.
     std::string answer(const std::string &dispatch, const std::string &replyTemplate,
-                       const std::string &payloadTemplate = {});
+                       const std::string &payloadTemplate = {}, bool records = false);
 
     // What the dispatch text says, for a reply: the request itself (before the protocol note),
     // the card handed over, the thread and the scope.
@@ -53,8 +54,13 @@ public:
 
 private:
     std::optional<QJsonObject> request(const QString &method, const QJsonObject &params);
-    // A tool call; the error text when the call or the tool failed.
-    std::optional<QString> callTool(const QString &name, const QJsonObject &arguments);
+    // A tool call; the error text when the call or the tool failed. `data`, when given, takes
+    // the tool's answer.
+    std::optional<QString> callTool(const QString &name, const QJsonObject &arguments,
+                                    QJsonObject *data = nullptr);
+    // The note, the page and the decision of `answer`'s `records`; the error text of the first
+    // that failed.
+    std::optional<QString> record(const Dispatch &dispatch);
     bool readLine(QByteArray &line);
 
     Log m_log;

@@ -87,6 +87,9 @@
 //   turn.ms = N              how long a turn works before answering (-1: until stopped)
 //   turn.payload = {json}    for agent: fields added to the reply's payload, {parent} being
 //                            the event id of the message it answers
+//   turn.records = on        for agent: before replying, records what came of the work as the
+//                            start prompt asks: a memory note, a page ("report.html", attached
+//                            to the card's room when it was handed a card) and a decision
 class Scenario
 {
 public:

@@ -101,14 +101,16 @@ TEST_F(EditSheetTest, WhileSavingSaveIsOffAndTheTextsStay)
     EXPECT_EQ(sheet.bodyEditor()->toPlainText(), "Kept as it was\n");
 }
 
-TEST_F(EditSheetTest, EscapeAsksTheCallerToCloseAndTheSheetStays)
+TEST_F(EditSheetTest, EscapeAndCancelTellTheCallerAndLeave)
 {
     sheet.show();
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
-    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.isVisible()) << "the sheet leaves, whatever its caller does";
+    sheet.show();
     QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(cancels, 2);
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 } // namespace edit_object_sheet_test

@@ -256,6 +256,53 @@ TEST_F(Composer, TabCompletesTheMentionTheCardOffersFirst)
     EXPECT_EQ(model->text(), "done");
 }
 
+// While a card offers rows, Up and Down move its highlight round them and Return takes the
+// highlighted one as Tab does, sending nothing; with no card, or one that offers nobody, Return
+// sends and the arrows move the caret.
+TEST_F(Composer, ReturnPicksTheRowTheKeysAreOnAndSendsNothing)
+{
+    const auto highlighted = [this] {
+        settle();
+        QStringList names;
+        for (ComposerCardRow *row : find("composer.suggestions")->findChildren<ComposerCardRow *>())
+            if (row->isHighlighted())
+                names << row->objectName();
+        return names;
+    };
+    type("Ask @co");
+    settle();
+    EXPECT_EQ(highlighted(), QStringList {"composer.mention.codex"}) << "the first, at first";
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringList {"composer.mention.cobalt"});
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringList {"composer.mention.coordinator"});
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringList {"composer.mention.corvid"}) << "round to the last";
+    press(Qt::Key_Return);
+    EXPECT_EQ(model->text(), "Ask @Corvid ");
+    EXPECT_TRUE(sends.isEmpty()) << "the half-typed name was sent";
+    EXPECT_FALSE(visible("composer.suggestions"));
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(sends.size(), 1) << "with no card, Return sends";
+
+    model->setText(QString());
+    type("@zz");
+    press(Qt::Key_Return);
+    EXPECT_EQ(sends.size(), 2) << "a card offering nobody leaves Return to send";
+
+    steps.lists = {recipe("review", "Review", 4), recipe("plan", "Plan", 1)};
+    model->setText(QString());
+    type("/");
+    settle();
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(model->text(), "/review ");
+    EXPECT_FALSE(editor.opened) << "the create entry is never taken by a key";
+    EXPECT_EQ(sends.size(), 2);
+}
+
 // As its conversation opens (the composer shows) the text box takes the focus from a button or
 // a list, and leaves it in a field the person is typing in.
 TEST_F(Composer, TakesTheFocusAsItShowsUnlessAFieldIsBeingTypedIn)

@@ -208,10 +208,9 @@ TEST(MessageBodyView, ASchemeChangeRecoloursTheBodyAndKeepsItsSelection)
     EXPECT_EQ(view->textCursor().selectionEnd(), end);
     EXPECT_EQ(formatOf(*document, "Plain").foreground().color(),
               Tokens::ink.resolve(ColorScheme::Dark));
-    EXPECT_EQ(formatOf(*document, "code").background().color(),
-              Tokens::surface.resolve(ColorScheme::Dark));
-    EXPECT_EQ(formatOf(*document, "a link").foreground().color(),
-              Tokens::accent.resolve(ColorScheme::Dark));
+    const MarkdownTheme dark = MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Dark);
+    EXPECT_EQ(formatOf(*document, "code").background().color(), dark.inlineCodeBackground);
+    EXPECT_EQ(formatOf(*document, "a link").foreground().color(), dark.link);
     EXPECT_EQ(formatOf(*document, "quoted").foreground().color(),
               Tokens::inkSecondary.resolve(ColorScheme::Dark));
     // A code block's lines are blocks on its background, one after the other.
@@ -219,8 +218,7 @@ TEST(MessageBodyView, ASchemeChangeRecoloursTheBodyAndKeepsItsSelection)
     const QTextBlock two = document->find("fenced two").block();
     EXPECT_EQ(one.next(), two);
     for (const QTextBlock &line : {one, two})
-        EXPECT_EQ(line.blockFormat().background().color(),
-                  Tokens::surface.resolve(ColorScheme::Dark));
+        EXPECT_EQ(line.blockFormat().background().color(), dark.codeBlockBackground);
     EXPECT_TRUE(formatOf(*document, "fenced").fontFixedPitch());
 }
 

@@ -19,6 +19,7 @@
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_fold_view.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
@@ -244,7 +245,8 @@ TEST(AgentsBubble, ShowsTheExtensionsAsWritten)
     EXPECT_FALSE(formatOf(document, "see").fontStrikeOut());
     const QTextCharFormat autolink = formatOf(document, "www.example.com");
     EXPECT_EQ(autolink.anchorHref(), "http://www.example.com");
-    EXPECT_EQ(autolink.foreground().color(), Tokens::accent.resolve(ColorScheme::Light));
+    EXPECT_EQ(autolink.foreground().color(),
+              MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light).link);
     EXPECT_EQ(tipOver(*body, "see"), "");
     EXPECT_EQ(tipOver(*body, "the guide"), "Checkout guide");
 }
@@ -359,6 +361,220 @@ TEST(MessagesInTheProgram, ShowTablesInTheBubbleAndThePersonsLinksReadable)
     TestSupport::saveWindowInBothSchemes(app->ui().theme(), "message-extensions", window,
                                          [](const QWidget *) { return false; });
     window->close();
+}
+
+namespace {
+
+// A message of every block kind, its lists four levels deep and beside a task.
+const QString everyBlockKind
+    = QStringLiteral("# Heading words\n\n"
+                     "Plain words with `inline code` and [a link](https://example.com/a).\n\n"
+                     "- level one\n  - level two\n    - level three\n      - level four\n"
+                     "- [ ] open task\n- [x] done task\n\n"
+                     "1. first number\n2. second number\n\n"
+                     "> quoted words\n\n"
+                     "```\nfenced line\n```\n\n"
+                     "| head cell |\n|---|\n| body cell |\n\n"
+                     "---\n\n"
+                     "~~struck words~~ end");
+
+struct BubbleLook
+{
+    const char *name;
+    DiscussionRole role;
+    ColorScheme scheme;
+};
+
+void PrintTo(const BubbleLook &look, std::ostream *out)
+{
+    *out << look.name;
+}
+
+const BubbleLook bubbleLooks[] = {
+    {"AgentLight", DiscussionRole::Agent, ColorScheme::Light},
+    {"AgentDark", DiscussionRole::Agent, ColorScheme::Dark},
+    {"PersonLight", DiscussionRole::Human, ColorScheme::Light},
+    {"PersonDark", DiscussionRole::Human, ColorScheme::Dark},
+};
+
+// Where the text starting with `text` begins, in the body's viewport.
+int startOf(const MessageBodyView &body, const QString &text)
+{
+    QTextCursor found = body.document()->find(text);
+    EXPECT_FALSE(found.isNull()) << text.toStdString();
+    found.setPosition(found.selectionStart());
+    return body.cursorRect(found).left();
+}
+
+// Two colours a person tells apart as grounds: some channel differs by a visible step.
+bool visiblyApart(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())})
+        >= 8;
+}
+
+class EveryBlockKind : public testing::TestWithParam<BubbleLook>
+{
+};
+
+} // namespace
+
+// Each kind of block as the message wrote it, on each bubble in each scheme: a list level is one
+// indent step in from the level above (a task's box where its sibling bullet's text starts), code
+// stands on a ground of its own that the bubble is not, and every run of text reads 4.5:1 against
+// what it is drawn on.
+TEST_P(EveryBlockKind, DrawsAsWritten)
+{
+    const BubbleLook &look = GetParam();
+    Theme theme {*qApp};
+    theme.setSchemeOverride(look.scheme);
+    FeedWorld world;
+    MessageRowInput input;
+    input.message = message("evt.9", 9, look.role,
+                            look.role == DiscussionRole::Human ? "You" : "Codex", everyBlockKind);
+    ShownRow shown(world, look.scheme, input);
+    // The whole of it, unfolded as a person does.
+    auto *fold = shown.row->findChild<MessageFoldView *>();
+    ASSERT_TRUE(fold);
+    if (fold->control()->isVisible())
+        QTest::mouseClick(fold->control(), Qt::LeftButton);
+    shown.window.resize(560, 1000);
+    TestSupport::processEventsFor(50ms);
+    MessageBodyView *body = shown.body();
+    ASSERT_TRUE(body);
+    QWidget *bubble = shown.row->findChild<QWidget *>("chat.bubble");
+    ASSERT_TRUE(bubble);
+    const QImage picture = shown.row->grab().toImage();
+    const QColor fill
+        = picture.pixelColor(bubble->mapTo(shown.row, QPoint(bubble->width() / 2, 4)));
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty())
+        picture.save(QDir(dir).filePath(QStringLiteral("every-block-kind-%1.png").arg(look.name)));
+
+    const int step = int(body->document()->indentWidth());
+    const int margin = startOf(*body, "Plain words");
+    EXPECT_EQ(startOf(*body, "level one") - margin, step);
+    EXPECT_EQ(startOf(*body, "level two") - margin, 2 * step);
+    EXPECT_EQ(startOf(*body, "level three") - margin, 3 * step);
+    EXPECT_EQ(startOf(*body, "level four") - margin, 4 * step);
+    EXPECT_EQ(startOf(*body, "first number") - margin, step);
+    EXPECT_EQ(startOf(*body, QStringLiteral("\u2610 open task")), startOf(*body, "level one"));
+    EXPECT_EQ(startOf(*body, QStringLiteral("\u2611 done task")), startOf(*body, "level one"));
+
+    // The grounds, just inside the top of the code's first character, where no glyph is.
+    const auto groundUnder = [&](const QString &text) {
+        QTextCursor found = body->document()->find(text);
+        found.setPosition(found.selectionStart() + 1);
+        const QRect caret = body->cursorRect(found);
+        return picture.pixelColor(
+            body->viewport()->mapTo(shown.row, caret.topLeft() + QPoint(0, 1)));
+    };
+    if (look.role == DiscussionRole::Agent) {
+        const QColor fenced = groundUnder("fenced line");
+        EXPECT_TRUE(visiblyApart(fenced, fill))
+            << "the code block's ground " << fenced.name().toStdString() << " on "
+            << fill.name().toStdString();
+    }
+    const QColor inlineGround = groundUnder("inline code");
+    EXPECT_TRUE(visiblyApart(inlineGround, fill))
+        << "inline code's ground " << inlineGround.name().toStdString() << " on "
+        << fill.name().toStdString();
+
+    // Every run's ink against its own ground, as the screen blends them.
+    for (QTextBlock block = body->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text().trimmed();
+            // The thematic break is a line drawn in characters, not text.
+            if (text.isEmpty() || text.startsWith(QChar(0x2500)))
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            QColor ground = fill;
+            if (format.background().style() != Qt::NoBrush)
+                ground = TestSupport::over(format.background().color(), fill);
+            if (block.blockFormat().background().style() != Qt::NoBrush)
+                ground = TestSupport::over(block.blockFormat().background().color(), fill);
+            const QColor ink = TestSupport::over(format.foreground().color(), ground);
+            EXPECT_GE(TestSupport::contrast(ink, ground), 4.5)
+                << "\"" << text.toStdString() << "\": " << ink.name().toStdString() << " on "
+                << ground.name().toStdString();
+        }
+    }
+    theme.setSchemeOverride(std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bubbles, EveryBlockKind, testing::ValuesIn(bubbleLooks),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A row with the parts that take colours of their own: the header, a body with a link and code,
+// the "Linked" line, the mark of a reply drawn away from its thread; the person's own with its
+// resend.
+QList<MessageRowInput> rowsWithTheirOwnColours()
+{
+    MessageRowInput agent;
+    agent.message = message("evt.10", 10, DiscussionRole::Agent, "Codex",
+                            QString("See [the plan](https://example.com/p) and `make`."));
+    agent.message.subjectObjectId = "obj_plan";
+    agent.message.linkedObjectTitle = "Launch plan";
+    agent.message.parentEventId = "evt.1";
+    agent.repliesInThread = true;
+    agent.onOpenThread = [] {};
+    agent.onOpenObject = [](const QString &) {};
+    MessageRowInput person;
+    person.message = message("evt.11", 11, DiscussionRole::Human, "You", QString("Go ahead"));
+    person.message.parentEventId = "evt.1";
+    person.repliesInThread = true;
+    person.onOpenThread = [] {};
+    person.onResend = [] {};
+    return {agent, person};
+}
+
+} // namespace
+
+// After a live switch between the schemes a row draws as one made in the scheme it is now in.
+TEST(MessageRowSchemes, ARowSwitchedDrawsAsOneMadeInTheNewScheme)
+{
+    for (const ColorScheme to : {ColorScheme::Dark, ColorScheme::Light}) {
+        const ColorScheme from = to == ColorScheme::Dark ? ColorScheme::Light : ColorScheme::Dark;
+        for (const MessageRowInput &input : rowsWithTheirOwnColours()) {
+            SCOPED_TRACE(input.message.id.toStdString()
+                         + (to == ColorScheme::Dark ? " to dark" : " to light"));
+            Theme theme {*qApp};
+            FeedWorld world;
+            world.namings.setFetch(
+                [](QString) -> QCoro::Task<std::optional<ObjectNamingStore::Naming>> {
+                    co_return ObjectNamingStore::Naming {"Launch plan", "file", true};
+                });
+            ASSERT_TRUE(TestSupport::runTask(world.namings.resolve("obj_plan")));
+            theme.setSchemeOverride(to);
+            ShownRow made(world, to, input);
+            const QImage madeThere = made.row->grab().toImage();
+
+            theme.setSchemeOverride(from);
+            ShownRow switched(world, from, input);
+            theme.setSchemeOverride(to);
+            QPalette palette = switched.window.palette();
+            palette.setColor(QPalette::Window, Tokens::card.resolve(to));
+            switched.window.setPalette(palette);
+            TestSupport::processEventsFor(50ms);
+            const QImage switchedThere = switched.row->grab().toImage();
+            ASSERT_EQ(madeThere.size(), switchedThere.size());
+            int differ = 0;
+            for (int y = 0; y < madeThere.height(); ++y)
+                for (int x = 0; x < madeThere.width(); ++x)
+                    differ += madeThere.pixel(x, y) != switchedThere.pixel(x, y);
+            EXPECT_EQ(differ, 0);
+            if (differ != 0)
+                if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+                    !dir.isEmpty()) {
+                    madeThere.save(QDir(dir).filePath(input.message.id + "-made.png"));
+                    switchedThere.save(QDir(dir).filePath(input.message.id + "-switched.png"));
+                }
+            theme.setSchemeOverride(std::nullopt);
+        }
+    }
 }
 
 } // namespace message_markdown_test

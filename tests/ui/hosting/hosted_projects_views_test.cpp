@@ -17,12 +17,15 @@
 #include "ui/settings/settings_primitives.h"
 
 #include "hosted_projects.h"
+#include "sheet_roads.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -73,6 +76,18 @@ protected:
     bool settled()
     {
         return waitUntil([&] { return store.available(); });
+    }
+    // The list of two active projects, "hp_a" and "hp_b", shown in `window`.
+    HostedProjectsList *twoProjectsIn(QWidget &window)
+    {
+        seed("hp_a", "Launch page", "active", "dep_a");
+        seed("hp_b", "Pricing", "active", "dep_b");
+        store.bind(standIn.client.get());
+        EXPECT_TRUE(settled());
+        auto *list = new HostedProjectsList(store, services(), &window);
+        window.resize(700, 300);
+        window.show();
+        return list;
     }
 
     TestSupport::StandInClient standIn;
@@ -163,14 +178,8 @@ TEST_F(HostedProjectsViews, RowsOfferTheLinkOnlyWhileTheProjectIsLive)
 
 TEST_F(HostedProjectsViews, DetailsOpensTheSheetWhoseDoneAppliesAndRefreshes)
 {
-    seed("hp_a", "Launch page", "active", "dep_a");
-    seed("hp_b", "Pricing", "active", "dep_b");
-    store.bind(standIn.client.get());
-    ASSERT_TRUE(settled());
     QWidget window;
-    auto *list = new HostedProjectsList(store, services(), &window);
-    window.resize(700, 300);
-    window.show();
+    HostedProjectsList *list = twoProjectsIn(window);
     ASSERT_EQ(list->rows().size(), 2);
 
     // Deleted on the server since the list was read; another project appeared.
@@ -193,6 +202,46 @@ TEST_F(HostedProjectsViews, DetailsOpensTheSheetWhoseDoneAppliesAndRefreshes)
     ASSERT_TRUE(waitUntil([&] { return list->row("hp_c") != nullptr; })) << "and the store reloads";
     EXPECT_TRUE(list->row("hp_b"));
 }
+
+class DetailsRoads
+    : public HostedProjectsViews
+    , public testing::WithParamInterface<TestSupport::SheetRoad>
+{
+};
+
+TEST_P(DetailsRoads, EveryRoadOutOfDetailsLeavesTheScreenAndFreesTheWindow)
+{
+    QWidget window;
+    HostedProjectsList *list = twoProjectsIn(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(list->findChild<QPushButton *>("hosting.manage.hp_a"), Qt::LeftButton);
+    QPointer<ProjectDetailsSheet> sheet = qobject_cast<ProjectDetailsSheet *>(list->detailsSheet());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible() && !sheet->busy(); }));
+    sheet->activateWindow();
+    TestSupport::leaveSheetBy(GetParam(), sheet,
+                              sheet->findChild<QPushButton *>("hosting.detailsDone"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }))
+        << "the sheet is still on screen";
+    EXPECT_FALSE(list->detailsSheet());
+    EXPECT_FALSE(list->managing());
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "nothing modal holds the window";
+    ASSERT_TRUE(waitUntil([&] { return !sheet; })) << "and it is gone";
+
+    // The window takes clicks again: another project's details open.
+    QTest::mouseClick(list->findChild<QPushButton *>("hosting.manage.hp_b"), Qt::LeftButton);
+    ASSERT_TRUE(list->managing());
+    EXPECT_EQ(list->managing()->id, "hp_b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DetailsRoads,
+                         testing::Values(TestSupport::SheetRoad::OwnWayOut,
+                                         TestSupport::SheetRoad::Escape,
+                                         TestSupport::SheetRoad::WindowClose),
+                         [](const auto &info) {
+                             return std::string(TestSupport::sheetRoadName(info.param));
+                         });
 
 TEST_F(HostedProjectsViews, ThePublishedPageFollowsTheStore)
 {

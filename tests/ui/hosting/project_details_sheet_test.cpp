@@ -123,11 +123,15 @@ TEST(HostedProjectWording, AccessFormResponsesVersionsAndLinks)
     EXPECT_EQ(Present::formResponsesText(-2), "-2 form responses");
     EXPECT_EQ(Present::versionFacts({.totalBytes = 1'200'000, .fileCount = 14}),
               "· 1.2 MB · 14 files");
+    EXPECT_EQ(Present::versionFacts({.totalBytes = 20'000, .fileCount = 1}), "· 0.0 MB · 1 file");
     EXPECT_EQ(Present::savedDataAmount({.bytes = 1'200'000, .limit = 50'000'000}),
               "1.2 MB of 50 MB");
     // A version without an activation shows when it was made.
     const double made = QDateTime(QDate(2026, 3, 1), QTime(9, 30)).toMSecsSinceEpoch();
     EXPECT_EQ(Present::versionTime({.createdAt = made}),
+              QLocale().toString(QDateTime(QDate(2026, 3, 1), QTime(9, 30)), QLocale::ShortFormat));
+    // A version restored a day later keeps its own date: it is not a new version.
+    EXPECT_EQ(Present::versionTime({.createdAt = made, .activatedAt = made + 86'400'000.0}),
               QLocale().toString(QDateTime(QDate(2026, 3, 1), QTime(9, 30)), QLocale::ShortFormat));
     // Only https links reach the system's opener.
     EXPECT_EQ(Present::openableLink(std::optional<QString>("https://a.tallowin-sites.test")),
@@ -469,7 +473,7 @@ TEST_F(DetailsOnTheStandIn, UnpublishesThroughItsConfirmationAndPublishesAgain)
     QTest::mouseClick(child<QPushButton>(sheet.get(), "hosting.detailsDone"), Qt::LeftButton);
     ASSERT_TRUE(handedBack);
     EXPECT_EQ(*handedBack, before);
-    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isVisible()) << "and the sheet leaves, whatever its opener does";
 }
 
 TEST_F(DetailsOnTheStandIn, OffersNoPublicAccessWhenThePolicyForbidsIt)

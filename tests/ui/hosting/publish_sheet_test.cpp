@@ -84,7 +84,9 @@ TEST(PublishSheetRulesTable, TextsOfFactsProgressAndResult)
 {
     EXPECT_EQ(Rules::siteSize(2'300'000, 50'000'000), "2.3 MB of 50 MB");
     EXPECT_DOUBLE_EQ(Rules::siteFraction(10, 0), 10.0);
-    EXPECT_EQ(Rules::projectsUsed(3, 10), "4 of 10 used");
+    EXPECT_EQ(Rules::projectsUsed(3, 10), "3 of 10 used, 4 with this one");
+    EXPECT_EQ(Rules::projectsUsed(0, 10), "0 of 10 used, 1 with this one")
+        << "nothing published yet reads as none used";
     EXPECT_EQ(Rules::savedData(true), "Each visitor has their own saved data");
     EXPECT_EQ(Rules::savedData(false), "Doesn't save data");
     EXPECT_EQ(Rules::findingPath(""), "Build");
@@ -197,7 +199,7 @@ TEST_F(PublishSheetOnTheStandIn, ANewProjectUploadsGoesLiveAndOffersItsLink)
     std::unique_ptr<PublishSheet> shown = sheet(build);
     EXPECT_EQ(shown->width(), PublishSheet::sheetWidth);
     EXPECT_EQ(text(shown.get(), "hosting.sheetTitle"), "Publish project");
-    EXPECT_EQ(text(shown.get(), "hosting.projectsUsed"), "4 of 10 used");
+    EXPECT_EQ(text(shown.get(), "hosting.projectsUsed"), "3 of 10 used, 4 with this one");
     EXPECT_EQ(text(shown.get(), "hosting.savedData"), "Doesn't save data");
     EXPECT_EQ(text(shown.get(), "hosting.accessCaption"), "Only you");
     auto *name = child<QLineEdit>(shown.get(), "hosting.nameField");

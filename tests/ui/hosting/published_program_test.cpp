@@ -24,11 +24,13 @@
 
 #include "hosted_projects.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -154,6 +156,37 @@ TEST_F(PublishedProgram, ThePageListsWhatWasPublished)
               "4 of 10 used. Each project can be up to 50 MB. Only built files are published — "
               "never your source.");
     picture("published-filled");
+}
+
+// Published → a project → "Details…", in the program: Escape takes the sheet off the screen,
+// and the window takes clicks again (the sheet once stayed, modal, and locked it).
+TEST_F(PublishedProgram, DetailsLeaveOnEscapeAndTheWindowTakesClicksAgain)
+{
+    hosted().seed(cloud->state(), LocalCloudServer::developmentUser.id,
+                  {.name = "Habits", .versions = 2, .dataBytes = 820'000});
+    start();
+    ASSERT_TRUE(waitUntil([&] { return rowShown(); }));
+    QTest::mouseClick(publishedRow(), Qt::LeftButton);
+    PublishedDestination *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = screen<PublishedDestination>();
+        return page && page->list()->rows().size() == 1;
+    }));
+    const QString id = page->list()->rows().first()->project().id;
+    QTest::mouseClick(page->findChild<QPushButton *>("hosting.manage." + id), Qt::LeftButton);
+    QPointer<QWidget> sheet = page->list()->detailsSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(300));
+    picture("published-details-open");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }))
+        << "Escape leaves the sheet";
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    picture("published-details-left");
+    // The window takes clicks: the Journal opens from the sidebar.
+    QTest::mouseClick(window()->findChild<QWidget *>("nav.dest.journal"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Journal; }));
 }
 
 TEST_F(PublishedProgram, TheAccountPaneListsTheHostedProjects)

@@ -332,8 +332,11 @@ TEST_F(JournalOnATuesday, CardsFinishedTodayAreNotCalledANothingDay)
     TestSupport::processEventsFor(200ms);
     ASSERT_GT(journal()->model().summary()->cardsMoved, 0);
 
-    EXPECT_EQ(journal()->statsRow()->texts(), QStringList {"3 cards completed"})
+    // The day strip counts the finished cards on their day, and so does the comparison.
+    EXPECT_EQ(journal()->statsRow()->texts(),
+              (QStringList {"3 cards completed", "+3 produced vs previous 7 days"}))
         << journal()->statsRow()->texts().join(" | ").toStdString();
+    EXPECT_EQ(journal()->statsRow()->chart()->barHeights().size(), 7);
     EXPECT_EQ(journal()->digestQuietText(),
               "The cards the cast worked on left no files or notes yet. What it produces lands "
               "here.");

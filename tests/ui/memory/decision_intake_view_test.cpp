@@ -147,11 +147,14 @@ TEST_F(IntakeSheet, EscapeSkipsWithNothingStoredBeforeTheDoneStep)
     for (int step = 0; step < 3; ++step) {
         key(Qt::Key_Escape);
         EXPECT_EQ(closes, step + 1);
+        EXPECT_FALSE(sheet->isVisible()) << "and the sheet leaves, whatever its opener does";
+        sheet->show();
         if (step < 2)
             click(sheet->primaryButton());
     }
     click(sheet->skipButton());
     EXPECT_EQ(closes, 4);
+    EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(store.profile().isEmpty());
     EXPECT_FALSE(QFile::exists(store.filePath()));
 }

@@ -224,6 +224,61 @@ TEST_F(GraphScreenTest, TheListShowsTheSameNodesByDepth)
     EXPECT_EQ(screen.canvas()->chipScale(deep), 1.06);
 }
 
+// A fact reads as a person reads it everywhere the graph and its link sheet name it: the header,
+// the centre node, the "What is this?" panel (whose text wraps inside it) and the sheet's
+// relationship line, never as its key, even when the root was chosen by its stored title.
+TEST_F(GraphScreenTest, AFactIsNamedAsItReadsNotByItsKey)
+{
+    const QString key = "room-coordinator:obj_7771218b-5d1e-4c1a-9f0e-0123456789ab";
+    const QString fact = seedObject(
+        "fact", key,
+        QJsonObject {{"key", key},
+                     {"value",
+                      R"({"coordinator":"milo","reason":"user","room":"obj_7771218b-)"
+                      R"(5d1e-4c1a-9f0e-0123456789ab","setAt":"","setBy":"","v":1})"}});
+    const QString note = seedObject("note", "Launch notes");
+    relate(note, fact, "mentions");
+    model = std::make_unique<GraphViewModel>(*client, ws, fact, key, QString("fact"));
+    view = std::make_unique<GraphView>(*model, names.names(),
+                                       [this](const QString &id) { opened << id; });
+    view->resize(1200, 800);
+    view->show();
+    ASSERT_TRUE(runTask(model->load()));
+    const auto readsAsWords = [&](const QString &shown) {
+        return !shown.isEmpty() && !shown.contains("room-coordinator") && !shown.contains("obj_");
+    };
+    EXPECT_TRUE(readsAsWords(view->titleView()->text())) << view->titleView()->text().toStdString();
+    const GraphNode centre = model->graph().nodes.first();
+    ASSERT_TRUE(centre.isRoot);
+    EXPECT_TRUE(readsAsWords(centre.label)) << centre.label.toStdString();
+    GraphWhyPanel *panel = view->canvas()->whyPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(readsAsWords(panel->titleView()->text()));
+    TestSupport::saveInBothSchemes(theme, "graph-fact-named",
+                                   [&](ColorScheme) { return view->grab(); });
+    // Whatever it says, it wraps inside the panel.
+    QTest::mouseClick(view->canvas()->map(), Qt::LeftButton, {}, chipCentre(note));
+    const QString longName = QString(60, u'x') + "/" + QString(40, u'y');
+    view->canvas()->whyPanel()->setNode({.id = "n", .label = longName, .typeSlug = "note"},
+                                        model->graph());
+    EXPECT_LE(panel->titleView()->minimumSizeHint().width(), panel->viewport()->width());
+    TestSupport::saveInBothSchemes(theme, "graph-why-wraps",
+                                   [&](ColorScheme) { return view->grab(); });
+
+    QTest::mouseClick(view->linkButton(), Qt::LeftButton);
+    LinkObjectSheet *sheet = view->linkSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil(
+        [&] { return sheet->picker()->model().phase() == GraphObjectPickerModel::Phase::Ready; }));
+    QListWidget *rows = sheet->picker()->list();
+    ASSERT_GE(rows->count(), 1);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualItemRect(rows->item(0)).center());
+    EXPECT_TRUE(readsAsWords(view->linkSheet()->sentenceLine()->text()))
+        << view->linkSheet()->sentenceLine()->text().toStdString();
+    QTest::mouseClick(view->linkSheet()->cancelButton(), Qt::LeftButton);
+}
+
 TEST_F(GraphScreenTest, LinkToAnObjectLeavesTheEmptyState)
 {
     const QString root = seedObject("note", "Lonely");

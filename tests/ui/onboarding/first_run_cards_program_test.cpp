@@ -24,7 +24,10 @@
 #include "ui/discussion/message_row.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+#include "ui/memory/decision_profile_invite.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
 #include "ui/onboarding/first_run/first_run_cards_overlay.h"
@@ -32,6 +35,7 @@
 #include "ui/onboarding/first_run/models/first_conversation_guide_model.h"
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/onboarding/welcome_view.h"
+#include "ui/rooms/board/room_board_lane.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
@@ -43,9 +47,11 @@
 #include "menu_clicks.h"
 #include "recipe_records.h"
 #include "screenshots.h"
+#include "settled_layout.h"
 #include "started_program.h"
 
 #include <QAbstractButton>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,6 +126,26 @@ protected:
             << sources.actionError(client).value_or(QString()).toStdString();
     }
     FirstRunCardsOverlay &cards() { return app->dashboardShell()->firstRunCards(); }
+    // Nothing the screen draws (the widgets with nothing shown inside them) lies under `card`.
+    void expectNothingUnder(QWidget *card)
+    {
+        DashboardWindow *window = app->dashboardIfOpen();
+        const QRect covered(card->mapTo(window, QPoint()), card->size());
+        for (QWidget *part : window->detailStack()->findChildren<QWidget *>()) {
+            if (!part->isVisible() || part->isAncestorOf(card))
+                continue;
+            const QList<QWidget *> inside = part->findChildren<QWidget *>();
+            if (std::any_of(inside.cbegin(), inside.cend(),
+                            [](const QWidget *child) { return child->isVisible(); }))
+                continue;
+            QRect shown(part->mapTo(window, QPoint()), part->size());
+            for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
+                shown &= QRect(up->mapTo(window, QPoint()), up->size());
+            EXPECT_FALSE(shown.intersects(covered))
+                << part->metaObject()->className() << " " << part->objectName().toStdString()
+                << " under the card";
+        }
+    }
     template<typename T = QAbstractButton> T *part(QWidget *card, const QString &name)
     {
         return card->findChild<T *>(name);
@@ -169,22 +195,8 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeTakesItsOwnRoomOnEveryDestination)
         waitUntil([] { return false; }, 400ms);
         QWidget *card = cards().nudgeCard();
         ASSERT_TRUE(card->isVisible()) << rawValue(destination).toStdString();
-        const QRect covered(card->mapTo(window, QPoint()), card->size());
-        for (QWidget *part : window->detailStack()->findChildren<QWidget *>()) {
-            if (!part->isVisible())
-                continue;
-            // What the screen draws: the widgets with nothing shown inside them.
-            const QList<QWidget *> inside = part->findChildren<QWidget *>();
-            if (std::any_of(inside.cbegin(), inside.cend(),
-                            [](const QWidget *child) { return child->isVisible(); }))
-                continue;
-            QRect shown(part->mapTo(window, QPoint()), part->size());
-            for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
-                shown &= QRect(up->mapTo(window, QPoint()), up->size());
-            EXPECT_FALSE(shown.intersects(covered))
-                << rawValue(destination).toStdString() << ": " << part->metaObject()->className()
-                << " " << part->objectName().toStdString() << " under the card";
-        }
+        SCOPED_TRACE(rawValue(destination).toStdString());
+        expectNothingUnder(card);
     }
 }
 
@@ -245,6 +257,24 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeSitsInTheTrailingCornerAndNotNowRetire
     EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
     EXPECT_FALSE(cards().isVisible());
     EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+}
+
+// "Create your first team" makes the team and opens its page: what the nudge asked for is done,
+// and it goes with its strip, so the page has the whole of the detail area again.
+TEST_F(FirstRunCardsInTheProgram, CreatingTheFirstTeamTakesTheNudgeAndItsStripAway)
+{
+    start();
+    DashboardWindow *window = app->dashboardIfOpen();
+    window->resize(DashboardWindow::defaultSize);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().nudgeCard(); }, 60s));
+    ASSERT_GT(window->detailStack()->contentsMargins().bottom(), 0) << "the nudge takes a strip";
+    window->setProperty("reduceMotion", true);
+    QTest::mouseClick(part(cards().nudgeCard(), "firstDeploy.primary"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Team; }));
+    EXPECT_TRUE(waitUntil([&] { return !cards().isVisible(); }));
+    EXPECT_EQ(window->detailStack()->contentsMargins().bottom(), 0);
+    EXPECT_FALSE(app->ui().firstRunOverlays().firstDeployVisible());
+    EXPECT_TRUE(app->context().defaults().boolValue(AppPreferences::firstDeployNudgeSeenKey));
 }
 
 TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
@@ -476,6 +506,116 @@ TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoo
     EXPECT_TRUE(waitUntil([&] { return composerHolds(firstMessageText); }, 30s));
     EXPECT_TRUE(app->context().conversations().prefill.pending(ws).isEmpty());
 }
+
+namespace {
+
+struct WindowSize
+{
+    const char *name;
+    QSize size;
+};
+
+void PrintTo(const WindowSize &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class GuidesInASmallWindow
+    : public FirstRunCardsInTheProgram
+    , public testing::WithParamInterface<WindowSize>
+{
+protected:
+    // The team's room open in a window of the size, with the guide's card up.
+    void openTheRoomWithTheGuide()
+    {
+        room = cloud->state()
+                   .area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                   .value("id")
+                   .toString();
+        TestSupport::RecipeRecords records;
+        records.deployed = {DeployedTeam {
+            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+        records.roomTeams = {{room, "alpha"}};
+        start(records);
+        DashboardWindow *window = app->dashboardIfOpen();
+        window->setProperty("reduceMotion", true);
+        window->resize(GetParam().size);
+        ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+        app->router().select(AppDestination::Work);
+        app->context().rooms().nav.setSelection(RoomSelection::room(room));
+        ASSERT_TRUE(waitUntil([&] {
+            auto *feed = window->detailStack()->findChild<DiscussionFeedView *>();
+            return feed && feed->isVisible();
+        }));
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
+    }
+
+    // Ana answers in the room.
+    void replyInTheRoom()
+    {
+        LocalCloud::EventLog::NewEvent said;
+        said.topic = said.type = QStringLiteral("agent.message");
+        said.payload = QJsonObject {{"text", QStringLiteral("On it.")}};
+        said.subjectObjectId = room;
+        said.source = said.actorId = QStringLiteral("ana");
+        cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, said);
+    }
+
+    QString room;
+
+    // Each part the screen keeps has its height; nothing the card lies over is a control or text.
+    void expectTheScreenKeepsItsRoom(QWidget *card)
+    {
+        DashboardWindow *window = app->dashboardIfOpen();
+        const int line = QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing();
+        int feeds = 0;
+        for (DiscussionFeedView *feed :
+             window->detailStack()->findChildren<DiscussionFeedView *>()) {
+            if (!feed->isVisible())
+                continue;
+            ++feeds;
+            EXPECT_GE(feed->viewport()->height(), DiscussionFeedView::keptLines * line)
+                << "the messages keep " << feed->viewport()->height() << " px";
+        }
+        EXPECT_EQ(feeds, 1);
+        for (RoomBoardLaneView *lane : window->detailStack()->findChildren<RoomBoardLaneView *>())
+            if (lane->isVisible())
+                EXPECT_GE(lane->height(), RoomBoardLaneView::keptHeight)
+                    << lane->objectName().toStdString();
+        expectNothingUnder(card);
+    }
+};
+
+} // namespace
+
+// In a small window a team's room keeps five lines of its messages and a card of each lane with
+// the guide's card up: the card goes compact, its title and its buttons, and covers nothing of the
+// room; the decision-profile invite after the first reply keeps the room as well.
+TEST_P(GuidesInASmallWindow, ARoomKeepsItsMessagesAndLanesInSight)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheRoomWithTheGuide());
+    FirstConversationGuideCard *guide = cards().guideCard();
+    EXPECT_TRUE(guide->isCompact());
+    EXPECT_TRUE(part(guide, "firstConversation.primary")->isVisible());
+    ASSERT_NO_FATAL_FAILURE(expectTheScreenKeepsItsRoom(guide));
+    picture(QStringLiteral("c-guide-in-a-room-") + GetParam().name);
+
+    // The guide put away and the first reply in, the invite comes.
+    QTest::mouseClick(part(guide, "firstConversation.dismiss"), Qt::LeftButton);
+    replyInTheRoom();
+    auto *invite = app->dashboardIfOpen()->findChild<DecisionProfileInviteOverlay *>();
+    ASSERT_TRUE(invite);
+    ASSERT_TRUE(waitUntil([&] { return invite->isVisible(); }, 30s));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(app->dashboardIfOpen()));
+    EXPECT_TRUE(invite->card()->primaryButton()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(expectTheScreenKeepsItsRoom(invite->card()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GuidesInASmallWindow,
+                         testing::Values(WindowSize {"W1024x768", QSize(1024, 768)},
+                                         WindowSize {"W1080x720", QSize(1080, 720)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A new user whose coding tools are found but none connected, at the welcome.
 class WelcomeWithToolsFound : public TestSupport::ProgramTest

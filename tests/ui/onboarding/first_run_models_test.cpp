@@ -180,14 +180,29 @@ TEST_F(FirstRunModels, TheNudgeWaitsForTheHydrationAndTheFinishSetupRow)
     EXPECT_TRUE(nudge->wasShownThisSession());
 }
 
-TEST_F(FirstRunModels, CreateOpensTheTeamToDeployNextAndKeepsTheNudge)
+// "Create your first team" makes the team and opens it: the nudge has what it asked for and goes
+// for good, leaving the team's page its room. Made teams already there: it never asks, and its
+// action opens the one to deploy next.
+TEST_F(FirstRunModels, CreateMakesTheFirstTeamAndTheNudgeGoes)
+{
+    buildBoth();
+    ASSERT_TRUE(nudge->shouldShow());
+    ASSERT_TRUE(overlays.firstDeployVisible());
+    nudge->create();
+    EXPECT_EQ(router.selection(), AppDestination::Team);
+    EXPECT_EQ(recipes.store.savedTeams().size(), 1);
+    EXPECT_FALSE(nudge->shouldShow());
+    EXPECT_FALSE(overlays.firstDeployVisible());
+    EXPECT_TRUE(defaults.boolValue(AppPreferences::firstDeployNudgeSeenKey));
+}
+
+TEST_F(FirstRunModels, MadeTeamsKeepTheNudgeAwayAndCreateOpensTheTeamToDeployNext)
 {
     recipes.saved = {SavedTeam {.id = "first"}, SavedTeam {.id = "draft"}};
     recipes.write();
     buildBoth();
+    EXPECT_FALSE(nudge->shouldShow());
     nudge->create();
-    EXPECT_FALSE(defaults.boolValue(AppPreferences::firstDeployNudgeSeenKey));
-    EXPECT_TRUE(nudge->shouldShow());
     EXPECT_EQ(router.selection(), AppDestination::Team);
     EXPECT_EQ(router.manageTeamId, "draft");
 }

@@ -257,6 +257,27 @@ TEST_F(DockView, ThePopoverOpensAtItsSizeAndAClickOutsideClosesIt)
     EXPECT_FALSE(shown(*dock, "dock.panel"));
 }
 
+// Focus starting with the panel open folds the dock into its button: the panel closes, nothing
+// floats over the room, and the button opens the popover when the person asks.
+TEST_F(DockView, FocusClosesTheOpenPanelInsteadOfFloatingIt)
+{
+    seedTeam();
+    auto dock = makeDock();
+    QTest::mouseClick(shown<QAbstractButton>(*dock, "dock.pill"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown(*dock, "dock.panel") != nullptr; }));
+    ASSERT_TRUE(model.expanded());
+
+    model.setCompact(true);
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(dock->popover() && dock->popover()->isVisible()) << "no panel floats loose";
+    EXPECT_FALSE(model.expanded());
+    auto *button = shown<QAbstractButton>(*dock, "dock.expand");
+    ASSERT_TRUE(button);
+    picture("dock-focus-closed", dock.get());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dock->popover() && dock->popover()->isVisible(); }));
+}
+
 TEST_F(DockView, TheLoadingPillDrawsTheCachedCountsPlaceholders)
 {
     loadingCounts.record(LoadingCountsCache::Kind::Participants, 2, ws);

@@ -1,8 +1,8 @@
 // The Account pane in the running program against the stand-in, as a person meets it: a
 // settings edit, then Settings → Account → Sign out → the dialog's "Sign out" delivers a
-// client-state put holding that edit while the local files still exist, and the pane then reads
-// "Not signed in". With TALLOWIN_SCREENSHOT_DIR set, it saves the pane, its dialog and a
-// scheduled deletion in both colour schemes.
+// client-state put holding that edit while the local files still exist, and the window then shows
+// the sign-in gate, the pane gone with the workspace's screens. With TALLOWIN_SCREENSHOT_DIR set,
+// it saves the pane, its dialog and a scheduled deletion in both colour schemes.
 #include "account_deletions.h"
 #include "app/app_context.h"
 #include "app/client_state_sync.h"
@@ -24,12 +24,14 @@
 #include "ui/settings/reset/account_deletion_group.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
+#include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -84,7 +86,8 @@ TEST_F(AccountProgram, SigningOutAfterASettingsEditPushesThatEditWhileTheLocalFi
     QTest::mouseClick(general->developerSwitch(), Qt::LeftButton);
     ASSERT_TRUE(app->context().preferences().developerToolsEnabled());
 
-    auto *account = openSection<AccountSettingsView>(SettingsSection::Account);
+    QPointer<AccountSettingsView> account
+        = openSection<AccountSettingsView>(SettingsSection::Account);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->identityLabel()->text(), LocalCloudServer::developmentUser.email);
     const QStringList before = identityFiles();
@@ -98,7 +101,8 @@ TEST_F(AccountProgram, SigningOutAfterASettingsEditPushesThatEditWhileTheLocalFi
         = [&](const QString &, const QString &, const QByteArray &body) {
               if (!signingOut)
                   return;
-              spinnerAtPut = account->isSigningOut() && account->signOutSpinner()->isVisible()
+              spinnerAtPut = account && account->isSigningOut()
+                  && account->signOutSpinner()->isVisible()
                   && !account->signOutButton()->isEnabled();
               if (const auto envelope = ClientStateSync::Envelope::fromJson(body))
                   putsDuringSignOut.append(*envelope);
@@ -115,7 +119,8 @@ TEST_F(AccountProgram, SigningOutAfterASettingsEditPushesThatEditWhileTheLocalFi
     signingOut = true;
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !app->context().signIn().session.isSignedIn(); }, 20s));
-    ASSERT_TRUE(waitUntil([&] { return !account->isSigningOut(); }));
+    // Signed out, the screens over the workspace go: the pane with them.
+    ASSERT_TRUE(waitUntil([&] { return !account; }));
 
     ASSERT_EQ(putsDuringSignOut.size(), 1) << before.join(", ").toStdString();
     EXPECT_TRUE(spinnerAtPut);
@@ -126,9 +131,7 @@ TEST_F(AccountProgram, SigningOutAfterASettingsEditPushesThatEditWhileTheLocalFi
     EXPECT_TRUE(missingAtPut.isEmpty()) << missingAtPut.join(", ").toStdString();
     // The purge came after the put.
     EXPECT_NE(identityFiles(), before);
-    EXPECT_EQ(account->identityLabel()->text(), "Not signed in");
-    EXPECT_FALSE(account->sessionGroup()->isVisible());
-    EXPECT_EQ(account->deletionGroup(), nullptr);
+    EXPECT_EQ(app->dashboardShell()->detailRoot(), DetailRoot::SignInGate);
 }
 
 TEST_F(AccountProgram, Screenshots)

@@ -137,7 +137,7 @@ class FactoryResetSummary
 TEST_P(FactoryResetSummary, FollowsTheOptionsAsTheyAreSwitched)
 {
     FactoryResetView &screen = open();
-    ASSERT_EQ(screen.summaryShown().size(), 5);
+    ASSERT_EQ(screen.summaryShown().size(), 6);
     EXPECT_EQ(screen.summaryShown().at(2), mcpSentence);
     if (!GetParam().deleteRemote)
         QTest::mouseClick(screen.deleteRemoteBox(), Qt::LeftButton, {}, QPoint(6, 6));
@@ -154,10 +154,10 @@ TEST_P(FactoryResetSummary, FollowsTheOptionsAsTheyAreSwitched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, FactoryResetSummary,
-                         testing::Values(SummaryCase {"BothOn", true, true, 5},
-                                         SummaryCase {"OnlyTheServer", true, false, 4},
-                                         SummaryCase {"OnlyTheTools", false, true, 5},
-                                         SummaryCase {"NeitherOption", false, false, 4}),
+                         testing::Values(SummaryCase {"BothOn", true, true, 6},
+                                         SummaryCase {"OnlyTheServer", true, false, 5},
+                                         SummaryCase {"OnlyTheTools", false, true, 6},
+                                         SummaryCase {"NeitherOption", false, false, 5}),
                          [](const testing::TestParamInfo<SummaryCase> &info) {
                              return std::string(info.param.name);
                          });

@@ -10,12 +10,14 @@
 #include "app/connection_recovery.h"
 #include "app/settings/settings_store.h"
 #include "app/shell_services.h"
+#include "app/workspace_realtime.h"
 #include "cloud_state.h"
 #include "debug_relay.h"
 #include "diagnostics/diagnostics_services.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "program_test.h"
+#include "realtime/workspace_roster_store.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "tallowin_kit/url_encoding.h"
@@ -30,6 +32,7 @@
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
+#include "ui/settings/data_settings_view.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/runtime_settings_view.h"
 #include "ui/settings/settings_primitives.h"
@@ -134,6 +137,32 @@ TEST_F(SettingsProgram, CtrlCommaOpensTheSettingsScreen)
     EXPECT_EQ(app->router().selection(), AppDestination::Settings);
     EXPECT_FALSE(window()->currentDetail()->findChild<QWidget *>("destination.notBuilt"));
     EXPECT_EQ(settings()->model().selection(), SettingsSection::General);
+}
+
+// Settings → Data tells of the program's own syncs all along, not only of its start-up's: a sync
+// long ago reads its age, the roster's next read reads "just now" on the pane on show.
+TEST_F(SettingsProgram, DataReadsTheLastSyncOfTheSyncsAllAlong)
+{
+    start();
+    AppContext &context = app->context();
+    // The start-up's own read of the roster lands first, so it does not stand in for the old one.
+    ASSERT_TRUE(TestSupport::runTask(context.realtime().roster().refresh(true)));
+    context.setLastSyncedAt(context.clock().now().addSecs(-12 * 60));
+    pressCtrlComma();
+    ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+    QTest::mouseClick(settings()->row(SettingsSection::Data), Qt::LeftButton);
+    const auto shown = [&] {
+        auto *row = window()->findChild<SettingsValueRow *>("settings.lastSynced");
+        return row && row->isVisible() ? row->valueLabel()->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !shown().isEmpty(); }));
+    EXPECT_EQ(shown(), "12m ago");
+    ASSERT_TRUE(TestSupport::runTask(context.realtime().roster().refresh(true)));
+    auto *pane = window()->findChild<DataSettingsView *>();
+    ASSERT_TRUE(pane);
+    pane->hide();
+    pane->show();
+    EXPECT_EQ(shown(), "just now");
 }
 
 TEST_F(SettingsProgram, TheConnectionFixDialogsOpenSettingsShowsTheSettings)

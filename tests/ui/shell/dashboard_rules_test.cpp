@@ -105,6 +105,92 @@ TEST(DashboardRouterTest, ManagingTheActiveTeamPicksTheLastUndeployedOrCreatesOn
     EXPECT_EQ(router.manageTeamId, created.id);
 }
 
+// Each field set as its writer sets it.
+void setField(DashboardRouter &router, DashboardRouter::Field field)
+{
+    using Field = DashboardRouter::Field;
+    switch (field) {
+    case Field::RoomCastAgentIDs:
+        router.roomCastAgentIDs = {QStringLiteral("ada")};
+        return;
+    case Field::RoomTeamID:
+        router.roomTeamID = QStringLiteral("web-crew");
+        return;
+    case Field::RoomID:
+        router.roomID = QStringLiteral("room-1");
+        return;
+    case Field::PendingRoute:
+        router.pendingRoute = DeepLinkRoute {DeepLinkRoute::Target::Task, "w", "t", "work"};
+        return;
+    case Field::PendingSettingsSection:
+        router.pendingSettingsSection = QStringLiteral("recipes");
+        return;
+    case Field::PendingWorkPackageID:
+        router.pendingWorkPackageID = QStringLiteral("room-1");
+        return;
+    case Field::PendingTaskID:
+        router.pendingTaskID = QStringLiteral("task-1");
+        return;
+    case Field::PendingFilesRoomID:
+        router.pendingFilesRoomID = QStringLiteral("room-1");
+        return;
+    case Field::PendingSearchQuery:
+        router.pendingSearchQuery = QStringLiteral("pager");
+        return;
+    case Field::PendingTeamLoad:
+        router.pendingTeamLoad = QStringLiteral("web-crew");
+        return;
+    case Field::ManageTeamId:
+        router.manageTeam(QStringLiteral("web-crew"));
+        return;
+    case Field::ComposingTeam:
+        router.composingTeam = true;
+        return;
+    case Field::PendingCrewPreset:
+        router.pendingCrewPreset = QStringLiteral("dev-pod");
+        return;
+    case Field::PendingTeamBindRoomID:
+        router.pendingTeamBindRoomID = QStringLiteral("room-1");
+        return;
+    }
+}
+
+// Every field of the router's own list, each with the destination it opens on: a pick in the
+// sidebar, of that destination again or of another, leaves only the open room's fields (the room
+// empties them as it closes); Back with a page pushed only pops it, and with none ends what the
+// visit showed in place of the home, leaving the requests to their readers.
+TEST(DashboardRouterFields, APickInTheSidebarShowsTheHomeAndBackEndsOnlyTheVisit)
+{
+    using Life = DashboardRouter::FieldLife;
+    for (const DashboardRouter::FieldRow &row : DashboardRouter::fields()) {
+        SCOPED_TRACE(row.name.toStdString());
+        for (AppDestination picked : {AppDestination::Team, AppDestination::Journal}) {
+            DashboardRouter router(AppDestination::Team);
+            setField(router, row.field);
+            ASSERT_TRUE(router.isSet(row.field));
+            int homes = 0;
+            QObject::connect(&router, &DashboardRouter::homeShown, &router, [&] { ++homes; });
+            router.navigate(picked);
+            EXPECT_EQ(router.isSet(row.field), row.life == Life::OpenRoom);
+            EXPECT_EQ(router.selection(), picked);
+            EXPECT_EQ(homes, 1);
+        }
+
+        DashboardRouter router(AppDestination::Team);
+        setField(router, row.field);
+        router.push(DashboardRoute::objectDetail(QStringLiteral("o")));
+        EXPECT_TRUE(router.goBack());
+        EXPECT_TRUE(router.path().isEmpty());
+        EXPECT_TRUE(router.isSet(row.field)) << "popping a page leaves the destination's fields";
+        int homes = 0;
+        QObject::connect(&router, &DashboardRouter::homeShown, &router, [&] { ++homes; });
+        EXPECT_EQ(router.goBack(), row.life == Life::Visit);
+        EXPECT_EQ(router.isSet(row.field), row.life != Life::Visit);
+        EXPECT_EQ(homes, row.life == Life::Visit ? 1 : 0);
+        EXPECT_FALSE(router.goBack()) << "the home shows";
+    }
+}
+
 struct RootCase
 {
     const char *name;

@@ -16,11 +16,18 @@
 #include "app/reset/live_factory_reset.h"
 #include "app/reset/relaunch.h"
 #include "app/sources_models.h"
+#include "board_objects.h"
 #include "bootstrap_watch.h"
 #include "coordination/coordination_services.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
+#include "memory_objects.h"
 #include "program_test.h"
+#include "recipe_records.h"
+#include "roster_agents.h"
+#include "teams/recipe_store.h"
+#include "teams/team_casting.h"
+#include "teams/team_services.h"
 #include "ui/kit/kit_text.h"
 #include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
 #include "ui/shell/dashboard_shell.h"
@@ -37,6 +44,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -294,6 +303,99 @@ TEST_F(FactoryResetProgram, ARefusedDeletionChangesNothingHere)
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(quits, 0);
     EXPECT_FALSE(relaunchInProgress());
+}
+
+// A team deployed here and bound to a room, mirrored into the workspace; a reset that schedules
+// the workspace's deletion, a start again and Restore: the workspace's copy of the team is still
+// there, and the library takes it back, room and all, so the room is not asked who is in it.
+// Before, the first start after the reset found no team here and retired the workspace's copy.
+class RestoredTeams : public TestSupport::ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.agents = {standInAgentRow("ada-web", "Ada", "claude"),
+                                   standInAgentRow("bo-web", "Bo", "claude")}}));
+        LocalCloud::CloudState &state = cloud->state();
+        room = state.area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(state, ws, "Landing page")
+                   .value("id")
+                   .toString();
+        TestSupport::RecipeRecords records;
+        const CrewPreset crew = CrewPreset::all().first();
+        records.saved = {SavedTeam {.id = team,
+                                    .name = "Web Crew",
+                                    .leadRecipeId = "ondrel-managed",
+                                    .memberRecipeIds = crew.memberRecipeIds}};
+        records.deployed = {DeployedTeam {.id = team,
+                                          .name = "Web Crew",
+                                          .leadAgentId = "ada-web",
+                                          .agentIds = {"ada-web", "bo-web"}}};
+        records.current = team;
+        records.roomTeams = {{room, team}};
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram({.ownKeyring = true, .recipes = records, .awaitWorkspace = true}));
+    }
+
+    void TearDown() override
+    {
+        setRelaunchInProgress(false);
+        ProgramTest::TearDown();
+    }
+
+    // The workspace's live copies of the team.
+    int publishedCopies()
+    {
+        int copies = 0;
+        for (const QJsonObject &object :
+             cloud->state().area<LocalCloud::MemoryObjects>().objects(ws)) {
+            if (object.value("type").toString() == "team" && !object.value("deleted").toBool()
+                && object.value("content").toObject().value("team_id").toString() == team)
+                ++copies;
+        }
+        return copies;
+    }
+
+    RecipeStore &recipes() { return app->context().teams().recipes; }
+
+    const QString team = QStringLiteral("web-crew");
+    QString room;
+};
+
+TEST_F(RestoredTeams, RestoreBringsBackTheWorkspacesTeamsWithTheirRooms)
+{
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return publishedCopies() == 1; }, 30s));
+    QuitSequence &quit = app->delegate().quitSequence();
+    bool terminated = false;
+    QObject::connect(&quit, &QuitSequence::terminated, app.get(), [&] { terminated = true; });
+    {
+        FactoryResetRunner runner(
+            FactoryResetDependencies::live(app->context().sourcesModels(),
+                                           &app->context().signIn().workspace, app->context(),
+                                           &app->context().signIn().session, {&quit}),
+            app->context().coordination().telemetry);
+        ASSERT_TRUE(TestSupport::runTask(runner.run({true, false}), 60s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return terminated; }, 30s));
+    }
+    app.reset();
+    setRelaunchInProgress(false);
+
+    ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true}));
+    WorkspacePendingDeletionBanner &banner = app->dashboardShell()->pendingDeletionBanner();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return banner.shown() && banner.isVisible(); }, 30s));
+    QTest::mouseClick(banner.restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !banner.shown(); }, 30s));
+
+    const auto deployedHere = [&] {
+        for (const DeployedTeam &each : recipes().deployedTeams())
+            if (each.id == team)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(TestSupport::waitUntil(deployedHere, 30s)) << "the team came back";
+    EXPECT_EQ(recipes().teamByRoom().value(room), team) << "bound to its room again";
+    EXPECT_EQ(publishedCopies(), 1) << "the workspace's copy was kept";
 }
 
 } // namespace factory_reset_program_test

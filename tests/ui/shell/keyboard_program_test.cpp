@@ -17,6 +17,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -258,7 +260,180 @@ TEST_F(KeyboardInConversations, TabAndShiftTabMoveOutOfTheComposerAndBack)
     QTest::keyClick(input, Qt::Key_Tab);
     EXPECT_EQ(input->text(), "@Ana ");
     EXPECT_EQ(QApplication::focusWidget(), input);
+
+    // Return takes the name the list is on, and sends nothing half typed.
+    const qsizetype shown = conversation->feedPane()->model().events().size();
+    input->setText(QString());
+    QTest::keyClicks(input, "@An");
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *card = lobby->findChild<QWidget *>("composer.suggestions");
+        return card && card->isVisible();
+    }));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(input->text(), "@Ana ");
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(conversation->feedPane()->model().events().size(), shown) << "a message was sent";
     lobby->close();
+}
+
+namespace {
+
+// The window's item views on show, the lists a person can focus there.
+QList<QAbstractItemView *> shownLists(QWidget *window)
+{
+    QList<QAbstractItemView *> lists;
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->focusPolicy() != Qt::NoFocus)
+            lists << view;
+    return lists;
+}
+
+// The first row of `view` that opens; none while it has none.
+QModelIndex firstOpenable(const QAbstractItemView *view)
+{
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; model && row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        if (index.flags() & Qt::ItemIsEnabled)
+            return index;
+    }
+    return {};
+}
+
+} // namespace
+
+// On every destination each list on show acts on the keys: the keyboard arriving by Tab marks a
+// row, Return opens it as a click does.
+TEST_P(Keyboard, EveryListOnShowMarksAndOpensItsRowsByKeys)
+{
+    app->router().select(GetParam());
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == GetParam(); }));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    for (QAbstractItemView *view : shownLists(window())) {
+        SCOPED_TRACE(nameOf(view).toStdString());
+        KeyedList *keyed = KeyedList::of(view);
+        ASSERT_TRUE(keyed) << "a list not attached to its keys";
+        if (!firstOpenable(view).isValid())
+            continue;
+        view->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return keyed->markedRow().isValid(); }, 2s))
+            << "the keyboard arrived and no row is marked";
+        QSignalSpy opened(keyed, &KeyedList::opened);
+        const QModelIndex marked = keyed->markedRow();
+        QTest::keyClick(view,
+                        keyed->kind() == KeyedList::Kind::Opens ? Qt::Key_Space : Qt::Key_Return);
+        if (keyed->kind() == KeyedList::Kind::Opens) {
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened.first().first().toModelIndex(), marked);
+        }
+        // What it opened may have moved the window on: the walk stops at the first.
+        break;
+    }
+}
+
+namespace {
+
+struct RoomKey
+{
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const RoomKey &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RoomsByKeys
+    : public KeyboardInConversations
+    , public testing::WithParamInterface<RoomKey>
+{
+};
+
+} // namespace
+
+// From the Lobby row, Tab and the arrows reach the room's row in the sidebar's list, marked as the
+// keys reach it, and Return, Enter or Space opens the room, as a click does.
+TEST_P(RoomsByKeys, TheSidebarOpensARoomByKeysAlone)
+{
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(TestSupport::sidebarRoomRow(window(), room).isValid());
+    QWidget *lobby = sidebar->findChild<QWidget *>("nav.lobby");
+    ASSERT_TRUE(lobby);
+    lobby->setFocus(Qt::TabFocusReason);
+    QListView *list = sidebar->roomsList();
+    for (int step = 0; step < 8 && QApplication::focusWidget() != list; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list)
+        << "Tab went to " << nameOf(QApplication::focusWidget()).toStdString();
+    KeyedList *keyed = KeyedList::of(list);
+    ASSERT_TRUE(keyed);
+    for (int step = 0; step < 8; ++step) {
+        TestSupport::processEventsFor(10ms);
+        if (keyed->markedRow().data(RoomListModel::RoomIdRole).toString() == room)
+            break;
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    ASSERT_EQ(keyed->markedRow().data(RoomListModel::RoomIdRole).toString(), room)
+        << "the keys never marked the room's row";
+    QTest::keyClick(list, GetParam().key, GetParam().modifiers);
+    EXPECT_TRUE(waitUntil([&] { return sidebar->model().isActive(RoomSelection::room(room)); }))
+        << "the room did not open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RoomsByKeys,
+                         testing::Values(RoomKey {"Return", Qt::Key_Return, Qt::NoModifier},
+                                         RoomKey {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                                         RoomKey {"Space", Qt::Key_Space, Qt::NoModifier}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Return on the focused Lobby row opens the Lobby, as Space does.
+TEST_F(KeyboardInConversations, ReturnOnTheLobbyRowOpensTheLobby)
+{
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(openRoom());
+    ASSERT_TRUE(waitUntil([&] { return sidebar->model().isActive(RoomSelection::room(room)); }));
+    QWidget *lobby = sidebar->findChild<QWidget *>("nav.lobby");
+    ASSERT_TRUE(lobby);
+    lobby->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lobby, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return sidebar->model().isActive(RoomSelection::lobby()); }));
+}
+
+// A sheet opened by keys and closed by Escape gives the keyboard back to the control that opened
+// it; while it is up, the window under it activated (as a click on it does) hands the keyboard
+// back to the sheet.
+TEST_F(KeyboardInConversations, ASheetKeepsTheKeyboardAndGivesItBackWhereItWas)
+{
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    QWidget *newRoom = sidebar->findChild<QWidget *>("nav.newRoom");
+    ASSERT_TRUE(newRoom && newRoom->isVisible());
+    newRoom->setFocus(Qt::TabFocusReason);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    QTest::keyClick(newRoom, Qt::Key_Space);
+    QPointer<QWidget> sheet;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (!before.contains(top) && top->isVisible() && top->isModal())
+                sheet = top;
+        return sheet && QApplication::activeWindow() == sheet;
+    })) << "Space on \"New room\" opened no sheet";
+
+    window()->activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }))
+        << "the window under the sheet kept the keyboard";
+
+    QWidget *inside = QApplication::focusWidget();
+    ASSERT_TRUE(inside && inside->window() == sheet);
+    QTest::keyClick(inside, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    window()->activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == newRoom; }))
+        << "the focus went to " << nameOf(QApplication::focusWidget()).toStdString();
 }
 
 namespace {

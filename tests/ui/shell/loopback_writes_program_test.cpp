@@ -31,8 +31,8 @@ QByteArray writeToken;
 QJsonObject answered(quint16 port, const QByteArray &method, const QByteArray &target,
                      const QByteArray &body = {})
 {
-    QByteArray request
-        = method + " " + target + " HTTP/1.1\r\nX-Debug-Token: " + writeToken + "\r\n";
+    QByteArray request = method + " " + target
+        + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Debug-Token: " + writeToken + "\r\n";
     if (!body.isEmpty())
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     const QByteArray received = LoopbackTesting::exchange(port, request + "\r\n" + body);

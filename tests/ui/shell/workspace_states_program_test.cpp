@@ -12,6 +12,7 @@
 #include "recipe_records.h"
 #include "rooms/supervision/room_coordinator_record.h"
 #include "roster.h"
+#include "roster_agents.h"
 #include "screenshots.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
@@ -45,15 +46,6 @@ using namespace std::chrono_literals;
 using TestSupport::waitUntil;
 
 class WorkspaceStates;
-
-QJsonObject agentRow(const QString &id, const QString &name, const QString &kind)
-{
-    return {{"id", "agt_" + id},
-            {"agent_id", id},
-            {"display_name", name},
-            {"kind", kind},
-            {"created_at", "2026-03-01T12:00:00Z"}};
-}
 
 // One workspace and what its screens must say over it.
 struct WorkspaceCase
@@ -160,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WorkspaceCase {
             "noManagedCoordinator",
-            {agentRow("coder", "Coder", "codex")},
+            {standInAgentRow("coder", "Coder", "codex")},
             false,
             [](WorkspaceStates &t) {
                 // The first team's guide names nobody the workspace does not run.
@@ -199,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         WorkspaceCase {
             "agentsOfflineAfterARestart",
-            {agentRow("ada-web", "Ada", "codex"), agentRow("bo-web", "Bo", "codex")},
+            {standInAgentRow("ada-web", "Ada", "codex"), standInAgentRow("bo-web", "Bo", "codex")},
             true,
             [](WorkspaceStates &t) {
                 // Teams: deployed, not running, beside "0 of 2 online".
@@ -222,8 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                 t.picture("teams");
             }},
         WorkspaceCase {"noClaudeAgent",
-                       {agentRow("human", "You", "human"), agentRow("all", "Everyone", "all"),
-                        agentRow("coder", "Coder", "codex")},
+                       {standInAgentRow("human", "You", "human"),
+                        standInAgentRow("all", "Everyone", "all"),
+                        standInAgentRow("coder", "Coder", "codex")},
                        false,
                        [](WorkspaceStates &t) {
                            // Usage waits for the workspace's own tool, and for no Claude reading.

@@ -306,8 +306,7 @@ TEST_F(AddAgentSuggestion, TheDetailSheetEditsACopyAndRefusesATeammatesName)
     EXPECT_EQ(findRecipe("core-lead", app->context().teams().recipes.allRecipes())->name, "Lead");
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
-    EXPECT_TRUE(sheet->isVisible()) << "its caller closes it";
-    sheet->close();
+    EXPECT_FALSE(sheet->isVisible()) << "it leaves, whatever its caller does";
 }
 
 TEST(PersonaDetailSheetTexts, TitleAndNoticeFollowTheNameAndTheTeam)

@@ -73,16 +73,19 @@ protected:
         teamId = *made;
         ASSERT_TRUE(recipes.createTeam("Day Shift", "cy", {}));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        // The sidebar's "Teams" with the team managed.
-        app->router().manageTeamId = teamId;
-        QAbstractButton *teams = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                teams = window->findChild<QAbstractButton *>("nav.teams");
-                return teams && teams->isVisible();
-            },
-            60s));
-        QTest::mouseClick(teams, Qt::LeftButton);
+        // The sidebar's "Teams", then the team's card on the teams home.
+        for (const QString &name :
+             {QStringLiteral("nav.teams"), "teamsHome.team." + accessibilitySlug(teamId)}) {
+            QAbstractButton *button = nullptr;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    button = window->findChild<QAbstractButton *>(name);
+                    return button && button->isVisible();
+                },
+                60s))
+                << name.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         ASSERT_TRUE(waitUntil([&] { return view() && view()->isVisible(); }, 30s));
     }
 

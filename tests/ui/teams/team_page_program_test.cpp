@@ -25,6 +25,7 @@
 #include "test_environment.h"
 #include "ui/chrome/team_destination.h"
 #include "ui/chrome/ui_context.h"
+#include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
@@ -87,20 +88,23 @@ protected:
     DashboardRouter &router() { return app->router(); }
     CLIReadinessStore &readiness() { return app->context().terminals().cliReadiness; }
 
-    // The sidebar's "Teams" with the team managed, as the journal's "first team" leaves it.
+    // The sidebar's "Teams", then the team's card on the teams home.
     TeamDetailView *openPage()
     {
-        router().manageTeamId = teamId;
-        QAbstractButton *teams = nullptr;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                teams = window->findChild<QAbstractButton *>("nav.teams");
-                return teams && teams->isVisible();
-            },
-            60s));
-        if (!teams)
-            return nullptr;
-        QTest::mouseClick(teams, Qt::LeftButton);
+        for (const QString &name :
+             {QStringLiteral("nav.teams"), "teamsHome.team." + accessibilitySlug(teamId)}) {
+            QAbstractButton *button = nullptr;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    button = window->findChild<QAbstractButton *>(name);
+                    return button && button->isVisible();
+                },
+                60s))
+                << name.toStdString();
+            if (!button)
+                return nullptr;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         TeamDetailView *page = nullptr;
         EXPECT_TRUE(waitUntil(
             [&] {

@@ -31,6 +31,7 @@
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/ui_context.h"
+#include "ui/kit/accessibility_ids.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
@@ -146,6 +147,80 @@ TEST_F(TeamsHomeProgram, TeamsShowsTheHomeAndACrewTileOpensItsNewTeam)
             return page && page->isVisible();
         },
         30s));
+}
+
+// A team's page lasts its visit: the sidebar's "Teams" from the page, "Teams" after the Journal,
+// the page's "Your teams" and Alt+Left each show the teams home again, with no team managed, and
+// so does "Teams" after the Journal's "Create your first team" opened its draft. Before, the page
+// came back until a restart, and had no way back.
+TEST_F(TeamsHomeProgram, EveryWayBackFromATeamsPageShowsTheHome)
+{
+    const std::optional<QString> made = recipes().createTeam("Night Shift", "ondrel-managed", {});
+    ASSERT_TRUE(made);
+    const auto click = [&](const QString &name) {
+        QAbstractButton *button = child<QAbstractButton>(window, name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto pageShows = [&] {
+        return waitUntil([&] {
+            auto *page = window->findChild<TeamDetailView *>();
+            return page && page->isVisible();
+        });
+    };
+    const auto homeShows = [&] {
+        return waitUntil([&] {
+            auto *home = window->findChild<TeamsHomeView *>();
+            auto *page = window->findChild<TeamDetailView *>();
+            return home && home->isVisible() && !(page && page->isVisible());
+        });
+    };
+    struct Way
+    {
+        const char *name;
+        std::function<void()> back;
+    };
+    const QList<Way> ways {
+        {"the sidebar's Teams", [&] { click("nav.teams"); }},
+        {"Teams after the Journal",
+         [&] {
+             click("nav.dest.journal");
+             click("nav.teams");
+         }},
+        {"the page's Your teams", [&] { click("team.back"); }},
+        {"Alt+Left",
+         [&] {
+             window->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+             QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(openHome());
+        click("teamsHome.team." + accessibilitySlug(*made));
+        ASSERT_TRUE(pageShows());
+        way.back();
+        EXPECT_TRUE(homeShows());
+        EXPECT_FALSE(router().manageTeamId);
+    }
+
+    // The Journal's first-team button opens a draft page; Teams shows the home again.
+    recipes().deleteTeam(*made);
+    click("nav.dest.journal");
+    QAbstractButton *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton *each : window->findChildren<QAbstractButton *>())
+            if (each->isVisible() && each->text() == "Create your first team")
+                first = each;
+        return first != nullptr;
+    }));
+    QTest::mouseClick(first, Qt::LeftButton);
+    ASSERT_TRUE(pageShows());
+    ASSERT_EQ(recipes().savedTeams().size(), 1) << "the draft";
+    click("nav.teams");
+    EXPECT_TRUE(homeShows());
+    shoot("t164-teams-home-after-a-team");
 }
 
 TEST_F(TeamsHomeProgram, TheGalleryOpensFromTheHome)

@@ -17,9 +17,12 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +136,41 @@ TEST(TerminalPaneHostTest, ALaunchNoticeShowsAboveTheSurfaceUntilDismissed)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(pane.runtime->launchNotice(), std::nullopt);
     EXPECT_EQ(window.host->terminalSubview()->geometry(), window.host->rect());
+}
+
+// A paste its program ends before reading is said on the pane: how much of it never went in.
+TEST(TerminalPaneHostTest, APasteTheProgramNeverReadIsSaidOnThePane)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    const QString script = folder.filePath(QStringLiteral("reads-nothing"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("stty raw -echo; echo waiting; while [ ! -e '%1' ]; do sleep "
+                                  "0.01; done\n")
+                       .arg(gate)
+                       .toUtf8());
+    }
+    PaneFixture pane(TerminalProfile::Shell);
+    pane.runtime->setExecCommand(QStringLiteral("/bin/sh ") + script);
+    HostWindow window(pane, "console");
+    window.showAndActivate();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return pane.screenShows(QStringLiteral("waiting")); }));
+    QApplication::clipboard()->setText(QString(1024 * 1024, QLatin1Char('x')));
+    QTest::keyClick(window.host->terminalSubview(), Qt::Key_V,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
+    auto *bar = window.host->findChild<QWidget *>(QStringLiteral("terminal.launchNotice"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return bar->isVisible(); }));
+    const QString notice = pane.runtime->launchNotice().value_or(QString());
+    EXPECT_TRUE(notice.contains(QStringLiteral("did not reach its program: the program ended "
+                                               "before it read them")))
+        << notice.toStdString();
 }
 
 TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChild)

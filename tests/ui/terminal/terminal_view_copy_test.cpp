@@ -139,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TerminalView &view) { triplePress(view, at(0, 38)); }, fullRow}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Whether the cell at `row`, `column` (blank on both screens) is painted as marked.
+// Whether the cell at `row`, `column` is painted as marked: the mark's blue is over it, where
+// the background and the default text are grey (a glyph's ink under the mark is blue too).
 bool paintedMarked(TerminalView &view, int row, int column)
 {
     const QImage image = view.grab().toImage();
     const QColor cellColour = image.pixelColor(at(row, column).toPoint());
-    const QColor unmarked = TerminalSurface::defaultBackground();
-    return cellColour.blue() > unmarked.blue() + 40;
+    return cellColour.blue() > cellColour.red() + 40;
 }
 
 class ViewScreenSwitchTest : public ::testing::TestWithParam<const char *>
@@ -191,6 +191,64 @@ TEST_P(ViewScreenSwitchTest, LetsGoOfTheMark)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ViewScreenSwitchTest, ::testing::Values("1049", "47"),
                          [](const auto &info) { return std::string("Mode") + info.param; });
+
+// What the program writes after a mark over " line" of "second line" (the second row), and what
+// stays marked: as in xterm, the mark ends when any of its cells changes, and stays on its line
+// while the line scrolls.
+struct MarkChangeCase
+{
+    const char *name;
+    QByteArray written;
+    QString kept;
+    // The row the kept mark is drawn on afterwards (none when it scrolled off or ended).
+    int drawnRow;
+};
+
+class ViewMarkChangeTest : public ::testing::TestWithParam<MarkChangeCase>
+{
+};
+
+TEST_P(ViewMarkChangeTest, AMarkEndsWhenItsCellsChange)
+{
+    DescriptorWatch watch;
+    TerminalSession session {QSize(40, 10), watch};
+    TerminalView view;
+    sizeView(view, 40, 10);
+    view.setSession(&session);
+    RecordingChild child(session, "hello world\nsecond line\n", RecordingChild::Echo::Back);
+    press(view, at(1, 6, true));
+    drag(view, at(1, 11, true));
+    release(view, at(1, 11, true));
+    ASSERT_EQ(view.selectedText(), QStringLiteral(" line"));
+    // The child writes back what it is sent, then a mark of the test's own on the last row.
+    session.send(GetParam().written + "\x1b[10;30Hwritten");
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return session.visibleRows().join('\n').contains(QStringLiteral("written")); }));
+    EXPECT_EQ(view.selectedText(), GetParam().kept);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    key(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x03"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              GetParam().kept.isEmpty() ? QStringLiteral("before") : GetParam().kept);
+    for (int row = 0; row < 9; ++row)
+        EXPECT_EQ(paintedMarked(view, row, 8), row == GetParam().drawnRow) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ViewMarkChangeTest,
+    ::testing::Values(
+        MarkChangeCase {"WrittenOver", "\x1b[2;1HREPLACED-TEXT-HERE", {}, -1},
+        MarkChangeCase {"OneCellWrittenOver", "\x1b[2;9HX", {}, -1},
+        MarkChangeCase {"Erased", "\x1b[2;8H\x1b[K", {}, -1},
+        MarkChangeCase {"ScreenCleared", "\x1b[H\x1b[2J", {}, -1},
+        MarkChangeCase {"LinesInsertedAboveIt", "\x1b[1;1H\x1b[2L", {}, -1},
+        MarkChangeCase {"TheSameTextWrittenAgain", "\x1b[2;1Hsecond line", QStringLiteral(" line"),
+                        1},
+        MarkChangeCase {"CellsBesideItWrittenOver", "\x1b[2;1HSECOND\x1b[1;1HHELLO",
+                        QStringLiteral(" line"), 1},
+        MarkChangeCase {"ScrolledUpALine", "\x1b[10;1H\n", QStringLiteral(" line"), 0},
+        MarkChangeCase {"ScrolledIntoTheScrollback", "\x1b[10;1H" + QByteArray(12, '\n'),
+                        QStringLiteral(" line"), -1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Fires the view's drag scroll once, as its interval passing would.
 void dragScrollTick(TerminalView &view)

@@ -92,6 +92,62 @@ INSTANTIATE_TEST_SUITE_P(
                     FaceCase {.name = "BoldItalic", .sgr = "1;3", .bold = true, .italic = true}),
     [](const testing::TestParamInfo<FaceCase> &info) { return std::string(info.param.name); });
 
+// Where the ink of a row's pixels is: its leftmost and rightmost column of pixels, and whether
+// its first and last lines of pixels hold any.
+struct Ink
+{
+    int left = -1;
+    int right = -1;
+    bool firstLine = false;
+    bool lastLine = false;
+};
+
+Ink inkOf(const QImage &shot, int row, int rowHeight)
+{
+    Ink ink;
+    const QRgb background = TerminalSurface::defaultBackground().rgb();
+    for (int y = row * rowHeight; y < (row + 1) * rowHeight; ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) == background)
+                continue;
+            ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.firstLine = ink.firstLine || y == row * rowHeight;
+            ink.lastLine = ink.lastLine || y == (row + 1) * rowHeight - 1;
+        }
+    }
+    return ink;
+}
+
+// As xterm: a double-width line's characters take twice their width, a double-height line's
+// twice their height too, its top row drawing their upper half and its bottom row the lower one.
+TEST(TerminalViewLineSizeTest, DoubleLinesDrawAtTwiceTheSize)
+{
+    DescriptorWatch watch;
+    TerminalSession session {QSize(20, 5), watch};
+    TerminalView view;
+    TerminalViewInput::sizeView(view, 20, 5);
+    view.setSession(&session);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    session.surface().feed("\x1b[?25l\x1b#6AB\r\nAB\r\n\x1b#3E\r\n\x1b#4E\r\nE");
+    const QImage shot = view.grab().toImage();
+    const int rowHeight = static_cast<int>(TerminalViewInput::cell().height());
+    const Ink wide = inkOf(shot, 0, rowHeight);
+    const Ink normal = inkOf(shot, 1, rowHeight);
+    ASSERT_GE(normal.left, 0);
+    ASSERT_GE(wide.left, 0);
+    EXPECT_NEAR(wide.right, 2 * normal.right, 0.15 * normal.right);
+    EXPECT_NEAR(wide.left, 2 * normal.left, 2);
+    const Ink top = inkOf(shot, 2, rowHeight);
+    const Ink bottom = inkOf(shot, 3, rowHeight);
+    const Ink single = inkOf(shot, 4, rowHeight);
+    EXPECT_FALSE(single.lastLine) << "a capital leaves the row's last line of pixels blank";
+    EXPECT_TRUE(top.lastLine) << "the upper half of a tall E runs on into the row below";
+    EXPECT_TRUE(bottom.firstLine) << "the lower half of a tall E runs up into the row above";
+    EXPECT_GT(top.right - top.left, single.right - single.left);
+}
+
 } // namespace
 
 } // namespace terminal_view_glyphs_test

@@ -180,9 +180,11 @@ protected:
         const QString rollout
             = home + "/.codex/sessions/2026/03/01/rollout-2026-03-01T09-00-00-c.jsonl";
         const QDateTime at = QDateTime::currentDateTimeUtc();
+        // Cody's own session, begun in its pane's folder.
         writeLog(
             rollout,
-            {codexSessionMeta(), codexTurnContext("gpt-5-codex"),
+            {codexSessionMeta("2026-03-01T09:00:00.000Z", paneFolder("cody")),
+             codexTurnContext("gpt-5-codex"),
              codexTokenCount(at.toString(Qt::ISODateWithMs), codexUsage(42000, 30000, 2100, 900),
                              codexUsage(21000, 15000, 700, 300), 272000,
                              codexWindow(fiveHour, 300, std::nullopt, 7200),

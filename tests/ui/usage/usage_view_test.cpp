@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {rosterAgent("ada", "Ada", {.kind = "claude", .status = "online"}),
                        rosterAgent("bea", "Bea", {.kind = "claude", .status = "online"})}},
                      false,
-                     {Kind::Window, planWindow("Weekly", 60), {}}},
+                     {Kind::Window, planWindow("Weekly", 60), {}, {planWindow("5-hour", 30)}}},
         ReadingCase {
             "ClaudeBeforeTheFirstProbe",
             {"Claude", {rosterAgent("cal", "Cal", {.kind = "claude", .status = "online"})}},
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
             "WindowsStillShowAfterTheWait",
             {"Claude", {rosterAgent("bea", "Bea", {.kind = "claude", .status = "online"})}},
             false,
-            {Kind::Window, planWindow("Weekly", 60), {}},
+            {Kind::Window, planWindow("Weekly", 60), {}, {planWindow("5-hour", 30)}},
             true},
         ReadingCase {
             "CursorExplains",
@@ -346,6 +346,9 @@ TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
     EXPECT_EQ(claude->percentView()->text(), QString("54% used"));
     EXPECT_EQ(claude->refillsView()->text(), QString("Refills 3:00 PM"));
     EXPECT_EQ(claude->refillsInView()->text(), QString("in 2h 0m"));
+    // The weekly window the reading carries shows under the headline one.
+    EXPECT_TRUE(claude->otherWindowsView()->isVisible());
+    EXPECT_EQ(claude->otherWindowsView()->text(), QString("Weekly · 20% used · refills 3:00 PM"));
     EXPECT_EQ(claude->agentLines(), QStringList({"Ada · claude-opus-4-1", "Zed"}));
     const ProviderCard *codex = view->cards().at(1);
     EXPECT_EQ(codex->countView()->text(), QString("1 agent"));
@@ -362,6 +365,8 @@ TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
     EXPECT_FALSE(codex->checkingRow()->isVisible());
     EXPECT_EQ(codex->percentView()->text(), QString("69% used"));
     EXPECT_FALSE(codex->refillsInView()->isVisible());
+    EXPECT_FALSE(codex->otherWindowsView()->isVisible()) << "a reading of one window";
+    EXPECT_FALSE(claude->otherWindowsView()->isVisible());
     EXPECT_EQ(codex->percentView()->palette().color(QPalette::WindowText),
               Tokens::warning.resolve(codex));
     EXPECT_EQ(claude->percentView()->palette().color(QPalette::WindowText),

@@ -10,6 +10,7 @@
 #include "ui/kit/first_run_overlay_state.h"
 
 #include <QSet>
+#include <algorithm>
 
 ComposerViewModel::ComposerViewModel(Shared shared, SendAction onSend,
                                      ComposerAttachmentsModel::Reader read, QObject *parent)
@@ -24,6 +25,8 @@ ComposerViewModel::ComposerViewModel(Shared shared, SendAction onSend,
     connect(&m_shared.replyMilestone, &AgentReplyMilestone::hasOccurredChanged, this,
             &ComposerViewModel::changed);
     connect(&m_shared.overlays, &FirstRunOverlayState::changed, this, &ComposerViewModel::changed);
+    // An agent that starts working: the stop button may show.
+    connect(&m_shared.working, &AgentWorkingRegistry::changed, this, &ComposerViewModel::changed);
 }
 
 void ComposerViewModel::setText(const QString &text)
@@ -31,6 +34,7 @@ void ComposerViewModel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_highlight = 0;
     Q_EMIT textChanged(m_text);
     Q_EMIT changed();
 }
@@ -190,12 +194,39 @@ void ComposerViewModel::pickMention(const DiscussionAgent &agent)
     setText(completingMention(m_text, agent));
 }
 
-bool ComposerViewModel::completeMention()
+int ComposerViewModel::highlighted() const
 {
-    const QList<DiscussionAgent> offered = mentionSuggestions();
-    if (offered.isEmpty())
+    const qsizetype rows
+        = card() == Card::Mention ? mentionSuggestions().size() : recipeSuggestions().size();
+    return rows == 0 ? 0 : int(std::clamp<qsizetype>(m_highlight, 0, rows - 1));
+}
+
+bool ComposerViewModel::moveHighlight(int step)
+{
+    const qsizetype rows = card() == Card::Mention ? mentionSuggestions().size()
+        : card() == Card::Steps                    ? recipeSuggestions().size()
+                                                   : 0;
+    if (rows == 0)
         return false;
-    pickMention(offered.first());
+    m_highlight = int(((highlighted() + step) % rows + rows) % rows);
+    Q_EMIT changed();
+    return true;
+}
+
+bool ComposerViewModel::pickHighlighted()
+{
+    if (card() == Card::Mention) {
+        const QList<DiscussionAgent> offered = mentionSuggestions();
+        if (offered.isEmpty())
+            return false;
+        pickMention(offered.at(highlighted()));
+        return true;
+    }
+    // The create entry is never picked by a key: "/tmp" then Return sends what was typed.
+    const QList<WorkflowRecipe> offered = recipeSuggestions();
+    if (card() != Card::Steps || offered.isEmpty())
+        return false;
+    pickRecipe(offered.at(highlighted()));
     return true;
 }
 

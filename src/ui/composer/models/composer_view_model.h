@@ -105,8 +105,15 @@ public:
     // "No agents match …" or "No agents in this workspace yet." when no row matches.
     std::optional<QString> mentionEmptyText() const;
     void pickMention(const DiscussionAgent &agent);
-    // Tab: the "@" card's first agent completes the mention; false while the card offers none.
-    bool completeMention();
+    // The row of the card the keys are on (the first when the card opens or its query changes):
+    // an agent of the "@" card, a list of the "/" card.
+    int highlighted() const;
+    // Up and Down: the highlight moves a row, round the card's rows; false while no card offers a
+    // row (the keys then move the caret).
+    bool moveHighlight(int step);
+    // Tab and Return: the highlighted agent completes the mention, or the highlighted list is put
+    // in; false while the card offers none (Return then sends, Tab moves the focus).
+    bool pickHighlighted();
     QList<WorkflowRecipe> recipeSuggestions() const;
     std::optional<QString> recipeEmptyText() const;
     // The create entry's label; none when the query names an existing list exactly.
@@ -150,4 +157,5 @@ private:
     QList<DiscussionAgent> m_agents;
     std::optional<QList<DiscussionAgent>> m_suggestionAgents;
     std::optional<WorkflowRecipe> m_creatingRecipe;
+    int m_highlight = 0;
 };

@@ -93,12 +93,15 @@ QString savedDataAmount(const HostedDataUsageDTO &usage)
 QString versionFacts(const HostedDeploymentDTO &deployment)
 {
     return QStringLiteral("· ") + formatMegabytes(deployment.totalBytes) + QStringLiteral(" · ")
-        + QString::number(deployment.fileCount) + QStringLiteral(" files");
+        + QString::number(deployment.fileCount)
+        + (deployment.fileCount == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
 QString versionTime(const HostedDeploymentDTO &deployment)
 {
-    const double ms = deployment.activatedAt.value_or(deployment.createdAt);
+    // When the version was made: a restored one keeps its own date (it is live again, as its
+    // pill says), never the restore's, which would read as a new version.
+    const double ms = deployment.createdAt;
     const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(ms / 1000.0)).toLocalTime();
     return QLocale().toString(at, QLocale::ShortFormat);
 }

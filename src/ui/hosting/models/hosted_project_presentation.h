@@ -53,9 +53,10 @@ Fill savedDataFill(qint64 bytes, qint64 limit);
 // "1.2 MB of 50 MB".
 QString savedDataAmount(const HostedDataUsageDTO &usage);
 
-// The second part of a version row: "· 1.2 MB · 14 files".
+// The second part of a version row: "· 1.2 MB · 14 files" ("1 file").
 QString versionFacts(const HostedDeploymentDTO &deployment);
-// When the version went live (else when it was made), in the locale's short date and time.
+// When the version was made, in the locale's short date and time: a version restored keeps its
+// date (the time it went live again read as a new version).
 QString versionTime(const HostedDeploymentDTO &deployment);
 
 // The unpublish confirmation; its primary action runs `perform`.

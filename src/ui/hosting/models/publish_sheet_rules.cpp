@@ -58,8 +58,8 @@ QString savedData(bool usesProjectData)
 
 QString projectsUsed(qint64 used, qint64 maxProjects)
 {
-    return QString::number(used + 1) + QStringLiteral(" of ") + QString::number(maxProjects)
-        + QStringLiteral(" used");
+    return QString::number(used) + QStringLiteral(" of ") + QString::number(maxProjects)
+        + QStringLiteral(" used, ") + QString::number(used + 1) + QStringLiteral(" with this one");
 }
 
 QString findingPath(const QString &path)

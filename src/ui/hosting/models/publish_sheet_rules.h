@@ -31,7 +31,8 @@ QString publishTitle(bool updateMode);
 QString siteSize(qint64 totalBytes, qint64 maxSiteBytes);
 double siteFraction(qint64 totalBytes, qint64 maxSiteBytes);
 QString savedData(bool usesProjectData);
-// "4 of 10 used": the count includes the project about to be made.
+// "3 of 10 used, 4 with this one": what is used now, and with the project about to be made
+// (a count that included it read as used before anything was published).
 QString projectsUsed(qint64 used, qint64 maxProjects);
 
 // A finding's path as its row shows it: "Build" for a finding about the whole build.

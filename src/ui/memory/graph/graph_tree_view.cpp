@@ -2,6 +2,7 @@
 
 #include "memory/graph/graph_view_model.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/memory_kind_badge.h"
 #include "ui/kit/tokens.h"
 
@@ -172,7 +173,7 @@ GraphTreeView::GraphTreeView(GraphViewModel &model, Required<void(const QString 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAutoFillBackground(false);
-    connect(this, &QListView::clicked, this, &GraphTreeView::activateRow);
+    KeyedList::attach(this, [this](const QModelIndex &index) { activateRow(index); });
     connect(&m_model, &GraphViewModel::graphChanged, this, &GraphTreeView::refresh);
     refresh();
 }
@@ -193,17 +194,6 @@ void GraphTreeView::refresh()
 {
     m_rows.setGraph(m_model.graph());
     setAccessibleName(GraphTexts::listAccessibleName(m_model.graph(), m_model.rootId()));
-}
-
-void GraphTreeView::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && currentIndex().isValid()) {
-        activateRow(currentIndex());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
 }
 
 void GraphTreeView::activateRow(const QModelIndex &index)

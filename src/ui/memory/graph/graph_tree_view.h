@@ -56,7 +56,6 @@ public:
     GraphTreeRows &rows() { return m_rows; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -43,6 +43,12 @@ GraphView::GraphView(GraphViewModel &model, MemoryNames names,
     const ObjectNames named = m_names.objectNames();
     m_model.titleOf
         = [named](const MemoryObjectDTO &object) { return ObjectNaming::title(object, named); };
+    // A fact known only by its key (a relationship's end, the root as chosen) reads as what the
+    // key is about, never as the key.
+    m_model.titleOfStored = [named](const std::optional<QString> &type, const QString &title) {
+        return type == QStringLiteral("fact") ? ObjectNaming::title(*type, title, named)
+                                              : ObjectNaming::endTitle(title, named);
+    };
     connect(&m_model, &GraphViewModel::graphChanged, this, [this] {
         QStringList rooms;
         for (const MemoryObjectDTO &object : m_model.loadedObjects()) {

@@ -18,10 +18,28 @@
 
 namespace {
 
+// A word runs past the panel's edge when it is longer than a line (a link, a long name): it may
+// break after its punctuation, and past every 24 letters else.
+QString breakable(const QString &text)
+{
+    constexpr qsizetype longestRun = 24;
+    QString out;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 0 && (QStringView(u"/_-:.").contains(c) || run >= longestRun)) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 TWText *wrapped(const QString &text, const TypeToken &type, const DynamicColor &color,
                 QWidget *parent)
 {
-    auto *label = new TWText(text, type, color, parent);
+    auto *label = new TWText(breakable(text), type, color, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -96,7 +114,7 @@ GraphWhyPanel::GraphWhyPanel(Required<void()> onOpen, QWidget *parent)
 
 void GraphWhyPanel::setNode(const GraphNode &node, const GraphContext &graph)
 {
-    m_title->setText(node.label);
+    m_title->setText(breakable(node.label));
     const QString type = node.typeSlug.value_or(QString());
     m_type->setStatus(MemoryWords::kind(type, node.kind), TWStatus::Neutral);
     m_type->setVisible(!type.isEmpty());

@@ -96,9 +96,9 @@ QString ActivityRowsModel::title(const ActivityEntry &entry, const ObjectNames &
     }
     if (entry.relationship)
         return QStringLiteral("Linked ")
-            + RelationshipDTO::endTitle(entry.relationship->sourceTitle)
+            + ObjectNaming::endTitle(entry.relationship->sourceTitle, names)
             + QStringLiteral(" \u2192 ")
-            + RelationshipDTO::endTitle(entry.relationship->targetTitle);
+            + ObjectNaming::endTitle(entry.relationship->targetTitle, names);
     if (entry.source) {
         const qint64 count = entry.source->itemsCount24h;
         return headOfSentence(ObjectNaming::source(entry.source->provider, names))

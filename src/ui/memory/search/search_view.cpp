@@ -5,6 +5,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
@@ -206,7 +207,7 @@ SearchView::SearchView(SearchViewModel &model, Required<void(const SearchResultI
     m_results->installEventFilter(this);
     m_results->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_results, &QWidget::customContextMenuRequested, this, &SearchView::showHitMenu);
-    connect(m_results, &QListView::clicked, this, [this](const QModelIndex &index) {
+    KeyedList::attach(m_results, [this](const QModelIndex &index) {
         if (index.row() < m_model.results().size())
             m_onOpen(m_model.results().at(index.row()));
     });
@@ -434,6 +435,10 @@ bool SearchView::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Up:
             m_model.moveSelection(key == Qt::Key_Down ? 1 : -1);
             scrollToSelection();
+            // The list's current row is the one the keys chose, which the list marks.
+            if (m_model.selectedItem())
+                m_results->selectionModel()->setCurrentIndex(m_rows.index(m_model.activeIndex()),
+                                                             QItemSelectionModel::NoUpdate);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:

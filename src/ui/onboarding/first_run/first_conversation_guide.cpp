@@ -211,7 +211,8 @@ bool shouldShow(const Facts &facts)
         return false;
     if (facts.replayRequested)
         return true;
-    return FirstConversationGuide::hydrationAnswered(facts.hydration) && !facts.hasDeployedTeam;
+    return FirstConversationGuide::hydrationAnswered(facts.hydration) && !facts.hasDeployedTeam
+        && !facts.hasSavedTeam;
 }
 
 } // namespace FirstDeployNudge

@@ -160,11 +160,13 @@ struct Facts
     bool replayRequested = false;
     ClientStateSync::HydrationOutcome hydration = ClientStateSync::HydrationOutcome::NotAttempted;
     bool hasDeployedTeam = false;
+    // A team made and kept, deployed or not: what the nudge asks for is done.
+    bool hasSavedTeam = false;
 };
 
 // Blocked by the finish-setup row, an incomplete setup or a dismissal; else a pending replay
-// shows it whatever the teams; else it shows once the hydration answered and no team is
-// deployed.
+// shows it whatever the teams; else it shows once the hydration answered while no team is made
+// or deployed.
 bool shouldShow(const Facts &facts);
 
 } // namespace FirstDeployNudge

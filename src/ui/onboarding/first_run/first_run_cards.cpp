@@ -1,6 +1,7 @@
 #include "ui/onboarding/first_run/first_run_cards.h"
 
 #include "diagnostics/help/help_surface.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/help_link.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -12,6 +13,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +58,49 @@ FirstRunCardShell::FirstRunCardShell(QWidget *parent)
     setGraphicsEffect(effect);
 }
 
+void FirstRunCardShell::addDetail(QWidget *detail)
+{
+    m_details.append(detail);
+    m_column->addWidget(detail);
+    detail->setVisible(!m_compact);
+}
+
+void FirstRunCardShell::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (QWidget *detail : std::as_const(m_details))
+        detail->setVisible(!compact);
+}
+
+int FirstRunCardShell::heightFor(int width, bool compact) const
+{
+    const QMargins margins = m_column->contentsMargins();
+    const int inside = width - margins.left() - margins.right();
+    const auto heightOf = [inside](auto *part) {
+        return part->hasHeightForWidth() ? part->heightForWidth(inside) : part->sizeHint().height();
+    };
+    int height = margins.top() + margins.bottom();
+    int parts = 0;
+    for (int i = 0; i < m_column->count(); ++i) {
+        QLayoutItem *item = m_column->itemAt(i);
+        QWidget *widget = item->widget();
+        // A detail counts by what it would show, shown or not now.
+        if (widget && m_details.contains(widget)) {
+            if (compact)
+                continue;
+            height += heightOf(widget);
+        } else if (item->isEmpty()) {
+            continue;
+        } else {
+            height += heightOf(item);
+        }
+        ++parts;
+    }
+    return height + m_column->spacing() * std::max(0, parts - 1);
+}
+
 QPushButton *FirstRunCardShell::addHeader(const QString &title, const QString &dismissId)
 {
     auto *header = new QHBoxLayout;
@@ -76,31 +122,47 @@ QPushButton *FirstRunCardShell::addHeader(const QString &title, const QString &d
     return close;
 }
 
-QPushButton *FirstRunCardShell::makeNotNow(QWidget *parent)
+QPushButton *FirstRunCardShell::makeNotNow()
 {
-    auto *button = new QPushButton(QStringLiteral("Not now"), parent);
-    button->setObjectName(QStringLiteral("notNow"));
-    button->setFlat(true);
-    button->setFont(kitFont(Tokens::typeCallout));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-            .arg(Tokens::inkSecondary.resolve(parent).name()));
-    return button;
+    m_notNowButton = new QPushButton(QStringLiteral("Not now"), this);
+    m_notNowButton->setObjectName(QStringLiteral("notNow"));
+    m_notNowButton->setFlat(true);
+    m_notNowButton->setFont(kitFont(Tokens::typeCallout));
+    m_notNowButton->setCursor(Qt::PointingHandCursor);
+    applyColors();
+    return m_notNowButton;
 }
 
-QPushButton *FirstRunCardShell::makePrimary(const QString &title, const QString &id,
-                                            QWidget *parent)
+QPushButton *FirstRunCardShell::makePrimary(const QString &title, const QString &id)
 {
-    auto *button = new QPushButton(title, parent);
-    button->setObjectName(id);
-    button->setFont(kitFont(Tokens::typeCallout));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 6px; padding: 5px 12px; }")
-                              .arg(Tokens::accent.resolve(parent).name()));
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
+    m_primaryButton = new QPushButton(title, this);
+    m_primaryButton->setObjectName(id);
+    m_primaryButton->setFont(kitFont(Tokens::typeCallout));
+    m_primaryButton->setCursor(Qt::PointingHandCursor);
+    m_primaryButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyColors();
+    return m_primaryButton;
+}
+
+void FirstRunCardShell::applyColors()
+{
+    const ColorScheme scheme = schemeOf(this);
+    if (m_notNowButton)
+        m_notNowButton->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                .arg(readableOn(Tokens::inkSecondary.resolve(scheme),
+                                Tokens::cardRaised.resolve(scheme), 4.5)
+                         .name()));
+    if (m_primaryButton)
+        m_primaryButton->setStyleSheet(
+            kitButtonStyle(KitButtonLook::Filled, Tokens::accent, scheme));
+}
+
+void FirstRunCardShell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 void FirstRunCardShell::paintEvent(QPaintEvent *)
@@ -125,7 +187,10 @@ FirstConversationGuideCard::FirstConversationGuideCard(HelpLinks &help, Actions 
                                    QStringLiteral("firstConversation.dismiss"));
     connect(close, &QPushButton::clicked, this, [this] { m_actions.onDismiss(); });
 
-    auto *list = new QVBoxLayout;
+    auto *steps = new QWidget(this);
+    steps->setObjectName(QStringLiteral("firstConversation.steps"));
+    auto *list = new QVBoxLayout(steps);
+    list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
     const QList<std::pair<FirstConversationGuide::Step, QString>> rows {
         {FirstConversationGuide::Step::BringOnline, QStringLiteral("Bring your team online")},
@@ -135,7 +200,7 @@ FirstConversationGuideCard::FirstConversationGuideCard(HelpLinks &help, Actions 
                             QStringLiteral("awaitReply")};
     for (qsizetype i = 0; i < rows.size(); ++i) {
         Row row {rows[i].first};
-        row.row = new QWidget(this);
+        row.row = new QWidget(steps);
         row.row->setObjectName(QStringLiteral("firstConversation.step.") + keys[i]);
         row.row->setAccessibleName(rows[i].second);
         auto *line = new QHBoxLayout(row.row);
@@ -148,7 +213,7 @@ FirstConversationGuideCard::FirstConversationGuideCard(HelpLinks &help, Actions 
         list->addWidget(row.row);
         m_rows.append(row);
     }
-    column()->addLayout(list);
+    addDetail(steps);
 
     m_warning = new QWidget(this);
     m_warning->setObjectName(QStringLiteral("firstConversation.warning"));
@@ -172,10 +237,10 @@ FirstConversationGuideCard::FirstConversationGuideCard(HelpLinks &help, Actions 
 
     QHBoxLayout *actionsRow = actionRow(help, HelpSurface::ChatFirstConversation,
                                         QStringLiteral("About first messages"), this);
-    QPushButton *notNow = makeNotNow(this);
+    QPushButton *notNow = makeNotNow();
     notNow->setObjectName(QStringLiteral("firstConversation.notNow"));
     connect(notNow, &QPushButton::clicked, this, [this] { m_actions.onDismiss(); });
-    m_primary = makePrimary(QString(), QStringLiteral("firstConversation.primary"), this);
+    m_primary = makePrimary(QString(), QStringLiteral("firstConversation.primary"));
     connect(m_primary, &QPushButton::clicked, this, [this] { m_actions.onPrimary(); });
     actionsRow->addWidget(notNow, 0, Qt::AlignVCenter);
     actionsRow->addWidget(m_primary, 0, Qt::AlignVCenter);
@@ -237,14 +302,14 @@ FirstDeployNudgeCard::FirstDeployNudgeCard(HelpLinks &help, std::function<void()
     m_body = new TWText(bodyText(std::nullopt), Tokens::typeCallout, Tokens::inkSecondary, this);
     m_body->setObjectName(QStringLiteral("firstDeploy.body"));
     m_body->setWordWrap(true);
-    column()->addWidget(m_body);
+    addDetail(m_body);
     QHBoxLayout *actions
         = actionRow(help, HelpSurface::TeamsFirstDeploy, QStringLiteral("How teams work"), this);
-    QPushButton *notNow = makeNotNow(this);
+    QPushButton *notNow = makeNotNow();
     notNow->setObjectName(QStringLiteral("firstDeploy.notNow"));
     connect(notNow, &QPushButton::clicked, this, [onDismiss] { onDismiss(); });
     QPushButton *primary = makePrimary(QStringLiteral("Create your first team"),
-                                       QStringLiteral("firstDeploy.primary"), this);
+                                       QStringLiteral("firstDeploy.primary"));
     connect(primary, &QPushButton::clicked, this, [onCreate] { onCreate(); });
     actions->addWidget(notNow, 0, Qt::AlignVCenter);
     actions->addWidget(primary, 0, Qt::AlignVCenter);

@@ -16,7 +16,9 @@ class TWSymbolView;
 class TWText;
 
 // The floating card both first-run cards are drawn in: a 400-wide column (12 between sections,
-// 16 inside) on the raised surface, radius 16, a hairline border and the card shadow.
+// 16 inside) on the raised surface, radius 16, a hairline border and the card shadow. Compact,
+// while the screen under it is short of room, it shows its title, a warning and its buttons and
+// leaves its details out.
 class FirstRunCardShell : public QWidget
 {
     Q_OBJECT
@@ -25,17 +27,33 @@ public:
 
     explicit FirstRunCardShell(QWidget *parent = nullptr);
 
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    // Its height at `width`, whole or compact, whichever it shows now.
+    int heightFor(int width, bool compact) const;
+
 protected:
     QVBoxLayout *column() const { return m_column; }
+    // A part the compact card leaves out, added to the column.
+    void addDetail(QWidget *detail);
     // The header row: the title and the borderless close button ("xmark", "Dismiss").
     QPushButton *addHeader(const QString &title, const QString &dismissId);
-    // A borderless "Not now" and the accent-tinted primary button.
-    static QPushButton *makeNotNow(QWidget *parent);
-    static QPushButton *makePrimary(const QString &title, const QString &id, QWidget *parent);
+    // A borderless "Not now" and the accent-filled primary button, in the card; their colours
+    // follow the scheme.
+    QPushButton *makeNotNow();
+    QPushButton *makePrimary(const QString &title, const QString &id);
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QVBoxLayout *m_column = nullptr;
+    // Sets the colours of the scheme on the buttons that keep them in style sheets.
+    void applyColors();
+
+    QList<QWidget *> m_details;
+    QPushButton *m_notNowButton = nullptr;
+    QPushButton *m_primaryButton = nullptr;
+    bool m_compact = false;
 };
 
 // The first-conversation guide's card: its checklist, the warning line with its recovery button

@@ -194,9 +194,13 @@ void FirstRunCardsOverlay::place()
     if (!card)
         card = m_guideCard->isVisible() ? static_cast<QWidget *>(m_guideCard) : m_nudgeCard;
     const int width = FirstRunCardShell::cardWidth;
-    QLayout *column = card->layout();
-    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
-                                                   : column->totalSizeHint().height();
+    auto *shell = static_cast<FirstRunCardShell *>(card);
+    // Whole while the screen keeps what it keeps beside its strip (a conversation's five lines, a
+    // lane's card); else compact, its title and its buttons.
+    const int whole = shell->heightFor(width, false);
+    const bool shortOfRoom = whole + bottomInset + roomGap > KeepClear::footRoomAllowed(m_detail);
+    shell->setCompact(shortOfRoom);
+    const int height = shell->heightFor(width, shortOfRoom);
     card->setGeometry(shadowRoom.left(), shadowRoom.top(), width, height);
     // Its own room: a strip along the detail area's foot that the screen above it leaves free,
     // so the card covers none of the screen's text or controls (its composer included).

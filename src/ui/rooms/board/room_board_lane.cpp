@@ -2,6 +2,7 @@
 
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/row_lifetime.h"
 #include "ui/kit/skeletons.h"
@@ -370,6 +371,7 @@ RoomBoardLaneView::RoomBoardLaneView(RoomBoardViewModel &model, RoomBoardService
 {
     setObjectName(QStringLiteral("board.lane.") + accessibilitySlug(m_key));
     setFixedWidth(laneWidth);
+    KeepClear::keepHeight(this, keptHeight);
     setAcceptDrops(true);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -61,12 +61,14 @@ private:
 // One lane of a room's board, 260 px wide: its header (dot, title, count and the lane rules'
 // slot), the cards of its current page under it with the empty caption or the pager, the
 // add-card control at the foot of To Do's last page; a drop target for cards dragged from other
-// lanes, outlined in the accent while a card may land here.
+// lanes, outlined in the accent while a card may land here. However much room the cards at the
+// window's foot take, it keeps `keptHeight` in sight: its header and a card.
 class RoomBoardLaneView final : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int laneWidth = 260;
+    static constexpr int keptHeight = 132;
 
     RoomBoardLaneView(RoomBoardViewModel &model, RoomBoardServices &services, QString key,
                       QWidget *parent = nullptr);

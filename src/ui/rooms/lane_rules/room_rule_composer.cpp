@@ -516,10 +516,16 @@ void RoomRuleComposer::fillMenus()
         if (!holderless)
             connect(addItem(menu, QStringLiteral("whoever's holding it")), &QAction::triggered,
                     this, choose(RuleAgentRef::claimant()));
-        menu->addSeparator();
-        for (const RoomRulesBinding::Persona &persona : m_binding.personas) {
-            connect(addItem(menu, persona.name + QStringLiteral(" · ") + persona.role),
-                    &QAction::triggered, this, choose(RuleAgentRef::persona(persona.id)));
+        // The room's own agents only: a rule never hands cards to one that never runs here.
+        const QList<RoomBoardRules::OfferedAgent> agents
+            = offeredAgents(m_binding.context(), m_binding.personas);
+        if (!agents.isEmpty())
+            menu->addSeparator();
+        for (const RoomBoardRules::OfferedAgent &agent : agents) {
+            connect(
+                addItem(menu,
+                        agent.offline ? agent.label + QStringLiteral(" · offline") : agent.label),
+                &QAction::triggered, this, choose(RuleAgentRef::persona(agent.personaKey)));
         }
     } else if (menu == m_laneButton->menu()) {
         const QString lane

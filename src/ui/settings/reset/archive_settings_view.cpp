@@ -7,6 +7,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/memory_kind_badge.h"
@@ -152,6 +153,7 @@ ArchiveSettingsView::ArchiveSettingsView(APIClient &api, const QString &workspac
     m_list->setMinimumHeight(listMinimumHeight);
     m_list->setMaximumHeight(listMaximumHeight);
     m_list->setUniformItemSizes(true);
+    KeyedList::attachChoices(m_list);
     column->addWidget(m_list);
     m_loadMore = new QPushButton(QStringLiteral("Load more"), m_listColumn);
     m_loadMore->setObjectName(QStringLiteral("settings.archiveLoadMore"));

@@ -9,6 +9,7 @@
 #include "teams/recipe_store.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/sheet_exit.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/add_agent/agent_identity_fields.h"
 #include "ui/teams/add_agent/agent_model_fields.h"
@@ -129,9 +130,9 @@ void AddAgentStepStrip::paintEvent(QPaintEvent *)
         QColor digits = Tokens::inkSecondary.resolve(this);
         QColor words = Tokens::inkSecondary.resolve(this);
         if (raw == current) {
-            fill = Tokens::accent.resolve(this);
+            fill = fillUnderWhite(Tokens::accent.resolve(this));
             digits = Qt::white;
-            words = Tokens::accent.resolve(this);
+            words = readableOn(Tokens::accent.resolve(this), Tokens::card.resolve(this), 4.5);
         } else if (raw < current) {
             fill = Tokens::accent.resolve(this);
             fill.setAlphaF(0.25);
@@ -434,7 +435,7 @@ void AddAgentWizard::refreshReview()
 
 void AddAgentWizard::reject()
 {
-    m_model.cancel();
+    leaveSheet(*this, [this] { m_model.cancel(); });
 }
 
 void AddAgentWizard::paintEvent(QPaintEvent *)

@@ -25,7 +25,9 @@ constexpr int symbolGap = 6;
 // The destructive side button's fixed colour.
 const QColor destructiveRed(0xFF, 0x6B, 0x6B);
 
-TeamPageButton::Look primaryLook()
+} // namespace
+
+TeamPageButton::Look TeamPageButton::primaryLook()
 {
     TeamPageButton::Look look;
     look.foreground = &Tokens::inkOnDark;
@@ -34,7 +36,7 @@ TeamPageButton::Look primaryLook()
     return look;
 }
 
-TeamPageButton::Look sideLook(bool destructive)
+TeamPageButton::Look TeamPageButton::sideLook(bool destructive)
 {
     TeamPageButton::Look look;
     look.foreground = &Tokens::inkSecondary;
@@ -46,8 +48,6 @@ TeamPageButton::Look sideLook(bool destructive)
         look.fixedForeground = destructiveRed;
     return look;
 }
-
-} // namespace
 
 TeamPageButton::TeamPageButton(const QString &title, const QString &symbol, Look look,
                                QWidget *parent)
@@ -107,8 +107,21 @@ void TeamPageButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor foreground = m_look.fixedForeground
+        ? *m_look.fixedForeground
+        : (m_look.foreground ? m_look.foreground->resolve(this) : Tokens::ink.resolve(this));
+    if (underMouse() && isEnabled())
+        foreground = foreground.lighter(110);
     if (m_look.fill) {
         QColor fill = m_look.fill->resolve(this);
+        // The label reads 4.5:1 on a solid fill, hovered too: the on-dark label darkens its tinted
+        // fill, as on the kit's filled buttons; any other label is itself moved off its ground.
+        if (m_look.fillOpacity >= 1 && fill.alpha() == 255) {
+            if (!m_look.fixedForeground && m_look.foreground == &Tokens::inkOnDark)
+                fill = readableOn(fill, foreground, 4.5);
+            else
+                foreground = readableOn(foreground, fill, 4.5);
+        }
         fill.setAlphaF(fill.alphaF() * m_look.fillOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -122,13 +135,8 @@ void TeamPageButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape, 12, 12);
     }
-    QColor foreground = m_look.fixedForeground
-        ? *m_look.fixedForeground
-        : (m_look.foreground ? m_look.foreground->resolve(this) : Tokens::ink.resolve(this));
     if (!isEnabled())
         foreground.setAlphaF(foreground.alphaF() * 0.6);
-    if (underMouse() && isEnabled())
-        foreground = foreground.lighter(110);
     const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const QRect inner = rect().marginsRemoved(m_look.padding);
@@ -177,12 +185,12 @@ TeamHeaderPanel::TeamHeaderPanel(TeamPageController &page, TWDialogCenter &dialo
     m_stack->addWidget(m_explanation);
     m_stack->addWidget(new TWDivider(Qt::Horizontal));
 
-    m_working
-        = new TeamPageButton(QStringLiteral("Use team"), QStringLiteral("bookmark"), primaryLook());
+    m_working = new TeamPageButton(QStringLiteral("Use team"), QStringLiteral("bookmark"),
+                                   TeamPageButton::primaryLook());
     m_working->setObjectName(prefix + QStringLiteral(".useTeam"));
     m_stack->addWidget(m_working);
     m_deploy = new TeamPageButton(QStringLiteral("Deploy"), QStringLiteral("paperplane.fill"),
-                                  primaryLook());
+                                  TeamPageButton::primaryLook());
     m_deploy->setObjectName(prefix + QStringLiteral(".deploy"));
     m_deployCue = new AttentionCueTarget(m_deploy, QStringLiteral("team-deploy"),
                                          AttentionCue::Edge::Leading, false);
@@ -211,15 +219,16 @@ TeamHeaderPanel::TeamHeaderPanel(TeamPageController &page, TWDialogCenter &dialo
     m_readiness->setObjectName(prefix + QStringLiteral(".readiness"));
     m_stack->addWidget(m_readiness);
 
-    m_rename
-        = new TeamPageButton(QStringLiteral("Rename"), QStringLiteral("pencil"), sideLook(false));
+    m_rename = new TeamPageButton(QStringLiteral("Rename"), QStringLiteral("pencil"),
+                                  TeamPageButton::sideLook(false));
     m_rename->setObjectName(prefix + QStringLiteral(".rename"));
     m_stack->addWidget(m_rename);
-    m_duplicate = new TeamPageButton(QStringLiteral("Duplicate"),
-                                     QStringLiteral("plus.square.on.square"), sideLook(false));
+    m_duplicate
+        = new TeamPageButton(QStringLiteral("Duplicate"), QStringLiteral("plus.square.on.square"),
+                             TeamPageButton::sideLook(false));
     m_stack->addWidget(m_duplicate);
     m_delete = new TeamPageButton(QStringLiteral("Delete team"), QStringLiteral("trash"),
-                                  sideLook(true));
+                                  TeamPageButton::sideLook(true));
     m_delete->setObjectName(prefix + QStringLiteral(".delete"));
     m_stack->addWidget(m_delete);
     m_stack->addStretch(1);
@@ -254,14 +263,14 @@ void TeamHeaderPanel::refresh()
     m_working->setVisible(deployed);
     if (working) {
         m_working->setContent(QStringLiteral("In use"), QStringLiteral("checkmark.circle.fill"));
-        TeamPageButton::Look look = primaryLook();
+        TeamPageButton::Look look = TeamPageButton::primaryLook();
         look.foreground = &Tokens::success;
         look.fill = &Tokens::success;
         look.fillOpacity = 0.15;
         m_working->setLook(look);
     } else {
         m_working->setContent(QStringLiteral("Use team"), QStringLiteral("bookmark"));
-        m_working->setLook(primaryLook());
+        m_working->setLook(TeamPageButton::primaryLook());
     }
     m_working->setEnabled(!working);
     m_working->setToolTip(
@@ -271,7 +280,7 @@ void TeamHeaderPanel::refresh()
     const std::optional<QString> block = m_page.deployBlock();
     m_deploy->setContent(deployed ? QStringLiteral("Deploy again") : QStringLiteral("Deploy"),
                          QStringLiteral("paperplane.fill"));
-    TeamPageButton::Look deployLook = primaryLook();
+    TeamPageButton::Look deployLook = TeamPageButton::primaryLook();
     if (block || deployed) {
         deployLook.foreground = block ? &Tokens::inkTertiary : &Tokens::ink;
         deployLook.fill = &Tokens::cardRaised;
@@ -292,7 +301,7 @@ void TeamHeaderPanel::refresh()
         delete m_setupButtons.takeLast();
     while (m_setupButtons.size() < blockers.size()) {
         const qsizetype index = m_setupButtons.size();
-        auto *button = new TeamPageButton(QString(), QString(), sideLook(false));
+        auto *button = new TeamPageButton(QString(), QString(), TeamPageButton::sideLook(false));
         connect(button, &QAbstractButton::clicked, this, [this, index] {
             if (index < m_shownBlockers.size())
                 m_page.setSettingUpCLI(m_shownBlockers.at(index).kind);

@@ -37,6 +37,11 @@ public:
 
     TeamPageButton(const QString &title, const QString &symbol, Look look,
                    QWidget *parent = nullptr);
+    // The page's looks: the filled one ("Deploy", "Use team") and the side column's.
+    static Look primaryLook();
+    static Look sideLook(bool destructive);
+    // Every look the page draws, for the readings of its labels.
+    static QList<Look> looks() { return {primaryLook(), sideLook(false), sideLook(true)}; }
 
     void setContent(const QString &title, const QString &symbol);
     void setLook(const Look &look);

@@ -93,14 +93,29 @@ CardReading cardReading(const ProviderGroup &group, const PlanLimitRegistry &lim
         if (agent.agentId.isEmpty())
             continue;
         const QList<PlanWindow> windows = limits.windows(agent.agentId);
-        if (!windows.isEmpty())
-            return {CardReading::Kind::Window, UsageReadings::headlineWindow(windows), {}};
+        if (windows.isEmpty())
+            continue;
+        const std::optional<PlanWindow> headline = UsageReadings::headlineWindow(windows);
+        QList<PlanWindow> others = windows;
+        if (headline)
+            others.removeOne(*headline);
+        return {CardReading::Kind::Window, headline, {}, others};
     }
     const std::optional<QString> kind
         = group.agents.isEmpty() ? std::nullopt : group.agents.first().kind;
     if (!waitedOut && PlanLimits::awaitsReading(kind, probeCompleted))
         return {CardReading::Kind::Checking, std::nullopt, {}};
     return {CardReading::Kind::Note, std::nullopt, PlanLimits::noReadingNote(kind)};
+}
+
+QString otherWindowLine(const PlanWindow &window)
+{
+    QString line = window.label + QStringLiteral(" · ") + QString::number(window.usedPercent)
+        + QStringLiteral("% used");
+    // A reset not known reads as "—": no refill to tell of.
+    if (!window.resetsAt.isEmpty() && window.resetsAt != QStringLiteral("—"))
+        line += QStringLiteral(" · refills ") + window.resetsAt;
+    return line;
 }
 
 const DynamicColor &usedColor(qint64 percent)

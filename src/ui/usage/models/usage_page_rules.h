@@ -50,16 +50,20 @@ QString agentCount(qsizetype count);
 inline constexpr TallowinKit::Milliseconds checkingTimeout {20000};
 
 // What a provider card shows under its header: the headline window of the first agent (in name
-// order) that has windows, else the checking row while a reading is still expected and the card
-// has not waited `checkingTimeout` for it, else the provider's note.
+// order) that has windows, with that agent's other windows (a Codex reading's weekly one beside
+// its five-hour one) in the order the reading gave them, else the checking row while a reading is
+// still expected and the card has not waited `checkingTimeout` for it, else the provider's note.
 struct CardReading
 {
     enum class Kind { Window, Checking, Note };
     Kind kind = Kind::Note;
     std::optional<PlanWindow> window;
     QString note;
+    QList<PlanWindow> others;
     bool operator==(const CardReading &) const = default;
 };
+// One of a card's other windows on a line: "Weekly · 41% used · refills Mon 3:00 PM".
+QString otherWindowLine(const PlanWindow &window);
 CardReading cardReading(const ProviderGroup &group, const PlanLimitRegistry &limits,
                         bool probeCompleted, bool waitedOut);
 

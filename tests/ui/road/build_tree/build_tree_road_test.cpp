@@ -125,7 +125,7 @@ TEST_P(BuildTreeRoad, TheAgentsToolsAnswerThroughTheHelperBesideTheProgram)
         = context.terminals().registry.runtime(road.agentId)->session()->surface();
     const auto listed = [&] {
         return surface.visibleRows().join('\n').contains(
-            QStringLiteral("tallowin: connected (12 tools)"));
+            QStringLiteral("tallowin: connected (34 tools)"));
     };
     EXPECT_TRUE(TestSupport::waitUntil(listed, 30s))
         << qPrintable(surface.visibleRows().join('\n'));

@@ -32,6 +32,7 @@
 #include "board_objects.h"
 #include "recording_board_owner.h"
 #include "recording_claims.h"
+#include "roster_agents.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -130,7 +131,7 @@ protected:
         view->model().setOwner(owner);
         const QList<DiscussionAgent> cast {
             DiscussionAgent {.agentId = "claude", .displayName = "Claude", .kind = "claude"},
-            DiscussionAgent {.agentId = "codex", .displayName = "Codex", .kind = "codex"}};
+            rosterAgent("codex", "Codex", {.kind = "codex", .status = "online"})};
         view->model().setRoster(cast);
         view->model().setCast(cast);
         view->model().setBoardID(room);
@@ -145,8 +146,9 @@ protected:
     {
         return Context {.columns = view->model().columns(),
                         .cast = view->model().cast(),
-                        .seatByPersona = {{"writer", "claude"}},
-                        .personaNames = {{"writer", "Writer"}, {"reviewer", "Reviewer"}},
+                        .seatByPersona = {{"writer", "claude"}, {"reviewer", "codex"}},
+                        .personaNames
+                        = {{"writer", "Writer"}, {"reviewer", "Reviewer"}, {"bench-milo", "Milo"}},
                         .now = stand.clock.now()};
     }
     RoomRulesBinding binding()
@@ -155,7 +157,9 @@ protected:
                                  store,
                                  runner,
                                  [this] { return context(); },
-                                 {{"writer", "Writer", "Docs"}, {"reviewer", "Reviewer", "QA"}}};
+                                 {{"writer", "Writer", "Docs"},
+                                  {"bench-milo", "Milo", "Quick Coder"},
+                                  {"reviewer", "Reviewer", "QA"}}};
     }
     QString card(const QString &title, const QStringList &verbs = {})
     {
@@ -346,6 +350,26 @@ TEST_F(LaneRulesTest, ABoardRulesConditionAndAgentMenuOfferWhatTheBoardHas)
     form->agentButton()->menu()->hide();
 }
 
+// The agent menu offers the room's agents, saying who is offline; a persona of the bench, which
+// never runs here, is not offered.
+TEST_F(LaneRulesTest, TheAgentMenuOffersTheRoomsAgentsOnly)
+{
+    auto form = composer(RuleDraft::forScope(Scope::forLane("ready"), stand.clock.now()));
+    QTest::mouseClick(form->momentRows()[0], Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton *>("rules.composer.verb.dispatchAgent"),
+                      Qt::LeftButton);
+    form->agentButton()->menu()->popup(QPoint());
+    EXPECT_EQ(itemTexts(form->agentButton()->menu()),
+              (QStringList {"whoever's free", "the room's coordinator", "whoever's holding it", "—",
+                            "Writer · Docs · offline", "Reviewer · QA"}));
+    Theme theme {*qApp};
+    TestSupport::saveInBothSchemes(theme, "rule-agent-menu", [&](ColorScheme) {
+        TestSupport::processEventsFor(50ms);
+        return form->agentButton()->menu()->grab();
+    });
+    form->agentButton()->menu()->hide();
+}
+
 TEST_F(LaneRulesTest, AMoveRuleWhoseTargetTheLaneNoLongerReachesCannotBeSaved)
 {
     RoomRule move = rule("m", RuleMoment::OnEnterLane, "blocked", Verb::MoveCard);
@@ -505,7 +529,8 @@ TEST_F(LaneRulesTest, ARulelessLanesMenuShowsOnlyUnderThePointer)
 TEST_F(LaneRulesTest, ALaneWithAPausedRuleIsAmberAndItsActivityItemOpensTheActivityTab)
 {
     RoomRule persona = rule("p", RuleMoment::OnEnterLane, "progress", Verb::DispatchAgent);
-    persona.action.agent = RuleAgentRef::persona("reviewer");
+    // A persona of the bench: no seat in the room, so the rule is paused.
+    persona.action.agent = RuleAgentRef::persona("bench-milo");
     store.append(persona, scope);
     store.append(rule("q", RuleMoment::OnEnterLane, "progress"), scope);
     RoomRule off = rule("off", RuleMoment::OnAdd, "ready");
@@ -541,7 +566,8 @@ TEST_F(LaneRulesTest, Screenshots)
     card("Build the card work bars", {"claim", "start"});
     card("Ship the board view", {"claim", "start", "complete"});
     RoomRule persona = rule("p", RuleMoment::OnEnterLane, "progress", Verb::DispatchAgent);
-    persona.action.agent = RuleAgentRef::persona("reviewer");
+    // A persona of the bench: no seat in the room, so the rule is paused.
+    persona.action.agent = RuleAgentRef::persona("bench-milo");
     store.append(persona, scope);
     RoomRule stale = rule("s", RuleMoment::OnLaneStale, "progress");
     stale.action.text = "Still on this?";

@@ -14,12 +14,13 @@ FirstDeployNudgeModel::FirstDeployNudgeModel(Services services, QObject *parent)
     const auto follow = [this] { reevaluate(); };
     connect(&m_services.world, &FirstRunSurroundings::changed, this, follow);
     connect(&m_services.recipes, &RecipeStore::deployedTeamsChanged, this, follow);
+    connect(&m_services.recipes, &RecipeStore::savedTeamsChanged, this, follow);
     connect(&m_services.defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == AppPreferences::firstDeployNudgeSeenKey
             || key == AppPreferences::firstRunReplayKey || key == AppPreferences::welcomeSeenKey)
             reevaluate();
     });
-    m_hadDeployedTeam = !m_services.recipes.deployedTeams().isEmpty();
+    m_hadTeam = hasTeam();
     m_eligible = shouldShow();
     m_wasShown = m_eligible;
     m_services.overlays.setFirstDeployVisible(m_eligible);
@@ -40,16 +41,23 @@ bool FirstDeployNudgeModel::shouldShow() const
     facts.replayRequested = defaults.boolValue(AppPreferences::firstRunReplayKey);
     facts.hydration = world.hydration();
     facts.hasDeployedTeam = !m_services.recipes.deployedTeams().isEmpty();
+    facts.hasSavedTeam = !m_services.recipes.savedTeams().isEmpty();
     return FirstDeployNudge::shouldShow(facts);
+}
+
+bool FirstDeployNudgeModel::hasTeam() const
+{
+    return !m_services.recipes.deployedTeams().isEmpty()
+        || !m_services.recipes.savedTeams().isEmpty();
 }
 
 void FirstDeployNudgeModel::reevaluate()
 {
-    const bool hasDeployed = !m_services.recipes.deployedTeams().isEmpty();
-    if (hasDeployed != m_hadDeployedTeam) {
-        m_hadDeployedTeam = hasDeployed;
-        // A team deployed after the nudge showed retires it.
-        if (hasDeployed && m_wasShown) {
+    const bool team = hasTeam();
+    if (team != m_hadTeam) {
+        m_hadTeam = team;
+        // A team made or deployed after the nudge showed retires it: that is what it asked for.
+        if (team && m_wasShown) {
             m_services.defaults.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
             m_services.defaults.setValue(AppPreferences::firstRunReplayKey, false);
         }

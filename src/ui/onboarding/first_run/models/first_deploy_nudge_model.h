@@ -11,8 +11,8 @@ class RecipeStore;
 class UserDefaults;
 
 // The first-deploy nudge without a window: whether it is eligible (read fresh), the nudge's flag
-// of the first-run overlays, its retirement when a team gets deployed after it showed, and its
-// two actions. Main thread.
+// of the first-run overlays, its retirement when a team gets made or deployed after it showed
+// (its own "Create your first team" makes one), and its two actions. Main thread.
 class FirstDeployNudgeModel final : public QObject
 {
     Q_OBJECT
@@ -41,9 +41,11 @@ Q_SIGNALS:
 
 private:
     void reevaluate();
+    // A team made and kept, or deployed.
+    bool hasTeam() const;
 
     Services m_services;
     bool m_eligible = false;
     bool m_wasShown = false;
-    bool m_hadDeployedTeam = false;
+    bool m_hadTeam = false;
 };

@@ -1,0 +1,370 @@
+// Every road that drops or replaces a model (the program's own list, `modelRoads()`) taken in the
+// running program against the stand-in with each screen a person may have open then: a room with
+// its team and its board, a team's page, an agent's console, Memory and the Journal. After the
+// road the library reloads, as the purge reloads it, and the event loop runs: nothing reads a
+// model that went (the sanitized build reports any such read), a screen over the workspace left
+// is gone, and a screen of an object that went shows its absence.
+#include "agents/admin/agent_admin_service.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal_services.h"
+#include "api/session_controller.h"
+#include "api/sign_in_services.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/app_shell_delegate.h"
+#include "app/app_use_cases.h"
+#include "app/model_roads.h"
+#include "app/quit_sequence.h"
+#include "app/reset/live_factory_reset.h"
+#include "app/reset/relaunch.h"
+#include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
+#include "foundation/user_defaults.h"
+#include "program_test.h"
+#include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
+#include "teams/recipe_store.h"
+#include "teams/team_casting.h"
+#include "teams/team_services.h"
+#include "ui/journal/journal_home_view.h"
+#include "ui/kit/dashboard_router.h"
+#include "ui/memory/memory_home_view.h"
+#include "ui/rooms/board/room_board_pane.h"
+#include "ui/rooms/interior/room_interior_view.h"
+#include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/teams/home/teams_home_view.h"
+#include "ui/teams/page/team_detail_view.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+#include "board_objects.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "recipe_records.h"
+#include "replies.h"
+#include "roster_agents.h"
+#include "sidebar_rooms.h"
+#include "task_board.h"
+#include "task_runner.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace model_roads_program_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+// The screens a person may have open when a road is taken.
+enum class OpenScreen { RoomWithBoard, TeamPage, AgentConsole, Memory, Journal };
+
+const QList<OpenScreen> openScreens {OpenScreen::RoomWithBoard, OpenScreen::TeamPage,
+                                     OpenScreen::AgentConsole, OpenScreen::Memory,
+                                     OpenScreen::Journal};
+
+QString screenName(OpenScreen screen)
+{
+    switch (screen) {
+    case OpenScreen::RoomWithBoard:
+        return QStringLiteral("RoomWithBoard");
+    case OpenScreen::TeamPage:
+        return QStringLiteral("TeamPage");
+    case OpenScreen::AgentConsole:
+        return QStringLiteral("AgentConsole");
+    case OpenScreen::Memory:
+        return QStringLiteral("Memory");
+    case OpenScreen::Journal:
+        return QStringLiteral("Journal");
+    }
+    return {};
+}
+
+struct LifetimeCase
+{
+    ModelRoad road;
+    OpenScreen screen;
+};
+
+std::vector<LifetimeCase> everyCase()
+{
+    std::vector<LifetimeCase> cases;
+    for (const ModelRoadRow &road : modelRoads())
+        for (OpenScreen screen : openScreens)
+            cases.push_back({road.road, screen});
+    return cases;
+}
+
+const QString teamId = QStringLiteral("web-crew");
+const QString personaId = QStringLiteral("my-reviewer");
+
+} // namespace
+
+class ModelLifetimes
+    : public TestSupport::ProgramTest
+    , public testing::WithParamInterface<LifetimeCase>
+{
+protected:
+    void SetUp() override
+    {
+        cli.setScenario("claude", "turn = reply\n");
+        ASSERT_NO_FATAL_FAILURE(
+            startCloud({.agents = {standInAgentRow("claude", "Claude", "claude"),
+                                   standInAgentRow("ada-web", "Ada", "claude"),
+                                   standInAgentRow("bo-web", "Bo", "claude")},
+                        .welcome = Welcome::PastWithTools}));
+        LocalCloud::CloudState &state = cloud->state();
+        quay = state.createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id).id;
+        room = state.area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(state, ws, "Landing page")
+                   .value("id")
+                   .toString();
+        auto &tasks = state.area<LocalCloud::TaskBoard>();
+        for (const char *title : {"Plan the page", "Build the page"}) {
+            const QString card = tasks.create(state, ws, {title, {}, {}, "manual", "manual"})
+                                     .value("id")
+                                     .toString();
+            state.area<LocalCloud::BoardObjects>().attach(state, ws, room, card, "contains");
+        }
+        if (GetParam().road == ModelRoad::Restore)
+            state.workspace(ws)->pendingDeleteAt
+                = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
+
+        TestSupport::RecipeRecords records;
+        const CrewPreset crew = CrewPreset::all().first();
+        records.custom = {AgentRecipe {.id = personaId, .name = "My Reviewer", .kind = "claude"}};
+        records.saved
+            = {SavedTeam {.id = teamId,
+                          .name = "Web Crew",
+                          .leadRecipeId = "ondrel-managed",
+                          .memberRecipeIds = crew.memberRecipeIds + QStringList {personaId}}};
+        records.deployed = {DeployedTeam {.id = teamId,
+                                          .name = "Web Crew",
+                                          .leadAgentId = "ada-web",
+                                          .agentIds = {"ada-web", "bo-web"}}};
+        records.current = teamId;
+        records.roomTeams = {{room, teamId}};
+        ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true,
+                                              .recipes = records,
+                                              .awaitWorkspace = true,
+                                              .lookAroundDismissed = true,
+                                              .awaitSidebar = true,
+                                              .size = QSize(1280, 800)}));
+        ASSERT_TRUE(
+            waitUntil([&] { return context().rooms().workPackages(); }, TestSupport::programBound));
+        ASSERT_TRUE(
+            waitUntil([&] { return context().deliveryService(); }, TestSupport::programBound));
+    }
+
+    void TearDown() override
+    {
+        setRelaunchInProgress(false);
+        if (app) {
+            TerminalRegistry &panes = context().terminals().registry;
+            panes.terminateAll(QStringLiteral("test over"));
+            waitUntil([&] { return panes.liveAgentIDs().isEmpty(); });
+        }
+        ProgramTest::TearDown();
+    }
+
+    AppContext &context() { return app->context(); }
+    RecipeStore &recipes() { return context().teams().recipes; }
+
+    QAbstractButton *visibleButton(const QString &name)
+    {
+        QAbstractButton *found = nullptr;
+        waitUntil(
+            [&] {
+                found = nullptr;
+                for (QAbstractButton *each : window()->findChildren<QAbstractButton *>(name))
+                    if (each->isVisible())
+                        found = each;
+                return found != nullptr;
+            },
+            30s);
+        return found;
+    }
+
+    void click(const QString &name)
+    {
+        QAbstractButton *button = visibleButton(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    template<typename Screen> Screen *shown()
+    {
+        Screen *found = nullptr;
+        waitUntil(
+            [&] {
+                found = window()->findChild<Screen *>();
+                return found && found->isVisible();
+            },
+            30s);
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    // The screen of the case opened as a person opens it; what shows it.
+    QPointer<QWidget> open(OpenScreen screen)
+    {
+        switch (screen) {
+        case OpenScreen::RoomWithBoard: {
+            EXPECT_TRUE(TestSupport::clickSidebarRoom(window(), room));
+            RoomInteriorView *interior = shown<RoomInteriorView>();
+            // The board beside the conversation, as the pane's toggle shows it.
+            auto *board = window()->findChild<RoomBoardPane *>();
+            if (!board || !board->isVisible())
+                click(QStringLiteral("room.pane.board"));
+            EXPECT_TRUE(shown<RoomBoardPane>()) << "the room shows its board";
+            EXPECT_TRUE(waitUntil([&] {
+                const auto &detail = context().rooms().workPackages()->detail();
+                return detail && detail->workPackage.id == room;
+            }));
+            return interior;
+        }
+        case OpenScreen::TeamPage:
+            click(QStringLiteral("nav.teams"));
+            click(QStringLiteral("teamsHome.team.") + teamId);
+            return shown<TeamDetailView>();
+        case OpenScreen::AgentConsole: {
+            TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+            request.agentID = QStringLiteral("claude");
+            QPointer<QWidget> console = app->agentWindows().openWindow(request);
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    TerminalRuntime *pane = context().terminals().registry.runtime("claude");
+                    return pane && pane->session() && pane->session()->isRunning();
+                },
+                30s));
+            return console;
+        }
+        case OpenScreen::Memory:
+            app->router().select(AppDestination::Memory);
+            return shown<MemoryHomeView>();
+        case OpenScreen::Journal:
+            click(QStringLiteral("nav.dest.journal"));
+            return shown<JournalHomeView>();
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<FactoryResetRunner> resetRunner()
+    {
+        FactoryResetRelaunch relaunch {&app->delegate().quitSequence()};
+        return std::make_unique<FactoryResetRunner>(
+            FactoryResetDependencies::live(context().sourcesModels(), &context().signIn().workspace,
+                                           context(), &context().signIn().session,
+                                           std::move(relaunch)),
+            context().coordination().telemetry);
+    }
+
+    // The road of the case taken as the program takes it.
+    void take(ModelRoad road)
+    {
+        SessionController &session = context().signIn().session;
+        switch (road) {
+        case ModelRoad::SignOut:
+            ASSERT_TRUE(TestSupport::runTask(session.signOut(), 30s));
+            return;
+        case ModelRoad::SignInAsAnotherUser:
+            // The session this computer kept was someone else's.
+            context().defaults().setValue(SessionController::lastSignedInUserIdKey,
+                                          QStringLiteral("usr_someone_else"));
+            ASSERT_TRUE(TestSupport::runTask(session.signIn(), 30s));
+            return;
+        case ModelRoad::WorkspaceSwitch:
+            ASSERT_TRUE(
+                TestSupport::runTask(context().useCases().workspaceSwitch.switchTo(quay), 30s));
+            return;
+        case ModelRoad::FactoryReset: {
+            std::unique_ptr<FactoryResetRunner> runner = resetRunner();
+            ASSERT_TRUE(TestSupport::runTask(runner->run({false, false}), 60s));
+            return;
+        }
+        case ModelRoad::Restore: {
+            auto *banner = window()->findChild<WorkspacePendingDeletionBanner *>();
+            ASSERT_TRUE(banner);
+            ASSERT_TRUE(waitUntil([&] { return banner->restoreButton()->isVisible(); }));
+            QTest::mouseClick(banner->restoreButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return !banner->shown(); }));
+            return;
+        }
+        case ModelRoad::RoomArchived:
+            ASSERT_TRUE(TestSupport::runTask(context().rooms().workPackages()->archive(room), 30s));
+            return;
+        case ModelRoad::TeamDeleted:
+            recipes().retireTeam(teamId);
+            return;
+        case ModelRoad::AgentDeleted:
+            ASSERT_TRUE(TestSupport::runTask(
+                AgentAdminService(context().signIn().api, ws).remove(QStringLiteral("claude")),
+                30s));
+            context().realtime().refreshRoster();
+            ASSERT_TRUE(waitUntil([&] {
+                for (const DiscussionAgent &agent : context().realtime().roster().agents())
+                    if (agent.agentId == "claude")
+                        return false;
+                return true;
+            }));
+            return;
+        case ModelRoad::PersonaRemoved:
+            recipes().removePersona(personaId);
+            return;
+        }
+    }
+
+    TestSupport::FakeCliFolder cli;
+    QString quay;
+    QString room;
+};
+
+TEST_P(ModelLifetimes, NoScreenReadsAModelTheRoadDropped)
+{
+    const LifetimeCase row = GetParam();
+    QPointer<QWidget> screen = open(row.screen);
+    ASSERT_TRUE(screen) << "the screen opened";
+    ASSERT_NO_FATAL_FAILURE(take(row.road));
+    // What follows a purge: the library read again, its seats announced to whoever listens.
+    if (app)
+        recipes().reload();
+    // The deferred deletions and queued reads run.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete),
+            QCoreApplication::processEvents();
+
+    const ModelRoadReach reach = modelRoad(row.road).reach;
+    const bool workspaceLeft = reach == ModelRoadReach::Workspace && row.road != ModelRoad::Restore;
+    if (row.screen == OpenScreen::AgentConsole) {
+        // A console is the pane's, not the workspace's: it stays or closes with its pane.
+        SUCCEED();
+    } else if (workspaceLeft) {
+        EXPECT_FALSE(screen) << "the screen over the workspace left is gone";
+    } else if (row.screen == OpenScreen::TeamPage && row.road == ModelRoad::TeamDeleted) {
+        EXPECT_FALSE(screen && screen->isVisible()) << "the deleted team's page is gone";
+        EXPECT_TRUE(shown<TeamsHomeView>()) << "the teams home shows";
+    } else if (row.screen == OpenScreen::RoomWithBoard && row.road == ModelRoad::RoomArchived) {
+        EXPECT_TRUE(waitUntil([&] { return !screen || !screen->isVisible(); }))
+            << "the archived room is no longer shown";
+    } else {
+        EXPECT_TRUE(screen && screen->isVisible()) << "the screen stays, over the same models";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoadEveryScreen, ModelLifetimes, testing::ValuesIn(everyCase()),
+                         [](const testing::TestParamInfo<LifetimeCase> &info) {
+                             return (modelRoad(info.param.road).name + QStringLiteral("_")
+                                     + screenName(info.param.screen))
+                                 .toStdString();
+                         });
+
+} // namespace model_roads_program_test
