@@ -29,21 +29,56 @@ using namespace std::chrono_literals;
 using TestSupport::StandInProcess;
 using TestSupport::waitUntil;
 
-// What a write tool's call takes, and how its effect is counted in the workspace.
+// A request made to the workspace before the call.
+struct Request
+{
+    QByteArray method;
+    QString path;
+    QJsonObject body;
+};
+
+// How a write's effect is counted: the items of the list `path` reads whose members named in
+// `match` ("payload/task_id", "roles/0") hold those texts.
+struct Effect
+{
+    QString path;
+    QList<QPair<QString, QString>> match;
+};
+
+Effect eventsOf(const QString &type, const QString &field, const QString &value)
+{
+    return {QStringLiteral("/events?limit=500"), {{"type", type}, {"payload/" + field, value}}};
+}
+
+// What a write tool's call takes, and how its effect is counted in the workspace. "{card}",
+// "{room}" and "{host}" in a text stand for the card made for every row, the room the runtime
+// works in and the host the row's requests made.
 struct ToolWrite
 {
-    // The verbs a card has been through before the call (a card is made for every row).
+    // The verbs the card has been through before the call.
     QStringList before;
-    // The call's arguments; "{card}" in a text value stands for the card's id.
+    // What else the workspace holds before the call.
+    QList<Request> setUp;
     QJsonObject arguments;
-    // The effect: events of this type whose payload's `field` is `value` ("{card}" as above).
-    QString eventType;
-    QString field;
-    QString value;
+    // None for a write the stand-in keeps nothing of: its answer is read instead.
+    Effect effect;
+    // A text the call's answer holds.
+    QString answered;
 };
 
 // The runtime's one write outside a tool: its permission hook asks the workspace.
 const QString permissionAsk = QStringLiteral("permission ask");
+
+const Request aHostThatStartsTheWriter {
+    "POST",
+    "/agents/presence",
+    {{"host_session_id", "desk-1"},
+     {"agent_ids", QJsonArray {}},
+     {"host",
+      QJsonObject {{"name", "Desk"},
+                   {"launchable_agents", QJsonArray {QJsonObject {{"agent_id", "writer"}}}}}}}};
+const Effect theWriterStarted {"/hosts/{host}/commands",
+                               {{"agent_id", "writer"}, {"action", "start"}}};
 
 // One row per tool the runtime's table marks as writing, and one for the permission ask; a new
 // tool fails the table below until it has its row.
@@ -53,33 +88,139 @@ const QHash<QString, ToolWrite> &toolWrites()
         // The arguments are the coding tool's hook input.
         {permissionAsk,
          {{},
+          {},
           {{"tool_name", "Bash"}, {"tool_input", QJsonObject {{"command", "rm -rf build"}}}},
-          "permission.requested",
-          "detail",
-          R"({"command":"rm -rf build"})"}},
+          eventsOf("permission.requested", "detail", R"({"command":"rm -rf build"})"),
+          {}}},
         {"tallowin_publish_event",
-         {{}, {{"text", "The notes are in."}}, "agent.message", "text", "The notes are in."}},
+         {{},
+          {},
+          {{"text", "The notes are in."}},
+          eventsOf("agent.message", "text", "The notes are in."),
+          {}}},
         {"tallowin_create_task",
-         {{}, {{"title", "Write the notes"}}, "task.created", "title", "Write the notes"}},
-        {"tallowin_claim_task", {{}, {{"taskId", "{card}"}}, "task.claimed", "task_id", "{card}"}},
+         {{},
+          {},
+          {{"title", "Write the notes"}},
+          eventsOf("task.created", "title", "Write the notes"),
+          {}}},
+        {"tallowin_claim_task",
+         {{}, {}, {{"taskId", "{card}"}}, eventsOf("task.claimed", "task_id", "{card}"), {}}},
         {"tallowin_start_task",
-         {{"claim"}, {{"taskId", "{card}"}}, "task.started", "task_id", "{card}"}},
+         {{"claim"},
+          {},
+          {{"taskId", "{card}"}},
+          eventsOf("task.started", "task_id", "{card}"),
+          {}}},
         {"tallowin_heartbeat_task",
-         {{"claim", "start"}, {{"taskId", "{card}"}}, "task.heartbeat", "task_id", "{card}"}},
+         {{"claim", "start"},
+          {},
+          {{"taskId", "{card}"}},
+          eventsOf("task.heartbeat", "task_id", "{card}"),
+          {}}},
         {"tallowin_complete_task",
          {{"claim", "start"},
+          {},
           {{"taskId", "{card}"}, {"result", QJsonObject {{"summary", "Done."}}}},
-          "task.completed",
-          "task_id",
-          "{card}"}},
+          eventsOf("task.completed", "task_id", "{card}"),
+          {}}},
         {"tallowin_block_task",
          {{"claim"},
+          {},
           {{"taskId", "{card}"}, {"reason", "Waits on the review."}},
-          "task.blocked",
-          "task_id",
-          "{card}"}},
+          eventsOf("task.blocked", "task_id", "{card}"),
+          {}}},
         {"tallowin_release_task",
-         {{"claim"}, {{"taskId", "{card}"}}, "task.released", "task_id", "{card}"}},
+         {{"claim"},
+          {},
+          {{"taskId", "{card}"}},
+          eventsOf("task.released", "task_id", "{card}"),
+          {}}},
+        {"tallowin_fail_task",
+         {{"claim"},
+          {},
+          {{"taskId", "{card}"}, {"error", "The notes are gone."}},
+          eventsOf("task.failed", "task_id", "{card}"),
+          {}}},
+        {"tallowin_unblock_task",
+         {{"claim", "block"},
+          {},
+          {{"taskId", "{card}"}},
+          eventsOf("task.unblocked", "task_id", "{card}"),
+          {}}},
+        {"tallowin_reopen_task",
+         {{"claim", "start", "complete"},
+          {},
+          {{"taskId", "{card}"}},
+          eventsOf("task.ready", "task_id", "{card}"),
+          {}}},
+        {"tallowin_save_memory",
+         {{},
+          {},
+          {{"title", "Release notes"}, {"content", "Ship on Friday."}},
+          {"/objects?type=note", {{"title", "Release notes"}}},
+          {}}},
+        {"tallowin_create_artifact",
+         {{},
+          {},
+          {{"filename", "report.html"}, {"content", "<p>Done.</p>"}},
+          {"/objects?type=artifact", {{"title", "report.html"}}},
+          {}}},
+        {"tallowin_record_decision",
+         {{},
+          {},
+          {{"title", "Ship on Friday"}, {"rationale", "The notes are in."}},
+          {"/decisions?work_package_id={room}", {{"title", "Ship on Friday"}}},
+          {}}},
+        {"tallowin_attach_to_work_package",
+         {{},
+          {},
+          {{"objectId", "{card}"}},
+          eventsOf("work_package.attached", "target_object_id", "{card}"),
+          {}}},
+        {"tallowin_set_fact",
+         {{},
+          {},
+          {{"key", "release.day"}, {"value", "Friday"}},
+          {"/facts?prefix=release.", {{"key", "release.day"}, {"value", "Friday"}}},
+          {}}},
+        {"tallowin_create_work_package",
+         {{},
+          {},
+          {{"objective", "Write the guide"}, {"name", "Guide"}},
+          {"/work-packages", {{"objective", "Write the guide"}}},
+          {}}},
+        {"tallowin_advance_work_package",
+         {{},
+          {},
+          {{"status", "blocked"}},
+          eventsOf("work_package.advanced", "work_package_id", "{room}"),
+          {}}},
+        {"tallowin_assign_role",
+         {{},
+          {{"POST", "/agents", {{"agent_id", "writer"}, {"name", "Writer"}}}},
+          {{"agentId", "writer"}, {"roles", QJsonArray {"planning"}}},
+          {"/agents", {{"agent_id", "writer"}, {"roles/0", "planning"}}},
+          {}}},
+        {"tallowin_set_agent_presence",
+         {{},
+          {aHostThatStartsTheWriter},
+          {{"agentId", "writer"}, {"presence", "online"}},
+          theWriterStarted,
+          {}}},
+        {"tallowin_wake_agents",
+         {{},
+          {aHostThatStartsTheWriter},
+          {{"agentIds", QJsonArray {"writer"}}},
+          theWriterStarted,
+          {}}},
+        // The stand-in answers with the findings it was given and keeps nothing.
+        {"tallowin_diagnose",
+         {{},
+          {{"PUT", "/facts/diagnose:findings", {{"value", QJsonArray {"lease_expired"}}}}},
+          {},
+          {},
+          "lease_expired"}},
     };
     return rows;
 }
@@ -159,6 +300,11 @@ protected:
         for (const QString &verb : row().before)
             cloud.call("POST", cloud.workspacePath("/tasks/" + card + "/" + verb),
                        {{"agent_id", "critic"}});
+        for (const Request &request : row().setUp)
+            cloud.call(request.method, cloud.workspacePath(request.path), request.body);
+        const QJsonArray hosts = cloud.call("GET", cloud.workspacePath("/hosts")).toArray();
+        if (!hosts.isEmpty())
+            host = hosts.first()["id"].toString();
         QFile scope(TestSupport::testHome() + "/scope.json");
         ASSERT_TRUE(scope.open(QIODevice::WriteOnly));
         scope.write(QJsonDocument(QJsonObject {{"roomId", room}}).toJson());
@@ -182,14 +328,28 @@ protected:
 
     const ToolWrite &row() const { return *toolWrites().constFind(GetParam().tool); }
 
-    QString withCard(QString text) const { return text.replace("{card}", card); }
+    QString filled(QString text) const
+    {
+        return text.replace("{card}", card).replace("{room}", room).replace("{host}", host);
+    }
+
+    // The member `path` names in `item` ("payload/task_id", "roles/0"), as text.
+    static QString memberOf(QJsonValue item, const QString &path)
+    {
+        for (const QString &name : path.split('/')) {
+            bool index = false;
+            const int at = name.toInt(&index);
+            item = index ? item[at] : item[name];
+        }
+        return item.toString();
+    }
 
     void callTool()
     {
         QJsonObject arguments = row().arguments;
         for (auto it = arguments.begin(); it != arguments.end(); ++it) {
             if (it->isString())
-                *it = withCard(it->toString());
+                *it = filled(it->toString());
         }
         if (GetParam().tool == permissionAsk) {
             HookRun::Options options;
@@ -212,17 +372,26 @@ protected:
     // The effects the workspace holds.
     int effects()
     {
-        QJsonValue data = cloud.call("GET", cloud.workspacePath("/events?limit=500"));
-        if (data.isObject())
-            data = data["events"];
+        QJsonValue data = cloud.call("GET", cloud.workspacePath(filled(row().effect.path)));
+        // A page is an object holding its list.
+        if (data.isObject()) {
+            for (const QJsonValue &member : data.toObject()) {
+                if (member.isArray())
+                    data = member;
+            }
+        }
         int count = 0;
-        for (const QJsonValue &event : data.toArray()) {
-            if (event["type"].toString() == row().eventType
-                && event["payload"][row().field].toString() == withCard(row().value))
-                ++count;
+        for (const QJsonValue &item : data.toArray()) {
+            bool matches = true;
+            for (const auto &[path, value] : row().effect.match)
+                matches = matches && memberOf(item, path) == filled(value);
+            count += matches ? 1 : 0;
         }
         return count;
     }
+
+    // Whether the stand-in keeps something of the write to count.
+    bool kept() const { return !row().effect.path.isEmpty(); }
 
     // Lets the runtime's wait before its next attempt pass, once it waits.
     void passTheWaitBeforeTheResend()
@@ -236,6 +405,7 @@ protected:
     TestSupport::ManualClock clock;
     QString room;
     QString card;
+    QString host;
     std::unique_ptr<CloudCalls> calls;
     std::unique_ptr<WorkspaceTools> tools;
     std::unique_ptr<McpServer> server;
@@ -271,7 +441,10 @@ TEST_P(McpRuntimeWrites, AWriteThatFoundNoServerIsSentAgainAndKeptOnce)
         clock.advance(CloudCalls::callDeadline);
         ASSERT_TRUE(cloud.resume());
         // It takes the write and answers a connection the runtime has given up on.
-        ASSERT_TRUE(waitUntil([&] { return effects() == 1; }));
+        if (kept())
+            ASSERT_TRUE(waitUntil([&] { return effects() == 1; }));
+        else
+            TestSupport::processEventsFor(200ms);
         ASSERT_TRUE(cloud.kill());
         ASSERT_TRUE(cloud.start());
         passTheWaitBeforeTheResend();
@@ -298,10 +471,12 @@ TEST_P(McpRuntimeWrites, AWriteThatFoundNoServerIsSentAgainAndKeptOnce)
     } else {
         ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
         const QJsonObject result = written.first()["result"].toObject();
-        EXPECT_FALSE(result["isError"].toBool())
-            << result["content"][0]["text"].toString().toStdString();
+        const QString text = result["content"][0]["text"].toString();
+        EXPECT_FALSE(result["isError"].toBool()) << text.toStdString();
+        EXPECT_TRUE(text.contains(row().answered)) << text.toStdString();
     }
-    EXPECT_EQ(effects(), 1) << "kept once, none lost";
+    if (kept())
+        EXPECT_EQ(effects(), 1) << "kept once, none lost";
 }
 
 // A stand-in that does not come back: the write is sent again for a while and then fails with

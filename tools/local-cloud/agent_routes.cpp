@@ -564,9 +564,9 @@ void registerAgentRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "DELETE", QStringLiteral("/agents/{agent}"), routes,
                       &AgentRoutes::remove);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/roles"), routes,
-                      &AgentRoutes::setRoles);
+                      &AgentRoutes::setRoles, Replays::AcrossRuns);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/presence-command"), routes,
-                      &AgentRoutes::presenceCommand);
+                      &AgentRoutes::presenceCommand, Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/hosts"), routes, &AgentRoutes::hosts);
     addWorkspaceRoute(server, "GET", QStringLiteral("/hosts/{host}/commands"), routes,
                       &AgentRoutes::commands);

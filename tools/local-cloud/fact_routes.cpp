@@ -154,7 +154,8 @@ void registerFactRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), readFact);
     addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), writeFact, {},
                       Replays::AcrossRuns);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose, {},
+                      Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

@@ -254,7 +254,17 @@ struct Wakes
     static void next(CloudCalls &cloud, std::shared_ptr<Wakes> wakes, Done done)
     {
         if (wakes->answers.size() == wakes->agents.size()) {
-            done(succeeded(QJsonObject {{QStringLiteral("woken"), wakes->answers}}));
+            // A call that woke no one failed, whatever each ask met.
+            QStringList failures;
+            for (const QJsonValue &answer : std::as_const(wakes->answers)) {
+                if (answer[QLatin1String("error")].isString())
+                    failures << answer[QLatin1String("agent_id")].toString() + QStringLiteral(": ")
+                            + answer[QLatin1String("error")].toString();
+            }
+            if (failures.size() == wakes->answers.size())
+                done(failed(QStringLiteral("No agent was woken. ") + failures.join(u"; ")));
+            else
+                done(succeeded(QJsonObject {{QStringLiteral("woken"), wakes->answers}}));
             return;
         }
         const QString agent = wakes->agents.at(wakes->answers.size());
