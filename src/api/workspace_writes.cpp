@@ -21,6 +21,8 @@ const QList<WorkspaceWrite> &WorkspaceWrite::all()
         {QStringLiteral("fact"), HTTPMethod::Put, QStringLiteral("/facts/{}")},
         {QStringLiteral("permission decision"), HTTPMethod::Post,
          QStringLiteral("/permission-requests/{}/decide")},
+        {QStringLiteral("room"), HTTPMethod::Post, QStringLiteral("/work-packages")},
+        {QStringLiteral("agent"), HTTPMethod::Post, QStringLiteral("/agents")},
     };
     return writes;
 }

@@ -162,6 +162,24 @@ const QHash<QString, WriteSample> &samples()
           [](StandInProcess &cloud, const Made &made) {
               return events(cloud, "permission.decided", "permission_request_id", made.request);
           }}},
+        {"room",
+         {[](const Made &) { return QStringList {}; },
+          {{"objective", "Write the guide"}, {"name", "Guide"}},
+          [](StandInProcess &cloud, const Made &) {
+              int count = 0;
+              for (const QJsonValue &room : listed(cloud, "/work-packages", "work_packages"))
+                  count += room["objective"] == QStringLiteral("Write the guide");
+              return count;
+          }}},
+        {"agent",
+         {[](const Made &) { return QStringList {}; },
+          {{"agent_id", "writer"}, {"display_name", "Writer"}},
+          [](StandInProcess &cloud, const Made &) {
+              int count = 0;
+              for (const QJsonValue &agent : listed(cloud, "/agents", "agents"))
+                  count += agent["agent_id"] == QStringLiteral("writer");
+              return count;
+          }}},
     };
     return rows;
 }
@@ -226,6 +244,8 @@ TEST(WorkspaceWriteTable, TellsAWriteByItsMethodAndRoute)
     EXPECT_EQ(named(HTTPMethod::Delete, "/api/workspaces/w1/objects/o1"), "none");
     EXPECT_EQ(named(HTTPMethod::Put, "/api/workspaces/w1/facts/a%3Ab"), "fact");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/agents/presence"), "none");
+    EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/agents"), "agent");
+    EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/work-packages"), "room");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces/w1/query"), "none");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/workspaces"), "none");
     EXPECT_EQ(named(HTTPMethod::Post, "/api/elsewhere/w1/events"), "none");

@@ -556,7 +556,8 @@ void registerAgentRoutes(LocalCloudServer &server)
 {
     auto routes = std::make_shared<AgentRoutes>(server);
     addWorkspaceRoute(server, "GET", QStringLiteral("/agents"), routes, &AgentRoutes::list);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/agents"), routes, &AgentRoutes::create);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/agents"), routes, &AgentRoutes::create,
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/presence"), routes,
                       &AgentRoutes::presence);
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/agents/{agent}"), routes,

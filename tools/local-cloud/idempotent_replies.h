@@ -20,7 +20,7 @@ namespace LocalCloud {
 // Answers below 500 are kept, for a day on the server clock and at most `keptPerWorkspace` of
 // them, the oldest forgotten first. The answers of the routes that write a plain record (a
 // thread, a card and its moves, an event, an object and its changes, a file, a room and its
-// moves, a relationship, a fact, a diagnosis, an agent's roles and the asks to start or stop it,
+// moves, a relationship, a fact, a diagnosis, an agent, its roles and the asks to start or stop it,
 // a permission request and its decision) are also kept in the state file for
 // `keptAcrossRunsSeconds`, past the time a client sends a write again in (an agent's retry of a
 // cancelled call, a write that found no server), so a restart between the two does it no second
