@@ -87,12 +87,14 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::perform(APIRequest reque
 QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::deliver(APIRequest request, bool typed,
                                                                 Attempt *attempt)
 {
-    APIResult<QByteArray> outcome = co_await transfer(request, typed, attempt);
-    if (request.idempotencyKey.isEmpty() || !typed)
-        co_return outcome;
+    // Read before the first wait: the client may go while a request is out, and the manager
+    // going after it ends that request as cancelled.
     const TallowinKit::CancellationToken end = m_end;
     TallowinKit::Sleeper &sleeper = m_sleeper;
     const std::chrono::milliseconds timeout = m_timeout;
+    APIResult<QByteArray> outcome = co_await transfer(request, typed, attempt);
+    if (request.idempotencyKey.isEmpty() || !typed || end->isCancelled())
+        co_return outcome;
     TallowinKit::WriteRetry retry(TallowinKit::WriteRetry::personsWindow);
     while (attempt->foundNoServer) {
         const std::optional<TallowinKit::Milliseconds> wait
