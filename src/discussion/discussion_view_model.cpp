@@ -291,7 +291,7 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
     HumanSendLedger &ledger = neighbours.sendLedger;
     TallowinKit::Clock &clock = m_context.clock;
     // A failed post sent again with the same body goes under its first key.
-    const QString key = m_unsent.keyFor(body);
+    const QString key = m_unsent.keyFor(body, m_cursor);
     const APIResult<CoordinationEvent> posted
         = co_await m_service.postEvent(m_workspaceId, body, key);
     if (!posted) {
@@ -443,7 +443,19 @@ void DiscussionViewModel::setEvents(QList<CoordinationEvent> events)
 {
     m_events = std::move(events);
     ++m_eventsVersion;
+    QStringList taken;
+    if (!m_unsent.isEmpty()) {
+        for (const CoordinationEvent &event : std::as_const(m_events)) {
+            if (const std::optional<QString> text = m_unsent.takenIn(event))
+                taken << *text;
+        }
+    }
+    QPointer<DiscussionViewModel> self(this);
     Q_EMIT eventsChanged();
+    for (const QString &text : std::as_const(taken)) {
+        if (self)
+            Q_EMIT unsentPostTaken(text);
+    }
 }
 
 void DiscussionViewModel::setSending(bool sending)

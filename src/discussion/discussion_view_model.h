@@ -160,6 +160,8 @@ Q_SIGNALS:
     void switchingScopeChanged();
     void rosterCoordinatorIdChanged();
     void hasNewerChanged();
+    // A post that failed shows in the feed all the same: the workspace took it (its text).
+    void unsentPostTaken(const QString &text);
 
 private:
     QCoro::Task<> pollLoop(qint64 generation, TallowinKit::CancellationToken cancellation);

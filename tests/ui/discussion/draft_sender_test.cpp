@@ -154,6 +154,73 @@ TEST_F(DraftSending, TheSameDraftSentAgainAfterAFailureIsKeptOnce)
         << "the same words after the first was taken are a new message";
 }
 
+// A post said "Not sent" that the stand-in took meanwhile: once the feed shows it, the composer
+// says so no more and empties, and the same words sent afterwards are a message of their own.
+TEST_F(DraftSending, APostSaidNotSentThatTheFeedShowsIsTakenAfterAll)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(
+        LocalCloud::Fault::held(gate).on("POST", "/api/workspaces/" + ws + "/events").times(10));
+    const DiscussionScreenScope &lobbyScope = scope();
+    load(lobbyScope);
+    ComposerSide lobby(lobbyScope, *this);
+    int said = 0;
+    QObject::connect(&lobby.sender, &DraftSender::failureChanged, [&] { ++said; });
+    lobby.drafts.setDraft("Hello from the lobby");
+    lobby.sender.sendDraft({});
+    while (lobbyScope.model().sending()) {
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+        ASSERT_TRUE(clock.advanceToNextDeadline());
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(lobby.sender.failure(), DraftSender::notSentText);
+    ASSERT_EQ(storedHumanMessages().size(), 1) << "the stand-in took it all the same";
+    gate->open();
+    cloud->faults().clear();
+    said = 0;
+
+    ASSERT_TRUE(pollNewer(lobbyScope));
+    ASSERT_TRUE(waitUntil([&] { return lobbyScope.model().events().size() == 1; }));
+    EXPECT_FALSE(lobby.sender.failure()) << "the feed shows it sent";
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(lobby.drafts.draft(), "");
+    EXPECT_EQ(drafts.draft(ws, QString()), "");
+
+    lobby.drafts.setDraft("Hello from the lobby");
+    lobby.sender.sendDraft({});
+    ASSERT_TRUE(waitUntil([&] { return storedHumanMessages().size() == 2; }))
+        << "the same words afterwards are a new message";
+}
+
+// A failed post whose words the feed showed before it went is not taken by them.
+TEST_F(DraftSending, AnEarlierMessageOfTheSameWordsIsNotTheFailedPost)
+{
+    const DiscussionScreenScope &lobbyScope = scope();
+    load(lobbyScope);
+    ComposerSide lobby(lobbyScope, *this);
+    lobby.drafts.setDraft("Hello from the lobby");
+    lobby.sender.sendDraft({});
+    ASSERT_TRUE(waitUntil([&] { return !lobbyScope.model().sending(); }));
+    ASSERT_EQ(lobbyScope.model().events().size(), 1);
+
+    cloud->faults().add(
+        LocalCloud::Fault::drop().on("POST", "/api/workspaces/" + ws + "/events").times(100));
+    lobby.drafts.setDraft("Hello from the lobby");
+    lobby.sender.sendDraft({});
+    while (lobbyScope.model().sending()) {
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+        ASSERT_TRUE(clock.advanceToNextDeadline());
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(lobby.sender.failure(), DraftSender::notSentText);
+    cloud->faults().clear();
+    injectAsAgent("alpha", {{"text", "hello back"}});
+    ASSERT_TRUE(pollNewer(lobbyScope));
+    ASSERT_TRUE(waitUntil([&] { return lobbyScope.model().events().size() == 2; }));
+    EXPECT_EQ(lobby.sender.failure(), DraftSender::notSentText);
+    EXPECT_EQ(lobby.drafts.draft(), "Hello from the lobby");
+}
+
 TEST_F(DraftSending, AWrittenAnswerCarriesTheArmedQuestionAndHidesIt)
 {
     injectAsAgent("alpha", question("q1", "Ship it?"));

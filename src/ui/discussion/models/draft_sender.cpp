@@ -72,6 +72,7 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
 {
     m_scope.handOver(true);
     const QString text = m_drafts.draft();
+    QObject::disconnect(m_failedWatch);
     if (std::exchange(m_failed, std::nullopt))
         Q_EMIT failureChanged();
 
@@ -140,6 +141,13 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
             // Refused while another was on its way, the draft was not posted: nothing failed.
             if (self && alive && !alive->sending()) {
                 self->m_failed = std::pair(key, text);
+                QObject::disconnect(self->m_failedWatch);
+                self->m_failedWatch = QObject::connect(
+                    alive, &DiscussionViewModel::unsentPostTaken, self,
+                    [self = self.data(), workspace, key, text](const QString &taken) {
+                        if (taken == text.trimmed())
+                            self->takenAfterAll(workspace, key, text);
+                    });
                 Q_EMIT self->failureChanged();
             }
             if (self && !attachments.isEmpty())
@@ -147,6 +155,21 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
         }
     }(self, model, prefill, store, steps, workspace, key, text, mentions, attachments, answer,
                                              armedSteps.has_value(), stepsScope, previousSteps);
+}
+
+void DraftSender::takenAfterAll(const QString &workspace, const QString &key, const QString &text)
+{
+    QObject::disconnect(m_failedWatch);
+    if (m_scope.workspaceId() == workspace && m_scope.key() == key) {
+        if (m_drafts.draft() == text)
+            m_drafts.setDraft(QString());
+    } else if (m_services.drafts.draft(workspace, key) == text) {
+        m_services.drafts.write(workspace, key, QString());
+    }
+    if (m_failed && *m_failed == std::pair(key, text)) {
+        m_failed.reset();
+        Q_EMIT failureChanged();
+    }
 }
 
 void DraftSender::resendMessage(const DiscussionMessage &message)

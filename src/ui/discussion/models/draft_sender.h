@@ -21,8 +21,9 @@ class WorkflowRecipeStore;
 // model's sending flag) and empties the moment the workspace takes it, unless the person has
 // changed it meanwhile; a refused or failed post leaves it there, gives the attachments back and
 // restores the Steps armed before, and the same draft sent again goes under the first post's key
-// (`UnsentPosts`), so a post the workspace took unanswered is not made twice. Also posts a
-// person's message again. Main thread.
+// (`UnsentPosts`), so a post the workspace took unanswered is not made twice; once such a post
+// shows in the feed after all, the composer no longer says it was not sent and empties as for a
+// taken post. Also posts a person's message again. Main thread.
 class DraftSender : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ Q_SIGNALS:
 
 private:
     QSet<QString> roomTeamIds() const;
+    // The failed post of `text` shows in the feed: it was taken after all.
+    void takenAfterAll(const QString &workspace, const QString &key, const QString &text);
 
     Services m_services;
     const DiscussionScreenScope &m_scope;
@@ -68,4 +71,6 @@ private:
     DecisionsAndStaffingQueue &m_decisions;
     // The text of the last post that failed, in the scope it was sent from.
     std::optional<std::pair<QString, QString>> m_failed;
+    // Hears the feed for it (DiscussionViewModel::unsentPostTaken).
+    QMetaObject::Connection m_failedWatch;
 };
