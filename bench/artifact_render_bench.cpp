@@ -4,8 +4,8 @@
 // served warm from the renderer's full cache.
 #include "artifact_screens_parts.h"
 #include "loop_samples.h"
-#include "stall_watch.h"
 #include "manual_clock.h"
+#include "stall_watch.h"
 #include "ui/artifacts/artifact_file_page.h"
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"

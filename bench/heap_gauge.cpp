@@ -26,6 +26,8 @@ void resetPeak() { }
 
 #else
 
+// glibc's own allocator under the counting one; its names are glibc's.
+// NOLINTBEGIN(readability-identifier-naming)
 extern "C" {
 void *__libc_malloc(std::size_t size);
 void *__libc_calloc(std::size_t count, std::size_t size);
@@ -33,6 +35,7 @@ void *__libc_realloc(void *pointer, std::size_t size);
 void *__libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void *pointer);
 }
+// NOLINTEND(readability-identifier-naming)
 
 namespace {
 
@@ -42,7 +45,8 @@ std::atomic<std::size_t> heapPeak {0};
 void *taken(void *pointer)
 {
     if (pointer) {
-        const std::size_t now = heapLive.fetch_add(malloc_usable_size(pointer)) + malloc_usable_size(pointer);
+        const std::size_t now
+            = heapLive.fetch_add(malloc_usable_size(pointer)) + malloc_usable_size(pointer);
         std::size_t peak = heapPeak.load(std::memory_order_relaxed);
         while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
     }

@@ -119,10 +119,9 @@ public:
                 + LocalCloud::LocalCloudServer::developmentToken.toUtf8() + "\r\n";
             for (const auto &[name, value] : request.headers)
                 out += name + ": " + value + "\r\n";
-            const bool typed = std::any_of(request.headers.cbegin(), request.headers.cend(),
-                                           [](const auto &header) {
-                                               return header.first.toLower() == "content-type";
-                                           });
+            const bool typed = std::any_of(
+                request.headers.cbegin(), request.headers.cend(),
+                [](const auto &header) { return header.first.toLower() == "content-type"; });
             if (!request.body.isEmpty() && !typed)
                 out += "Content-Type: application/json\r\n";
             out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n"
@@ -701,14 +700,15 @@ void noteHostedClient(StandIn &in)
     });
     const Reply client = in.call(hostedClient(in, 0));
     in.noted.insert("client-token", QString::fromUtf8(client.authorization));
-    Request signIn {"POST", "/v1/client/sign_ins?_is_native=1",
+    Request signIn {"POST",
+                    "/v1/client/sign_ins?_is_native=1",
                     "identifier=dev%40tallowin.local",
                     {{"Authorization", client.authorization},
                      {"Content-Type", "application/x-www-form-urlencoded"}}};
     const Reply started = in.call(signIn);
-    in.noted.insert("sign-in",
-                    started.json.value("response").toObject().value("id").toString());
-    Request signUp {"POST", "/v1/client/sign_ups?_is_native=1",
+    in.noted.insert("sign-in", started.json.value("response").toObject().value("id").toString());
+    Request signUp {"POST",
+                    "/v1/client/sign_ups?_is_native=1",
                     "email_address=new%40tallowin.local&password=correct%20horse",
                     {{"Authorization", client.authorization},
                      {"Content-Type", "application/x-www-form-urlencoded"}}};
@@ -728,7 +728,10 @@ const QList<RouteCase> &routeCases()
         {ws + "/hosts", "hosts", "?limit=50"},
         {ws + "/hosts/{host}/commands", "hosts", "?limit=50"},
         {ws + "/events", "events", "?limit=50"},
-        {ws + "/subscriptions/{subscriber}/poll", "events", "?limit=50", {{"subscriber", "=desk"}},
+        {ws + "/subscriptions/{subscriber}/poll",
+         "events",
+         "?limit=50",
+         {{"subscriber", "=desk"}},
          [](StandIn &in) {
              in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
          }},
@@ -743,10 +746,18 @@ const QList<RouteCase> &routeCases()
         {ws + "/collections/{id}/related", "members", "?limit=50", {{"id", "collection"}}},
         {"/workspaces/{ws}/collections", "collections", "?limit=50"},
         {"/workspaces/{ws}/collections/{id}", "collections", "", {{"id", "collection"}}},
-        {"/workspaces/{ws}/collections/{id}/activity", "collections", "?limit=50", {{"id", "collection"}}},
-        {"/workspaces/{ws}/collections/{id}/objects", "members", "?limit=50",
+        {"/workspaces/{ws}/collections/{id}/activity",
+         "collections",
+         "?limit=50",
          {{"id", "collection"}}},
-        {"/workspaces/{ws}/collections/{id}/related", "members", "?limit=50", {{"id", "collection"}}},
+        {"/workspaces/{ws}/collections/{id}/objects",
+         "members",
+         "?limit=50",
+         {{"id", "collection"}}},
+        {"/workspaces/{ws}/collections/{id}/related",
+         "members",
+         "?limit=50",
+         {{"id", "collection"}}},
         {ws + "/source-activity", "source-activity", "?limit=50"},
         {ws + "/facts", "facts", "?limit=50"},
         {ws + "/facts/{key}", "facts", "", {{"key", "=fact-0"}}},
@@ -763,7 +774,10 @@ const QList<RouteCase> &routeCases()
         {"/api/inbox", "remote-agents"},
         {ws + "/discussions", "discussions", "?limit=50"},
         {ws + "/direct-messages", "channels", "?limit=50"},
-        {ws + "/artifacts/{object}/content", "artifact-bytes", "", {{"object", "artifact"}},
+        {ws + "/artifacts/{object}/content",
+         "artifact-bytes",
+         "",
+         {{"object", "artifact"}},
          [](StandIn &in) {
              noteId(in, "artifact",
                     Request {"POST", in.base + "/artifacts?filename=read.txt", "the notes", {}},
@@ -771,7 +785,11 @@ const QList<RouteCase> &routeCases()
          }},
         {"/api/client-state/{device}", "client-states", "", {{"device", "=device-0"}}},
         {"/api/persona-library", "workspaces"},
-        {"/api/cli-catalog", "workspaces", "", {}, [](StandIn &in) {
+        {"/api/cli-catalog",
+         "workspaces",
+         "",
+         {},
+         [](StandIn &in) {
              in.inServer([&] {
                  in.state().area<LocalCloud::PersonaCatalog>().cliCatalog
                      = QJsonObject {{"clis", QJsonArray {QJsonObject {{"id", "codex"}}}}};
@@ -779,7 +797,11 @@ const QList<RouteCase> &routeCases()
          }},
         {"/api/community/personas", "community"},
         {"/api/community/personas/mine", "community"},
-        {"/api/me/handle", "community", "", {}, [](StandIn &in) {
+        {"/api/me/handle",
+         "community",
+         "",
+         {},
+         [](StandIn &in) {
              in.call(jsonRequest("PUT", "/api/me/handle", {{"handle", "dev_one"}}));
          }},
         {"/api/me/account-deletion", "account-deletions"},
@@ -789,9 +811,15 @@ const QList<RouteCase> &routeCases()
         {"/api/hosted-projects/{id}/export", "hosted-projects", "", {{"id", "project"}}},
         {"/v1/environment", "hosted-auth", "?_is_native=1"},
         {"/v1/client", "hosted-auth", "?_is_native=1", {}, noteHostedClient},
-        {"/v1/client/sign_ins/{id}", "hosted-auth", "?_is_native=1", {{"id", "sign-in"}},
+        {"/v1/client/sign_ins/{id}",
+         "hosted-auth",
+         "?_is_native=1",
+         {{"id", "sign-in"}},
          noteHostedClient},
-        {"/v1/client/sign_ups/{id}", "hosted-auth", "?_is_native=1", {{"id", "sign-up"}},
+        {"/v1/client/sign_ups/{id}",
+         "hosted-auth",
+         "?_is_native=1",
+         {{"id", "sign-up"}},
          noteHostedClient},
         {"/oauth/{provider}/authorize", "hosted-auth", "", {{"provider", "=google"}}, {}, true},
         {"/v1/verify", "hosted-auth", "?token=unknown", {}, {}, true},
@@ -819,12 +847,12 @@ const QList<OwnItems> &ownItems()
         // Hosts a host session each, with an agent.
         {"hosts", [](StandIn &) {},
          [](StandIn &in, int n) {
-             return jsonRequest(
-                 "POST", in.base + "/agents/presence",
-                 {{"host_session_id", QStringLiteral("hs-%1").arg(n)},
-                  {"agent_ids", QJsonArray {}},
-                  {"host", QJsonObject {{"name", QStringLiteral("desk-%1").arg(n)},
-                                        {"platform", "linux"}}}});
+             return jsonRequest("POST", in.base + "/agents/presence",
+                                {{"host_session_id", QStringLiteral("hs-%1").arg(n)},
+                                 {"agent_ids", QJsonArray {}},
+                                 {"host",
+                                  QJsonObject {{"name", QStringLiteral("desk-%1").arg(n)},
+                                               {"platform", "linux"}}}});
          },
          [](StandIn &in) {
              const QJsonArray hosts
@@ -884,9 +912,9 @@ const QList<OwnItems> &ownItems()
                                  {QStringLiteral("Site %1").arg(n)});
              });
              for (int n = 0; n < 3; ++n)
-                 in.call(jsonRequest("POST", "/api/hosted-projects",
-                                     {{"name", QStringLiteral("Mine %1").arg(n)},
-                                      {"visibility", "private"}}));
+                 in.call(jsonRequest(
+                     "POST", "/api/hosted-projects",
+                     {{"name", QStringLiteral("Mine %1").arg(n)}, {"visibility", "private"}}));
          },
          {}},
         // A direct-message channel with each agent of the roster.
@@ -1056,8 +1084,6 @@ void BM_Unread(benchmark::State &bench)
     bench.SkipWithError("no case reads this route: add one to routeCases()");
 }
 
-
-
 void registerCases()
 {
     // A fixed count keeps the cases whose write adds an item near their size (the short pass
@@ -1112,8 +1138,8 @@ void registerCases()
         return qstrcmp(a->area, b->area) < 0;
     });
     for (const RouteCase *route : std::as_const(routes)) {
-        const QString name = QString(route->pattern)
-                                 .replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
+        const QString name
+            = QString(route->pattern).replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
             + route->query;
         auto *bench = benchmark::RegisterBenchmark(
             ("BM_Route/" + name).toUtf8().constData(),

@@ -82,8 +82,8 @@ std::optional<QString> makeYear(const QString &path)
         LocalCloud::EventLog::NewEvent event;
         event.topic = QStringLiteral("agent.message");
         event.type = n % 2 ? QStringLiteral("agent.reply") : QStringLiteral("human.message");
-        event.payload = QJsonObject {{"text", messageText(n)},
-                                     {"mentions", QJsonArray {agentId(n)}}};
+        event.payload
+            = QJsonObject {{"text", messageText(n)}, {"mentions", QJsonArray {agentId(n)}}};
         if (n % 2)
             event.parentId = parent;
         event.source = n % 2 ? agentId(n) : QStringLiteral("manual");
@@ -146,8 +146,8 @@ public:
                         : m_buffer.mid(at + 15, 12).split('\r').first().trimmed().toLongLong();
                     if (m_buffer.size() >= end + 4 + length) {
                         if (m_buffer.mid(9, 1) == "2")
-                            answer = QJsonDocument::fromJson(m_buffer.mid(end + 4, length))
-                                         .object();
+                            answer
+                                = QJsonDocument::fromJson(m_buffer.mid(end + 4, length)).object();
                         else
                             std::fprintf(stderr, "%s %s: %s\n", method.constData(),
                                          qPrintable(path),
@@ -181,8 +181,7 @@ bool oneMention(Connection &to, const QString &ws, qint64 n, qint64 &cursor)
         return false;
     const QString id = mention->value("data").toObject().value("id").toString();
     // The agent's runtime: woken, it reads what is new for it and the thread, and answers.
-    const bool agentDone
-        = to.call("GET", base + "/subscriptions/" + agent + "/poll?limit=50")
+    const bool agentDone = to.call("GET", base + "/subscriptions/" + agent + "/poll?limit=50")
         && to.call("GET", base + "/events?parent_id=" + id + "&include_root=1&limit=50")
         && to.call("POST", base + "/events",
                    {{"topic", "agent.message"},
@@ -273,10 +272,9 @@ void BM_AYearOfWork(benchmark::State &state)
         {
             Connection roster(base);
             for (int n = 0; n < agents; ++n) {
-                roster.call("POST", "/api/workspaces/" + ws + "/agents",
-                            {{"agent_id", agentId(n)},
-                             {"display_name", agentId(n)},
-                             {"kind", "codex"}});
+                roster.call(
+                    "POST", "/api/workspaces/" + ws + "/agents",
+                    {{"agent_id", agentId(n)}, {"display_name", agentId(n)}, {"kind", "codex"}});
                 roster.call("POST", "/api/workspaces/" + ws + "/subscriptions",
                             {{"subscriber", agentId(n)}});
             }
@@ -316,8 +314,7 @@ void BM_AYearOfWork(benchmark::State &state)
         std::printf("stand-in RSS: %.1f MiB at the first answer, %.1f MiB after %d mentions of "
                     "the soak's traffic (%.0f s, faster than the soak's real time), %s KiB per "
                     "1,000 mentions\n",
-                    startKiB / 1024, endKiB / 1024, g_mentions,
-                    double(driving.elapsed()) / 1000,
+                    startKiB / 1024, endKiB / 1024, g_mentions, double(driving.elapsed()) / 1000,
                     slope.taken() ? qPrintable(QString::number(slope.value * 1000, 'f', 0)) : "-");
     }
 }

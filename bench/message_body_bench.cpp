@@ -114,7 +114,8 @@ const QList<CostShape> &costShapes()
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();
-            const QString shape = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)))
+            const QString shape
+                = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)))
                 + QStringLiteral("\n\n");
             if (shape.trimmed().isEmpty())
                 continue;
@@ -125,8 +126,9 @@ const QList<CostShape> &costShapes()
         out.append({"QuotedRules450KB", QStringLiteral("> > > > ---\n").repeated(37'500)});
         out.append({"QuotedRules300KB", QStringLiteral("> > ---\n").repeated(37'500)});
         out.append({"Rules50KB", QStringLiteral("---\n\n").repeated(10'000)});
-        out.append({"Paragraphs4MiB", QStringLiteral("Some words of a long report, said plainly.\n\n")
-                                          .repeated(4 * 1024 * 1024 / 44)});
+        out.append({"Paragraphs4MiB",
+                    QStringLiteral("Some words of a long report, said plainly.\n\n")
+                        .repeated(4 * 1024 * 1024 / 44)});
         return out;
     }();
     return all;
@@ -165,22 +167,26 @@ void costs(benchmark::State &state)
         const std::size_t before = HeapGauge::liveBytes();
         std::optional<MessageBodyView> view;
         rows.append(heapOver(
-            [&] {
-                view.emplace(MarkdownContentCache::render(shape.text), MarkdownTheme::Kind::Standard);
-                view->sizeHint();
-                view->heightForWidth(640);
-                view->heightForWidth(700);
-                paintTop(*view, 700);
-            },
-            before) / bytes);
+                        [&] {
+                            view.emplace(MarkdownContentCache::render(shape.text),
+                                         MarkdownTheme::Kind::Standard);
+                            view->sizeHint();
+                            view->heightForWidth(640);
+                            view->heightForWidth(700);
+                            paintTop(*view, 700);
+                        },
+                        before)
+                    / bytes);
         wholes.append(heapOver(
-            [&] {
-                Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
-                view->sizeHint();
-                view->heightForWidth(700);
-                paintTop(*view, 700);
-            },
-            before) / bytes);
+                          [&] {
+                              Q_EMIT view->anchorClicked(
+                                  QUrl(QStringLiteral("tallowin-body:whole")));
+                              view->sizeHint();
+                              view->heightForWidth(700);
+                              paintTop(*view, 700);
+                          },
+                          before)
+                      / bytes);
     }
     state.counters["bytes"] = bytes;
     BenchFigures::count(state, "row_x", SampleFigures::Sample(rows, "no row was shown").most());

@@ -58,8 +58,12 @@ void homes(benchmark::State &state)
         for (int i = 0; i < panes; ++i) {
             auto process = std::make_unique<PtyProcess>(watch);
             QString error;
-            if (!process->start({QStringLiteral("/bin/sleep"), {QStringLiteral("300")},
-                                 {QStringLiteral("PATH=/usr/bin:/bin")}, {}, 80, 24},
+            if (!process->start({QStringLiteral("/bin/sleep"),
+                                 {QStringLiteral("300")},
+                                 {QStringLiteral("PATH=/usr/bin:/bin")},
+                                 {},
+                                 80,
+                                 24},
                                 &error)) {
                 state.SkipWithError(qPrintable(error));
                 break;

@@ -77,7 +77,8 @@ const QList<LongBody> &longBodies()
     static const QList<LongBody> all {
         {"EmptyNestedQuotes20KB", QStringLiteral("> > > > > > > >\n\n").repeated(1250)},
         {"QuotedRules450KB", QStringLiteral("> > > > ---\n").repeated(37'500)},
-        {"Table200x300", [] {
+        {"Table200x300",
+         [] {
              QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(200)
                  + QStringLiteral("\n|") + QStringLiteral("---|").repeated(200) + u'\n';
              for (int row = 0; row < 300; ++row)
@@ -86,8 +87,8 @@ const QList<LongBody> &longBodies()
              return text;
          }()},
         {"QuotedRules300KB", QStringLiteral("> > ---\n").repeated(37'500)},
-        {"Paragraphs300KB", QStringLiteral("Some words of a long report, said plainly.\n\n")
-                                .repeated(7000)},
+        {"Paragraphs300KB",
+         QStringLiteral("Some words of a long report, said plainly.\n\n").repeated(7000)},
     };
     return all;
 }
@@ -311,8 +312,8 @@ void paste(benchmark::State &state)
         quiet.start();
         stalls.append(stallOf(
             [&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier,
-                                QStringLiteral("V"));
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_V,
+                                Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("V"));
                 QCoreApplication::sendEvent(view, &press);
             },
             [&] {
@@ -365,7 +366,8 @@ std::optional<OpenedFile> largeFileOf(ObjectArtifact::Presentation presentation)
     const QString words = QStringLiteral("Notes on the checkout flow, the address step and the "
                                          "numbers it lost over the quarter.\n");
     const auto ref = [](const QString &name, const QString &mime, qint64 size) {
-        return ArtifactRef {QStringLiteral("obj_") + name, name, mime, size, ObjectArtifact::kindForMime(mime)};
+        return ArtifactRef {QStringLiteral("obj_") + name, name, mime, size,
+                            ObjectArtifact::kindForMime(mime)};
     };
     OpenedFile file;
     switch (presentation) {
@@ -392,7 +394,8 @@ std::optional<OpenedFile> largeFileOf(ObjectArtifact::Presentation presentation)
         break;
     }
     case Presentation::Svg: {
-        QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\">";
+        QByteArray svg
+            = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\">";
         for (int i = 0; i < 20'000; ++i)
             svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"7\" fill=\"#%3\"/>")
                        .arg(i % 2000)

@@ -1,6 +1,17 @@
 #include "agent_attention_registry.h"
 
 #include "foundation/agent_id.h"
+#include "foundation/snapshot_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+const QString pausedKey = QStringLiteral("paused");
+constexpr int pausedSchemaVersion = 1;
+
+} // namespace
 
 void AgentAttentionRegistry::setNeedsAttention(const QString &agentId, const QString &paneId,
                                                bool on, Need need)
@@ -56,6 +67,34 @@ std::optional<TerminalAttention::Need> AgentAttentionRegistry::need(const QStrin
     return strongest;
 }
 
+AgentPauseRegistry::AgentPauseRegistry(QString file, QObject *parent)
+    : QObject(parent)
+    , m_file(std::move(file))
+{
+    const auto contents = SnapshotFile::read(*m_file, pausedKey);
+    if (!contents || contents->schemaVersion != pausedSchemaVersion)
+        return;
+    for (const QJsonValue &id : contents->payload.toArray()) {
+        const QString agent = canonicalAgentID(id.toString().trimmed());
+        if (!agent.isEmpty())
+            m_paused.insert(agent);
+    }
+}
+
+void AgentPauseRegistry::save() const
+{
+    if (!m_file || m_file->isEmpty())
+        return;
+    if (m_paused.isEmpty()) {
+        QFile::remove(*m_file);
+        return;
+    }
+    QStringList ids(m_paused.cbegin(), m_paused.cend());
+    ids.sort();
+    SnapshotFile::write(*m_file, pausedSchemaVersion, pausedKey, QJsonArray::fromStringList(ids),
+                        SnapshotFile::Privacy::OwnerOnly);
+}
+
 void AgentPauseRegistry::setPaused(const QString &agentId, bool paused)
 {
     const QString id = canonicalAgentID(agentId);
@@ -65,6 +104,7 @@ void AgentPauseRegistry::setPaused(const QString &agentId, bool paused)
         m_paused.insert(id);
     else
         m_paused.remove(id);
+    save();
     Q_EMIT changed();
     if (!paused)
         Q_EMIT resumed(id);
@@ -76,6 +116,7 @@ bool AgentPauseRegistry::toggle(const QString &agentId)
     const bool paused = !m_paused.remove(id);
     if (paused)
         m_paused.insert(id);
+    save();
     Q_EMIT changed();
     if (!paused)
         Q_EMIT resumed(id);

@@ -38,7 +38,12 @@ class AgentPauseRegistry : public QObject
 {
     Q_OBJECT
 public:
+    // Kept in memory only.
     using QObject::QObject;
+    // Kept in `file` too, and read from it now: a pause outlives the program's end, and only
+    // the person's Resume ends it. The file (private to the user) is deleted when nobody is
+    // paused; one that does not read holds nobody.
+    explicit AgentPauseRegistry(QString file, QObject *parent = nullptr);
 
     // Notifies only when the set changed.
     void setPaused(const QString &agentId, bool paused);
@@ -53,5 +58,8 @@ Q_SIGNALS:
     void resumed(const QString &agentId);
 
 private:
+    void save() const;
+
+    std::optional<QString> m_file;
     QSet<QString> m_paused;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_invoke.h"
+#include "agents/agent_attention_registry.h"
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/terminal/terminal_registry.h"
@@ -12,9 +13,11 @@
 // marks, and the short runs of the agent CLIs through the login shell. Main thread.
 struct TerminalLeaves
 {
-    explicit TerminalLeaves(TallowinKit::Sleeper &sleeper)
+    // `pausesFile`: where the person's pauses are kept (empty: in memory only).
+    TerminalLeaves(TallowinKit::Sleeper &sleeper, const QString &pausesFile)
         : wake(sleeper)
         , busy(sleeper)
+        , pauses(pausesFile)
         , cliInvoke(sleeper)
     { }
     TerminalLeaves(const TerminalLeaves &) = delete;
@@ -25,6 +28,9 @@ struct TerminalLeaves
     // Per-agent states the views and the roster redraw from.
     AgentWakeRegistry wake;
     AgentBusyRegistry busy;
+    // Who the person paused, read by every pane's typing gate; kept in a file, so a pause
+    // outlives a quit.
+    AgentPauseRegistry pauses;
     // Short runs of the agent CLIs through the login shell.
     CLIInvoke cliInvoke;
 };

@@ -79,7 +79,8 @@ struct TerminalServices
     LaunchEnvironment launchEnvironment;
     // Per-agent states the views redraw from.
     AgentAttentionRegistry attention;
-    AgentPauseRegistry pauses;
+    // The leaves': a pause outlives a quit.
+    AgentPauseRegistry &pauses;
     // Each agent's console model.
     AgentTerminalSessions sessions;
     // What is known of each agent CLI on this computer (the setup screens share this one).

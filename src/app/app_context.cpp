@@ -136,7 +136,8 @@ AppContext::AppContext(Environment environment)
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     , m_liveState(
           std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
-    , m_terminalLeaves(std::make_unique<TerminalLeaves>(m_sleeper))
+    , m_terminalLeaves(std::make_unique<TerminalLeaves>(
+          m_sleeper, AppPaths::applicationSupportFile(QStringLiteral("paused-agents.json"))))
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
           m_clock, m_sleeper, *m_defaults, usageLogRoots(), m_terminalLeaves->registry,
           m_terminalLeaves->cliInvoke,
@@ -583,12 +584,22 @@ void AppContext::prepareResume(const QString &workspaceId)
         if (!delivery)
             return;
         delivery->pending().hold = hold;
-        if (!hold)
-            delivery->resumeHeldDeliveries();
+        if (hold)
+            return;
+        delivery->pending().awaitingAnswer.clear();
+        delivery->resumeHeldDeliveries();
+    };
+    functions.holdOnly = [service](QSet<QString> eventIds) {
+        AgentDeliveryService *delivery = service();
+        if (!delivery)
+            return;
+        delivery->pending().awaitingAnswer = std::move(eventIds);
+        delivery->pending().hold = false;
+        delivery->resumeHeldDeliveries();
     };
     functions.dropStashEvents = [service](QSet<QString> eventIds) {
-        if (AgentDeliveryService *delivery = service())
-            delivery->dropInterruptedDeliveries(eventIds);
+        AgentDeliveryService *delivery = service();
+        return delivery ? delivery->dropInterruptedDeliveries(eventIds) : QHash<QString, int>();
     };
     functions.carry = [service](QSet<QString> agentIds) {
         if (AgentDeliveryService *delivery = service())
@@ -745,6 +756,13 @@ TerminalRuntimeServices AppContext::runtimeServices()
         .onFileRequest
         = [hooks](const QString &agentId,
                   const QString &fileName) { hooks->localFileRequest(agentId, fileName); },
+        .paused = [pauses = &m_terminalLeaves->pauses](
+                      const QString &agentId) { return pauses->isPaused(agentId); },
+        .messageEnded =
+            [arcs = &m_conversations->replyArcs](const QString &messageId) {
+                const std::optional<ReplyArcState> arc = arcs->arc(messageId);
+                return arc && arc->stage.endsTheWork();
+            },
     };
 }
 

@@ -123,6 +123,8 @@ QString stageName(ReplyArcStage::Kind kind)
         return QStringLiteral("waitingForTurn");
     case ReplyArcStage::Kind::NotAnsweredBeforeQuit:
         return QStringLiteral("notAnsweredBeforeQuit");
+    case ReplyArcStage::Kind::TurnFailed:
+        return QStringLiteral("turnFailed");
     }
     return QStringLiteral("sent");
 }

@@ -67,8 +67,8 @@ QCoro::Task<> InterruptedRoom::continueRoom(QString agentId, std::optional<QStri
     if (!self || !asked)
         co_return;
     resumes->markAsked(key);
-    const QJsonObject body
-        = continueAnswerBody(agentId, subjectId, key, RoomResume::questionText(title));
+    const QJsonObject body = continueAnswerBody(
+        agentId, subjectId, key, RoomResume::questionText(title, resumes->lastRunEnd()));
     APIRequest apiRequest = APIRequest::withJson(
         HTTPMethod::Post, TallowinKit::workspacePath(*workspaceId) + QStringLiteral("/events"),
         body);

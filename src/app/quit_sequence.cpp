@@ -39,11 +39,12 @@ QuitConfirmationText quitConfirmationText(int workingCount)
 }
 
 QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkingState &working,
-                            const QDateTime &now)
+                            const QDateTime &now,
+                            const std::function<bool(const QString &agentId)> &pausedAtRest)
 {
     QStringList ids;
     for (const QString &agentId : panes.liveAgentIds()) {
-        if (working.isWorking(agentId, now))
+        if (working.isWorking(agentId, now) && !pausedAtRest(agentId))
             ids.append(agentId);
     }
     return ids;

@@ -23,9 +23,12 @@ QuitConfirmationText quitConfirmationText(int workingCount);
 class TerminalPaneRegistry;
 class AgentWorkingState;
 
-// The agents with a live pane that are working at `now`; an open but idle pane does not count.
+// The agents with a live pane that are working at `now`; an open but idle pane does not count,
+// nor one the person paused whose pane shows no turn (`pausedAtRest`): it reads "Paused"
+// everywhere else, and its pause outlives the quit.
 QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkingState &working,
-                            const QDateTime &now);
+                            const QDateTime &now,
+                            const std::function<bool(const QString &agentId)> &pausedAtRest);
 
 // What the quit sequence needs of the rest of the program, each given when it is made.
 struct QuitCollaborators

@@ -18,6 +18,7 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
 #include "discussion/conversation_services.h"
+#include "foundation/app_paths.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
@@ -497,6 +498,14 @@ QCoro::Task<> AppContext::repairMCPConfigs()
 
 void AppContext::setPendingCrashEvidence(std::optional<CrashEvidence> evidence)
 {
+    // What the start says of the work the last run left says how that run ended.
+    LastRunEnd end = LastRunEnd::Quit;
+    if (evidence && evidence->kind == CrashKind::Crashed)
+        end = LastRunEnd::Crashed;
+    else if (evidence && evidence->kind == CrashKind::UncleanExit)
+        end = LastRunEnd::EndedUnquit;
+    m_coordination->interruptedWork.setLastRunEnd(end);
+    m_rooms->resumes.setLastRunEnd(end);
     m_pendingCrashEvidence
         = evidence ? std::make_unique<CrashEvidence>(std::move(*evidence)) : nullptr;
 }
@@ -528,6 +537,8 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
     // What was stashed waits until the resume scan has looked at it.
     if (AgentDeliveryService *delivery = m_workspaceGraph->deliveryService())
         delivery->pending().hold = true;
+    // Each message's receipt reads as it was when the last run ended.
+    m_conversations->replyArcs.keepIn(AppPaths::idFile(QStringLiteral("reply-arcs"), workspaceId));
 }
 
 namespace {

@@ -83,10 +83,10 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
 
     const AgentDeliveryService::Registries &registries = shared.registries;
     m_responders = std::make_unique<WorkspaceResponders>(
-        WorkspaceResponders::Workspace {m_workspaceId, shared.subscriber, *m_subscriptions,
-                                        *m_directory, registries.localPresence, *m_dispatchMonitor,
-                                        shared.terminals, shared.telemetry, clock, shared.sleeper,
-                                        api, [this] { return m_delivery.get(); }},
+        WorkspaceResponders::Workspace {
+            m_workspaceId, shared.subscriber, *m_subscriptions, *m_directory,
+            registries.localPresence, registries.pauses, *m_dispatchMonitor, shared.terminals,
+            shared.telemetry, clock, shared.sleeper, api, [this] { return m_delivery.get(); }},
         shared.responders);
     m_notePublisher = std::make_unique<WorkspaceNotePublisher>(
         *m_subscriptions, m_workspaceId, shared.subscriber, &shared.serviceStatus);
@@ -113,7 +113,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         [health](bool reached) { health->recordPoll(reached); },
         // The question goes out under the key this run's resume answers are recorded by.
         [resumes](const QString &roomId, const QString &title, const QString &coordinator) {
-            return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
+            return RoomResume::questionPayload(resumes->key(roomId), title, coordinator,
+                                               resumes->lastRunEnd());
         },
         // The kickoff question goes out as the room's "kickoff:" decision request.
         [](const QString &roomId, const QString &text, const QString &coordinator) {

@@ -1,5 +1,6 @@
 #include "workspace_responders.h"
 
+#include "agents/agent_attention_registry.h"
 #include "agents/ports/terminal_recorders.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -198,6 +199,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                     return canonicalAgentID(id) == agentId;
                 });
             },
+        .paused = [pauses = &workspace.pauses](
+                      const QString &agentId) { return pauses->isPaused(agentId); },
         .syncPresence = [delivery]() -> QCoro::Task<> {
             if (AgentDeliveryService *service = delivery())
                 co_await service->hostSessionSync().runPresenceSync();

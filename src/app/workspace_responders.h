@@ -11,6 +11,7 @@
 class APIClient;
 class AgentControlActions;
 class AgentDeliveryService;
+class AgentPauseRegistry;
 class ApiAgentSupport;
 class CLICatalogSource;
 class CLIInvoke;
@@ -82,6 +83,8 @@ public:
         CoordinatorDirectory &directory;
         // What this computer's panes run, as its last presence sync saw them.
         const LocalHostPresence &localPresence;
+        // Who the person paused: not woken.
+        const AgentPauseRegistry &pauses;
         CoordinatorDispatchMonitor &monitor;
         TerminalRegistry &terminals;
         DispatchTelemetrySink &telemetry;

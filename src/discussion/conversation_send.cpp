@@ -26,8 +26,9 @@ QStringList messageMentions(const QStringList &given, const SendScope &scope,
         }
         bool fallback = false;
         if (workspaceCoordinator.kind != WorkspaceCoordinator::Kind::Unknown) {
+            // A room's "@all" is its team: a room without one has nobody it reaches.
             if (scope.roomID)
-                fallback = gateOpen;
+                fallback = gateOpen && !seatedIds.isEmpty();
             else
                 fallback = scope.mode.kind() != DiscussionMode::Kind::Discussion
                     || scope.coordinatorResolved;

@@ -38,7 +38,8 @@ struct StaffingAnswerInput
 // The mentions a message is sent with: the caller's when given; else the room's or discussion's
 // coordinator, else the workspace coordinator, when the coordinator check passes; else "all"
 // when the fallback is allowed (never while the workspace coordinator is not known, and in a
-// room only once its overrides are known); then "all" expands to the room's seated agents.
+// room only once its overrides are known and while it seats a team); then "all" expands to the
+// room's seated agents.
 QStringList messageMentions(const QStringList &given, const SendScope &scope,
                             const WorkspaceCoordinator &workspaceCoordinator,
                             bool roomOverridesResolved, const QList<DiscussionAgent> &agents,

@@ -81,3 +81,10 @@ void MessageDeliveryRegistry::markStopped(const QString &id, const QString &agen
     m_replyArcs.markStopped(id, agentId, reached);
     Q_EMIT stopped(id, agentId, reached);
 }
+
+void MessageDeliveryRegistry::markTurnFailed(const QString &id, const QString &agentId,
+                                             const QString &error)
+{
+    m_replyArcs.markTurnFailed(id, agentId, error);
+    Q_EMIT turnFailed(id, agentId);
+}

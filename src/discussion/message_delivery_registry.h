@@ -44,12 +44,16 @@ public:
     void markWaitingForTurn(const QString &id, const QString &agentId) override;
     // Settles the message's reply arc: the stop caught it.
     void markStopped(const QString &id, const QString &agentId, bool reached) override;
+    // Settles the message's reply arc: its turn failed.
+    void markTurnFailed(const QString &id, const QString &agentId, const QString &error) override;
 
 Q_SIGNALS:
     // A receipt moved (landing times alone are not announced).
     void changed();
     // The person's stop caught the message at the agent (in its turn when `reached`).
     void stopped(const QString &messageId, const QString &agentId, bool reached);
+    // The agent's turn for the message ended in its coding tool's error.
+    void turnFailed(const QString &messageId, const QString &agentId);
 
 private:
     ReplyArcRegistry &m_replyArcs;

@@ -1,6 +1,10 @@
 #include "reply_arc_registry.h"
 
 #include "foundation/agent_id.h"
+#include "foundation/snapshot_file.h"
+
+#include <QFile>
+#include <QJsonObject>
 
 namespace {
 
@@ -28,6 +32,7 @@ int deliveryRank(const ReplyArcStage &stage)
     case Kind::NeedsYou:
     case Kind::Stopped:
     case Kind::NotAnsweredBeforeQuit:
+    case Kind::TurnFailed:
         break;
     }
     return 100;
@@ -50,6 +55,28 @@ QString captionName(const QString &agentName)
         --end;
     const QString name = agentName.mid(begin, end - begin);
     return name.isEmpty() ? QStringLiteral("the agent") : name;
+}
+
+const QString keptArcsKey = QStringLiteral("arcs");
+constexpr int keptArcsSchema = 1;
+
+// The settled stages a conversation reading its history again could not tell.
+bool isKeptAcrossRestarts(const ReplyArcStage &stage)
+{
+    using Kind = ReplyArcStage::Kind;
+    return stage.kind == Kind::Stopped || stage.kind == Kind::TurnFailed
+        || stage.kind == Kind::NotAnsweredBeforeQuit || stage.kind == Kind::NeedsYou;
+}
+
+std::optional<ReplyArcStage::Kind> keptKindNamed(const QString &name)
+{
+    using Kind = ReplyArcStage::Kind;
+    for (const Kind kind :
+         {Kind::Stopped, Kind::TurnFailed, Kind::NotAnsweredBeforeQuit, Kind::NeedsYou}) {
+        if (ReplyArcStage {kind}.name() == name)
+            return kind;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -79,6 +106,8 @@ QString ReplyArcStage::name() const
         return QStringLiteral("waitingForTurn");
     case Kind::NotAnsweredBeforeQuit:
         return QStringLiteral("notAnsweredBeforeQuit");
+    case Kind::TurnFailed:
+        return QStringLiteral("turnFailed");
     case Kind::Delivered:
         break;
     }
@@ -112,6 +141,7 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
     case Kind::Stopped:
     case Kind::WaitingForTurn:
     case Kind::NotAnsweredBeforeQuit:
+    case Kind::TurnFailed:
         break;
     }
     return ageCap;
@@ -120,8 +150,78 @@ double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
 void ReplyArcRegistry::store(ReplyArcState arc)
 {
     const QString id = arc.eventId;
+    remember(id, arc.stage);
     m_arcs.insert(id, std::move(arc));
     Q_EMIT changed();
+}
+
+void ReplyArcRegistry::remember(const QString &eventId, const ReplyArcStage &stage)
+{
+    if (!m_file)
+        return;
+    const bool keep = isKeptAcrossRestarts(stage);
+    if (keep ? m_kept.value(eventId) == stage && m_kept.contains(eventId)
+             : !m_kept.contains(eventId))
+        return;
+    if (keep) {
+        if (!m_kept.contains(eventId))
+            m_keptOrder.append(eventId);
+        m_kept.insert(eventId, stage);
+        while (m_keptOrder.size() > maxEntries)
+            m_kept.remove(m_keptOrder.takeFirst());
+    } else {
+        m_kept.remove(eventId);
+        m_keptOrder.removeOne(eventId);
+    }
+    if (m_kept.isEmpty()) {
+        QFile::remove(*m_file);
+        return;
+    }
+    QJsonObject arcs;
+    for (const QString &id : std::as_const(m_keptOrder)) {
+        const ReplyArcStage &kept = m_kept.value(id);
+        arcs.insert(id,
+                    QJsonObject {{QStringLiteral("kind"), kept.name()},
+                                 {QStringLiteral("value"), kept.value},
+                                 {QStringLiteral("reached"), kept.reached},
+                                 {QStringLiteral("detail"), kept.detail}});
+    }
+    SnapshotFile::write(*m_file, keptArcsSchema, keptArcsKey, arcs,
+                        SnapshotFile::Privacy::OwnerOnly);
+}
+
+void ReplyArcRegistry::keepIn(const QString &file)
+{
+    m_file = file;
+    m_kept.clear();
+    m_keptOrder.clear();
+    const auto contents = SnapshotFile::read(file, keptArcsKey);
+    if (!contents || contents->schemaVersion != keptArcsSchema)
+        return;
+    const QJsonObject arcs = contents->payload.toObject();
+    for (auto it = arcs.begin(); it != arcs.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        const std::optional<ReplyArcStage::Kind> kind
+            = keptKindNamed(entry.value(QStringLiteral("kind")).toString());
+        if (it.key().isEmpty() || !kind)
+            continue;
+        const ReplyArcStage stage {*kind,
+                                   entry.value(QStringLiteral("value")).toString(),
+                                   0,
+                                   0,
+                                   entry.value(QStringLiteral("reached")).toBool(),
+                                   entry.value(QStringLiteral("detail")).toString()};
+        m_kept.insert(it.key(), stage);
+        m_keptOrder.append(it.key());
+    }
+    // What this run settled already stands; the rest reads where it settled, read already or
+    // not.
+    for (const QString &id : std::as_const(m_keptOrder)) {
+        const auto open = m_arcs.constFind(id);
+        if ((open != m_arcs.cend() && open->stage.isSettled()) || m_settledEarly.contains(id))
+            continue;
+        settleOrKeep(id, m_kept.value(id));
+    }
 }
 
 void ReplyArcRegistry::begin(const QString &eventId, const QString &scope, qint64 seq,
@@ -167,6 +267,7 @@ void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage 
         if (m_settledEarly.size() >= maxEntries)
             m_settledEarly.clear();
         m_settledEarly.insert(eventId, stage);
+        remember(eventId, stage);
         Q_EMIT markedEarly(eventId);
         return;
     }
@@ -181,6 +282,12 @@ void ReplyArcRegistry::settleOrKeep(const QString &eventId, const ReplyArcStage 
 void ReplyArcRegistry::markNotAnsweredBeforeQuit(const QString &eventId)
 {
     settleOrKeep(eventId, ReplyArcStage::notAnsweredBeforeQuit());
+}
+
+void ReplyArcRegistry::markTurnFailed(const QString &eventId, const QString &agent,
+                                      const QString &error)
+{
+    settleOrKeep(eventId, ReplyArcStage::turnFailed(canonicalAgentID(agent), error));
 }
 
 void ReplyArcRegistry::prune()
@@ -337,7 +444,8 @@ void ReplyArcRegistry::observeReply(const QString &scope, const QString &agentId
         const bool answerable = !arc.stage.isSettled()
             || arc.stage.kind == ReplyArcStage::Kind::NeedsYou
             || arc.stage.kind == ReplyArcStage::Kind::Stopped
-            || arc.stage.kind == ReplyArcStage::Kind::NotAnsweredBeforeQuit;
+            || arc.stage.kind == ReplyArcStage::Kind::NotAnsweredBeforeQuit
+            || arc.stage.kind == ReplyArcStage::Kind::TurnFailed;
         if (arc.scope != scope || !answerable || (target && arc.eventId != *target)
             || arc.seq >= seq || (!arc.responders.isEmpty() && !arc.responders.contains(agent)))
             continue;
@@ -375,6 +483,9 @@ void ReplyArcRegistry::sweep(const QDateTime &now)
 
 void ReplyArcRegistry::reset()
 {
+    m_file.reset();
+    m_kept.clear();
+    m_keptOrder.clear();
     m_settledEarly.clear();
     m_reportedEarly.clear();
     if (m_arcs.isEmpty())
@@ -431,6 +542,7 @@ std::optional<AgentLiveState> holdingState(const ReplyArcStage &stage,
     case Kind::NeedsYou:
     case Kind::Stopped:
     case Kind::NotAnsweredBeforeQuit:
+    case Kind::TurnFailed:
         return std::nullopt;
     }
     const AgentLiveState state = agentLiveState(*agent);
@@ -515,6 +627,9 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
         return QStringLiteral("Delivering\u2026");
     case Kind::NotAnsweredBeforeQuit:
         return QStringLiteral("Not answered before Dizuri quit \u2014 resend it to ask again");
+    case Kind::TurnFailed:
+        // Its row's "Resend" sends it again.
+        return name + QStringLiteral("\u2019s turn ended in an error: ") + stage.detail;
     case Kind::WaitingForTurn:
         return QStringLiteral("Waiting for ") + name
             + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name
@@ -574,6 +689,8 @@ Glyph glyph(const ReplyArcStage &stage, bool observed,
         return {false, QStringLiteral("terminal"), Tone::Muted};
     case Kind::NotAnsweredBeforeQuit:
         return {false, QStringLiteral("arrow.clockwise"), Tone::Muted};
+    case Kind::TurnFailed:
+        return {false, QStringLiteral("exclamationmark.circle"), Tone::Warning};
     case Kind::Delivered:
         break;
     }

@@ -35,7 +35,10 @@ struct ReplyArcStage
         // The program quit before it was answered, and the restart did not carry it (a stop
         // caught it, its agent was paused or not left running, it was carried once already, or
         // the person chose not to resume): the person may send it again.
-        NotAnsweredBeforeQuit
+        NotAnsweredBeforeQuit,
+        // The agent's (`value`) turn for it ended in its coding tool's error (`detail`, as the
+        // tool said it): the person may send it again.
+        TurnFailed
     };
 
     Kind kind = Kind::Sent;
@@ -45,6 +48,7 @@ struct ReplyArcStage
     int attempt = 0; // chasing: attempt `attempt` of `of`
     int of = 0;
     bool reached = false; // stopped: the message had reached the agent
+    QString detail; // turnFailed: what the coding tool said
 
     static ReplyArcStage waking(const QString &agent) { return {Kind::Waking, agent}; }
     static ReplyArcStage held(const QString &agent) { return {Kind::Held, agent}; }
@@ -67,10 +71,21 @@ struct ReplyArcStage
         return {Kind::WaitingForTurn, agent};
     }
     static ReplyArcStage notAnsweredBeforeQuit() { return {Kind::NotAnsweredBeforeQuit}; }
+    static ReplyArcStage turnFailed(const QString &agent, const QString &error)
+    {
+        return {Kind::TurnFailed, agent, 0, 0, false, error};
+    }
 
     bool isSettled() const
     {
         return kind == Kind::Answered || kind == Kind::NeedsYou || kind == Kind::Stopped
+            || kind == Kind::NotAnsweredBeforeQuit || kind == Kind::TurnFailed;
+    }
+    // Settled where nothing more is done for it (stopped, failed, or left by a restart): no
+    // nudge types for it any longer. A message that needs the person is still followed up.
+    bool endsTheWork() const
+    {
+        return kind == Kind::Stopped || kind == Kind::TurnFailed
             || kind == Kind::NotAnsweredBeforeQuit;
     }
     // The case name ("waking", "needsYou", ...), as the debug mirror lists it.
@@ -95,8 +110,10 @@ struct ReplyArcState
 // The reply arcs of the selected workspace, keyed by the message's event id: the send path and
 // the feed begin them, receipts promote them, supervision follows up and hands over, agent
 // replies answer them and sweeps settle those that stopped moving. Holds at most 200, settled
-// ones evicted first. Passive: it starts no timer. `changed` follows each changed arc. The
-// composition root owns the one instance. Main thread.
+// ones evicted first. What a settled arc says that its history cannot tell again (stopped, its
+// turn failed, not answered before a quit, needs the person) is kept in the workspace's file,
+// so a restart reads each message's receipt as it was. Passive: it starts no timer. `changed`
+// follows each changed arc. The composition root owns the one instance. Main thread.
 class ReplyArcRegistry : public QObject
 {
     Q_OBJECT
@@ -125,6 +142,9 @@ public:
     // arc settles there (or begins there, when no conversation has read it yet); only an answer
     // moves it on.
     void markNotAnsweredBeforeQuit(const QString &eventId);
+    // The agent's turn for the message ended in its coding tool's error: the arc settles there
+    // (or begins there); only an answer moves it on.
+    void markTurnFailed(const QString &eventId, const QString &agent, const QString &error);
     void markChasing(const QString &eventId, int attempt, int cap);
     void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.
@@ -133,7 +153,11 @@ public:
                               const std::optional<QString> &parentId, bool isReadyAnnouncement);
     // Settles the open arcs that are too old or quiet beyond their stage's limit at `now`.
     virtual void sweep(const QDateTime &now);
+    // Forgets every arc (a workspace left), and the file too.
     void reset();
+    // Keeps what the arcs settle at in `file` (private to the user), and takes up what it kept
+    // from earlier runs: a message read again begins where it settled.
+    void keepIn(const QString &file);
 
     std::optional<ReplyArcState> arc(const QString &eventId) const;
     // A report waits for the message's arc to begin: a conversation that reads the message
@@ -157,6 +181,8 @@ private:
     // Settles the arc at `stage`, or keeps the stage for an arc not begun yet.
     void settleOrKeep(const QString &eventId, const ReplyArcStage &stage);
     std::optional<ReplyArcStage> takeReportedEarly(const QString &eventId);
+    // Keeps the stage of a settled arc its history cannot tell again, or forgets it.
+    void remember(const QString &eventId, const ReplyArcStage &stage);
 
     const TallowinKit::Clock &m_clock;
     QHash<QString, ReplyArcState> m_arcs;
@@ -167,6 +193,10 @@ private:
     // `begin`; emptied whole past `maxEntries` (the messages of agents, which no arc follows,
     // pass through it too).
     QHash<QString, ReplyArcStage> m_reportedEarly;
+    // What the file keeps, the oldest first.
+    std::optional<QString> m_file;
+    QHash<QString, ReplyArcStage> m_kept;
+    QStringList m_keptOrder;
 };
 
 // The caption under a person's message: its text and glyph per stage. `agentName` is the name

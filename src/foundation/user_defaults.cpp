@@ -62,16 +62,18 @@ UserDefaults::UserDefaults(QObject *parent)
     checkStorage();
 }
 
-std::optional<QString> UserDefaults::storageProblemOf(const QString &filePath)
+std::optional<UserDefaults::StorageProblem> UserDefaults::storageProblemOf(const QString &filePath)
 {
     const QFileInfo file(filePath);
     const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
     if (file.exists()) {
         QFile readable(filePath);
         if (file.isDir() || !readable.open(QIODevice::ReadOnly))
-            return QStringLiteral("Dizuri can't read its settings (%1), so every setting is at "
-                                  "its default and a change to one is not kept.")
-                .arg(shown);
+            return StorageProblem {
+                QStringLiteral("Settings can't be read"),
+                QStringLiteral("Dizuri can't read its settings (%1), so every setting is at "
+                               "its default and a change to one is not kept.")
+                    .arg(shown)};
     }
     // What the settings are written in: the file where it is, else the nearest folder there
     // (the settings' own folders are made when they are missing). Tried by writing, since
@@ -88,9 +90,10 @@ std::optional<QString> UserDefaults::storageProblemOf(const QString &filePath)
         writable = QFileInfo(folder).isDir() && probe.open();
     }
     if (!writable)
-        return QStringLiteral("Dizuri can't save its settings (%1): a change to one lasts only "
-                              "until it quits.")
-            .arg(shown);
+        return StorageProblem {QStringLiteral("Settings aren't being kept"),
+                               QStringLiteral("Dizuri can't save its settings (%1): a change to "
+                                              "one lasts only until it quits.")
+                                   .arg(shown)};
     return std::nullopt;
 }
 
@@ -98,7 +101,7 @@ void UserDefaults::checkStorage()
 {
     m_storageProblem = storageProblemOf(m_settings->fileName());
     if (m_storageProblem)
-        qCWarning(lcDesktop).noquote() << *m_storageProblem;
+        qCWarning(lcDesktop).noquote() << m_storageProblem->message;
 }
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)

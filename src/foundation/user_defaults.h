@@ -44,12 +44,19 @@ public:
     void clear();
 
     // Why the settings are not what the person stored, or will not be kept: the file cannot be
-    // read (then every setting is its default), or its folder cannot be written (then a change
-    // lasts until the program quits). Found once, when the defaults are made, and logged then;
-    // none when the file is read and written as it should be.
-    const std::optional<QString> &storageProblem() const { return m_storageProblem; }
+    // read (then every setting is its default and nothing is kept), or its folder cannot be
+    // written (then a change lasts until the program quits). Its title names which of the two,
+    // its message says what follows, with the file's path.
+    struct StorageProblem
+    {
+        QString title;
+        QString message;
+    };
+    // Found once, when the defaults are made, and logged then; none when the file is read and
+    // written as it should be.
+    const std::optional<StorageProblem> &storageProblem() const { return m_storageProblem; }
     // The same for a settings file at `filePath`, tried as it is now.
-    static std::optional<QString> storageProblemOf(const QString &filePath);
+    static std::optional<StorageProblem> storageProblemOf(const QString &filePath);
 
 Q_SIGNALS:
     void changed(const QString &key);
@@ -59,5 +66,5 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
-    std::optional<QString> m_storageProblem;
+    std::optional<StorageProblem> m_storageProblem;
 };

@@ -20,14 +20,22 @@ std::optional<MemoryFactDTO> MemoryFactDTO::fromJson(const QJsonValue &value)
 
 std::optional<MemoryFactDTO> MemoryFactDTO::ofObject(const MemoryObjectDTO &object)
 {
-    if (object.type != QLatin1String("fact") || !object.content)
+    return ofContent(object.type, object.content, object.id, object.updatedAt);
+}
+
+std::optional<MemoryFactDTO> MemoryFactDTO::ofContent(const QString &type,
+                                                      const std::optional<JSONValue> &content,
+                                                      const QString &objectId,
+                                                      const QString &updatedAt)
+{
+    if (type != QLatin1String("fact") || !content)
         return std::nullopt;
-    const std::optional<QString> key = stringMember(object.content, QStringLiteral("key"));
+    const std::optional<QString> key = stringMember(content, QStringLiteral("key"));
     if (!key || key->isEmpty())
         return std::nullopt;
-    return MemoryFactDTO {*key, (*object.content)[QStringLiteral("value")],
-                          stringMember(object.content, QStringLiteral("description")), object.id,
-                          object.updatedAt};
+    return MemoryFactDTO {*key, (*content)[QStringLiteral("value")],
+                          stringMember(content, QStringLiteral("description")), objectId,
+                          updatedAt};
 }
 
 bool operator==(const MemoryFactDTO &a, const MemoryFactDTO &b)

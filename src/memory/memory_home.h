@@ -29,6 +29,11 @@ struct MemoryFactDTO
     // The fact a memory object of type "fact" holds, read from its content's "key", "value"
     // and "description"; none for any other object or one without a text key.
     static std::optional<MemoryFactDTO> ofObject(const MemoryObjectDTO &object);
+    // The same of an object's type and content, wherever the object was read.
+    static std::optional<MemoryFactDTO> ofContent(const QString &type,
+                                                  const std::optional<JSONValue> &content,
+                                                  const QString &objectId,
+                                                  const QString &updatedAt);
     friend bool operator==(const MemoryFactDTO &a, const MemoryFactDTO &b);
 
     // The value as shown: a text unchanged, a whole number in the 64-bit range without a

@@ -130,13 +130,6 @@ QCoro::Task<APIResult<Data>> APIWorkPackagesService::send(HTTPMethod method, QSt
     }
 }
 
-QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>> APIWorkPackagesService::list()
-{
-    QString listPath = path(QStringLiteral("/work-packages?limit=100&include_archived=true"));
-    co_return co_await send<QList<WorkPackageSummaryDTO>>(HTTPMethod::Get, std::move(listPath),
-                                                          std::nullopt);
-}
-
 QCoro::Task<APIResult<void>> APIWorkPackagesService::setArchived(QStringList ids, bool archived)
 {
     QString target

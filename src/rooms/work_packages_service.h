@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_client.h"
+#include "api/list_records.h"
 #include "coordination/board/work_package_records.h"
 #include "coordination/board/work_package_summary.h"
 
@@ -77,7 +78,8 @@ class WorkPackagesService
 public:
     virtual ~WorkPackagesService() = default;
 
-    // Up to 100 rooms, archived ones included, in the server's order: one request, no paging.
+    // Every room, archived ones included, in the server's order, read page by page to the
+    // list's end.
     virtual QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>> list() = 0;
     // Archives or restores the objects, in one request even for none.
     virtual QCoro::Task<APIResult<void>> setArchived(QStringList ids, bool archived) = 0;
@@ -122,6 +124,9 @@ public:
 
     const QString &workspaceId() const { return m_workspaceId; }
 
+    // How the rooms list is read: by position, a page of `roomsPage` rooms at most, to its end.
+    static constexpr int roomsPage = 100;
+    static RecordsReading roomsReading(const QString &workspaceId);
     QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>> list() override;
     QCoro::Task<APIResult<void>> setArchived(QStringList ids, bool archived) override;
     QCoro::Task<APIResult<WorkPackageDetailDTO>> detail(QString roomId) override;

@@ -6,6 +6,7 @@
 #include "tallowin_kit/agent_intro.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/catalog/cli_catalog.h"
+#include "teams/personas/model_ladder.h"
 #include "teams/personas/model_resolution.h"
 
 #include <QMap>
@@ -119,6 +120,26 @@ QStringList recastOptions(const AgentRecipe &persona, const CLIReadinessMap &rea
             options.append(kind);
     }
     return options;
+}
+
+std::optional<QString> portableKind(const AgentRecipe &persona, const CLIReadinessMap &readiness,
+                                    const CLIModelMap &liveModels)
+{
+    if (!availability(persona, readiness, liveModels).isBlocked())
+        return std::nullopt;
+    const QStringList options = recastOptions(persona, readiness, false);
+    return options.size() == 1 ? std::optional(options.first()) : std::nullopt;
+}
+
+QList<AgentRecipe> asTheyRunHere(const QList<AgentRecipe> &personas,
+                                 const CLIReadinessMap &readiness, const CLIModelMap &liveModels)
+{
+    QList<AgentRecipe> here;
+    for (const AgentRecipe &persona : personas) {
+        const std::optional<QString> kind = portableKind(persona, readiness, liveModels);
+        here.append(kind ? switchedToKind(persona, *kind) : persona);
+    }
+    return here;
 }
 
 QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,

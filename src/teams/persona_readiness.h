@@ -54,6 +54,13 @@ PersonaAvailability availability(const AgentRecipe &persona, const CLIReadinessM
 // order.
 QStringList recastOptions(const AgentRecipe &persona, const CLIReadinessMap &readiness,
                           bool codingToolsOnly);
+// The one other tool usable here that a persona blocked here moves to (its tier's model there);
+// none while the persona runs here, and when no tool or several could take it.
+std::optional<QString> portableKind(const AgentRecipe &persona, const CLIReadinessMap &readiness,
+                                    const CLIModelMap &liveModels);
+// The personas as they would run here: each that `portableKind` moves, on that tool.
+QList<AgentRecipe> asTheyRunHere(const QList<AgentRecipe> &personas,
+                                 const CLIReadinessMap &readiness, const CLIModelMap &liveModels);
 // At most one blocker per tool kind, in ascending order of kind.
 QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,
                         const CLIModelMap &liveModels);

@@ -105,6 +105,8 @@ public:
     QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const override;
     QHash<QString, QString> retiredNamesByAgentKey() const override { return m_retiredNames; }
     // The room coordinator follow-up: each writes the registry with its own reason word.
+    // The room's coordinator override; none without one.
+    std::optional<QString> roomCoordinator(const QString &roomId) const;
     void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
                                           const std::optional<QString> &leadRecipeId);
     void syncLeadCoordinator(const QString &roomId, const QString &teamId);
@@ -245,8 +247,9 @@ private:
 
     void reseedRoom(const QString &roomId, const std::optional<QString> &lead);
     // The room (a board's room for a board) when it runs a team of its own rather than the
-    // current one: it is bound to another deployed team and no member of the current team has a
-    // seat in it. None without a current team, a room, or such a binding.
+    // current one, or none: it is bound to another deployed team, or it is a room of the
+    // workspace bound to no team, and no member of the current team has a seat in it. None
+    // without a current team or a room, and for a scope that is no room (a team's own).
     std::optional<QString> roomOfItsOwnTeam(const std::optional<QString> &roomId) const;
 
     RecipeFiles m_files;

@@ -8,7 +8,10 @@
 #include "task_runner.h"
 #include "terminal_doubles.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,37 @@ struct Sessions
         },
         telemetry, [this](const QString &id) { forgotten << id; }};
 };
+
+// A pause outlives the program: kept in its file (private to the user, gone when nobody is
+// paused) and read again by the next run's registry; a file that does not read pauses nobody.
+TEST(AgentPauseRegistryTest, APauseIsKeptInItsFileAndReadAtTheNextStart)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath("paused-agents.json");
+    {
+        AgentPauseRegistry registry(file);
+        registry.setPaused("Claude-MCP", true);
+        registry.toggle("codex");
+        EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0);
+    }
+    {
+        AgentPauseRegistry registry(file);
+        EXPECT_EQ(registry.paused(), (QSet<QString> {"claude", "codex"}));
+        registry.setPaused("claude", false);
+        registry.toggle("codex");
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_TRUE(AgentPauseRegistry(file).paused().isEmpty());
+    for (const QByteArray &unreadable :
+         {QByteArray("not json"), QByteArray(R"({"schemaVersion":2,"paused":["claude"]})"),
+          QByteArray(R"({"schemaVersion":1,"paused":"claude"})")}) {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write(unreadable);
+        written.close();
+        EXPECT_TRUE(AgentPauseRegistry(file).paused().isEmpty()) << unreadable.constData();
+    }
+}
 
 TEST(AgentTerminalSessionsTest, OneModelPerAgentWhateverTheFolder)
 {

@@ -302,14 +302,68 @@ INSTANTIATE_TEST_SUITE_P(
                        "codex-0.177.3-wrapped-dispatch-70x20", std::nullopt, false, 20, 70}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The fake CLI's failed turn is Claude Code's own: the line it ends in and the box after it are
-// drawn byte for byte as the recording has them.
-TEST(FakeCliScreensTest, AFailedTurnIsDrawnAsClaudeCodeDrawsIt)
+// The fake CLI's failed turn is each CLI's own: the line it ends in (and Claude Code's box after
+// it) are drawn byte for byte as the recordings have them.
+TEST(FakeCliScreensTest, AFailedTurnIsDrawnAsEachCliDrawsIt)
 {
-    const QByteArray recording = recorded("claude-2.1.358-error-turn-97x28");
-    EXPECT_TRUE(recording.contains(RecordedScreens::claudeErrorLine));
-    EXPECT_TRUE(recording.contains(RecordedScreens::claudeRetryPlaceholder));
+    const QByteArray claude = recorded("claude-2.1.358-error-turn-97x28");
+    EXPECT_TRUE(claude.contains(RecordedScreens::claudeErrorLine));
+    EXPECT_TRUE(claude.contains(RecordedScreens::claudeRetryPlaceholder));
+    EXPECT_TRUE(
+        recorded("codex-0.177.4-error-turn-97x28").contains(RecordedScreens::codexErrorLine));
 }
+
+struct TurnErrorCase
+{
+    const char *name;
+    TerminalProfile profile;
+    const char *recording;
+    std::optional<QString> error;
+    int rows = 28;
+    int columns = 97;
+};
+
+class RecordedTurnErrorTest : public ::testing::TestWithParam<TurnErrorCase>
+{
+};
+
+// What a failed turn says is read from the last line the CLI printed above its input line; a
+// screen whose last turn did not fail says none.
+TEST_P(RecordedTurnErrorTest, ReadsTheErrorTheLastTurnEndedIn)
+{
+    const TurnErrorCase &c = GetParam();
+    const auto dialect = screenDialect(c.profile);
+    for (const uint64_t seed : {1u, 2u}) {
+        const QString screen
+            = replayed(c.recording, seed, TerminalSurface::Reading::Drawn, c.rows, c.columns);
+        EXPECT_EQ(dialect->turnError(screen), c.error) << seed << "\n" << qPrintable(screen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordedTurnErrorTest,
+    ::testing::Values(
+        TurnErrorCase {"ClaudeWithNoNetwork",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.358-error-turn-97x28",
+                       QStringLiteral("API Error: Can't reach the API server \u2014 check your "
+                                      "internet or DNS (ENOTFOUND)")},
+        TurnErrorCase {"ClaudeSignedOut", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.358-not-logged-in-97x28",
+                       QStringLiteral("Not logged in \u00B7 Please run /login")},
+        TurnErrorCase {"CodexRefusedByItsProvider",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.4-error-turn-97x28",
+                       QStringLiteral("The model `gpt-5.1-codex` does not exist or you do not have "
+                                      "access to it.")},
+        TurnErrorCase {"ClaudeIdle", *TerminalProfiles::fromRawValue(QStringLiteral("claude")),
+                       "claude-2.1.351-idle", std::nullopt, 40, 120},
+        TurnErrorCase {"CodexIdle", *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.3-idle", std::nullopt, 40, 120},
+        TurnErrorCase {"CodexHoldingATypedDispatch",
+                       *TerminalProfiles::fromRawValue(QStringLiteral("codex")),
+                       "codex-0.177.3-wrapped-dispatch-70x20", std::nullopt, 20, 70}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ClaudeStartupRefusalTest, AnUntrustedFolderIsARefusal)
 {

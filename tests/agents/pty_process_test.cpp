@@ -483,10 +483,9 @@ class HomeInUse
 public:
     explicit HomeInUse(HomeKind kind)
     {
-        PtyProcess::setHomeProgram(
-            kind == HomeKind::Program
-                ? TestSupport::buildTreePath(QStringLiteral(PANE_HOME_PROGRAM))
-                : QString());
+        PtyProcess::setHomeProgram(kind == HomeKind::Program ? TestSupport::buildTreePath(
+                                       QStringLiteral(PANE_HOME_PROGRAM))
+                                                             : QString());
     }
     ~HomeInUse() { PtyProcess::setHomeProgram(m_before); }
 

@@ -46,6 +46,8 @@ struct Pane
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<TerminalRuntime> runtime;
     QElapsedTimer sinceOutput;
+    // What the typing gate reads of the agent's pause.
+    bool paused = false;
 
     Pane(FakeCliFolder &folder, const QString &personaName, TerminalProfile profile,
          TerminalCliBehaviour behaviour = {}, QSize grid = QSize(100, 30))
@@ -65,6 +67,7 @@ struct Pane
         services.onFileRequest = [this](const QString &agent, const QString &name) {
             fileRequests << agent + u':' + name;
         };
+        services.paused = [this](const QString &) { return paused; };
         runtime = std::make_unique<TerminalRuntime>("pane_test", profile, std::nullopt,
                                                     std::move(behaviour), services);
         session = std::make_unique<TerminalSession>(grid, watch);
@@ -930,6 +933,172 @@ TEST(RuntimeErrorTurnTest, TheMessageAfterAFailedTurnIsTypedOnce)
     EXPECT_FALSE(pane.telemetry.phases("d2").contains(DispatchPhase::Failed));
     EXPECT_TRUE(pane.telemetry.phases("d2").contains(DispatchPhase::InputVerified));
     EXPECT_FALSE(pane.runtime->inputLineStuck());
+}
+
+// Codex's turn ends in the red error line its provider's refusal gives it, Claude Code's in its
+// API error: the message is told what happened, once, and its turn is reported failed, so no
+// reply timer runs for it; a turn that did not fail tells nothing.
+class RuntimeTurnErrorTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+TEST_P(RuntimeTurnErrorTest, AFailedTurnTellsItsMessageWhatHappened)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = error\nturn.ms = 300\n");
+    Pane pane(fake, c.persona, c.profile, TerminalCliBehaviour::forProfile(c.profile),
+              QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        pane.settle();
+        return fake.hasEvent(c.persona, "error-turn");
+    }));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.receipts.failed.isEmpty(); }, 20s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(10s);
+    const QString error = c.persona == QLatin1String("codex")
+        ? QStringLiteral(
+            "The model `gpt-5.1-codex` does not exist or you do not have access to it.")
+        : QStringLiteral("API Error: Can't reach the API server \u2014 check your internet or DNS "
+                         "(ENOTFOUND)");
+    EXPECT_EQ(pane.receipts.failed, QStringList {QStringLiteral("d1@") + c.agentId + ": " + error});
+    EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::Failed),
+              TerminalRuntime::turnErrorDetail + QStringLiteral(": ") + error);
+    EXPECT_TRUE(pane.runtime->stoppedOrFailed());
+
+    // The next message is typed, and its turn, which did not fail, tells nothing.
+    fake.setScenario(c.persona, "turn = reply\n");
+    pane.runtime->enqueueDispatch(nextDispatchText, true, QStringLiteral("d2"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; }, 60s));
+    pane.runFor(15s);
+    EXPECT_EQ(pane.receipts.failed.size(), 1);
+    EXPECT_FALSE(pane.telemetry.phases("d2").contains(DispatchPhase::Failed));
+    EXPECT_FALSE(pane.runtime->stoppedOrFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeTurnErrorTest,
+    ::testing::Values(
+        PersonaCase {"claude", *TerminalProfiles::fromRawValue(QStringLiteral("claude")), "claude"},
+        PersonaCase {"codex", *TerminalProfiles::fromRawValue(QStringLiteral("codex")), "codex"}),
+    personaName);
+
+// How the agent was left before a typer types for it.
+enum class LeftAs { Stopped, Paused, TurnFailed };
+
+using GateCase = std::tuple<PaneTyper, LeftAs>;
+
+class RuntimeTypingGateTest : public ::testing::TestWithParam<GateCase>
+{
+};
+
+// Every typer passes one gate at the moment of typing: into an agent the person stopped, paused
+// or whose turn failed, nothing of it reaches the pane; a message for a paused agent waits for
+// its resume, every other text is dropped.
+TEST_P(RuntimeTypingGateTest, NothingReachesAnAgentStoppedPausedOrFailed)
+{
+    const auto [typer, left] = GetParam();
+    FakeCliFolder fake;
+    const TerminalProfile claude = *TerminalProfiles::fromRawValue(QStringLiteral("claude"));
+    switch (left) {
+    case LeftAs::Stopped:
+        fake.setScenario("claude", "turn = working\n");
+        break;
+    case LeftAs::Paused:
+        fake.setScenario("claude", "turn = reply\n");
+        break;
+    case LeftAs::TurnFailed:
+        fake.setScenario("claude", "turn = error\nturn.ms = 300\n");
+        break;
+    }
+    Pane pane(fake, "claude", claude, TerminalCliBehaviour::forProfile(claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    switch (left) {
+    case LeftAs::Stopped:
+        pane.runFor(3s);
+        ASSERT_TRUE(pane.runtime->interrupt());
+        ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "interrupted"); }, 5s));
+        break;
+    case LeftAs::Paused:
+        ASSERT_TRUE(pane.runUntil([&] { return !pane.runtime->isWorking(); }, 30s));
+        pane.paused = true;
+        break;
+    case LeftAs::TurnFailed:
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            pane.settle();
+            return fake.hasEvent("claude", "error-turn");
+        }));
+        ASSERT_TRUE(pane.runUntil([&] { return !pane.receipts.failed.isEmpty(); }, 20s));
+        break;
+    }
+    pane.runFor(10s);
+
+    // What the typer types for: a new message for a paused agent; for a stopped or failed one,
+    // the message the stop or the failure ended (a nudge about it, or the message again).
+    const bool paused = left == LeftAs::Paused;
+    const QString sent = QStringLiteral("typed by the ") + PaneTyping::name(typer);
+    const qsizetype before = fake.received("claude").size();
+    if (PaneTyping::typesAMessage(typer)) {
+        pane.runtime->enqueueDispatch(
+            sent, true, paused ? QStringLiteral("d2") : QStringLiteral("d1"), {}, {}, typer);
+    } else {
+        pane.runtime->appendDispatch({std::nullopt,
+                                      sent,
+                                      std::nullopt,
+                                      {},
+                                      pane.clock.monotonicNow(),
+                                      typer,
+                                      paused ? std::nullopt : std::optional<QString>("d1")});
+        pane.runtime->tick();
+        pane.runtime->scheduleIdleRepump();
+    }
+    pane.runFor(30s);
+    EXPECT_EQ(fake.received("claude").mid(before), QByteArray())
+        << PaneTyping::name(typer).toStdString();
+    EXPECT_EQ(pane.submits().size(), 1);
+
+    // Held, not dropped: the person's resume types the message that waited.
+    if (paused && PaneTyping::typesAMessage(typer)) {
+        EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+        pane.paused = false;
+        EXPECT_TRUE(pane.runUntil([&] { return pane.submits().size() == 2; }, 60s));
+    } else {
+        EXPECT_TRUE(pane.runtime->dispatchQueue().isEmpty());
+    }
+}
+
+std::string gateCaseName(const ::testing::TestParamInfo<GateCase> &info)
+{
+    static const QStringList left {"Stopped", "Paused", "TurnFailed"};
+    return (PaneTyping::name(std::get<0>(info.param)).remove(' ') + '_'
+            + left.at(int(std::get<1>(info.param))))
+        .toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTyper, RuntimeTypingGateTest,
+                         ::testing::Combine(::testing::ValuesIn(PaneTyping::typers()),
+                                            ::testing::Values(LeftAs::Stopped, LeftAs::Paused,
+                                                              LeftAs::TurnFailed)),
+                         gateCaseName);
+
+// The person's stop ends the reply timer of the message in the turn it stopped: no reply is
+// due, so no timeout and no follow-up comes of it.
+TEST(RuntimeStopTest, TheStoppedMessagesReplyTimerEndsWithTheTurn)
+{
+    FakeCliFolder fake;
+    const TerminalProfile claude = *TerminalProfiles::fromRawValue(QStringLiteral("claude"));
+    fake.setScenario("claude", "turn = working\ninterrupt.restores = on\n");
+    Pane pane(fake, "claude", claude, TerminalCliBehaviour::forProfile(claude), QSize(97, 28));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(3s);
+    ASSERT_TRUE(pane.runtime->interrupt());
+    EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::Suppressed),
+              TerminalRuntime::stopDropDetail);
+    EXPECT_EQ(pane.receipts.stopped, QStringList {QStringLiteral("d1@claude in its turn")});
 }
 
 QString recordingPath(const char *name)

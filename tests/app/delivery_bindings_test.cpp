@@ -373,7 +373,7 @@ TEST_F(DeliveryBindingsTest, TheDirectoryListsAgentsDiscussionsAndRoomsAndAFailu
     EXPECT_EQ(rooms->first().id, room);
     ASSERT_EQ(cloud->received().size(), 1);
     EXPECT_TRUE(cloud->received().first().target.endsWith(
-        "/work-packages?limit=100&include_archived=true"));
+        "/work-packages?include_archived=true&limit=100"));
     EXPECT_EQ(runTask(bindings.directory.fetchWorkspaceCoordinator())->kind,
               WorkspaceCoordinator::Kind::Unknown);
 

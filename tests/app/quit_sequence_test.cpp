@@ -57,6 +57,7 @@ struct Recorder
 {
     FakePanes panes;
     FakeWorking working;
+    QStringList pausedAtRest;
     TallowinKit::Clock *clock = nullptr;
     std::optional<bool> answer; // none: the alert is never expected
     std::optional<QuitConfirmationText> shown;
@@ -69,7 +70,12 @@ struct Recorder
     {
         panes.calls = &calls;
         return QuitCollaborators {
-            .workingAgentIds = [this] { return workingAgentIds(panes, working, clock->now()); },
+            .workingAgentIds =
+                [this] {
+                    return workingAgentIds(panes, working, clock->now(), [this](const QString &id) {
+                        return pausedAtRest.contains(id);
+                    });
+                },
             .confirm =
                 [this](const QuitConfirmationText &text) {
                     shown = text;
@@ -126,6 +132,7 @@ struct ConfirmCase
     std::optional<QString> expectedMessage;
     std::optional<QString> expectedInformative;
     QuitSequence::Reply expectedReply;
+    QStringList pausedAtRest = {};
 };
 
 class QuitConfirmation : public testing::TestWithParam<ConfirmCase>
@@ -141,6 +148,7 @@ TEST_P(QuitConfirmation, AsksOnlyWhileAgentsWork)
     recorder.clock = &clock;
     recorder.panes.live = c.livePanes;
     recorder.working.working = c.working;
+    recorder.pausedAtRest = c.pausedAtRest;
     recorder.answer = c.answer;
     QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
     quit.setSkipQuitConfirmation(c.skipConfirmation);
@@ -189,7 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("2 agents are still working"), several,
                     QuitSequence::Reply::TerminateNow},
         ConfirmCase{"SkippedAfterAFactoryReset", {claude}, {claude}, true, std::nullopt,
-                    std::nullopt, std::nullopt, QuitSequence::Reply::TerminateNow}),
+                    std::nullopt, std::nullopt, QuitSequence::Reply::TerminateNow},
+        // Paused, its pane showing no turn: it reads "Paused" everywhere, and is not working.
+        ConfirmCase{"APausedAgentAtRestDoesNotAsk", {claude, codex}, {claude, codex}, false, false,
+                    QStringLiteral("An agent is still working"), one, QuitSequence::Reply::Cancel,
+                    {claude}}),
     [](const testing::TestParamInfo<ConfirmCase> &info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -481,7 +481,10 @@ TEST_F(WorkspaceBootstrap, WorkTheLastQuitInterruptedIsHeldAndItsSnapshotReadOnc
             == InterruptedWork::Phase::Pending;
     }));
     EXPECT_TRUE(context->coordination().interruptedWork.isHeld(card));
-    EXPECT_TRUE(context->deliveryService()->pending().hold);
+    // Only the interrupted work waits for the answer (here a card, no message): a message sent
+    // now goes as soon as its agent is ready.
+    EXPECT_FALSE(context->deliveryService()->pending().hold);
+    EXPECT_TRUE(context->deliveryService()->pending().awaitingAnswer.isEmpty());
     EXPECT_FALSE(InterruptedWorkStore::load(harbour)) << "a snapshot serves one bootstrap";
 }
 

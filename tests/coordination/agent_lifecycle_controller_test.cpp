@@ -371,7 +371,25 @@ TEST_F(Lifecycle, ALocalRestartStopsThePaneAndRelaunchesItHiddenHalfASecondLater
     EXPECT_TRUE(waitUntil([&] { return consoles->hides == 1; }));
 }
 
-TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPromptToShow)
+// A pause outlives a quit: the agent the person paused before it is started by nothing on its
+// own (a wake, the coordinator's tools, a start from the server), only by their Resume.
+TEST_F(Lifecycle, APausedAgentIsStartedOnlyByItsResume)
+{
+    const DiscussionAgent rex
+        = rosterAgent("rex", "Rex", {.rowId = "agt_rex", .kind = "claude", .status = "offline"});
+    pauses.setPaused("rex", true);
+    EXPECT_FALSE(controller->localCommands().launch(rex, std::nullopt));
+    TestSupport::processEventsFor(200ms);
+    EXPECT_FALSE(live("rex"));
+    EXPECT_TRUE(consoles->opened.isEmpty());
+
+    controller->restartOrShutdown(rex, ParticipantMenuAction::TogglePause);
+    EXPECT_FALSE(pauses.isPaused("rex"));
+    ASSERT_TRUE(waitUntil([&] { return live("rex"); }));
+    EXPECT_EQ(consoles->opened.size(), 1);
+}
+
+TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceAndDeclinesNothingWithNoPromptToShow)
 {
     const InterruptedWorkPolicy::Summary held {{{"t1", "rex", "Ship it", std::nullopt}}, 0};
     interrupted.beginPreparation();
@@ -396,15 +414,17 @@ TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPr
     EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Pending);
     interrupted.resume();
 
-    // With no prompt to show, the launch declines the work as unattended and goes on.
+    // With no window to ask in, the launch asks nothing and goes on: nobody declined the work,
+    // which waits for a window to ask.
     controller->presentResumePrompt = {};
     interrupted.beginPreparation();
     interrupted.finishPreparation(held, {});
     ASSERT_TRUE(*runTask(controller->launch(
         rosterAgent("kit", "Kit", {.rowId = "agt_kit", .kind = "claude", .status = "offline"}),
         false, std::nullopt)));
-    EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Settled);
-    EXPECT_TRUE(interrupted.declinedThisLaunch());
+    EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Pending);
+    EXPECT_FALSE(interrupted.promptRaised());
+    EXPECT_FALSE(interrupted.declinedThisLaunch());
     EXPECT_EQ(consoles->opened.size(), 3);
 }
 

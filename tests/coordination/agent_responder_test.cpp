@@ -560,6 +560,7 @@ protected:
                     purposes << (asCoordinator ? "coordinate" : "answer");
                 },
             .runsHere = [this](const QString &agent) { return panesHere.contains(agent); },
+            .paused = [this](const QString &agent) { return pausedHere.contains(agent); },
             // This computer's presence as the program reports it: no agent runs here.
             .syncPresence = [this]() -> QCoro::Task<> {
                 ++presenceSyncs;
@@ -627,6 +628,7 @@ protected:
     std::unique_ptr<WorkspaceCoordinatorWake> wake;
     LocalHostPresence localPresence;
     QSet<QString> panesHere;
+    QSet<QString> pausedHere;
     QStringList notes;
     QStringList purposes;
     int presenceSyncs = 0;
@@ -672,6 +674,21 @@ TEST_F(WakeTest, AFailedPresenceCommandLetsTheNextMessageWakeAgain)
     EXPECT_EQ(commandPasses, 0);
     wake->wake(to({"kit"}));
     EXPECT_EQ(notes, QStringList({"kit", "kit"}));
+}
+
+// An agent the person paused (before a quit, say) is not woken by a message: no waking note,
+// nothing asked of the server. Its Resume starts it.
+TEST_F(WakeTest, APausedAgentIsNotWoken)
+{
+    hostCanStartKit();
+    pausedHere.insert("kit");
+    wake->wake(to({"kit"}));
+    EXPECT_FALSE(wake->chooseAgent(to({"kit"})));
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_FALSE(wake->isWaking("kit"));
+    EXPECT_EQ(commandPasses, 0);
+    EXPECT_TRUE(
+        cloud->state().area<LocalCloud::Roster>().workspaces[workspaceId].commands.isEmpty());
 }
 
 // Where the server lists kit and what this computer knows of it, as a restart leaves them.

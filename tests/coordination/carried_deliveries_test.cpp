@@ -76,7 +76,7 @@ TEST_P(CarriedAnswers, OnlyTheAgentsOwnWordsAnswerAndEachAnswersOne)
 
     // The next start reads the same back, and knows what was answered.
     CarriedDeliveries next(ws);
-    next.load(QDateTime::currentDateTimeUtc());
+    next.load();
     EXPECT_EQ(carriedIds(next, QStringLiteral("ana")), GetParam().leftForAna);
     for (const QString &id : all)
         EXPECT_EQ(next.wasAnswered(id), !GetParam().leftForAna.contains(id)) << id.toStdString();
@@ -146,7 +146,7 @@ class RestartCarryTest : public testing::TestWithParam<CarryCase>
 
 // A restart carries a message back into its agent's held deliveries only when the person left
 // the agent running, did not pause it, and no restart typed the message again already; every
-// other one, and what was held for a paused agent, reads as not answered before the quit.
+// other one reads as not answered before the quit. What was held for a paused agent stays held.
 TEST_P(RestartCarryTest, CarriesOnlyWhatThePersonLeftRunning)
 {
     const CarryCase &c = GetParam();
@@ -169,8 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CarryCase {"LeftRunning", {{"ana", {a1}}}, {}, {"ana"}, {}, {}, {{"ana", {"a1"}}}, {}},
         CarryCase {"NotLeftRunning", {{"ana", {a1}}}, {}, {"bo"}, {}, {}, {}, {"a1"}},
-        CarryCase {
-            "Paused", {{"ana", {a1}}}, {{"ana", {h1}}}, {"ana"}, {"ana"}, {}, {}, {"h1", "a1"}},
+        // What was typed before the pause is not carried; what was held for it waits for its
+        // Resume.
+        CarryCase {"Paused",
+                   {{"ana", {a1}}},
+                   {{"ana", {h1}}},
+                   {"ana"},
+                   {"ana"},
+                   {},
+                   {{"ana", {"h1"}}},
+                   {"a1"}},
         CarryCase {
             "TypedAgainByARestartAlready", {{"ana", {a1}}}, {}, {"ana"}, {}, {"a1"}, {}, {"a1"}},
         CarryCase {"AlreadyHeld",
@@ -213,7 +221,7 @@ TEST(CarriedDeliveriesFile, ARestartCarriesAMessageOnceAndNothingAStopCaught)
     }
     {
         CarriedDeliveries run(ws);
-        run.load(QDateTime::currentDateTimeUtc());
+        run.load();
         const RestartCarry::Decision decision = run.carryAfterRestart({}, {"ana"});
         EXPECT_EQ(idsOf(decision.held.value("ana")), QStringList {"ask1"});
         EXPECT_EQ(decision.notAnswered, QStringList {"ask2"});
@@ -223,7 +231,7 @@ TEST(CarriedDeliveriesFile, ARestartCarriesAMessageOnceAndNothingAStopCaught)
         run.carry(ask("ask1"), QStringLiteral("ana"));
     }
     CarriedDeliveries run(ws);
-    run.load(QDateTime::currentDateTimeUtc());
+    run.load();
     const RestartCarry::Decision decision = run.carryAfterRestart({}, {"ana"});
     EXPECT_TRUE(decision.held.isEmpty());
     EXPECT_EQ(decision.notAnswered, QStringList {"ask1"});
@@ -231,7 +239,9 @@ TEST(CarriedDeliveriesFile, ARestartCarriesAMessageOnceAndNothingAStopCaught)
     EXPECT_FALSE(QFile::exists(CarriedDeliveries::filePath(ws)));
 }
 
-// An agent paused at the end keeps nothing for the next start.
+// An agent paused at the end has nothing typed again at the next start: what it was typed reads
+// as not answered, what was held for it waits for its Resume, and it stays paused for the start
+// after that too.
 TEST(CarriedDeliveriesFile, NothingOfAnAgentPausedAtTheEndIsCarried)
 {
     {
@@ -239,12 +249,31 @@ TEST(CarriedDeliveriesFile, NothingOfAnAgentPausedAtTheEndIsCarried)
         run.carry(ask("ask1"), QStringLiteral("ana"));
         run.setPaused({"ana"});
     }
+    for (int start = 0; start < 2; ++start) {
+        CarriedDeliveries run(ws);
+        run.load();
+        run.carry(ask(QStringLiteral("ask%1").arg(start + 2)), QStringLiteral("ana"));
+        const RestartCarry::Decision decision
+            = run.carryAfterRestart({{"ana", {ask("held1")}}}, {"ana"});
+        EXPECT_EQ(idsOf(decision.held.value("ana")), QStringList {"held1"}) << start;
+        EXPECT_TRUE(decision.carried.isEmpty()) << start;
+    }
+}
+
+// However long the program stayed shut, what it carried is still carried: only an answer or
+// the person's decline lets it go.
+TEST(CarriedDeliveriesFile, ACarriedMessageIsKeptHoweverOld)
+{
+    CoordinationEvent old = ask("ask1");
+    old.created_at = QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODateWithMs);
+    {
+        CarriedDeliveries run(ws);
+        run.carry(old, QStringLiteral("ana"));
+    }
     CarriedDeliveries run(ws);
-    run.load(QDateTime::currentDateTimeUtc());
-    const RestartCarry::Decision decision
-        = run.carryAfterRestart({{"ana", {ask("held1")}}}, {"ana"});
-    EXPECT_TRUE(decision.held.isEmpty());
-    EXPECT_EQ(decision.notAnswered, (QStringList {"held1", "ask1"}));
+    run.load();
+    EXPECT_EQ(carriedIds(run, QStringLiteral("ana")), QStringList {"ask1"});
+    EXPECT_EQ(idsOf(run.carryAfterRestart({}, {"ana"}).held.value("ana")), QStringList {"ask1"});
 }
 
 TEST(CarriedDeliveriesFile, AMessageIsCarriedOnceUnderItsAgentsOwnId)

@@ -154,12 +154,14 @@ TEST(DispatchLifecycleTest, ATraceLineHasTheFieldNamesAndReadsBack)
     record.at = t0.addMSecs(250);
     record.attempt = 1;
     record.elapsedMsSinceQueued = 42;
+    record.elapsedMsSinceArmed = 7;
     const QByteArray full = record.toJson();
     EXPECT_TRUE(full.contains(R"("dispatchId":"evt/1")")) << full.constData();
     EXPECT_TRUE(full.contains(R"("phase":"submittedUnverified")"));
     EXPECT_TRUE(full.contains(R"("transport":"remote")"));
     EXPECT_TRUE(full.contains(R"("at":"2026-03-01T09:30:05Z")"));
     EXPECT_TRUE(full.contains(R"("elapsedMsSinceQueued":42)"));
+    EXPECT_TRUE(full.contains(R"("elapsedMsSinceArmed":7)"));
     EXPECT_FALSE(full.contains("scope"));
     EXPECT_FALSE(full.contains("detail"));
     EXPECT_FALSE(full.contains("null"));
@@ -244,6 +246,49 @@ TEST(DispatchLifecycleBookTest, AReplyAnswersTheOldestConfirmedDispatchAndFoldsT
     EXPECT_EQ(phaseOf("d6"), P::InputVerified);
     EXPECT_TRUE(book.markResponded("bo", "s", t(20)).isEmpty());
     EXPECT_EQ(book.markResponded("ada", std::nullopt, t(21)).value(0).dispatchId, "d6");
+}
+
+// A reply naming the message it answers books that one alone: the older message the agent
+// left unanswered stays open, so its timeout still comes. A reply naming a message of another
+// agent, or one already answered, is booked as a reply in no thread.
+TEST(DispatchLifecycleBookTest, AReplyAnswersTheMessageItNames)
+{
+    DispatchLifecycleBook book;
+    const auto t = [](int s) { return t0.addSecs(s); };
+    for (const char *id : {"old", "new"})
+        book.transition(id, P::InputVerified, DispatchTransport::Terminal, "ada", "s", {}, 0, t(1));
+    book.transition("bo-1", P::InputVerified, DispatchTransport::Terminal, "bo", "s", {}, 0, t(1));
+    const QList<DispatchLifecycleRecord> records
+        = book.markResponded("ada", "s", t(20), QStringLiteral("new"));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().dispatchId, "new");
+    EXPECT_EQ(records.first().phase, P::Responded);
+    const auto phaseOf = [&book](const QString &id, const QString &agent) {
+        return book.lifecycles().value(DispatchLifecycleBook::key(id, agent)).phase;
+    };
+    EXPECT_EQ(phaseOf("old", "ada"), P::InputVerified);
+    const QList<DispatchLifecycleRecord> timedOut = book.sweepTimeouts(t(200), 180);
+    ASSERT_EQ(timedOut.size(), 2);
+    EXPECT_EQ(phaseOf("old", "ada"), P::TimedOut);
+
+    book.transition("later", P::InputVerified, DispatchTransport::Terminal, "ada", "s", {}, 0,
+                    t(210));
+    EXPECT_EQ(book.markResponded("ada", "s", t(220), QStringLiteral("bo-1")).value(0).dispatchId,
+              "later");
+}
+
+// A message held in a pane's queue behind a long turn: its record says how long it waited
+// there and how long its reply was waited for since it was typed.
+TEST(DispatchLifecycleBookTest, ATimedOutRecordCountsItsWaitFromTheTyping)
+{
+    DispatchLifecycleBook book;
+    book.transition("d1", P::Queued, DispatchTransport::Terminal, "ada", std::nullopt, {}, 0, t0);
+    book.transition("d1", P::DeliveredToTransport, DispatchTransport::Terminal, "ada", std::nullopt,
+                    {}, 0, t0.addSecs(211));
+    const QList<DispatchLifecycleRecord> timedOut = book.sweepTimeouts(t0.addSecs(391), 180);
+    ASSERT_EQ(timedOut.size(), 1);
+    EXPECT_EQ(timedOut.first().elapsedMsSinceQueued, 391000);
+    EXPECT_EQ(timedOut.first().elapsedMsSinceArmed, 180000);
 }
 
 TEST(DispatchLifecycleBookTest, TheSweepCountsFromTheArmingSoARetryGetsItsOwnWait)

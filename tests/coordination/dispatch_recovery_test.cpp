@@ -218,6 +218,29 @@ TEST_F(DispatchRecoveryTest, ATimeOutIsToldOnlyWhenTheAgentWentIdleAndTheCoordin
     EXPECT_EQ(notes.published.size(), 2);
 }
 
+// A message that waited in the pane's queue behind a long turn is timed from its typing: its
+// note counts the reply's wait, not the queue's, and an idle seen before it was typed (the end
+// of the turn it waited behind) is not its agent going quiet on it.
+TEST_F(DispatchRecoveryTest, TheStallIsCountedFromTheTyping)
+{
+    pane("ada");
+    working.idleAt.insert("ada", clock.now().addSecs(-200));
+    DispatchLifecycleRecord queuedLong = record("evt_1", "ada", P::TimedOut);
+    queuedLong.elapsedMsSinceQueued = 391000;
+    queuedLong.elapsedMsSinceArmed = 180000;
+    recovery->handleTimeouts({queuedLong});
+    EXPECT_TRUE(notes.published.isEmpty()) << "the idle came before it was typed";
+
+    working.idleAt.insert("ada", clock.now().addSecs(-60));
+    DispatchLifecycleRecord typed = record("evt_2", "ada", P::TimedOut);
+    typed.elapsedMsSinceQueued = 391000;
+    typed.elapsedMsSinceArmed = 185000;
+    recovery->handleTimeouts({typed});
+    ASSERT_EQ(notes.published.size(), 1);
+    EXPECT_EQ(notes.published.first().text,
+              "⚠️ Ada went idle without replying after 3m05s. I'm following up.");
+}
+
 // An escalated message no longer reads as waiting for the agent that went quiet: the caption
 // names the coordinator who follows up, or says it needs the person when nobody does.
 TEST_F(DispatchRecoveryTest, AnEscalatedMessageIsHandedOnFromWaitingForItsAgent)
@@ -236,6 +259,40 @@ TEST_F(DispatchRecoveryTest, AnEscalatedMessageIsHandedOnFromWaitingForItsAgent)
     working.idleAt.insert("bo", clock.now().addSecs(-60));
     recovery->handleTimeouts({record("evt_2", "bo", P::TimedOut)});
     EXPECT_EQ(arcs.arc("evt_2")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
+}
+
+// Each timed-out message of a queue moves on, not only the one the room's note names: a second
+// one of the same sweep, and one of a later sweep that the ledger keeps from being told again.
+TEST_F(DispatchRecoveryTest, EveryEscalatedMessageIsHandedOnNotOnlyTheFirst)
+{
+    pane("ada");
+    working.idleAt.insert("ada", clock.now().addSecs(-60));
+    for (const char *id : {"evt_1", "evt_2", "evt_3"}) {
+        arcs.begin(id, "room", 1, {"ada"});
+        arcs.promote(id, ReplyArcStage::delivered());
+    }
+    recovery->handleTimeouts(
+        {record("evt_1", "ada", P::TimedOut), record("evt_2", "ada", P::TimedOut)});
+    recovery->handleTimeouts({record("evt_3", "ada", P::TimedOut)});
+    EXPECT_EQ(notes.published.size(), 1);
+    for (const char *id : {"evt_1", "evt_2", "evt_3"})
+        EXPECT_EQ(arcs.arc(id)->stage, ReplyArcStage::fallback("bo")) << id;
+
+    // With nobody to follow up, each needs the person.
+    coordinator = "ada";
+    clock.advance(std::chrono::minutes(5));
+    TestSupport::runTask(directory->refreshCoordinators());
+    working.idleAt.insert("ada", clock.now());
+    for (const char *id : {"evt_4", "evt_5"}) {
+        arcs.begin(id, "other", 1, {"ada"});
+        arcs.promote(id, ReplyArcStage::delivered());
+    }
+    DispatchLifecycleRecord fourth = record("evt_4", "ada", P::TimedOut);
+    DispatchLifecycleRecord fifth = record("evt_5", "ada", P::TimedOut);
+    fourth.scope = fifth.scope = "other";
+    recovery->handleTimeouts({fourth, fifth});
+    for (const char *id : {"evt_4", "evt_5"})
+        EXPECT_EQ(arcs.arc(id)->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply)) << id;
 }
 
 TEST_F(DispatchRecoveryTest, AWalledAgentGetsTheWallNoticeAndNoNudge)

@@ -280,6 +280,20 @@ TEST_F(HostSessionSyncTest, CommandsEndAckedThenCompletedOrFailedWithTheirError)
     EXPECT_EQ(command(failing).error, "The CLI is not installed.");
 }
 
+// A start from the server (a wake, another computer's start) of an agent the person paused here
+// fails, saying so: only the person's Resume starts it.
+TEST_F(HostSessionSyncTest, AStartOfAPausedAgentFailsAndLaunchesNothing)
+{
+    auto sync = makeSync();
+    TestSupport::runTask(sync->syncPresenceOnce());
+    pauses.setPaused("codex", true);
+    const QString start = queue("codex", "start");
+    TestSupport::runTask(sync->processCommands());
+    EXPECT_EQ(command(start).status, "failed");
+    EXPECT_EQ(command(start).error, "paused(\"codex\")");
+    EXPECT_TRUE(launched.isEmpty());
+}
+
 TEST_F(HostSessionSyncTest, AFailedSendIsLoggedAndGoingOfflineReportsNoAgent)
 {
     auto sync = makeSync();

@@ -42,6 +42,12 @@ TEST(InterruptedWorkPolicyTest, TheTextsSayWhatWasHeldAndWhy)
               "Dizuri was quit while 1 card was in progress. Nothing has been started yet.");
     EXPECT_EQ(promptText(0, 3, {"A"}),
               "Dizuri was quit while 3 messages were waiting, in A. Nothing has been started yet.");
+    // After a crash, or a run ended otherwise, the text says so: nobody quit it.
+    EXPECT_EQ(promptText(1, 0, {}, LastRunEnd::Crashed),
+              "Dizuri crashed while 1 card was in progress. Nothing has been started yet.");
+    EXPECT_EQ(promptText(0, 1, {}, LastRunEnd::EndedUnquit),
+              "Dizuri ended without being quit while 1 message was waiting. Nothing has been "
+              "started yet.");
     const QList<std::tuple<int, DeclineReason, QString>> notes {
         {1, DeclineReason::TimedOut,
          "↩︎ Moved 1 card back to To Do after the restart — the resume prompt went "
@@ -57,6 +63,12 @@ TEST(InterruptedWorkPolicyTest, TheTextsSayWhatWasHeldAndWhy)
     };
     for (const auto &[count, reason, text] : notes)
         EXPECT_EQ(releaseNote(count, reason), text);
+    EXPECT_EQ(droppedMessagesNote(1, DeclineReason::TimedOut),
+              "↩︎ 1 message sent before the restart was not typed again — the resume prompt "
+              "went unanswered. Resend it to ask again.");
+    EXPECT_EQ(droppedMessagesNote(2, DeclineReason::Chose),
+              "↩︎ 2 messages sent before the restart were not typed again — you chose not to "
+              "resume. Resend them to ask again.");
     EXPECT_EQ(
         rooms({card("1", "a", "r2"), card("2", "a"), card("3", "a", "r1"), card("4", "a", "r2")}),
         QStringList({"r2", "r1"}));
@@ -78,10 +90,14 @@ TEST(InterruptedWorkPolicyTest, TheSummaryHoldsTheSnapshotAgentsCardsInCanonical
 struct Recorded
 {
     QList<bool> holds;
+    // What was held alone for the answer, at each preparation that found work.
+    QList<QSet<QString>> heldOnly;
     QStringList released;
     QSet<QString> failing;
     QStringList notes;
     QList<QSet<QString>> droppedEvents;
+    // What a drop reports, per room.
+    QHash<QString, int> droppedPerRoom;
     // A release waits until the test lets it go (when set).
     std::shared_ptr<bool> gate;
 
@@ -89,11 +105,15 @@ struct Recorded
     {
         InterruptedWork::Functions f;
         f.setHold = [this](bool hold) { holds << hold; };
+        f.holdOnly = [this](QSet<QString> ids) { heldOnly << ids; };
         f.release = [this](QString task, QString owner) { return release(this, task, owner); };
         f.note = [this](std::optional<QString> room, QString text) {
             notes << room.value_or("-") + ": " + text;
         };
-        f.dropStashEvents = [this](QSet<QString> ids) { droppedEvents << ids; };
+        f.dropStashEvents = [this](QSet<QString> ids) {
+            droppedEvents << ids;
+            return droppedPerRoom;
+        };
         return f;
     }
 
@@ -128,8 +148,13 @@ TEST_F(InterruptedWorkTest, ThePromptIsRaisedOncePerPreparationAndOnlyWhilePendi
 {
     EXPECT_FALSE(work.prompt());
     EXPECT_FALSE(work.promptRaised());
-    pending({{card("t1", "claude", "r")}, 2});
+    work.setLastRunEnd(LastRunEnd::Crashed);
+    pending({{card("t1", "claude", "r")}, 2}, {"evt_1", "evt_2"});
+    EXPECT_EQ(work.state().summary->lastEnd, LastRunEnd::Crashed);
+    work.setLastRunEnd(LastRunEnd::Quit);
+    // Only the interrupted work waits for the answer.
     EXPECT_EQ(recorded.holds, QList<bool> {true});
+    EXPECT_EQ(recorded.heldOnly, QList<QSet<QString>> {QSet<QString>({"evt_1", "evt_2"})});
     EXPECT_TRUE(work.isHeld("t1"));
     EXPECT_FALSE(work.isHeld("t2"));
     EXPECT_TRUE(telemetry.lines.contains("[resume] pending: 1 card(s), 2 stashed message(s)"));
@@ -160,15 +185,18 @@ TEST_F(InterruptedWorkTest, ThePromptIsRaisedOncePerPreparationAndOnlyWhilePendi
 TEST_F(InterruptedWorkTest, ADeclineReleasesEachCardInTurnAndNotesEachRoomOnce)
 {
     recorded.failing = {"t2"};
+    recorded.droppedPerRoom = {{"r", 1}};
     pending({{card("t1", "claude", "r"), card("t2", "claude", "r"), card("t3", "codex", "r"),
               card("t4", "codex")},
              1},
             {"evt_1"});
     TestSupport::runTask(work.decline(DeclineReason::Chose));
     EXPECT_EQ(recorded.released, QStringList({"t1/claude", "t2/claude", "t3/codex", "t4/codex"}));
-    EXPECT_EQ(recorded.notes.size(), 2);
+    // A line in each room for its cards, and for its messages not typed again.
+    EXPECT_EQ(recorded.notes.size(), 3);
     EXPECT_TRUE(recorded.notes.contains("r: " + releaseNote(2, DeclineReason::Chose)));
     EXPECT_TRUE(recorded.notes.contains("-: " + releaseNote(1, DeclineReason::Chose)));
+    EXPECT_TRUE(recorded.notes.contains("r: " + droppedMessagesNote(1, DeclineReason::Chose)));
     // What was held at the preparation goes, nothing held since.
     EXPECT_EQ(recorded.droppedEvents, QList<QSet<QString>> {QSet<QString>({"evt_1"})});
     EXPECT_TRUE(telemetry.lines.contains("[resume] declined (chose): released 3 card(s)"));
@@ -203,16 +231,23 @@ TEST_F(InterruptedWorkTest, AResumeOrSecondDeclineDuringADeclineChangesNothing)
     EXPECT_EQ(recorded.holds, QList<bool>({true, false}));
 }
 
-TEST_F(InterruptedWorkTest, ThreeHundredSecondsWithoutAnswerDeclineEvenAcrossASuspend)
+// Unanswered for 300 s, the question ends: each room is told what its cards and messages came
+// to, but it was no decline of the person's, so nothing after it leaves out what was asked
+// before the restart.
+TEST_F(InterruptedWorkTest, ThreeHundredSecondsWithoutAnswerEndTheQuestionEvenAcrossASuspend)
 {
-    pending({{card("t1", "claude", "r")}, 0});
+    recorded.droppedPerRoom = {{"", 1}};
+    pending({{card("t1", "claude", "r")}, 1}, {"evt_1"});
     ASSERT_TRUE(work.prompt());
     clock.advance(299s);
     TestSupport::processEventsFor(20ms);
     EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
     clock.advance(1s);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recorded.notes.isEmpty(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recorded.notes.size() == 2; }));
     EXPECT_EQ(recorded.notes.first(), "r: " + releaseNote(1, DeclineReason::TimedOut));
+    EXPECT_EQ(recorded.notes.last(), "-: " + droppedMessagesNote(1, DeclineReason::TimedOut));
+    EXPECT_FALSE(work.declinedThisLaunch());
+    recorded.droppedPerRoom.clear();
 
     // Most of the wait spent suspended: it ends within one slice of the wake.
     pending({{card("t2", "claude", "r")}, 0});
@@ -222,7 +257,7 @@ TEST_F(InterruptedWorkTest, ThreeHundredSecondsWithoutAnswerDeclineEvenAcrossASu
     TestSupport::processEventsFor(20ms);
     EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
     clock.advance(std::chrono::seconds(InterruptedWork::timeoutSliceSeconds));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return recorded.notes.size() == 2; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recorded.notes.size() == 3; }));
     EXPECT_TRUE(telemetry.lines.contains("[resume] declined (timedOut): released 1 card(s)"));
 
     // A resume cancels the timeout.
@@ -231,7 +266,7 @@ TEST_F(InterruptedWorkTest, ThreeHundredSecondsWithoutAnswerDeclineEvenAcrossASu
     work.resume();
     clock.advance(400s);
     TestSupport::processEventsFor(20ms);
-    EXPECT_EQ(recorded.notes.size(), 2);
+    EXPECT_EQ(recorded.notes.size(), 3);
 }
 
 // --- Over the stand-in ------------------------------------------------------------------------
@@ -263,10 +298,19 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
 
     InterruptedWork work(stand.clock, stand.clock, telemetry);
     InterruptedWork::Functions functions;
-    functions.setHold = [&queue](bool hold) { queue.hold = hold; };
+    functions.setHold = [&queue](bool hold) {
+        queue.hold = hold;
+        if (!hold)
+            queue.awaitingAnswer.clear();
+    };
+    functions.holdOnly = [&queue](QSet<QString> ids) {
+        queue.awaitingAnswer = ids;
+        queue.hold = false;
+    };
     functions.dropStashEvents = [&queue, &stand](QSet<QString> ids) {
         queue.byAgent = PendingDeliveryStore::removingEvents(ids, queue.byAgent);
         PendingDeliveryStore::save(stand.ws, queue.byAgent);
+        return QHash<QString, int> {{"", int(ids.size())}};
     };
     functions.release = [&boardClient, &stand](QString task, QString owner) {
         return [](CoordinationService *client, QString ws, QString task,
@@ -285,7 +329,9 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, noRooms,
                                                              stand.clock.now()));
     ASSERT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
-    EXPECT_TRUE(queue.hold);
+    // Only the interrupted work waits for the answer.
+    EXPECT_FALSE(queue.hold);
+    EXPECT_EQ(queue.awaitingAnswer, QSet<QString> {"evt_held"});
     EXPECT_FALSE(InterruptedWorkStore::load(stand.ws));
     EXPECT_EQ(work.state().summary->stashedMessages, 1);
     EXPECT_EQ(work.stashedEventIDs(), QSet<QString> {"evt_held"});
@@ -294,20 +340,29 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
 
     TestSupport::runTask(work.decline(DeclineReason::Chose));
     EXPECT_FALSE(queue.hold);
+    EXPECT_TRUE(queue.awaitingAnswer.isEmpty());
     EXPECT_TRUE(queue.byAgent.isEmpty());
     const QJsonObject released = *board.task(stand.ws, taskId);
     EXPECT_EQ(released.value("content").toObject().value("status").toString(), "ready");
     EXPECT_FALSE(released.value("metadata").toObject().contains("claim"));
     const auto &events = stand.cloud->state().area<LocalCloud::EventLog>().events(stand.ws);
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return !events.isEmpty() && events.last().value("type").toString() == "coordinator.note";
-    }));
+    const auto notesPosted = [&] {
+        QStringList texts;
+        for (const QJsonObject &event : events) {
+            const QJsonObject payload = event.value("payload").toObject();
+            if (event.value("type").toString() == "coordinator.note"
+                && payload.value("kind").toString() == "session_restore")
+                texts << payload.value("text").toString();
+        }
+        return texts;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notesPosted().size() == 2; }));
     EXPECT_EQ(
-        events.last().value("payload").toObject().value("text").toString(),
-        "↩︎ Moved 1 card back to To Do after the restart — you chose not to resume. Drag a "
-        "card to In Progress to pick it up again.");
-    EXPECT_EQ(events.last().value("payload").toObject().value("kind").toString(),
-              "session_restore");
+        notesPosted(),
+        (QStringList {"↩︎ Moved 1 card back to To Do after the restart — you chose not to "
+                      "resume. Drag a card to In Progress to pick it up again.",
+                      "↩︎ 1 message sent before the restart was not typed again — you chose "
+                      "not to resume. Resend it to ask again."}));
 }
 
 // Cards held by the snapshot's agents are found claimed, then running, page by page, each with
@@ -361,7 +416,7 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
     EXPECT_EQ(held.cards.first().roomID, QString("obj_room"));
     EXPECT_EQ(held.cards.last().roomID, std::nullopt);
     EXPECT_EQ(held.cards.last().ownerID, "claude");
-    EXPECT_EQ(holds, QList<bool> {true}) << "the hold stays on while the question is open";
+    EXPECT_EQ(holds, QList<bool> {true}) << "lifted for all but the interrupted work, not here";
     EXPECT_EQ(telemetry.lines, QStringList {"[resume] pending: 301 card(s), 0 stashed message(s)"});
     QStringList statuses;
     for (const LocalCloud::HttpRequest &request : stand.cloud->received())

@@ -114,6 +114,42 @@ TEST_F(ConversationTest, AReplyBeforeTheMessageOrInAnotherScopeResolvesNothing)
     EXPECT_TRUE(pending("e10").resolved.isEmpty());
 }
 
+// A reply in a message's thread answers that message: an older one it left unanswered keeps
+// waiting for its own reply; a reply in no thread answers every earlier one, as a turn answers
+// what it was typed.
+TEST_F(ConversationTest, AReplyInAMessagesThreadAnswersThatMessageAlone)
+{
+    observe(person("e10", 10, message("First?", {"ana"})));
+    observe(person("e12", 12, message("Second?", {"ana"})));
+    CoordinationEvent reply = from("ana", "e13", 13);
+    reply.parent_id = "e12";
+    observe(reply);
+    EXPECT_FALSE(monitor.state().pending.contains("e12"));
+    EXPECT_TRUE(pending("e10").resolved.isEmpty());
+    EXPECT_EQ(pending("e10").eventId, "e10");
+
+    // A reply in a thread the monitor does not track answers as a reply in no thread.
+    CoordinationEvent elsewhere = from("ana", "e14", 14);
+    elsewhere.parent_id = "e3";
+    observe(elsewhere);
+    EXPECT_FALSE(monitor.state().pending.contains("e10"));
+}
+
+// The person stopped an agent with the message, or its turn for it failed: nothing chases the
+// message for that agent any more; the record goes once no target is left.
+TEST_F(ConversationTest, AStopOrAFailedTurnEndsTheMessageForItsAgent)
+{
+    observe(person("e10", 10, message("Status?", {"Ana", "bo"})));
+    ASSERT_EQ(pending("e10").targets, QStringList({"ana", "bo"}));
+    monitor.endFor("e10", "Ana");
+    EXPECT_EQ(pending("e10").resolved, QSet<QString>({"ana"}));
+    monitor.endFor("e10", "rex");
+    EXPECT_EQ(pending("e10").resolved, QSet<QString>({"ana"}));
+    monitor.endFor("e10", "bo");
+    EXPECT_FALSE(monitor.state().pending.contains("e10"));
+    monitor.endFor("e10", "bo");
+}
+
 TEST_F(ConversationTest, UnreachableTargetsAreHeldAndHandedToTheCoordinator)
 {
     const auto actions = observe(person("e10", 10, message("Is the build green?", {"cy"})));

@@ -187,6 +187,9 @@ TEST(ParticipantMenus, RowAndFaceMenusKeepTheirDividersAroundOptionalItems)
     busy.busyLabel = "Restarting…";
     AgentRowState::Inputs hosted = online;
     hosted.isServerHosted = true;
+    // Paused before a quit: its Resume starts it, and nothing else.
+    AgentRowState::Inputs pausedOffline = offline;
+    pausedOffline.isPaused = true;
     const QList<MenuCase> cases {
         {"bare",
          {offline, false, false, {}, false},
@@ -206,6 +209,10 @@ TEST(ParticipantMenus, RowAndFaceMenusKeepTheirDividersAroundOptionalItems)
          {hosted, true, true, {}, false},
          {"—", "—", "—", "Report this as a bug"},
          {"—"}},
+        {"paused offline",
+         {pausedOffline, true, true, {}, false},
+         {"Resume", "—", "—", "—", "Report this as a bug"},
+         {"Resume", "—"}},
     };
     for (const MenuCase &c : cases) {
         EXPECT_EQ(titles(ParticipantMenus::rowContextItems(c.inputs)), c.row) << c.name;
@@ -214,6 +221,8 @@ TEST(ParticipantMenus, RowAndFaceMenusKeepTheirDividersAroundOptionalItems)
     const auto restart = ParticipantMenus::rowContextItems(cases[3].inputs).first();
     EXPECT_EQ(restart.action, ParticipantMenuAction::Restart);
     EXPECT_EQ(ParticipantMenus::rowContextItems(cases[1].inputs).first().does, Does::Wake);
+    EXPECT_EQ(ParticipantMenus::rowContextItems(cases.last().inputs).first().action,
+              ParticipantMenuAction::TogglePause);
 }
 
 TEST(CoordinatorAssignment, EligibleKindsAndTheItemsLabel)

@@ -198,16 +198,16 @@ TEST(UsageWallNoticeTest, NamesTheAgentsThreeTimes)
 {
     EXPECT_EQ(UsageWallLedger::planUsedUpNotice({"claude", "codex"}),
               "🚧 claude and codex can't run: Cursor's plan for it is used up. That is Cursor's "
-              "usage limit, not an Tallowin limit — nothing here is blocking it. Switch claude and "
+              "usage limit, not a Dizuri limit — nothing here is blocking it. Switch claude and "
               "codex's model or raise Cursor's spend limit, then wake claude and codex again.");
     EXPECT_EQ(UsageWallLedger::toolTooOldNotice({"Ana", "Bo", "Cy"}),
               "🚧 Ana, Bo and Cy can't run: its coding tool is too old for the model it was "
-              "given, and the tool refuses it on every turn. Nothing in Tallowin is blocking it. "
+              "given, and the tool refuses it on every turn. Nothing in Dizuri is blocking it. "
               "Update the tool on that computer, or give Ana, Bo and Cy another model, then wake "
               "Ana, Bo and Cy again.");
     EXPECT_EQ(UsageWallLedger::updatePromptNotice({}),
               "🚧 the addressee can't run: its coding tool is waiting at an update prompt, in a "
-              "window nobody is watching. Nothing in Tallowin is blocking it. Update the tool on "
+              "window nobody is watching. Nothing in Dizuri is blocking it. Update the tool on "
               "that computer, or open the addressee's terminal and press Enter to continue "
               "without updating, then wake the addressee again.");
 }

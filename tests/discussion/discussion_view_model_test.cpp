@@ -610,7 +610,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageMentionsTest,
                                                       true,
                                                       {},
                                                       {"codex"},
-                                                      {"codex"}}),
+                                                      {"codex"}},
+                                         // A room without a team has nobody "@all" reaches
+                                         // there: another room's team is not its own.
+                                         MentionCase {"RoomWithoutATeamFallsBackToNobody",
+                                                      inRoom(),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {}},
+                                         MentionCase {"RoomWithoutATeamKeepsAnAskedAll",
+                                                      inRoom(),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {"all"},
+                                                      {},
+                                                      {"all"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConversationModel, ASendWhileNewerEventsAreCutOffLoadsTheNewestPage)

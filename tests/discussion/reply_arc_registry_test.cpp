@@ -6,6 +6,9 @@
 
 #include <QSignalSpy>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,6 +65,9 @@ struct Arcs
             break;
         case Kind::NotAnsweredBeforeQuit:
             registry.markNotAnsweredBeforeQuit("m");
+            break;
+        case Kind::TurnFailed:
+            registry.markTurnFailed("m", from.value, from.detail);
             break;
         }
         ASSERT_EQ(stage("m"), from);
@@ -176,7 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase {"TypedAfterTheTurn", Stage::waitingForTurn("codex"), Move::ReceiptReceived,
                         Stage::delivered()},
         TransitionCase {"ChaseWhileWaitingForTheTurn", Stage::waitingForTurn("codex"), Move::Chase,
-                        Stage::chasing(2, 3)}),
+                        Stage::chasing(2, 3)},
+        // A failed turn stays said: neither a late receipt nor a timeout's follow-up moves it.
+        TransitionCase {"ReceiptAfterTheTurnFailed", Stage::turnFailed("codex", "API Error"),
+                        Move::ReceiptReceived, Stage::turnFailed("codex", "API Error")},
+        TransitionCase {"NeedsYouAfterTheTurnFailed", Stage::turnFailed("codex", "API Error"),
+                        Move::NeedsYou, Stage::turnFailed("codex", "API Error")},
+        TransitionCase {"HandAfterTheTurnFailed", Stage::turnFailed("codex", "API Error"),
+                        Move::Hand, Stage::turnFailed("codex", "API Error")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReplyArcRegistry, BeginKeepsTheFirstArcAndCanonicalResponders)
@@ -393,7 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  Stage::stopped("codex", true)},
                       EarlyCase {"DroppedByAStop",
                                  [](ReplyArcRegistry &r) { r.markStopped("m", "codex", false); },
-                                 Stage::stopped("codex", false)}),
+                                 Stage::stopped("codex", false)},
+                      EarlyCase {
+                          "ItsTurnFailed",
+                          [](ReplyArcRegistry &r) { r.markTurnFailed("m", "Codex", "API Error"); },
+                          Stage::turnFailed("codex", "API Error")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ReportedCase
@@ -483,6 +500,51 @@ TEST(ReplyArcRegistry, AdvanceOnASettledArcAddsTheCoordinatorOnce)
     EXPECT_EQ(a.changes.size(), changes);
 }
 
+// What a settled receipt says that the history cannot tell again is kept across a restart: a
+// message read again (before the file was taken up or after) reads as it was, one answered
+// since reads answered, and a message that moved on is no longer kept.
+TEST(ReplyArcRegistry, SettledReceiptsReadTheSameAfterARestart)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath("reply-arcs/ws.json");
+    {
+        Arcs a;
+        a.registry.keepIn(file);
+        for (const char *id : {"m1", "m2", "m4", "m5"})
+            a.registry.begin(id, "room", 10, {"codex"});
+        a.registry.markStopped("m1", "Codex", true);
+        a.registry.markTurnFailed("m2", "codex", "API Error");
+        a.registry.markNotAnsweredBeforeQuit("m3"); // never read in this run
+        a.registry.markNeedsYou("m4");
+        a.registry.observeReply("room", "codex", 9, true, false, std::nullopt, false);
+        a.registry.markNeedsYou("m5");
+        a.registry.observeReply("room", "codex", 11, true, false, QStringLiteral("m5"), false);
+        EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0);
+    }
+    Arcs next;
+    next.registry.begin("m1", "room", 10, {"codex"}); // read before the file was taken up
+    next.registry.keepIn(file);
+    for (const char *id : {"m2", "m3", "m4", "m5"})
+        next.registry.begin(id, "room", 10, {"codex"});
+    EXPECT_EQ(next.stage("m1"), Stage::stopped("codex", true));
+    EXPECT_EQ(next.stage("m2"), Stage::turnFailed("codex", "API Error"));
+    EXPECT_EQ(next.stage("m3"), Stage::notAnsweredBeforeQuit());
+    EXPECT_EQ(next.stage("m4"), Stage::needsYou(ReplyArcRegistry::noReply));
+    EXPECT_EQ(next.stage("m5"), Stage::sent()) << "answered: nothing kept";
+    next.registry.observeReply("room", "codex", 12, true, false, QStringLiteral("m4"), false);
+    EXPECT_EQ(next.stage("m4"), Stage::answered("codex"));
+
+    // A reset (the workspace left) forgets them, and writes nothing more.
+    next.registry.reset();
+    next.registry.markNeedsYou("m9");
+    Arcs third;
+    third.registry.keepIn(file);
+    third.registry.begin("m4", "room", 10, {"codex"});
+    EXPECT_EQ(third.stage("m4"), Stage::sent());
+    third.registry.begin("m1", "room", 10, {"codex"});
+    EXPECT_EQ(third.stage("m1"), Stage::stopped("codex", true));
+}
+
 TEST(ReplyArcRegistry, ResetAnnouncesOnlyWhenItEmptiedSomething)
 {
     Arcs a;
@@ -550,6 +612,11 @@ TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
          false,
          "Not answered before Dizuri quit \u2014 resend it to ask again",
          {false, "arrow.clockwise", Tone::Muted}},
+        {Stage::turnFailed("coder", "API Error: Can't reach the API server"),
+         "Coder",
+         false,
+         "Coder\u2019s turn ended in an error: API Error: Can't reach the API server",
+         {false, "exclamationmark.circle", Tone::Warning}},
     };
     for (const CaptionCase &c : cases) {
         EXPECT_EQ(ReplyArcCaption::text(c.stage, c.name, c.observed), QString(c.text))

@@ -126,6 +126,8 @@ struct StorageCase
     const char *name;
     std::function<QString(const QDir &folder)> make;
     const char *says; // in the problem found; empty: none
+    // The problem's title: what the person reads first says which of reading or keeping failed.
+    const char *title = "";
 };
 
 class UserDefaultsStorage : public testing::TestWithParam<StorageCase>
@@ -140,14 +142,17 @@ TEST_P(UserDefaultsStorage, SaysWhenTheSettingsCannotBeReadOrKept)
     ASSERT_TRUE(folder.isValid());
     const QString path = GetParam().make(QDir(folder.path()));
     const UserDefaults defaults(path);
-    const std::optional<QString> &problem = defaults.storageProblem();
+    const std::optional<UserDefaults::StorageProblem> &problem = defaults.storageProblem();
     if (!*GetParam().says) {
-        EXPECT_FALSE(problem) << problem.value_or(QString()).toStdString();
+        EXPECT_FALSE(problem) << (problem ? problem->message.toStdString() : std::string());
         return;
     }
     ASSERT_TRUE(problem);
-    EXPECT_TRUE(problem->contains(QLatin1String(GetParam().says))) << problem->toStdString();
-    EXPECT_TRUE(problem->contains(QFileInfo(path).absoluteFilePath())) << problem->toStdString();
+    EXPECT_EQ(problem->title, GetParam().title);
+    EXPECT_TRUE(problem->message.contains(QLatin1String(GetParam().says)))
+        << problem->message.toStdString();
+    EXPECT_TRUE(problem->message.contains(QFileInfo(path).absoluteFilePath()))
+        << problem->message.toStdString();
 }
 
 void makeFile(const QString &path)
@@ -175,19 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
                          folder.mkpath("Tallowin.conf");
                          return folder.filePath("Tallowin.conf");
                      },
-                     "can't read its settings"},
+                     "can't read its settings", "Settings can't be read"},
         StorageCase {"a_file_where_its_folder_goes",
                      [](const QDir &folder) {
                          makeFile(folder.filePath("Tallowin"));
                          return folder.filePath("Tallowin/Tallowin.conf");
                      },
-                     "can't save its settings"},
+                     "can't save its settings", "Settings aren't being kept"},
         StorageCase {"a_file_above_the_folders_to_make",
                      [](const QDir &folder) {
                          makeFile(folder.filePath("config"));
                          return folder.filePath("config/Tallowin/Tallowin.conf");
                      },
-                     "can't save its settings"}),
+                     "can't save its settings", "Settings aren't being kept"}),
     [](const testing::TestParamInfo<StorageCase> &info) { return std::string(info.param.name); });
 
 } // namespace user_defaults_test

@@ -1377,8 +1377,9 @@ void makeCards(PagedListTest &cloud, const QString &base, QString *room = nullpt
                           .status,
                       200);
         if (n % 2 == 0 || n == 3 || n == 5)
-            ASSERT_EQ(cloud.call("POST", base + "/work-packages/" + made + "/attach",
-                                 {{"target_object_id", card}, {"edge_type", "contains"}})
+            ASSERT_EQ(cloud
+                          .call("POST", base + "/work-packages/" + made + "/attach",
+                                {{"target_object_id", card}, {"edge_type", "contains"}})
                           .status,
                       201);
     }
@@ -1397,9 +1398,10 @@ const PagedListCase pagedLists[] {
     {"agents", "/agents",
      [](PagedListTest &t, const QString &b) {
          for (int n = 0; n < 5; ++n)
-             t.call(
-                 "POST", b + "/agents",
-                 {{"agent_id", QStringLiteral("a%1").arg(n)}, {"display_name", "A"}, {"kind", "codex"}});
+             t.call("POST", b + "/agents",
+                    {{"agent_id", QStringLiteral("a%1").arg(n)},
+                     {"display_name", "A"},
+                     {"kind", "codex"}});
      }},
     {"collectionsByName", "/collections",
      [](PagedListTest &t, const QString &b) {
@@ -1440,14 +1442,14 @@ const PagedListCase pagedLists[] {
     {"discussions", "/discussions",
      [](PagedListTest &t, const QString &b) {
          for (int n = 0; n < 5; ++n)
-             t.call("POST", b + "/discussions",
-                                                  {{"name", QStringLiteral("Topic %1").arg(n)}});
+             t.call("POST", b + "/discussions", {{"name", QStringLiteral("Topic %1").arg(n)}});
      }},
 };
 
 TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
 {
-    const QString ws = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
     const QString base = "/api/workspaces/" + ws;
     GetParam().make(*this, base);
     const QString path = QString(GetParam().path).replace("{room}", g_room);
@@ -1466,8 +1468,9 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
     QStringList paged;
     QString cursor;
     for (int page = 0; page < 10; ++page) {
-        const Reply read
-            = call("GET", base + path + joined + "limit=2" + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
+        const Reply read = call("GET",
+                                base + path + joined + "limit=2"
+                                    + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
         ASSERT_EQ(read.status, 200);
         paged += ids(read);
         cursor = read.json.value("meta").toObject().value("next_cursor").toString();

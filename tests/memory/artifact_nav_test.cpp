@@ -154,6 +154,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Unfiled: a"}}),
     [](const testing::TestParamInfo<GroupingCase> &info) { return std::string(info.param.name); });
 
+// A file a person sent in a room belongs to that room, named as the message names it, unless a
+// room says it produced the file; the Journal places it by the same rule.
+TEST(ArtifactNavFiles, AFileAMessageAttachedInARoomIsFiledUnderIt)
+{
+    TallowinKit::CoordinationEvent sent;
+    sent.id = QStringLiteral("e1");
+    sent.type = QStringLiteral("human.message");
+    sent.source = QStringLiteral("manual");
+    sent.subject_object_id = QStringLiteral("room_7");
+    sent.payload = TallowinKit::JSONValue::decode(
+        R"({"attachments":[{"object_id":"a"},{"object_id":"b"}],"discussion_name":"Pricing"})");
+    TallowinKit::CoordinationEvent later = sent;
+    later.subject_object_id = QStringLiteral("room_8");
+    const QHash<QString, ProducedRule::Room> attached = ProducedRule::attachedIndex({sent, later});
+    EXPECT_EQ(attached.value("a"), (ProducedRule::Room {"room_7", "Pricing"}))
+        << "the first message that attached it";
+    const QList<Group> groups = buildGroups(
+        {artifact("a", "2026-01-01"), artifact("b", "2026-01-02"), artifact("c", "2026-01-03")},
+        {produced("room_1", "b", "Docs")}, std::nullopt, attached);
+    EXPECT_EQ(shape(groups), (QStringList {"Docs: b", "Pricing: a", "Unfiled: c"}));
+}
+
 TEST(ArtifactNavFiles, AFileCarriesItsFactsStampAndSource)
 {
     const QList<Group> groups = buildGroups(

@@ -65,7 +65,7 @@ TEST_P(ProducedRuleCases, SaysTheRoomAndWhetherItCounts)
 {
     const Case &c = GetParam();
     const MemoryObjectDTO object = objectOf(c);
-    EXPECT_EQ(roomOf(object, producedIndex(c.relationships), c.relationships), c.room);
+    EXPECT_EQ(roomOf(object, producedIndex(c.relationships), {}, c.relationships), c.room);
     EXPECT_EQ(countsAsProduced(object, c.snapshots), c.produced);
 }
 

@@ -258,29 +258,43 @@ TEST(JournalBuilder, KeepsTheNewestOutputsUpToTheLimit)
     EXPECT_EQ(summary.deliverables.last().id, "119");
 }
 
+// What the person attached to a message is theirs: the agents it names receive it, they did not
+// make it, and no later event credits them; what an agent's message attaches credits the agent
+// and those it names.
 TEST(JournalBuilder, AnAttachingEventPlacesAndCreditsTheOutput)
 {
     // "z" is placed by the room it names itself.
     const QList<MemoryObjectDTO> objects {
         object("x", "artifact", daysAgo(1)), object("y", "artifact", daysAgo(1)),
-        object("z", "artifact", daysAgo(1), {{"metadata", QJsonObject {{"room_id", "roomD"}}}})};
+        object("z", "artifact", daysAgo(1), {{"metadata", QJsonObject {{"room_id", "roomD"}}}}),
+        object("w", "artifact", daysAgo(1))};
     const QList<CoordinationEvent> events {
         event("e1", 1, "agent.message", "Manual",
               R"({"attachments":[{"object_id":"x"}],"mentions":["codex-mcp","all"]})", "roomA"),
         event("e2", 2, "HUMAN.MESSAGE", "claude", R"({"attachments":[{"object_id":"y"}]})"),
+        event("e3", 3, "agent.message", "milo",
+              R"({"attachments":[{"object_id":"x"},{"object_id":"w"}],"mentions":["verity"]})",
+              "roomA"),
     };
     const JournalSummary summary = build(JournalWindow::All, objects, {}, events, {}, std::nullopt,
                                          {{"x", "roomB"}, {"y", "roomC"}});
-    ASSERT_EQ(summary.deliverables.size(), 3);
+    ASSERT_EQ(summary.deliverables.size(), 4);
     for (const JournalDeliverable &item : summary.deliverables) {
+        SCOPED_TRACE(item.id.toStdString());
         if (item.id == "x") {
             EXPECT_EQ(item.roomID, "roomA");
-            EXPECT_EQ(item.cast, QStringList {"codex"});
+            EXPECT_TRUE(item.cast.isEmpty());
+            EXPECT_TRUE(item.byThePerson);
         } else if (item.id == "z") {
             EXPECT_EQ(item.roomID, "roomD");
+            EXPECT_FALSE(item.byThePerson);
+        } else if (item.id == "w") {
+            EXPECT_EQ(item.cast, (QStringList {"milo", "verity"}));
+            EXPECT_FALSE(item.byThePerson);
         } else {
             EXPECT_EQ(item.roomID, "roomC");
             EXPECT_TRUE(item.cast.isEmpty());
+            EXPECT_TRUE(item.byThePerson);
         }
     }
 }

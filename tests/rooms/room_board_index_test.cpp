@@ -38,15 +38,16 @@ QStringList ids(int count, const QString &prefix = "card")
     return all;
 }
 
-TEST(RoomBoardIndexRebuild, ATwoDigitListIsCompleteButAHundredIsNot)
+// The rooms list is read to its end, so a list of a hundred rooms or more is whole too.
+TEST(RoomBoardIndexRebuild, AListReadToItsEndIsCompleteHoweverLong)
 {
     RoomBoardIndex index;
     EXPECT_FALSE(index.hasLoaded());
     index.rebuild(rooms(99));
     EXPECT_TRUE(index.hasLoaded());
     EXPECT_TRUE(index.listComplete());
-    index.rebuild(rooms(100));
-    EXPECT_FALSE(index.listComplete());
+    index.rebuild(rooms(1000));
+    EXPECT_TRUE(index.listComplete());
 }
 
 TEST(RoomBoardIndexRebuild, AnEmptyListIsCompleteAndForgetsTheCards)

@@ -103,6 +103,15 @@ TEST(RoomResumeRegistry, TheQuestionGoesOutUnderItsKey)
               (QJsonObject {{"id", "decline"},
                             {"label", "Don't continue"},
                             {"detail", "Leave the board as it is; nobody is asked to move it."}}));
+
+    // Each says what ended the last run: a crash is no quit.
+    EXPECT_EQ(RoomResume::questionPayload("k", "Website", "claude", LastRunEnd::Crashed)
+                  .value("question")
+                  .toString(),
+              "Work on “Website” stopped when Dizuri last crashed. Should it continue?");
+    EXPECT_EQ(RoomResume::questionText("Website", LastRunEnd::EndedUnquit),
+              "Work on “Website” stopped when Dizuri last ended without being quit. Should it "
+              "continue?");
 }
 
 // Eight threads ask, unmark and answer their own rooms and read one shared room; every state

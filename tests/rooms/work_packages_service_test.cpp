@@ -49,6 +49,23 @@ protected:
     std::unique_ptr<APIWorkPackagesService> service;
 };
 
+// A workspace of more rooms than a page holds: every room is read, page by page to the end, so
+// none past the first hundred is lost to the sidebar, the lobby or the room index.
+TEST_F(WorkPackagesServiceTest, ListsEveryRoomPageByPage)
+{
+    QStringList made;
+    for (int i = 0; i < 2 * APIWorkPackagesService::roomsPage + 50; ++i)
+        made << room({QStringLiteral("Room %1").arg(i)});
+    stand.cloud->clearReceived();
+    const auto rooms = runTask(service->list());
+    ASSERT_TRUE(rooms && rooms->ok());
+    QStringList read;
+    for (const WorkPackageSummaryDTO &each : rooms->value())
+        read << each.id;
+    EXPECT_EQ(read, made);
+    EXPECT_EQ(stand.cloud->received().size(), 3) << "a page of a hundred at a time";
+}
+
 TEST_F(WorkPackagesServiceTest, ListsArchivedRoomsAndChildBoardsInOneRequest)
 {
     const QString parent = room({"Ship the beta", "Beta", {}});
@@ -61,7 +78,7 @@ TEST_F(WorkPackagesServiceTest, ListsArchivedRoomsAndChildBoardsInOneRequest)
 
     const auto rooms = runTask(service->list());
     ASSERT_TRUE(rooms && rooms->ok());
-    EXPECT_EQ(lastTarget(), (prefix() + "/work-packages?limit=100&include_archived=true").toUtf8());
+    EXPECT_EQ(lastTarget(), (prefix() + "/work-packages?include_archived=true&limit=100").toUtf8());
     ASSERT_EQ(rooms->value().size(), 3);
     EXPECT_EQ(rooms->value().at(0).name, QString("Beta"));
     EXPECT_EQ(rooms->value().at(1).parentId, parent);

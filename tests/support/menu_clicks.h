@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace TestSupport {
 
@@ -53,6 +54,28 @@ inline bool chooseFromMenuBar(QMenuBar *bar, const QString &title, const QString
         }
     });
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    return waitUntil([&] { return clicked; });
+}
+
+// Opens a button's own menu with a click, as the person opens it, and clicks its enabled item
+// `text`; false when the menu or the item does not show.
+inline bool chooseFromButtonMenu(QToolButton *button, const QString &text)
+{
+    QMenu *menu = button ? button->menu() : nullptr;
+    if (!menu)
+        return false;
+    bool clicked = false;
+    // The button's click opens the menu, in a loop of its own; the item is clicked once it shows.
+    QTimer::singleShot(0, button, [&] {
+        for (QAction *item : menu->actions()) {
+            if (item->text() == text && item->isEnabled()) {
+                clicked = clickMenuItem(menu, item);
+                return;
+            }
+        }
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
     return waitUntil([&] { return clicked; });
 }
 

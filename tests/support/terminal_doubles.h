@@ -70,6 +70,12 @@ struct RecordingReceipts : DeliveryReceipts
         stopped << id + QLatin1Char('@') + agentId
                 + (reached ? QStringLiteral(" in its turn") : QString());
     }
+    // "<id>@<agent>: <error>" of each dispatch whose turn failed.
+    QStringList failed;
+    void markTurnFailed(const QString &id, const QString &agentId, const QString &error) override
+    {
+        failed << id + QLatin1Char('@') + agentId + QStringLiteral(": ") + error;
+    }
 };
 
 struct RecordingMirror : DebugMirrorRecording
@@ -116,5 +122,7 @@ runtimeServicesOver(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
             .onDispatch = [](const QString &, const QString &) {},
             .revealConsoleToReattach = [](const QString &) {},
             .onEgress = [](const QString &, const OllamaEnvelope &) {},
-            .onFileRequest = [](const QString &, const QString &) {}};
+            .onFileRequest = [](const QString &, const QString &) {},
+            .paused = [](const QString &) { return false; },
+            .messageEnded = [](const QString &) { return false; }};
 }

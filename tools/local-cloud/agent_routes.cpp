@@ -272,14 +272,15 @@ public:
         const QDateTime at = now();
         return pageOfEach(request, roster.hosts.size(), [&](qsizetype place) {
             const Host &host = roster.hosts.at(place);
-            return QJsonValue(QJsonObject {{QStringLiteral("id"), host.id},
-                                     {QStringLiteral("session_id"), host.sessionId},
-                                     {QStringLiteral("name"), host.name},
-                                     {QStringLiteral("platform"), host.platform},
-                                     {QStringLiteral("app"), host.app},
-                                     {QStringLiteral("launchable_agents"), host.launchable},
-                                     {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
-                                     {QStringLiteral("online"), isOnline(host, at)}});
+            return QJsonValue(
+                QJsonObject {{QStringLiteral("id"), host.id},
+                             {QStringLiteral("session_id"), host.sessionId},
+                             {QStringLiteral("name"), host.name},
+                             {QStringLiteral("platform"), host.platform},
+                             {QStringLiteral("app"), host.app},
+                             {QStringLiteral("launchable_agents"), host.launchable},
+                             {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
+                             {QStringLiteral("online"), isOnline(host, at)}});
         });
     }
 

@@ -100,15 +100,14 @@ HttpResponse listCollections(CloudState &state, const HttpRequest &request, cons
     const Collections &collections = state.area<Collections>();
     const QList<Collection> &listed = collections.listed(workspace.id);
     const QList<qsizetype> &byName = collections.byName(workspace.id);
-    return pageOf(
-        request, byName.size(),
-        [&](qsizetype at) -> std::optional<QJsonValue> {
-            const Collection &collection = listed.at(byName.at(at));
-            if (!needle.isEmpty() && !collection.name.toLower().contains(needle))
-                return std::nullopt;
-            return summaryJson(collection, workspace.id);
-        },
-        {{"workspace_id", workspace.id}});
+    return pageOf(request, byName.size(),
+                  [&](qsizetype at) -> std::optional<QJsonValue> {
+                      const Collection &collection = listed.at(byName.at(at));
+                      if (!needle.isEmpty() && !collection.name.toLower().contains(needle))
+                          return std::nullopt;
+                      return summaryJson(collection, workspace.id);
+                  },
+                  {{"workspace_id", workspace.id}});
 }
 
 HttpResponse createCollection(CloudState &state, const HttpRequest &request, const Caller &caller,
@@ -170,20 +169,20 @@ HttpResponse members(CloudState &state, const HttpRequest &request, const Caller
                      const Workspace &workspace)
 {
     const Collection *collection = collectionOf(state, request, workspace);
-    return pageOf(
-        request, collection ? collection->members.size() : 0,
-        [&](qsizetype place) -> std::optional<QJsonValue> {
-            const Collections::Member &member = collection->members.at(place);
-            const QJsonObject *object
-                = state.area<MemoryObjects>().find(workspace.id, member.objectId);
-            if (!object)
-                return std::nullopt;
-            return QJsonObject {{QStringLiteral("object_id"), member.objectId},
-                                {QStringLiteral("title"), object->value(QStringLiteral("title"))},
-                                {QStringLiteral("type"), object->value(QStringLiteral("type"))},
-                                {QStringLiteral("added_at"), member.addedAt},
-                                {QStringLiteral("added_via"), member.addedVia}};
-        });
+    return pageOf(request, collection ? collection->members.size() : 0,
+                  [&](qsizetype place) -> std::optional<QJsonValue> {
+                      const Collections::Member &member = collection->members.at(place);
+                      const QJsonObject *object
+                          = state.area<MemoryObjects>().find(workspace.id, member.objectId);
+                      if (!object)
+                          return std::nullopt;
+                      return QJsonObject {
+                          {QStringLiteral("object_id"), member.objectId},
+                          {QStringLiteral("title"), object->value(QStringLiteral("title"))},
+                          {QStringLiteral("type"), object->value(QStringLiteral("type"))},
+                          {QStringLiteral("added_at"), member.addedAt},
+                          {QStringLiteral("added_via"), member.addedVia}};
+                  });
 }
 
 // Other collections by how many members they share, highest first.

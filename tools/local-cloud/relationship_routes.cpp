@@ -61,7 +61,8 @@ bool Relationships::holds(const QString &workspaceId, const QString &source, con
                           const QString &type) const
 {
     Ends &ends = m_ends[workspaceId];
-    if (ends.revision != m_rows.revision() || (ends.keys.isEmpty() && !list(workspaceId).isEmpty())) {
+    if (ends.revision != m_rows.revision()
+        || (ends.keys.isEmpty() && !list(workspaceId).isEmpty())) {
         ends.keys.clear();
         for (const QJsonObject &row : list(workspaceId))
             ends.keys.insert(endsKey(row.value(QStringLiteral("source_object_id")).toString(),
@@ -85,7 +86,8 @@ std::optional<QJsonObject> relationshipAt(CloudState &state, const QString &work
     const QList<QJsonObject> &rows = relationships.list(workspaceId);
     if (place < rows.size())
         return rows.at(place);
-    const QJsonObject &edge = state.area<BoardObjects>().edges.list(workspaceId).at(place - rows.size());
+    const QJsonObject &edge
+        = state.area<BoardObjects>().edges.list(workspaceId).at(place - rows.size());
     const QString source = edge.value(QStringLiteral("source")).toString();
     const QString target = edge.value(QStringLiteral("target")).toString();
     const QString type = edge.value(QStringLiteral("type")).toString();
@@ -98,9 +100,10 @@ std::optional<QJsonObject> relationshipAt(CloudState &state, const QString &work
                      {QStringLiteral("type"), type},
                      {QStringLiteral("created_at"), edge.value(QStringLiteral("created_at"))}};
     if (edge.value(QStringLiteral("metadata")).isObject())
-        row.insert(QStringLiteral("metadata_json"),
-                   QString::fromUtf8(QJsonDocument(edge.value(QStringLiteral("metadata")).toObject())
-                                         .toJson(QJsonDocument::Compact)));
+        row.insert(
+            QStringLiteral("metadata_json"),
+            QString::fromUtf8(QJsonDocument(edge.value(QStringLiteral("metadata")).toObject())
+                                  .toJson(QJsonDocument::Compact)));
     return row;
 }
 

@@ -168,11 +168,6 @@ public:
     HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         const QString &ws = workspace.id;
-        bool okLimit = true;
-        const qint64 limit
-            = request.queryValue(QStringLiteral("limit")).value_or("100").toLongLong(&okLimit);
-        if (!okLimit || limit < 1)
-            return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
         const bool withArchived
             = request.queryValue(QStringLiteral("include_archived")) == QStringLiteral("true");
         m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
@@ -183,11 +178,10 @@ public:
                 continue;
             if (!withArchived && object.contains(QStringLiteral("archived_at")))
                 continue;
-            if (rows.size() >= limit)
-                break;
             rows.append(row(ws, object));
         }
-        return ok(request, rows);
+        // Paged by position, as the server pages its lists.
+        return pageOfRows(request, rows);
     }
 
     QJsonObject detailOf(const QString &ws, const QJsonObject &room)

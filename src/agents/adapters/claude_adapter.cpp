@@ -48,6 +48,20 @@ public:
     {
         return QByteArrayLiteral("\x05") + QByteArray(16, '\x15');
     }
+    // A failed request ends the turn in its error line under a mark ("∷ API Error: Can't
+    // reach the API server — …", Claude Code 2.1.358), or a refused one in "⎿ Not
+    // logged in · Please run /login".
+    std::optional<QString> turnErrorLine(const QString &line) const override
+    {
+        const qsizetype text = line.indexOf(QLatin1Char(' '));
+        if (text <= 0 || line.at(0).isLetterOrNumber())
+            return std::nullopt;
+        const QString error = line.mid(text).trimmed();
+        if (error.startsWith(QLatin1String("API Error"))
+            || error.startsWith(QLatin1String("Not logged in")))
+            return error;
+        return std::nullopt;
+    }
     bool readsScreenWork() const override { return true; }
     // A text submitted in a working turn shows "Queued" under its input line, and Esc, which
     // ends the turn, starts it at once.

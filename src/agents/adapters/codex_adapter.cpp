@@ -32,6 +32,15 @@ public:
     // call (press esc to interrupt and send immediately)", and one Esc ends the turn with "Model
     // interrupted to submit steer instructions." and starts it at once (Codex 0.177.3).
     bool queuesTextTypedWhileWorking() const override { return true; }
+    // A failed turn ends in its error under a red square ("■ The model `…` does not
+    // exist or you do not have access to it.", Codex 0.177.4 answered 400 by its provider).
+    std::optional<QString> turnErrorLine(const QString &line) const override
+    {
+        if (!line.startsWith(QStringLiteral("■ ")))
+            return std::nullopt;
+        const QString error = line.mid(2).trimmed();
+        return error.isEmpty() ? std::nullopt : std::optional<QString>(error);
+    }
     // Its input line starts with "›", in a box between two rules.
     std::optional<QString> composerMark() const override { return QStringLiteral("\u203A"); }
     // Ctrl-U removes the line before the cursor and, at a line's start, the break before it, so

@@ -77,8 +77,7 @@ QString label(const Inputs &inputs)
         return *inputs.busyLabel;
     switch (inputs.state) {
     case AgentLiveState::Exited:
-        return inputs.end && !inputs.end->beforeReady ? QStringLiteral("Exited")
-                                                      : QStringLiteral("Couldn\u2019t start");
+        return endedLabel(inputs.end);
     case AgentLiveState::NeedsYou:
         return needLabel(inputs.need.value_or(TerminalAttention::Need::Answer));
     case AgentLiveState::Starting:
@@ -93,6 +92,9 @@ QString label(const Inputs &inputs)
     case AgentLiveState::Ready:
         return inputs.isWorking ? QStringLiteral("Standing by") : inputs.presenceLabel;
     case AgentLiveState::Offline:
+        // Paused before a quit: no pane runs it, and only its Resume starts it.
+        if (inputs.isPaused)
+            return QStringLiteral("Paused");
         break;
     }
     return inputs.presenceLabel;
@@ -116,8 +118,11 @@ Emphasis emphasis(const Inputs &inputs)
         return turnSeen(inputs) ? Emphasis::Working : Emphasis::Thinking;
     case AgentLiveState::Ready:
         return inputs.isWorking ? Emphasis::Unobserved : Emphasis::Presence;
-    case AgentLiveState::Stopped:
     case AgentLiveState::Offline:
+        if (inputs.isPaused)
+            return Emphasis::Paused;
+        break;
+    case AgentLiveState::Stopped:
     case AgentLiveState::Exited:
         break;
     }
@@ -126,7 +131,8 @@ Emphasis emphasis(const Inputs &inputs)
 
 Dot dot(const Inputs &inputs)
 {
-    if (inputs.state == AgentLiveState::Paused || inputs.state == AgentLiveState::NeedsYou)
+    if (inputs.state == AgentLiveState::Paused || inputs.state == AgentLiveState::NeedsYou
+        || (inputs.state == AgentLiveState::Offline && inputs.isPaused))
         return Dot::Warning;
     return isPresent(inputs.state) ? Dot::Online : Dot::Muted;
 }

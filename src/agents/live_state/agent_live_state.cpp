@@ -47,6 +47,12 @@ bool isPresent(AgentLiveState state)
     return true;
 }
 
+QString endedLabel(const std::optional<PaneEnd> &end)
+{
+    return end && !end->beforeReady ? QStringLiteral("Exited")
+                                    : QStringLiteral("Couldn\u2019t start");
+}
+
 AgentLiveStateInputs AgentLiveStateSources::inputs(const QString &agentId, bool isOnline,
                                                    const QDateTime &now) const
 {

@@ -54,6 +54,10 @@ AgentLiveState agentLiveState(const AgentLiveStateInputs &inputs);
 // Whether the agent is here to talk to: a person sees it online (its CLI may wait for them).
 bool isPresent(AgentLiveState state);
 
+// What every place says of an agent whose CLI ended by itself: "Exited" once it had been ready,
+// "Couldn’t start" before.
+QString endedLabel(const std::optional<PaneEnd> &end);
+
 // The inputs of one agent read from the shared registries at `now`; a registry left out reads
 // as empty.
 struct AgentLiveStateSources

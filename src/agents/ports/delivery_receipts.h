@@ -29,4 +29,11 @@ public:
         Q_UNUSED(agentId)
         Q_UNUSED(reached)
     }
+    // The agent's turn for the id ended in the CLI's error, which `error` states.
+    virtual void markTurnFailed(const QString &id, const QString &agentId, const QString &error)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(agentId)
+        Q_UNUSED(error)
+    }
 };

@@ -26,14 +26,21 @@ QueuedDispatch TerminalDispatchQueue::takeFirst()
 {
     QueuedDispatch head = m_entries.takeFirst();
     m_takenQueuedAt = head.queuedAt;
+    m_takenTyper = head.typer;
+    m_takenAbout = head.about;
     return head;
 }
 
 void TerminalDispatchQueue::requeueFront(std::optional<QString> dispatchId, const QString &text,
                                          Milliseconds now)
 {
-    m_entries.prepend(
-        {std::move(dispatchId), text, std::nullopt, {}, m_takenQueuedAt.value_or(now)});
+    m_entries.prepend({std::move(dispatchId),
+                       text,
+                       std::nullopt,
+                       {},
+                       m_takenQueuedAt.value_or(now),
+                       m_takenTyper,
+                       m_takenAbout});
 }
 
 QStringList TerminalDispatchQueue::dropAll(const QString &why)

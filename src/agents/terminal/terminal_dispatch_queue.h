@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/pane_typing.h"
 #include "tallowin_kit/clock.h"
 
 #include <QList>
@@ -19,6 +20,13 @@ struct QueuedDispatch
     std::optional<QString> threadRoot;
     QSet<QString> covers;
     TallowinKit::Milliseconds queuedAt {0};
+    // What types it, and the message it types for when that is not its own id (the stalled
+    // message a nudge is about).
+    PaneTyper typer = PaneTyper::Mention;
+    std::optional<QString> about {};
+
+    // The message it types for: the one it is about, else its own.
+    std::optional<QString> message() const { return about ? about : id; }
 };
 
 // The dispatches waiting for one pane, oldest first: a newer recap of a thread folds the queued
@@ -43,7 +51,9 @@ public:
     void append(QueuedDispatch dispatch) { m_entries.append(std::move(dispatch)); }
     // Takes the head to be typed.
     QueuedDispatch takeFirst();
-    // Puts a dispatch back at the head, queued when the last one taken was.
+    // Drops the head untyped.
+    QueuedDispatch dropFirst() { return m_entries.takeFirst(); }
+    // Puts a dispatch back at the head, queued when the last one taken was, by the same typer.
     void requeueFront(std::optional<QString> dispatchId, const QString &text, Milliseconds now);
     // Drops everything, each reported as failed for `why`.
     // Returns the ids of the dropped entries that had one, oldest first.
@@ -61,5 +71,7 @@ private:
     Reporter m_report;
     QList<QueuedDispatch> m_entries;
     std::optional<Milliseconds> m_takenQueuedAt;
+    PaneTyper m_takenTyper = PaneTyper::Mention;
+    std::optional<QString> m_takenAbout;
     std::optional<Milliseconds> m_gateHoldNotedAt;
 };

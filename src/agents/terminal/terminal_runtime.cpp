@@ -35,7 +35,9 @@ TerminalRuntimeServices TerminalRuntimeServices::quiet(TallowinKit::Clock &clock
             .onDispatch = [](const QString &, const QString &) {},
             .revealConsoleToReattach = [](const QString &) {},
             .onEgress = [](const QString &, const OllamaEnvelope &) {},
-            .onFileRequest = [](const QString &, const QString &) {}};
+            .onFileRequest = [](const QString &, const QString &) {},
+            .paused = [](const QString &) { return false; },
+            .messageEnded = [](const QString &) { return false; }};
 }
 
 TerminalCliBehaviour TerminalCliBehaviour::forProfile(TerminalProfile profile)
@@ -171,9 +173,11 @@ QString TerminalRuntime::hooked(const QString &text) const
 }
 
 void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id,
-                                      std::optional<QString> threadRoot, QSet<QString> covers)
+                                      std::optional<QString> threadRoot, QSet<QString> covers,
+                                      PaneTyper typer)
 {
-    m_queue.enqueue({std::move(id), text, std::move(threadRoot), std::move(covers), now()});
+    m_queue.enqueue(
+        {std::move(id), text, std::move(threadRoot), std::move(covers), now(), typer, {}});
     readPromptly();
     if (pumpNow) {
         tick();
@@ -263,6 +267,7 @@ bool TerminalRuntime::interrupt()
     // The turn the stop ends had the last dispatch taken, while it was still seen in flight or
     // at work; what waited behind it, or was being typed, the stop drops. Each receipt says so.
     const bool turnCaught = m_dispatchInFlight || m_isWorking;
+    m_stoppedOrFailed = true;
     QStringList droppedIds = m_queue.dropAll(dropped);
     m_toldWaiting.clear();
     // A text being typed is dropped too: pressing on would submit it after the stop.
@@ -274,10 +279,16 @@ bool TerminalRuntime::interrupt()
             droppedIds.prepend(**typed);
     }
     if (const auto agent = agentID()) {
-        if (turnCaught && m_activeDispatchId && m_activeDispatchId != typedId)
+        if (turnCaught && m_activeDispatchId && m_activeDispatchId != typedId) {
+            // Its reply timer ends with the turn: no reply is due from a turn the person ended.
+            report(m_activeDispatchId, DispatchPhase::Suppressed, dropped);
+            endMessage(*m_activeDispatchId);
             m_services.receipts.markStopped(*m_activeDispatchId, *agent, true);
-        for (const QString &id : std::as_const(droppedIds))
+        }
+        for (const QString &id : std::as_const(droppedIds)) {
+            endMessage(id);
             m_services.receipts.markStopped(id, *agent, false);
+        }
     }
     if (m_session)
         m_session->send(m_dialect->interruptKey());
@@ -306,4 +317,64 @@ void TerminalRuntime::setWorking(bool working, std::optional<WorkEndReason> reas
 void TerminalRuntime::attentionChanged(bool needsAttention)
 {
     Q_EMIT needsAttentionChanged(needsAttention);
+}
+
+void TerminalRuntime::endMessage(const QString &messageId)
+{
+    if (m_endedMessages.size() >= endedMessagesKept)
+        m_endedMessages.clear();
+    m_endedMessages.insert(messageId);
+}
+
+bool TerminalRuntime::headPassesTheGate()
+{
+    const auto agent = agentID();
+    while (!m_queue.isEmpty()) {
+        if (!agent)
+            return true;
+        const QueuedDispatch &head = m_queue.entries().constFirst();
+        const std::optional<QString> message = head.message();
+        // A message this pane stopped or failed; for a nudge, a message stopped, failed or left
+        // anywhere (a message for several agents that one of them failed is still the others').
+        const bool ended = message
+            && (m_endedMessages.contains(*message)
+                || (!PaneTyping::typesAMessage(head.typer) && m_services.messageEnded(*message)));
+        const PaneTyping::Verdict verdict = PaneTyping::decide(
+            head.typer, {.paused = m_services.paused(*agent), .stoppedOrFailed = m_stoppedOrFailed},
+            ended);
+        if (verdict == PaneTyping::Verdict::Type)
+            return true;
+        if (verdict == PaneTyping::Verdict::Hold)
+            return false;
+        const QueuedDispatch dropped = m_queue.dropFirst();
+        const QString why = ended ? QStringLiteral("its message was stopped, failed or answered")
+            : m_services.paused(*agent) ? QStringLiteral("the person paused the agent")
+                                        : QStringLiteral("the person stopped the agent, or its "
+                                                         "last turn failed");
+        diag(QStringLiteral(" %1 not typed \u2014 %2").arg(PaneTyping::name(dropped.typer), why));
+        if (dropped.id)
+            report(dropped.id, DispatchPhase::Suppressed, QStringLiteral("not typed: ") + why);
+    }
+    return false;
+}
+
+void TerminalRuntime::readTurnError()
+{
+    const auto agent = agentID();
+    if (!agent || !m_activeDispatchId || m_turnErrorReadFor == m_activeDispatchId)
+        return;
+    const auto screen = m_reading.screenText();
+    if (!screen)
+        return;
+    const std::optional<QString> error = m_dialect->turnError(*screen);
+    if (!error)
+        return;
+    const QString id = *m_activeDispatchId;
+    m_turnErrorReadFor = id;
+    m_stoppedOrFailed = true;
+    endMessage(id);
+    diag(QStringLiteral(" turn ended in an error: ") + *error);
+    // No reply is due from a turn that failed: its timer ends, and recovery nudges nobody.
+    report(id, DispatchPhase::Failed, turnErrorDetail + QStringLiteral(": ") + *error);
+    m_services.receipts.markTurnFailed(id, *agent, *error);
 }

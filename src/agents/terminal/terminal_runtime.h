@@ -52,6 +52,10 @@ struct TerminalRuntimeServices
     // To the delivery service: a local model's reply block; a shared file it asked for.
     Required<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
     Required<void(const QString &agentId, const QString &fileName)> onFileRequest;
+    // Read by the typing gate at the moment of typing: the person paused the agent; the message
+    // a text types for was stopped, ended in a failed turn or was answered.
+    Required<bool(const QString &agentId)> paused;
+    Required<bool(const QString &messageId)> messageEnded;
 
     // The clock and sleeper with sinks that record nothing.
     static TerminalRuntimeServices quiet(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper);
@@ -112,6 +116,8 @@ public:
     // The detail a dispatch the person's stop dropped is reported failed with.
     static inline const QString stopDropDetail
         = QStringLiteral("dropped \u2014 the human stopped this agent");
+    // The start of the detail a dispatch whose turn ended in an error is reported failed with.
+    static inline const QString turnErrorDetail = QStringLiteral("the turn ended in an error");
 
     // Fixed tuning (seconds, as the CLIs' timings are written).
     static constexpr Milliseconds dispatchTurnIdle {4000};
@@ -129,6 +135,8 @@ public:
     // Dispatches handed back in a row because the input line kept its text before the person
     // is asked to empty it.
     static constexpr int keptLineHandBackLimit = 3;
+    // The messages remembered as stopped or failed here, emptied whole past this.
+    static constexpr int endedMessagesKept = 500;
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
     QList<Milliseconds> submitLadder() const;
@@ -188,15 +196,21 @@ public:
     const TerminalPaneHosts &hosts() const { return m_hosts; }
 
     // --- dispatch queue and injection ---
+    // Every text goes in through these two and out through the typing gate at its tick.
     void enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id = {},
-                         std::optional<QString> threadRoot = {}, QSet<QString> covers = {});
+                         std::optional<QString> threadRoot = {}, QSet<QString> covers = {},
+                         PaneTyper typer = PaneTyper::Mention);
     // Appended without folding (nudges, file replies); the caller ticks.
     void appendDispatch(QueuedDispatch dispatch);
+    // The person stopped the agent's turn, or its last turn ended in an error, and nothing
+    // someone sent it has been typed since: nothing of ours follows up on it.
+    bool stoppedOrFailed() const { return m_stoppedOrFailed; }
     void submit(const QString &text, std::optional<QString> dispatchId);
     bool isInjecting() const;
     // Types a line at once, without queue or echo check.
     void sendLine(const QString &text);
-    // The human's stop: ends the turn, drops the queue and any injection under way.
+    // The human's stop: ends the turn, drops the queue and any injection under way, and the
+    // reply timer of the message in the turn; nothing follows up on what it stopped.
     bool interrupt();
 
     // --- tick and readiness ---
@@ -253,6 +267,14 @@ private:
 
     QString hooked(const QString &text) const;
     void readPromptly();
+    // The typing gate over the queue's head: drops each head that may not be typed; false while
+    // the head must wait (the agent is paused) or nothing is left.
+    bool headPassesTheGate();
+    // The message is stopped or failed here: nothing types for it any more.
+    void endMessage(const QString &messageId);
+    // A turn of ours that just ended in the CLI's error line: its message is told what
+    // happened, and nothing of ours follows up on it.
+    void readTurnError();
     void reportGateHold(Milliseconds now);
     // Tells the receipts of the queued dispatches that wait for the turn to end, once each.
     void tellWaitingForTurn(Milliseconds now);
@@ -328,6 +350,10 @@ private:
     // The queued dispatches whose receipts were told they wait for the turn to end.
     QSet<QString> m_toldWaiting;
     bool m_inputLineStuck = false;
+    bool m_stoppedOrFailed = false;
+    QSet<QString> m_endedMessages;
+    // The dispatch whose turn's error was read, so each failed turn is told once.
+    std::optional<QString> m_turnErrorReadFor;
     std::optional<Milliseconds> m_reattachAttemptedAt;
     // The person pressed the CLI's stop key in the console while the dispatch's turn worked.
     struct ConsoleStop

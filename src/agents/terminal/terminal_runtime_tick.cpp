@@ -52,14 +52,18 @@ void TerminalRuntime::tick()
     if (m_dispatchInFlight && !isInjecting() && turnEnded(t)) {
         m_dispatchInFlight = false;
         refreshWorking(now());
+        readTurnError();
     }
 
     m_reading.retractIfStale();
 
     // The person is typing in the pane: the typing would empty their line first.
     const bool personTyping = t - m_lastUserActivity < personTypingHold;
-    if (m_queue.isEmpty() || m_dispatchInFlight || m_reading.needsAttention() || isInjecting()
-        || asks || personTyping || holdsForWorkingScreen(t)) {
+    // Read now, not when the text was queued: a stop, a pause or a failed turn since then
+    // keeps it out.
+    const bool gateOpen = headPassesTheGate();
+    if (!gateOpen || m_dispatchInFlight || m_reading.needsAttention() || isInjecting() || asks
+        || personTyping || holdsForWorkingScreen(t)) {
         if (personTyping && !m_queue.isEmpty())
             retickOncePersonPauses(t);
         if (m_dispatchInFlight && !m_queue.isEmpty() && t - m_lastDispatchAt < dispatchTurnIdle)
@@ -84,6 +88,9 @@ void TerminalRuntime::tick()
     QueuedDispatch head = m_queue.takeFirst();
     if (head.id)
         m_toldWaiting.remove(*head.id);
+    // Someone's message, typed: what follows it up is for it, not for the stop or the failure.
+    if (PaneTyping::typesAMessage(head.typer))
+        m_stoppedOrFailed = false;
     m_activeDispatchId = head.id;
     m_dispatchInFlight = true;
     // A new turn begins: what the CLI shows from now on is its work.
@@ -238,6 +245,8 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
         reasons << QStringLiteral("personTyping");
     if (holdsForWorkingScreen(t))
         reasons << QStringLiteral("cliWorking");
+    if (m_services.paused(*agent))
+        reasons << QStringLiteral("paused");
     const auto text = m_queue.gateHoldReport(t, reasons, TerminalProfiles::rawValue(m_profile));
     if (!text)
         return;

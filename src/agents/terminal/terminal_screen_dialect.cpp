@@ -80,6 +80,25 @@ QString TerminalScreenDialect::withoutComposer(const QString &screen) const
     return screen;
 }
 
+std::optional<QString> TerminalScreenDialect::turnError(const QString &screen) const
+{
+    const std::optional<QString> mark = composerMark();
+    if (!mark)
+        return std::nullopt;
+    const QStringList rows = TerminalText::normalisingSpaces(screen).split(QLatin1Char('\n'));
+    qsizetype input = rows.size() - 1;
+    while (input >= 0 && !rows.at(input).trimmed().startsWith(*mark))
+        --input;
+    // Up past the rule that opens the input box and the blank rows above it.
+    for (qsizetype row = input - 1; row >= 0; --row) {
+        const QString line = rows.at(row).trimmed();
+        if (line.isEmpty() || isRule(line))
+            continue;
+        return turnErrorLine(line);
+    }
+    return std::nullopt;
+}
+
 WorkOpinion TerminalScreenDialect::screenWork(const QString &) const
 {
     return WorkOpinion::None;

@@ -82,6 +82,18 @@ public:
     // one indentation under the mark) is the person's or ours, never a question of the CLI's.
     QString withoutComposer(const QString &screen) const;
 
+    // --- a failed turn ---
+    // What the last turn's failure says, when the last line the CLI printed above its input line
+    // is its error line; none when the CLI names no input line or no error line, or the last
+    // turn did not end in one (an error further up belongs to an earlier turn).
+    std::optional<QString> turnError(const QString &screen) const;
+    // The error a line of output states, as this CLI ends a failed turn (none: not such a line).
+    virtual std::optional<QString> turnErrorLine(const QString &line) const
+    {
+        Q_UNUSED(line)
+        return std::nullopt;
+    }
+
     // --- reading work ---
     // The screen is read for work at all (sampled on ticks and polled while a dispatch waits).
     virtual bool readsScreenWork() const { return false; }

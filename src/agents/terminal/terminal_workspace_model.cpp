@@ -130,7 +130,13 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
             runtime->setLaunchNotice(refusedFlagsNotice(plan->refusedFlags));
         for (const AgentStartupDispatch &dispatch : plan->startupDispatches) {
             // Appended as is: startup texts are never folded into one another.
-            runtime->appendDispatch({std::nullopt, dispatch.text, std::nullopt, {}, now()});
+            runtime->appendDispatch({std::nullopt,
+                                     dispatch.text,
+                                     std::nullopt,
+                                     {},
+                                     now(),
+                                     PaneTyper::StartupPrompt,
+                                     std::nullopt});
             if (dispatch.pumpImmediately) {
                 runtime->tick();
                 runtime->scheduleIdleRepump();

@@ -141,8 +141,17 @@ AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *p
     // A restart carries nothing of an agent paused at the end, nor a message a stop caught.
     connect(&m_d.registries.pauses, &AgentPauseRegistry::changed, this,
             [this] { m_carried.setPaused(m_d.registries.pauses.paused()); });
+    // What a stop or a failed turn ended stays ended: not carried over a restart, not chased.
     connect(&m_d.receipts, &MessageDeliveryRegistry::stopped, this,
-            [this](const QString &messageId) { m_carried.forget(messageId); });
+            [this](const QString &messageId, const QString &agentId) {
+                m_carried.forget(messageId);
+                m_d.monitor.endFor(messageId, agentId);
+            });
+    connect(&m_d.receipts, &MessageDeliveryRegistry::turnFailed, this,
+            [this](const QString &messageId, const QString &agentId) {
+                m_carried.drop(messageId);
+                m_d.monitor.endFor(messageId, agentId);
+            });
 }
 
 AgentDeliveryService::~AgentDeliveryService()
@@ -228,7 +237,7 @@ void AgentDeliveryService::start()
     if (m_loopToken)
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
-    m_carried.load(m_d.clock.now());
+    m_carried.load();
     m_d.cardDispatches.clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
@@ -857,6 +866,9 @@ FlushHooks AgentDeliveryService::pendingFlushHooks()
     hooks.isFromScopeCoordinator = [self](const CoordinationEvent &event) {
         return self && self->relayBreaker().isCoordinatorEvent(event, false);
     };
+    hooks.isCarried = [self](const QString &eventId) {
+        return self && self->m_carried.heldForRestart(eventId);
+    };
     return hooks;
 }
 
@@ -868,13 +880,25 @@ void AgentDeliveryService::forgetHeld(const QSet<QString> &eventIds)
     PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
 }
 
-void AgentDeliveryService::dropInterruptedDeliveries(const QSet<QString> &eventIds)
+QHash<QString, int> AgentDeliveryService::dropInterruptedDeliveries(const QSet<QString> &eventIds)
 {
+    // Counted once per message, in the room it was posted in.
+    QHash<QString, QString> roomOf;
+    for (const QList<CoordinationEvent> &held : std::as_const(m_pending->byAgent)) {
+        for (const CoordinationEvent &event : held) {
+            if (eventIds.contains(event.id))
+                roomOf.insert(event.id, event.subject_object_id.value_or(QString()).trimmed());
+        }
+    }
     forgetHeld(eventIds);
+    QHash<QString, int> dropped;
     for (const QString &id : eventIds) {
         m_carried.forget(id);
         m_d.registries.replyArcs.markNotAnsweredBeforeQuit(id);
+        if (roomOf.contains(id))
+            dropped[roomOf.value(id)] += 1;
     }
+    return dropped;
 }
 
 void AgentDeliveryService::resumeHeldDeliveries()
@@ -1041,9 +1065,13 @@ QCoro::Task<bool> AgentDeliveryService::askResume(QString coordinatorId,
                                                   QString title)
 {
     const QString coordinator = canonicalAgentID(coordinatorId);
-    const QString text = QStringLiteral("Work on \u201C") + title
-        + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
     const std::optional<QJsonObject> question = m_d.resumeQuestion(roomId, title, coordinator);
+    // The question's own words, which say how the last run ended.
+    const QString words
+        = question ? question->value(QStringLiteral("question")).toString() : QString();
+    const QString text = !words.isEmpty() ? words
+                                          : QStringLiteral("Work on \u201C") + title
+            + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
     const QString kind = QStringLiteral("resume_ask");
     const QString area = QStringLiteral("[resume]");
     const bool asked = co_await ask(kind, coordinator, subjectId, roomId, text, question, area);

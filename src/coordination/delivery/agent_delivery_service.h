@@ -250,11 +250,11 @@ public:
     FlushHooks pendingFlushHooks();
     void forgetHeld(const QSet<QString> &eventIds);
     // The held deliveries the person chose not to resume: dropped, and each reads as not
-    // answered before the quit.
-    void dropInterruptedDeliveries(const QSet<QString> &eventIds);
+    // answered before the quit. How many it dropped per room (an empty key: outside any room).
+    QHash<QString, int> dropInterruptedDeliveries(const QSet<QString> &eventIds);
     // At the start's resume scan, before it counts what is held: what the last run carried goes
-    // back into the held deliveries of the agents the person left running (`RestartCarry`),
-    // behind the resume prompt, and the rest reads as not answered before the quit.
+    // back into the held deliveries of the agents the person left running (`RestartCarry`), to
+    // wait for the resume prompt's answer, and the rest reads as not answered before the quit.
     void carryAfterRestart(const QSet<QString> &leftRunning);
     void resumeHeldDeliveries();
     // The agents a reply text mentions, for the reply's mentions, without its author.

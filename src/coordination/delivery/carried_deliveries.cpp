@@ -70,14 +70,10 @@ Decision decide(const HeldDeliveries &carried, const HeldDeliveries &held,
 {
     Decision decision;
     QStringList candidates;
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!paused.contains(it.key())) {
-            decision.held.insert(it.key(), *it);
-            continue;
-        }
-        for (const CoordinationEvent &event : *it)
-            candidates << event.id;
-    }
+    // What waits for an agent the person paused waits on for their Resume: the pause outlives
+    // the quit.
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        decision.held.insert(it.key(), *it);
     QSet<QString> carriedIds;
     for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
         const QString &agent = it.key();
@@ -116,7 +112,7 @@ QString CarriedDeliveries::filePath(const QString &workspaceId)
     return AppPaths::idFile(QStringLiteral("carried-delivery"), workspaceId);
 }
 
-void CarriedDeliveries::load(const QDateTime &now)
+void CarriedDeliveries::load()
 {
     m_byAgent.clear();
     m_answered.clear();
@@ -128,9 +124,9 @@ void CarriedDeliveries::load(const QDateTime &now)
     const auto contents = SnapshotFile::read(filePath(m_workspaceId), carriedKey);
     if (!contents || contents->schemaVersion != schemaVersion || !contents->payload.isObject())
         return;
-    m_byAgent = PendingDeliveryStore::dropStale(
-        PendingDeliveryStore::fromJson(contents->payload.toObject().value(byAgentKey).toObject()),
-        now, PendingDeliveryStore::maximumAgeSeconds);
+    // However old: a carried message goes only with an answer or the person's decline.
+    m_byAgent
+        = PendingDeliveryStore::fromJson(contents->payload.toObject().value(byAgentKey).toObject());
     const QJsonObject payload = contents->payload.toObject();
     m_answered = stringsOf(payload.value(answeredKey));
     const QList<QString> paused = stringsOf(payload.value(pausedKey));
@@ -159,16 +155,27 @@ void CarriedDeliveries::carry(const CoordinationEvent &event, const QString &age
 
 void CarriedDeliveries::forget(const QString &eventId)
 {
+    if (!removeCarried(eventId))
+        return;
+    keepNewest(m_notAnswered, eventId, answeredKept);
+    save();
+}
+
+void CarriedDeliveries::drop(const QString &eventId)
+{
+    if (removeCarried(eventId))
+        save();
+}
+
+bool CarriedDeliveries::removeCarried(const QString &eventId)
+{
     bool held = false;
     for (auto it = m_byAgent.begin(); it != m_byAgent.end();) {
         held = it->removeIf([&eventId](const CoordinationEvent &e) { return e.id == eventId; }) > 0
             || held;
         it = it->isEmpty() ? m_byAgent.erase(it) : std::next(it);
     }
-    if (!held)
-        return;
-    keepNewest(m_notAnswered, eventId, answeredKept);
-    save();
+    return held;
 }
 
 void CarriedDeliveries::setPaused(const QSet<QString> &agents)
@@ -196,8 +203,8 @@ RestartCarry::Decision CarriedDeliveries::carryAfterRestart(const HeldDeliveries
         for (const CoordinationEvent &event : events)
             m_heldForRestart.insert(event.id);
     }
-    // The pause belonged to the run that ended; what a restart typed again is decided now.
-    m_paused.clear();
+    // The pause outlives the run (the pause registry keeps it); what a restart typed again is
+    // decided now.
     m_resent.clear();
     save();
     return decision;

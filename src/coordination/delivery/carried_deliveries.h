@@ -57,8 +57,9 @@ public:
 
     static QString filePath(const QString &workspaceId);
 
-    // What the last run left, those older than 1800 s dropped; kept until answered.
-    void load(const QDateTime &now);
+    // What the last run left, however old: kept until answered, or until the person declines
+    // to resume it.
+    void load();
     // Kept (once) until the agent answers it. One a restart carried that is typed now counts as
     // typed again.
     void carry(const TallowinKit::CoordinationEvent &event, const QString &agentId);
@@ -67,6 +68,8 @@ public:
     // The person's stop caught the message: it is carried no longer, and reads as not answered
     // after the next restart.
     void forget(const QString &eventId);
+    // The message's turn failed: it is carried no longer, and its receipt says so already.
+    void drop(const QString &eventId);
     // The agents paused now (canonical ids): a restart carries nothing of theirs.
     void setPaused(const QSet<QString> &agents);
     // The restart's decision over what the last run carried and `held`, for the agents the
@@ -88,6 +91,8 @@ public:
 
 private:
     void save() const;
+    // True when it was carried.
+    bool removeCarried(const QString &eventId);
 
     QString m_workspaceId;
     HeldDeliveries m_byAgent;

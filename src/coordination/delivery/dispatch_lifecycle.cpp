@@ -29,6 +29,8 @@ QByteArray DispatchLifecycleRecord::toJson() const
         object.insert(QStringLiteral("scope"), *scope);
     if (elapsedMsSinceQueued)
         object.insert(QStringLiteral("elapsedMsSinceQueued"), *elapsedMsSinceQueued);
+    if (elapsedMsSinceArmed)
+        object.insert(QStringLiteral("elapsedMsSinceArmed"), *elapsedMsSinceArmed);
     if (detail)
         object.insert(QStringLiteral("detail"), *detail);
     // Qt's writer never escapes "/".
@@ -83,6 +85,9 @@ std::optional<DispatchLifecycleRecord> DispatchLifecycleRecord::fromJson(const Q
         return std::nullopt;
     if (object.contains(QLatin1String("elapsedMsSinceQueued"))
         && !(record.elapsedMsSinceQueued = integer("elapsedMsSinceQueued")))
+        return std::nullopt;
+    if (object.contains(QLatin1String("elapsedMsSinceArmed"))
+        && !(record.elapsedMsSinceArmed = integer("elapsedMsSinceArmed")))
         return std::nullopt;
     return record;
 }
@@ -175,6 +180,7 @@ DispatchLifecycleRecord DispatchLifecycle::record(const QDateTime &at,
     record.scope = scope;
     record.at = at;
     record.elapsedMsSinceQueued = std::max<qint64>(0, createdAt.msecsTo(at));
+    record.elapsedMsSinceArmed = std::max<qint64>(0, armedAt.msecsTo(at));
     record.attempt = attempt;
     record.detail = detail;
     return record;

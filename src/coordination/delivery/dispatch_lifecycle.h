@@ -18,6 +18,8 @@ struct DispatchLifecycleRecord
     std::optional<QString> scope;
     QDateTime at;
     std::optional<qint64> elapsedMsSinceQueued;
+    // Since the lifecycle was last armed (a pane began typing it): what a reply waited for.
+    std::optional<qint64> elapsedMsSinceArmed;
     int attempt = 0;
     std::optional<QString> detail;
 

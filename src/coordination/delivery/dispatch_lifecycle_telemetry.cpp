@@ -127,8 +127,22 @@ std::optional<DispatchLifecycleRecord> DispatchLifecycleBook::transition(
 
 QList<DispatchLifecycleRecord>
 DispatchLifecycleBook::markResponded(const QString &agentId, const std::optional<QString> &scope,
-                                     const QDateTime &at)
+                                     const QDateTime &at, const std::optional<QString> &parentId)
 {
+    if (parentId) {
+        const auto named = m_lifecycles.find(key(*parentId, agentId));
+        if (named != m_lifecycles.end() && !isTerminalPhase(named->phase)) {
+            DispatchLifecycle answered = *named;
+            if (answered.apply(DispatchPhase::Responded, at, answered.attempt)
+                != DispatchLifecycle::Outcome::Applied)
+                return {};
+            *named = answered;
+            const DispatchLifecycleRecord record
+                = answered.record(at, QStringLiteral("observed reply"));
+            append(record);
+            return {record};
+        }
+    }
     QList<DispatchLifecycle> candidates;
     for (const DispatchLifecycle &lifecycle : std::as_const(m_lifecycles)) {
         if (lifecycle.agentId == agentId && sameScope(lifecycle.scope, scope)
@@ -402,11 +416,12 @@ void DispatchTelemetry::setOnFailure(std::function<void(const DispatchLifecycleR
 }
 
 void DispatchTelemetry::markResponded(const QString &agentId, const std::optional<QString> &scope,
-                                      const QDateTime &at, RecordsHandler done)
+                                      const QDateTime &at, const std::optional<QString> &parentId,
+                                      RecordsHandler done)
 {
     decideOnTelemetryThread(
-        [agentId, scope, at](DispatchLifecycleBook &book) {
-            return book.markResponded(agentId, scope, at);
+        [agentId, scope, at, parentId](DispatchLifecycleBook &book) {
+            return book.markResponded(agentId, scope, at, parentId);
         },
         std::move(done));
 }

@@ -42,10 +42,14 @@ public:
     transition(const QString &dispatchId, DispatchPhase phase, DispatchTransport transport,
                const QString &agentId, const std::optional<QString> &scope,
                const std::optional<QString> &detail, int attempt, const QDateTime &at);
-    // The agent's oldest confirmed open dispatch in the scope becomes responded, and its other
-    // dispatches there confirmed by then are folded into it: the responded record first.
+    // A reply answers the message it names (`parentId`) when that is an open dispatch of the
+    // agent's, and that one alone: an older message it did not answer keeps waiting for its own
+    // reply. A reply naming none of them answers the agent's oldest confirmed open dispatch in
+    // the scope, and folds its other dispatches there confirmed by then into it (a turn answers
+    // what it was typed): the responded record first.
     QList<DispatchLifecycleRecord>
-    markResponded(const QString &agentId, const std::optional<QString> &scope, const QDateTime &at);
+    markResponded(const QString &agentId, const std::optional<QString> &scope, const QDateTime &at,
+                  const std::optional<QString> &parentId = std::nullopt);
     // Times out every open dispatch armed at least `timeoutSeconds` before `now`.
     QList<DispatchLifecycleRecord> sweepTimeouts(const QDateTime &now, double timeoutSeconds);
     // The newest n records, oldest first.
@@ -121,7 +125,8 @@ public:
     void setOnFailure(std::function<void(const DispatchLifecycleRecord &)> hook);
     // The handlers run on this object's thread once the telemetry's thread has answered.
     void markResponded(const QString &agentId, const std::optional<QString> &scope,
-                       const QDateTime &at, RecordsHandler done = ignoreRecords);
+                       const QDateTime &at, const std::optional<QString> &parentId,
+                       RecordsHandler done = ignoreRecords);
     void sweepTimeouts(const QDateTime &now, double timeoutSeconds, RecordsHandler done);
     void recentRecords(int count, RecordsHandler done);
     // Blocks until the telemetry's thread has handled everything queued before the call.

@@ -61,6 +61,13 @@ QString wallNotice(PermanentWall wall, const QStringList &names)
     return {};
 }
 
+// How long the reply was waited for: since the message was typed (its reply timer's start),
+// else since it was queued.
+std::optional<qint64> waitedMs(const DispatchLifecycleRecord &record)
+{
+    return record.elapsedMsSinceArmed ? record.elapsedMsSinceArmed : record.elapsedMsSinceQueued;
+}
+
 } // namespace
 
 DispatchRecovery::DispatchRecovery(Collaborators collaborators)
@@ -79,8 +86,11 @@ void DispatchRecovery::handle(const DispatchLifecycleRecord &record)
 {
     if (!isFailurePhase(record.phase))
         return;
-    // Dropped by the person's own stop: its receipt says so, and nobody follows it up.
-    if (record.phase == DispatchPhase::Failed && record.detail == TerminalRuntime::stopDropDetail)
+    // Dropped by the person's own stop, or a turn that ended in its coding tool's error: its
+    // receipt says so, and nobody follows it up.
+    if (record.phase == DispatchPhase::Failed
+        && (record.detail == TerminalRuntime::stopDropDetail
+            || record.detail.value_or(QString()).startsWith(TerminalRuntime::turnErrorDetail)))
         return;
     if (isHosted(record.transport) && record.attempt < 1)
         retry(record);
@@ -147,9 +157,11 @@ StallObservation DispatchRecovery::observe(const DispatchLifecycleRecord &record
         return StallObservation::Unobserved;
     if (m_c.working.isWorking(agent, now))
         return StallObservation::Working;
+    // Idle since it was typed: a message held in the pane's queue behind a long turn was not
+    // in the turn that ended.
     const auto idleAt = m_c.working.observedIdleAt(agent);
-    if (idleAt && record.elapsedMsSinceQueued
-        && *idleAt >= record.at.addMSecs(-*record.elapsedMsSinceQueued))
+    const auto waited = waitedMs(record);
+    if (idleAt && waited && *idleAt >= record.at.addMSecs(-*waited))
         return StallObservation::Idle;
     return StallObservation::Unobserved;
 }
@@ -168,8 +180,8 @@ void DispatchRecovery::escalate(const QList<DispatchLifecycleRecord> &records)
         if (record.phase != DispatchPhase::Failed && seen != StallObservation::Idle)
             continue;
         std::optional<double> elapsed;
-        if (record.elapsedMsSinceQueued)
-            elapsed = double(*record.elapsedMsSinceQueued) / 1000.0;
+        if (const auto waited = waitedMs(record))
+            elapsed = double(*waited) / 1000.0;
         items << StallItem {record.dispatchId, record.agentId, record.scope, record.phase,
                             record.transport,  elapsed,        seen};
     }
@@ -177,6 +189,37 @@ void DispatchRecovery::escalate(const QList<DispatchLifecycleRecord> &records)
     m_stallLedger = std::move(ledger);
     for (const StallGroup &stalled : std::as_const(groups))
         announce(stalled);
+    // Every message escalated moves on, not only the one its group's note names: one the ledger
+    // kept from being told again (its agent was told of in the scope already) as well.
+    for (const StallItem &item : std::as_const(items)) {
+        const auto mine
+            = std::find_if(groups.cbegin(), groups.cend(), [&item](const StallGroup &g) {
+                  return g.trackedScope == trackedScope(item.scope) && g.phase == item.phase
+                      && g.agents.contains(item.agentId);
+              });
+        moveArc(item.dispatchId, item.scope,
+                mine == groups.cend() ? QStringList {item.agentId} : mine->agents);
+    }
+}
+
+void DispatchRecovery::moveArc(const QString &dispatchId, const std::optional<QString> &scope,
+                               const QStringList &agents)
+{
+    // To the coordinator that follows up, when it is not stalled itself and someone of the
+    // group is not at a wall it cannot pass; else to the person.
+    const auto coordinator = m_c.directory.coordinator(scope);
+    const bool stalledItself
+        = coordinator
+        && std::any_of(agents.cbegin(), agents.cend(), [&coordinator](const QString &agent) {
+               return canonicalAgentID(agent) == canonicalAgentID(coordinator->agentID);
+           });
+    const bool allWalled = std::all_of(agents.cbegin(), agents.cend(), [this](const QString &a) {
+        return wallOf(m_c.reading(a)).has_value();
+    });
+    if (coordinator && !stalledItself && !allWalled)
+        m_c.arcs.advance(dispatchId, coordinator->agentID);
+    else
+        m_c.arcs.markNeedsYou(dispatchId);
 }
 
 bool DispatchRecovery::hasPromptablePane(const QString &agentId) const
@@ -233,11 +276,6 @@ void DispatchRecovery::announce(const StallGroup &stalled)
     if (wall)
         note.recovery = recoveryCode(*wall);
     m_c.notePublisher.publish(note);
-    // The message's caption follows: no longer waiting for the agent that went quiet.
-    if (coordinatorFollows && !allWalled)
-        m_c.arcs.advance(stalled.sourceEventId, coordinator->agentID);
-    else
-        m_c.arcs.markNeedsYou(stalled.sourceEventId);
 
     QStringList unwalled;
     for (const QString &agent : stalled.agents) {
@@ -275,8 +313,8 @@ void DispatchRecovery::announce(const StallGroup &stalled)
                                     "human. Reply with tallowin_publish_event on topic "
                                     "\"agent.message\".");
         }
-        m_c.coordinatorActions.perform(
-            {CoordinatorAction::nudge(coordinator->agentID, stalled.trackedScope, nudge)});
+        m_c.coordinatorActions.perform({CoordinatorAction::Nudge {
+            coordinator->agentID, stalled.trackedScope, nudge, stalled.sourceEventId}});
         return;
     }
     if (!stalled.allObservedIdle)
@@ -285,7 +323,7 @@ void DispatchRecovery::announce(const StallGroup &stalled)
     for (const QString &agent : std::as_const(unwalled)) {
         if (hasPromptablePane(agent))
             nudges << CoordinatorAction(Supervision::CoordinatorAction::PublishNudge {
-                agent, stalled.trackedScope, publishNudgeText()});
+                agent, stalled.trackedScope, publishNudgeText(), stalled.sourceEventId});
     }
     m_c.coordinatorActions.perform(nudges);
 }

@@ -79,6 +79,9 @@ private:
     void retry(const DispatchLifecycleRecord &record);
     void escalate(const QList<DispatchLifecycleRecord> &records);
     void announce(const DispatchStallLadder::StallGroup &group);
+    // The escalated message's caption follows: no longer waiting for the agent that went quiet.
+    void moveArc(const QString &dispatchId, const std::optional<QString> &scope,
+                 const QStringList &agents);
     DispatchStallLadder::StallObservation observe(const DispatchLifecycleRecord &record) const;
     bool hasPromptablePane(const QString &agentId) const;
 

@@ -45,7 +45,7 @@ std::optional<Summary> summary(const QList<HeldCard> &cards, const QSet<QString>
     return held;
 }
 
-QString promptText(int cards, int messages, const QStringList &roomNames)
+QString promptText(int cards, int messages, const QStringList &roomNames, LastRunEnd end)
 {
     QStringList parts;
     if (cards >= 1)
@@ -61,7 +61,19 @@ QString promptText(int cards, int messages, const QStringList &roomNames)
     }
     const QString roomPart
         = named.isEmpty() ? QString() : QStringLiteral(", in ") + naturalList(named);
-    return QStringLiteral("Dizuri was quit while ") + parts.join(QStringLiteral(" and ")) + roomPart
+    QString ended;
+    switch (end) {
+    case LastRunEnd::Quit:
+        ended = QStringLiteral("Dizuri was quit while ");
+        break;
+    case LastRunEnd::Crashed:
+        ended = QStringLiteral("Dizuri crashed while ");
+        break;
+    case LastRunEnd::EndedUnquit:
+        ended = QStringLiteral("Dizuri ended without being quit while ");
+        break;
+    }
+    return ended + parts.join(QStringLiteral(" and ")) + roomPart
         + QStringLiteral(". Nothing has been started yet.");
 }
 
@@ -84,6 +96,29 @@ QString releaseNote(int count, DeclineReason reason)
     return QStringLiteral("\u21A9\uFE0E Moved ") + countText
         + QStringLiteral(" back to To Do after the restart — ") + why
         + QStringLiteral(". Drag a card to In Progress to pick it up again.");
+}
+
+QString droppedMessagesNote(int count, DeclineReason reason)
+{
+    QString why;
+    switch (reason) {
+    case DeclineReason::Chose:
+        why = QStringLiteral("you chose not to resume");
+        break;
+    case DeclineReason::TimedOut:
+        why = QStringLiteral("the resume prompt went unanswered");
+        break;
+    case DeclineReason::Unattended:
+        why = QStringLiteral("Dizuri was running with no window open, so there was nowhere to ask");
+        break;
+    }
+    const bool one = count == 1;
+    return QStringLiteral("\u21A9\uFE0E ")
+        + (one ? QStringLiteral("1 message sent before the restart was")
+               : QStringLiteral("%1 messages sent before the restart were").arg(count))
+        + QStringLiteral(" not typed again \u2014 ") + why
+        + (one ? QStringLiteral(". Resend it to ask again.")
+               : QStringLiteral(". Resend them to ask again."));
 }
 
 QStringList rooms(const QList<HeldCard> &cards)
@@ -146,10 +181,14 @@ void InterruptedWork::finishPreparation(std::optional<Summary> summary,
         return;
     }
     m_stashedEventIDs = std::move(stashedEventIDs);
+    summary->lastEnd = m_lastRunEnd;
     m_telemetry.diag(QStringLiteral("[resume] pending: %1 card(s), %2 stashed message(s)")
                          .arg(summary->cards.size())
                          .arg(summary->stashedMessages));
     setState(State::pending(*summary));
+    // Only the interrupted work waits for the answer: a message sent since goes to its agent as
+    // soon as it is ready, whether or not the person has seen the question.
+    m_functions.holdOnly(m_stashedEventIDs);
 }
 
 bool InterruptedWork::isHeld(const QString &taskId) const
@@ -212,7 +251,9 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
         co_return;
     const Summary held = *m_state.summary;
     cancelTimeout();
-    m_declinedThisLaunch = true;
+    // A prompt left unanswered is no choice of the person's.
+    if (reason != DeclineReason::TimedOut)
+        m_declinedThisLaunch = true;
     // Settled before the first release, so a resume or a second decline meanwhile does nothing.
     setState({Phase::Settled, std::nullopt});
     QPointer<InterruptedWork> self = this;
@@ -231,15 +272,23 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
     }
     // Only what was held when the work was prepared: a message sent since to an agent still
     // starting (the launch that raised the prompt, say) is the person's new word, not the
-    // interrupted work's.
-    if (!stashed.isEmpty())
-        functions.dropStashEvents(stashed);
+    // interrupted work's. Nothing goes without a line in its room.
+    const QHash<QString, int> dropped
+        = stashed.isEmpty() ? QHash<QString, int>() : functions.dropStashEvents(stashed);
+    const auto roomOf = [](const QString &key) {
+        return key.isEmpty() ? std::nullopt : std::optional<QString>(key);
+    };
     int total = 0;
     for (const QString &room : std::as_const(roomOrder)) {
         const int count = released.value(room);
         total += count;
-        functions.note(room.isEmpty() ? std::nullopt : std::optional<QString>(room),
-                       releaseNote(count, reason));
+        functions.note(roomOf(room), releaseNote(count, reason));
+    }
+    QStringList droppedRooms = dropped.keys();
+    droppedRooms.sort();
+    for (const QString &room : std::as_const(droppedRooms)) {
+        if (dropped.value(room) > 0)
+            functions.note(roomOf(room), droppedMessagesNote(dropped.value(room), reason));
     }
     if (self)
         self->m_telemetry.diag(QStringLiteral("[resume] declined (%1): released %2 card(s)")

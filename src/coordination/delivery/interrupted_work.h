@@ -1,10 +1,12 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "foundation/last_run_end.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +40,8 @@ struct Summary
 {
     QList<HeldCard> cards;
     int stashedMessages = 0;
+    // How the run that left the work ended.
+    LastRunEnd lastEnd = LastRunEnd::Quit;
     bool operator==(const Summary &) const = default;
 };
 
@@ -49,8 +53,13 @@ QString reasonName(DeclineReason reason);
 // message is held.
 std::optional<Summary> summary(const QList<HeldCard> &cards, const QSet<QString> &agentIds,
                                int stashedMessages);
-QString promptText(int cards, int messages, const QStringList &roomNames);
+// "Dizuri was quit while …", or what else ended the last run ("Dizuri crashed while …").
+QString promptText(int cards, int messages, const QStringList &roomNames,
+                   LastRunEnd end = LastRunEnd::Quit);
 QString releaseNote(int count, DeclineReason reason);
+// The line in a room whose messages from before the restart are not typed again: each reads as
+// not answered before the quit, and the person may send it again.
+QString droppedMessagesNote(int count, DeclineReason reason);
 // The distinct room ids, in order of first appearance.
 QStringList rooms(const QList<HeldCard> &cards);
 
@@ -65,13 +74,15 @@ public:
     virtual bool declinedThisLaunch() const { return false; }
 };
 
-// The work a quit interrupted: held at each workspace's start until the person answers the
-// resume prompt (raised at the first agent-CLI launch of that workspace's preparation), the
-// 300 s timeout, or a launch with no window to ask in. What the last run carried for the agents
-// the person left running is held with the stash (`Functions::carry`). Resuming lifts the hold;
-// declining puts the held cards back to To Do, drops what was held at the preparation (never a
-// message sent since, held for an agent that is still starting) and notes each room. One per
-// run, owned by the composition root. Main thread.
+// The work a quit interrupted: at each workspace's start everything held waits until the
+// snapshot is read; then only the interrupted work (what was held at the preparation, with what
+// the last run carried for the agents the person left running, `Functions::carry`) waits for
+// the person's answer to the resume prompt, raised as soon as a window can ask it, and every
+// other held delivery goes as its agent is ready. Resuming lifts the hold; declining puts the
+// held cards back to To Do, drops what was held at the preparation (never a message sent since)
+// and notes each room, for its cards and for its messages. The prompt unanswered for 300 s
+// ends it the same way, but is no decline of the person's: nothing after it leaves out what was
+// asked before the restart. One per run, owned by the composition root. Main thread.
 class InterruptedWork final
     : public QObject
     , public InterruptedWorkReading
@@ -99,11 +110,18 @@ public:
     // (a release releases nothing).
     struct Functions
     {
+        // Holds every held delivery (true), or none (false).
         Hook<void(bool hold)> setHold;
+        // Holds only these held deliveries, the interrupted work, for the answer; every other
+        // one goes as its agent is ready.
+        Hook<void(QSet<QString> eventIds)> holdOnly;
         Hook<QCoro::Task<bool>(QString taskId, QString ownerId)> release {
             [](QString, QString) -> QCoro::Task<bool> { co_return false; }};
         Hook<void(std::optional<QString> roomId, QString text)> note;
-        Hook<void(QSet<QString> eventIds)> dropStashEvents;
+        // Drops those held deliveries, each then read as not answered before the quit; how many
+        // it dropped per room (an empty key: outside any room).
+        Hook<QHash<QString, int>(QSet<QString> eventIds)> dropStashEvents {
+            [](QSet<QString>) { return QHash<QString, int>(); }};
         // Adds what the last run carried for the agents it left running (the snapshot's) to
         // the stash, before the stash is counted.
         Hook<void(QSet<QString> agentIds)> carry;
@@ -120,6 +138,8 @@ public:
     void setFunctions(Functions functions) { m_functions = std::move(functions); }
     const Functions &functions() const { return m_functions; }
 
+    // How the last run ended, as the start found it; said in the summary (a quit by default).
+    void setLastRunEnd(LastRunEnd end) { m_lastRunEnd = end; }
     // A workspace starts: unknown, everything held. The prompt may be raised again.
     void beginPreparation();
     // The snapshot is read: pending with a summary, else settled and released.
@@ -127,7 +147,8 @@ public:
                            QSet<QString> stashedEventIDs);
 
     bool isHeld(const QString &taskId) const;
-    // The summary to ask about, once per preparation; arms the timeout.
+    // The summary to ask about, once per preparation; arms the timeout. Whoever shows a window
+    // asks as soon as it can: no agent needs to start first.
     std::optional<InterruptedWorkPolicy::Summary> prompt();
     void resume();
     QCoro::Task<> decline(InterruptedWorkPolicy::DeclineReason reason);
@@ -147,6 +168,7 @@ private:
     State m_state;
     bool m_promptRaised = false;
     bool m_declinedThisLaunch = false;
+    LastRunEnd m_lastRunEnd = LastRunEnd::Quit;
     Functions m_functions;
     QSet<QString> m_stashedEventIDs;
     TallowinKit::CancellationToken m_timeout;

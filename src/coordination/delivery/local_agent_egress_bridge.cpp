@@ -194,7 +194,13 @@ void LocalAgentEgressBridge::typeIntoPane(const QString &agentId, const QString 
     TerminalRuntime *runtime = m_registry.runtime(agentId);
     if (!runtime)
         return;
-    runtime->appendDispatch({std::nullopt, text, std::nullopt, {}, m_clock.monotonicNow()});
+    runtime->appendDispatch({std::nullopt,
+                             text,
+                             std::nullopt,
+                             {},
+                             m_clock.monotonicNow(),
+                             PaneTyper::FileReply,
+                             std::nullopt});
     runtime->tick();
     runtime->scheduleIdleRepump();
 }

@@ -223,7 +223,15 @@ bool PendingDeliveryQueue::hasPendingHumanAsk(const QString &agentId,
 bool PendingDeliveryQueue::holdsAhead(const QString &agentId, bool paneReady) const
 {
     const QString agent = canonicalAgentID(agentId);
-    return !byAgent.value(agent).isEmpty() && (hold || m_flushing.contains(agent) || !paneReady);
+    return !flushable(agent).isEmpty() && (hold || m_flushing.contains(agent) || !paneReady);
+}
+
+QList<CoordinationEvent> PendingDeliveryQueue::flushable(const QString &agent) const
+{
+    QList<CoordinationEvent> events = byAgent.value(agent);
+    events.removeIf(
+        [this](const CoordinationEvent &event) { return awaitingAnswer.contains(event.id); });
+    return events;
 }
 
 void PendingDeliveryQueue::stashBehind(const CoordinationEvent &event, const QString &agentId)
@@ -241,7 +249,7 @@ void PendingDeliveryQueue::stashBehind(const CoordinationEvent &event, const QSt
 void PendingDeliveryQueue::flush(const QString &agentId, const FlushHooks &hooks)
 {
     const QString agent = canonicalAgentID(agentId);
-    if (hold || m_flushing.contains(agent) || byAgent.value(agent).isEmpty())
+    if (hold || m_flushing.contains(agent) || flushable(agent).isEmpty())
         return;
     std::optional<QString> paneId;
     for (const QString &live : m_collaborators.registry.liveAgentIDs()) {
@@ -253,7 +261,7 @@ void PendingDeliveryQueue::flush(const QString &agentId, const FlushHooks &hooks
     if (!paneId)
         return;
     m_flushing.insert(agent);
-    QList<CoordinationEvent> events = byAgent.value(agent);
+    QList<CoordinationEvent> events = flushable(agent);
     std::stable_sort(
         events.begin(), events.end(),
         [](const CoordinationEvent &a, const CoordinationEvent &b) { return a.seq < b.seq; });
@@ -268,11 +276,18 @@ QList<CoordinationEvent> PendingDeliveryQueue::take(const QString &agentId)
     const QString agent = canonicalAgentID(agentId);
     if (hold || !byAgent.contains(agent))
         return {};
-    const HeldDeliveries fresh = PendingDeliveryStore::dropStale(
-        {{agent, byAgent.value(agent)}}, m_collaborators.clock.now(),
-        PendingDeliveryStore::maximumAgeSeconds);
+    const HeldDeliveries fresh
+        = PendingDeliveryStore::dropStale({{agent, flushable(agent)}}, m_collaborators.clock.now(),
+                                          PendingDeliveryStore::maximumAgeSeconds);
     QList<CoordinationEvent> events = fresh.value(agent);
-    byAgent.remove(agent);
+    // The interrupted work stays for the person's answer.
+    QList<CoordinationEvent> waiting = byAgent.value(agent);
+    waiting.removeIf(
+        [this](const CoordinationEvent &event) { return !awaitingAnswer.contains(event.id); });
+    if (waiting.isEmpty())
+        byAgent.remove(agent);
+    else
+        byAgent.insert(agent, waiting);
     PendingDeliveryStore::save(m_workspaceId, byAgent);
     std::stable_sort(
         events.begin(), events.end(),
@@ -297,7 +312,10 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
         const bool fromCoordinator = hooks.isFromScopeCoordinator(event);
         const auto created = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
         const QDateTime now = m_collaborators.clock.now();
-        if (created && created->msecsTo(now) > PendingDeliveryStore::maximumAgeSeconds * 1000) {
+        // A message a restart carried is kept however old: only an answer or the person's
+        // decline lets it go.
+        if (created && created->msecsTo(now) > PendingDeliveryStore::maximumAgeSeconds * 1000
+            && !hooks.isCarried(event.id)) {
             drop(event, agent,
                  QStringLiteral("stale age=%1s").arg(PendingDeliveryStore::ageSeconds(event, now)));
             continue;
@@ -342,8 +360,9 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                                  0, m_collaborators.clock.now());
             continue;
         }
-        runtime->enqueueDispatch(composed->text, true, event.id, composed->threadRoot,
-                                 composed->covers);
+        runtime->enqueueDispatch(
+            composed->text, true, event.id, composed->threadRoot, composed->covers,
+            hooks.isCarried(event.id) ? PaneTyper::CarriedDelivery : PaneTyper::HeldDelivery);
         m_collaborators.receipts.mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
         hooks.noteDispatched(event, agent);
         byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);
@@ -351,7 +370,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
     }
     m_flushing.remove(agent);
     // What came to wait behind this flush while it ran goes now, in its turn.
-    const QList<CoordinationEvent> left = byAgent.value(agent);
+    const QList<CoordinationEvent> left = flushable(agent);
     const bool cameBehind
         = std::any_of(left.cbegin(), left.cend(), [&events](const CoordinationEvent &held) {
               return std::none_of(events.cbegin(), events.cend(),

@@ -87,6 +87,8 @@ struct FlushHooks
     Hook<void(const TallowinKit::CoordinationEvent &, const QString &agentId)> noteDispatched;
     Hook<bool(const TallowinKit::CoordinationEvent &)> isFromScopeCoordinator {
         [](const TallowinKit::CoordinationEvent &) { return false; }};
+    // A restart carried it: the last run typed it before the quit.
+    Hook<bool(const QString &eventId)> isCarried {[](const QString &) { return false; }};
 };
 
 // Deliveries held for agents without a pane on this computer, per agent, saved to the
@@ -119,8 +121,9 @@ public:
                const QSet<QString> &hostedOrRemote);
     // A person's message waits for the agent in the scope (with no scope: one with no scope).
     bool hasPendingHumanAsk(const QString &agentId, const std::optional<QString> &scope) const;
-    // A message for the agent now must wait behind what is held for it: something is, and it is
-    // on hold, being typed, or waiting for the agent's pane to be ready (`paneReady` false).
+    // A message for the agent now must wait behind what is held for it: something is (besides
+    // the interrupted work, which waits for the person's answer alone), and it is on hold, being
+    // typed, or waiting for the agent's pane to be ready (`paneReady` false).
     bool holdsAhead(const QString &agentId, bool paneReady) const;
     // Holds the event for the agent behind what is held already (once), and saves.
     void stashBehind(const TallowinKit::CoordinationEvent &event, const QString &agentId);
@@ -133,13 +136,19 @@ public:
     QList<TallowinKit::CoordinationEvent> take(const QString &agentId);
 
     HeldDeliveries byAgent;
+    // Every held delivery waits (the restart's resume scan has not looked yet).
     bool hold = false;
+    // These wait for the person's answer to the resume prompt, the interrupted work; every
+    // other held delivery goes as its agent is ready.
+    QSet<QString> awaitingAnswer;
     const QSet<QString> &flushing() const { return m_flushing; }
 
 private:
     QCoro::Task<> runFlush(QList<TallowinKit::CoordinationEvent> events, QString agent,
                            QString paneId, FlushHooks hooks);
     std::optional<QString> closedRoomReason(const TallowinKit::CoordinationEvent &event) const;
+    // The agent's held events but the interrupted work.
+    QList<TallowinKit::CoordinationEvent> flushable(const QString &agent) const;
     void drop(const TallowinKit::CoordinationEvent &event, const QString &agent,
               const QString &reason);
     void diag(const QString &line) const;

@@ -26,7 +26,7 @@ QString planUsedUpNotice(const QStringList &names)
     return QStringLiteral("🚧 ") + list
         + QStringLiteral(
                " can't run: Cursor's plan for it is used up. That is Cursor's usage limit, "
-               "not an Tallowin limit — nothing here is blocking it. Switch ")
+               "not a Dizuri limit — nothing here is blocking it. Switch ")
         + list + QStringLiteral("'s model or raise Cursor's spend limit, then wake ") + list
         + QStringLiteral(" again.");
 }
@@ -36,7 +36,7 @@ QString toolTooOldNotice(const QStringList &names)
     const QString list = naturalList(names);
     return QStringLiteral("🚧 ") + list
         + QStringLiteral(" can't run: its coding tool is too old for the model it was given, and "
-                         "the tool refuses it on every turn. Nothing in Tallowin is blocking it. "
+                         "the tool refuses it on every turn. Nothing in Dizuri is blocking it. "
                          "Update the tool on that computer, or give ")
         + list + QStringLiteral(" another model, then wake ") + list + QStringLiteral(" again.");
 }
@@ -46,7 +46,7 @@ QString updatePromptNotice(const QStringList &names)
     const QString list = naturalList(names);
     return QStringLiteral("🚧 ") + list
         + QStringLiteral(" can't run: its coding tool is waiting at an update prompt, in a window "
-                         "nobody is watching. Nothing in Tallowin is blocking it. Update the tool "
+                         "nobody is watching. Nothing in Dizuri is blocking it. Update the tool "
                          "on that computer, or open ")
         + list
         + QStringLiteral("'s terminal and press Enter to continue without updating, then wake ")

@@ -154,16 +154,26 @@ ParticipantMenuItem actionItem(const QString &title, ParticipantMenuAction actio
     return {ParticipantMenuItem::Does::Action, title, symbol, destructive, action};
 }
 
-// The Start item of an offline agent this computer can launch, not waking and not busy.
+// The Start item of an offline agent this computer can launch, not waking and not busy; one the
+// person paused (before a quit) offers Resume instead, which starts it: nothing else does.
 bool offersStart(const RowMenuInputs &inputs)
 {
     const AgentRowState::Inputs &row = inputs.row;
     return inputs.hasWake && !row.isOnline && row.canLaunch && !row.isWaking && !row.busyLabel;
 }
 
-ParticipantMenuItem startItem()
+void appendStart(QList<ParticipantMenuItem> &items, const RowMenuInputs &inputs)
 {
-    return {ParticipantMenuItem::Does::Wake, QStringLiteral("Start"), QStringLiteral("power")};
+    if (!offersStart(inputs))
+        return;
+    if (inputs.row.isPaused) {
+        if (inputs.hasAction)
+            items.append({ParticipantMenuItem::Does::Action, QStringLiteral("Resume"),
+                          QStringLiteral("play"), false, ParticipantMenuAction::TogglePause});
+        return;
+    }
+    items.append(
+        {ParticipantMenuItem::Does::Wake, QStringLiteral("Start"), QStringLiteral("power")});
 }
 
 void appendCoordinator(QList<ParticipantMenuItem> &items, const RowMenuInputs &inputs)
@@ -209,7 +219,7 @@ QList<ParticipantMenuItem> rowContextItems(const RowMenuInputs &inputs)
     const AgentRowState::Inputs &row = inputs.row;
     QList<ParticipantMenuItem> items;
     if (offersStart(inputs))
-        items.append(startItem());
+        appendStart(items, inputs);
     else if (inputs.hasAction && row.isOnline && !row.busyLabel && !row.isServerHosted)
         items.append(actionItem(QStringLiteral("Restart"), ParticipantMenuAction::Restart,
                                 QStringLiteral("arrow.clockwise")));
@@ -228,8 +238,7 @@ QList<ParticipantMenuItem> rowContextItems(const RowMenuInputs &inputs)
 QList<ParticipantMenuItem> faceItems(const RowMenuInputs &inputs)
 {
     QList<ParticipantMenuItem> items;
-    if (offersStart(inputs))
-        items.append(startItem());
+    appendStart(items, inputs);
     items.append(divider());
     appendCoordinator(items, inputs);
     return items;

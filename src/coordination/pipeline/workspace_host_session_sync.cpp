@@ -55,6 +55,9 @@ QString WorkspaceHostSessionSync::RemoteCommandError::description() const
     case Kind::UnknownAction:
         name = QStringLiteral("unknownAction");
         break;
+    case Kind::Paused:
+        name = QStringLiteral("paused");
+        break;
     }
     return name + QStringLiteral("(\"") + value + QStringLiteral("\")");
 }
@@ -330,6 +333,8 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
         const auto agent = rosterAgent(key);
         if (!agent) {
             fail(RemoteCommandError::Kind::NotLaunchable, command.agentId);
+        } else if (!isLiveHere(key) && m_d.pauses.isPaused(key)) {
+            fail(RemoteCommandError::Kind::Paused, command.agentId);
         } else if (isLiveHere(key)) {
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
             co_await reportStatus(self, command.id, QStringLiteral("completed"), std::nullopt);

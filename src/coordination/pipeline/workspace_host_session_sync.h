@@ -53,7 +53,8 @@ public:
     // Why a command could not be carried out; its text goes with the "failed" status.
     struct RemoteCommandError
     {
-        enum class Kind { NotLaunchable, NotRunning, UnknownAction };
+        // Paused: the person paused the agent here, and only their Resume starts it.
+        enum class Kind { NotLaunchable, NotRunning, UnknownAction, Paused };
         Kind kind;
         QString value;
         // The case name and the value in quotes: notRunning("codex").

@@ -22,8 +22,6 @@ class RoomBoardIndex
 public:
     // The card map is emptied before a recording would take it past this many entries.
     static constexpr qsizetype cardLimit = 2000;
-    // A list of fewer rooms than this is the whole list.
-    static constexpr qsizetype completeListBelow = 100;
 
     virtual ~RoomBoardIndex() = default;
 
@@ -119,7 +117,8 @@ public:
                 m_archivedIds.insert(room.id);
         }
         m_hasLoaded = true;
-        m_listComplete = rooms.size() < completeListBelow;
+        // The rooms list is read to its end, however many pages it takes.
+        m_listComplete = true;
         if (rooms.isEmpty())
             m_parentByTask.clear();
     }

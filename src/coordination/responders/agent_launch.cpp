@@ -89,15 +89,12 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     if (!TallowinKit::CoordinationContract::cliAgentKinds().contains(kind))
         co_return false;
 
-    // Interrupted work is asked about once; with no prompt to show it is declined, and the
-    // launch goes on either way.
-    if (const std::optional<InterruptedWorkPolicy::Summary> summary
-        = m_s.interruptedWork.prompt()) {
-        if (!presentResumePrompt(*summary)) {
-            co_await m_s.interruptedWork.decline(InterruptedWorkPolicy::DeclineReason::Unattended);
-            if (!self)
-                co_return false;
-        }
+    // Interrupted work is asked about once, where a window can ask; with none open it waits
+    // for one (the window asks as it shows): nobody declined it. The launch goes on either way.
+    if (presentResumePrompt.isInstalled()) {
+        if (const std::optional<InterruptedWorkPolicy::Summary> summary
+            = m_s.interruptedWork.prompt())
+            presentResumePrompt(*summary);
     }
 
     // Identity and first prompt: a stored hand-off first, else the recap of the last session.

@@ -133,7 +133,10 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
         return;
     case ParticipantMenuAction::TogglePause:
         if (!remote) {
-            m_s.pauses.toggle(agent.agentId);
+            // Resumed with no pane here (paused before a quit): its Resume starts it.
+            if (!m_s.pauses.toggle(agent.agentId) && !m_s.terminals.runtime(agent.agentId)
+                && launches(agent))
+                startAgent(agent, openRoomID());
             return;
         }
         {
@@ -150,6 +153,12 @@ bool AgentLifecycleController::Commands::launch(const DiscussionAgent &agent,
 {
     if (!m_controller.launches(agent))
         return false;
+    // Nothing starts an agent the person paused but their Resume.
+    if (m_controller.m_s.pauses.isPaused(agent.agentId)) {
+        m_controller.diag(QStringLiteral("[lifecycle] start of ") + agent.agentId
+                          + QStringLiteral(" refused \u2014 paused by the person"));
+        return false;
+    }
     m_controller.startAgent(agent, scope);
     return true;
 }

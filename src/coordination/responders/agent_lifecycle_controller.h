@@ -162,7 +162,7 @@ public:
     // What the shell fills: the console windows, the toasts, the starting cue (shown only once
     // its panel is installed), the room open on screen and the prompt offering to resume
     // interrupted work (true when the shell took the question; until it is installed, a launch
-    // declines the work as unattended).
+    // asks nothing and the work waits for a window to ask in).
     void setConsoleWindows(AgentConsoleWindows *windows);
     AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
     bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }

@@ -72,7 +72,7 @@ WorkspaceCoordinatorWake::chooseAgent(const TallowinKit::CoordinationEvent &even
     }
     if (canonicalAgentID(event.source) == *agent)
         return std::nullopt;
-    if (isRunning(*agent) || !m_s.directory.isLaunchable(*agent))
+    if (isRunning(*agent) || !m_s.directory.isLaunchable(*agent) || m_s.paused(*agent))
         return std::nullopt;
     Choice choice;
     choice.agentId = *agent;

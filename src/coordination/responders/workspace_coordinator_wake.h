@@ -50,6 +50,8 @@ public:
             noteWaking;
         // Whether a pane of the agent runs on this computer now.
         Required<bool(const QString &canonicalAgentId)> runsHere;
+        // The person paused the agent: it is not woken, whatever is sent to it.
+        Required<bool(const QString &canonicalAgentId)> paused;
         // Tells the server what this computer runs now.
         Required<QCoro::Task<>()> syncPresence;
         // Carries out the host commands queued for this computer.

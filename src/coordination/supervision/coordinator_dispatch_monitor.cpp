@@ -116,6 +116,21 @@ void CoordinatorDispatchMonitor::settleAgent(const QString &agentId, const QStri
     }
 }
 
+void CoordinatorDispatchMonitor::endFor(const QString &eventId, const QString &agentId)
+{
+    const auto found = m_state.pending.find(eventId);
+    const QString agent = canonicalAgentID(agentId);
+    if (found == m_state.pending.end() || !found->targets.contains(agent))
+        return;
+    found->resolved.insert(agent);
+    const bool closed = found->outstanding().isEmpty();
+    ladder(found->scope, agent,
+           QStringLiteral("ended %1 for %2 — stopped or failed%3")
+               .arg(eventId, agent, closed ? QStringLiteral(" (record closed)") : QString()));
+    if (closed)
+        m_state.pending.erase(found);
+}
+
 std::optional<qint64> CoordinatorDispatchMonitor::publishSeq(const QString &agentId) const
 {
     const auto it = m_state.lastPublishSeq.constFind(canonicalAgentID(agentId));

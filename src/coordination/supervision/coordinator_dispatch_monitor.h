@@ -277,6 +277,10 @@ public:
 
     // The coordinator woke an agent (already running here) without giving it anything.
     void settleAgent(const QString &agentId, const QString &scope, const QDateTime &now);
+    // The person stopped the agent with the message, or its turn for the message failed: the
+    // message waits for the agent no longer, so nothing chases it (the record goes once no
+    // target is left).
+    void endFor(const QString &eventId, const QString &agentId);
     std::optional<qint64> publishSeq(const QString &agentId) const;
     bool hasPublished(const QString &agentId, std::optional<qint64> since,
                       const QSet<QString> &scopes) const;

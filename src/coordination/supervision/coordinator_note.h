@@ -115,6 +115,9 @@ public:
         QString coordinator;
         QString scope;
         QString text;
+        // The message it is about, when it is about one: once that is stopped, failed or
+        // answered, the nudge is no longer typed.
+        std::optional<QString> about {};
         bool operator==(const Nudge &) const = default;
     };
     // Bring an offline agent online.
@@ -130,6 +133,7 @@ public:
         QString agent;
         QString scope;
         QString text;
+        std::optional<QString> about {}; // as a nudge's
         bool operator==(const PublishNudge &) const = default;
     };
     struct ReestimateNudge

@@ -265,10 +265,16 @@ QList<CoordinatorAction> CoordinatorDispatchMonitor::detectReplies(
 {
     QList<CoordinatorAction> nudges;
     const bool fromCoordinator = sender == coordinator.agentId;
-    const QStringList keys = records([&](const Pending &record) {
+    const auto awaits = [&](const Pending &record) {
         return record.scope == scope && record.seq < event.seq && record.targets.contains(sender)
             && !record.resolved.contains(sender);
-    });
+    };
+    // A reply in the thread of a message it was asked answers that message alone: an older one
+    // it left unanswered keeps its ladder.
+    const auto named
+        = event.parent_id ? m_state.pending.constFind(*event.parent_id) : m_state.pending.cend();
+    const bool answersNamed = named != m_state.pending.cend() && awaits(*named);
+    const QStringList keys = answersNamed ? QStringList {named.key()} : records(awaits);
     for (const QString &key : keys) {
         Pending record = m_state.pending.value(key);
         if (fromCoordinator && record.humanOrigin) {

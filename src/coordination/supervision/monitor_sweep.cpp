@@ -286,7 +286,8 @@ void CoordinatorDispatchMonitor::publishProds(Sweep &sweep, Pending &record)
         m_state.lastPublishNudgeAt.insert(target, sweep.now);
         record.publishNudged.insert(target);
         m_state.pending.insert(record.eventId, record);
-        sweep.actions << CoordinatorAction::PublishNudge {target, record.scope, publishProdText()};
+        sweep.actions << CoordinatorAction::PublishNudge {target, record.scope, publishProdText(),
+                                                          record.eventId};
         const QString noted = target + QStringLiteral("|publish");
         if (record.coordinator.isEmpty() || record.coordinator == target
             || m_state.checkinNotedAgents.contains(noted))

@@ -77,7 +77,7 @@ void WorkspaceCoordinatorObservation::observeAgentPost(const CoordinationEvent &
     if (agent.isEmpty())
         return;
     const QDateTime now = m_c.clock.now();
-    m_c.lifecycles.markResponded(agent, event.subject_object_id, now);
+    m_c.lifecycles.markResponded(agent, event.subject_object_id, now, event.parent_id);
     m_c.recovery.forgetStall(agent, event.subject_object_id);
     m_c.shared.working.retireByPublish(agent, now);
 

@@ -49,21 +49,24 @@ void SupervisionActions::perform(const QList<CoordinatorAction> &actions)
                 diag(QStringLiteral("[coordinator] nudge suppressed — board ") + nudge->scope
                      + QStringLiteral(" stopped"));
             else
-                queueTerminalNudge(nudge->coordinator, nudge->scope, nudge->text);
+                nudgeCoordinator(nudge->coordinator, nudge->scope, nudge->text, nudge->about);
         } else if (const auto *wakeUp = action.as<CoordinatorAction::Wake>()) {
             wake(wakeUp->agentId);
         } else if (const auto *publish = action.as<CoordinatorAction::PublishNudge>()) {
-            prod(publish->agent, publish->scope, publish->text,
+            prod({publish->agent, publish->scope, publish->text, PaneTyper::PublishNudge,
+                  publish->about},
                  QStringLiteral("[publish-nudge] suppressed — board "),
                  QStringLiteral("[publish-nudge] "));
         } else if (const auto *reestimate = action.as<CoordinatorAction::ReestimateNudge>()) {
-            prod(reestimate->agent, reestimate->scope, reestimate->text,
+            prod({reestimate->agent, reestimate->scope, reestimate->text,
+                  PaneTyper::SupervisionProd, std::nullopt},
                  QStringLiteral("[reestimate] suppressed — board "),
                  QStringLiteral("[reestimate] "));
         } else if (const auto *claim = action.as<CoordinatorAction::ClaimNudge>()) {
-            prod(claim->agent, claim->scope, claim->text,
-                 QStringLiteral("[claim-nudge] suppressed — board "),
-                 QStringLiteral("[claim-nudge] "));
+            prod(
+                {claim->agent, claim->scope, claim->text, PaneTyper::SupervisionProd, std::nullopt},
+                QStringLiteral("[claim-nudge] suppressed — board "),
+                QStringLiteral("[claim-nudge] "));
         } else if (const auto *handoff = action.as<CoordinatorAction::HandToCoordinator>()) {
             if (m_c.arcs)
                 m_c.arcs->advance(handoff->sourceEventId, handoff->coordinator);
@@ -72,11 +75,13 @@ void SupervisionActions::perform(const QList<CoordinatorAction> &actions)
                      + QStringLiteral(" stopped"));
                 continue;
             }
-            if (queueTerminalNudge(handoff->coordinator, handoff->scope, handoff->text))
+            if (nudgeCoordinator(handoff->coordinator, handoff->scope, handoff->text,
+                                 handoff->sourceEventId))
                 continue;
             const QString key = canonicalAgentID(handoff->coordinator);
             if (stashedHandoffs() < maxStashedHandoffs)
-                m_pendingHandoffs[key].append({handoff->scope, handoff->text});
+                m_pendingHandoffs[key].append(
+                    {handoff->scope, handoff->text, handoff->sourceEventId});
             wake(handoff->coordinator);
             diag(QStringLiteral("[handoff] ") + key
                  + QStringLiteral(" offline — stashed + waking"));
@@ -105,16 +110,16 @@ void SupervisionActions::moveArc(const CoordinatorNote &note)
     }
 }
 
-void SupervisionActions::prod(const QString &agent, const QString &scope, const QString &text,
-                              const QString &heldPrefix, const QString &missingPrefix)
+void SupervisionActions::prod(const Prod &prod, const QString &heldPrefix,
+                              const QString &missingPrefix)
 {
-    if (isHeld(scope)) {
-        diag(heldPrefix + scope + QStringLiteral(" stopped"));
+    if (isHeld(prod.scope)) {
+        diag(heldPrefix + prod.scope + QStringLiteral(" stopped"));
         return;
     }
     // Prods never go to an in-app model.
-    if (!typeInto(paneKey(canonicalAgentID(agent)), text))
-        diag(missingPrefix + agent + QStringLiteral(" has no live terminal — skipped"));
+    if (!typeInto(paneKey(canonicalAgentID(prod.agent)), prod.text, prod.typer, prod.about))
+        diag(missingPrefix + prod.agent + QStringLiteral(" has no live terminal — skipped"));
 }
 
 QString SupervisionActions::paneKey(const QString &canonicalId) const
@@ -126,30 +131,38 @@ QString SupervisionActions::paneKey(const QString &canonicalId) const
     return canonicalId;
 }
 
-bool SupervisionActions::typeInto(const QString &paneKey, const QString &text)
+bool SupervisionActions::typeInto(const QString &paneKey, const QString &text, PaneTyper typer,
+                                  const std::optional<QString> &about)
 {
     TerminalRuntime *runtime = m_c.registry.runtime(paneKey);
     if (!runtime)
         return false;
-    runtime->appendDispatch({std::nullopt, text, std::nullopt, {}, m_c.clock.monotonicNow()});
+    runtime->appendDispatch(
+        {std::nullopt, text, std::nullopt, {}, m_c.clock.monotonicNow(), typer, about});
     runtime->tick();
     runtime->scheduleIdleRepump();
     return true;
 }
 
+bool SupervisionActions::nudgeCoordinator(const QString &agentId, const QString &scope,
+                                          const QString &text, const std::optional<QString> &about)
+{
+    if (typeInto(paneKey(agentId), text, PaneTyper::CoordinatorNudge, about))
+        return true;
+    return m_c.decideInApp(agentId, scope, text);
+}
+
 bool SupervisionActions::queueTerminalNudge(const QString &agentId, const QString &scope,
                                             const QString &text)
 {
-    if (typeInto(paneKey(agentId), text))
-        return true;
-    return m_c.decideInApp(agentId, scope, text);
+    return nudgeCoordinator(agentId, scope, text, std::nullopt);
 }
 
 void SupervisionActions::deliverPendingHandoffs(const QString &agentId)
 {
     const QList<Handoff> stashed = m_pendingHandoffs.take(canonicalAgentID(agentId));
     for (const Handoff &handoff : stashed)
-        queueTerminalNudge(agentId, handoff.scope, handoff.text);
+        nudgeCoordinator(agentId, handoff.scope, handoff.text, handoff.about);
 }
 
 int SupervisionActions::stashedHandoffs() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/pane_typing.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "foundation/hook.h"
 
@@ -76,15 +77,29 @@ private:
     {
         QString scope;
         QString text;
+        std::optional<QString> about;
     };
 
     bool isHeld(const QString &scope) const;
     void moveArc(const Supervision::CoordinatorNote &note);
-    void prod(const QString &agent, const QString &scope, const QString &text,
-              const QString &heldPrefix, const QString &missingPrefix);
+    // A prod typed into the agent's own pane (never an in-app model's).
+    struct Prod
+    {
+        QString agent;
+        QString scope;
+        QString text;
+        PaneTyper typer;
+        std::optional<QString> about;
+    };
+    void prod(const Prod &prod, const QString &heldPrefix, const QString &missingPrefix);
+    // The coordinator's pane, else its in-app model.
+    bool nudgeCoordinator(const QString &agentId, const QString &scope, const QString &text,
+                          const std::optional<QString> &about);
     // The id under which a live pane hosts the agent, else the id itself.
     QString paneKey(const QString &canonicalId) const;
-    bool typeInto(const QString &paneKey, const QString &text);
+    // Queued for the pane's typing gate, which reads at the moment of typing whether it may go.
+    bool typeInto(const QString &paneKey, const QString &text, PaneTyper typer,
+                  const std::optional<QString> &about);
     QCoro::Task<> wake(QString agentId);
     void diag(const QString &line) const;
 

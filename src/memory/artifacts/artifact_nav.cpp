@@ -29,7 +29,8 @@ QString Group::id() const
 
 QList<Group> buildGroups(const QList<MemoryObjectDTO> &objects,
                          const QList<RelationshipDTO> &relationships,
-                         const std::optional<QString> &selectedArtifactID)
+                         const std::optional<QString> &selectedArtifactID,
+                         const QHash<QString, ProducedRule::Room> &attached)
 {
     const QHash<QString, ProducedRule::Room> produced = ProducedRule::producedIndex(relationships);
 
@@ -46,7 +47,7 @@ QList<Group> buildGroups(const QList<MemoryObjectDTO> &objects,
             continue;
         File file {*ref, object.createdAt, object.source()};
         const std::optional<ProducedRule::Room> room
-            = ProducedRule::roomOf(object, produced, relationships);
+            = ProducedRule::roomOf(object, produced, attached, relationships);
         if (!room) {
             unfiled.append(std::move(file));
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/artifact_ref.h"
+#include "memory/artifacts/produced_rule.h"
 #include "memory/memory_records.h"
 
 #include <QList>
@@ -10,8 +11,9 @@
 #include <optional>
 
 // The workspace's files grouped by the room that produced them, by ProducedRule: a file belongs
-// to the room of the first "produced" relationship that targets it, else to the room it names
-// itself; files no room claims form one "Unfiled" group, always last; bug reports are left out.
+// to the room of the first "produced" relationship that targets it, else to the room whose
+// message attached it, else to the room it names itself; files no room claims form one
+// "Unfiled" group, always last; bug reports are left out.
 // Pure values and rules; the store that loads them is ArtifactNavStore.
 namespace ArtifactNav {
 
@@ -37,9 +39,11 @@ struct Group
 inline const QString unfiledID = QStringLiteral("__unfiled__");
 inline const QString unfiledName = QStringLiteral("Unfiled");
 
+// `attached`: the rooms whose messages attached files (`ProducedRule::attachedIndex`).
 QList<Group> buildGroups(const QList<MemoryObjectDTO> &objects,
                          const QList<RelationshipDTO> &relationships,
-                         const std::optional<QString> &selectedArtifactID);
+                         const std::optional<QString> &selectedArtifactID,
+                         const QHash<QString, ProducedRule::Room> &attached = {});
 // Newest first by the stamps as text; equal stamps keep their order.
 QList<File> sortedFiles(QList<File> files);
 // The pinned room first, then the newer newest stamp, then the name (case ignored).

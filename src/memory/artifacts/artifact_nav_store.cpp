@@ -54,7 +54,9 @@ QCoro::Task<> ArtifactNavStore::reload(std::optional<QString> selectedArtifactID
     // Both requests are under way together.
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> artifacts = fetchAllArtifacts();
     QCoro::Task<QList<RelationshipDTO>> relationshipsTask = fetchRelationships();
+    QCoro::Task<QHash<QString, ProducedRule::Room>> attachedTask = fetchAttachedRooms();
     const QList<RelationshipDTO> relationships = co_await std::move(relationshipsTask);
+    const QHash<QString, ProducedRule::Room> attached = co_await std::move(attachedTask);
     const APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(artifacts);
     if (!self || generation != m_loadToken)
         co_return;
@@ -65,7 +67,8 @@ QCoro::Task<> ArtifactNavStore::reload(std::optional<QString> selectedArtifactID
         setError(failureText);
         co_return;
     }
-    setGroups(ArtifactNav::buildGroups(objects.value(), relationships, selectedArtifactID));
+    setGroups(
+        ArtifactNav::buildGroups(objects.value(), relationships, selectedArtifactID, attached));
     setError(std::nullopt);
     setIsLoading(false);
 }
@@ -106,6 +109,21 @@ QCoro::Task<QList<RelationshipDTO>> ArtifactNavStore::fetchRelationships()
     QCoro::Task<APIResult<QList<RelationshipDTO>>> sent = links.list();
     const APIResult<QList<RelationshipDTO>> answer = co_await std::move(sent);
     co_return answer ? answer.value() : QList<RelationshipDTO> {};
+}
+
+NewestEventsList ArtifactNavStore::messagesList(const QString &workspaceId)
+{
+    return NewestEventsList::of(workspaceId, {});
+}
+
+QCoro::Task<QHash<QString, ProducedRule::Room>> ArtifactNavStore::fetchAttachedRooms()
+{
+    const NewestEventsList messages = messagesList(m_workspaceId);
+    QCoro::Task<APIResult<TallowinKit::EventListResult>> sent
+        = readNewestEvents<TallowinKit::EventListResult>(m_api, messages, messagesLimit);
+    const APIResult<TallowinKit::EventListResult> answer = co_await std::move(sent);
+    co_return answer ? ProducedRule::attachedIndex(answer.value().events)
+                     : QHash<QString, ProducedRule::Room> {};
 }
 
 void ArtifactNavStore::setGroups(QList<ArtifactNav::Group> groups)

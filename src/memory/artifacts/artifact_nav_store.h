@@ -38,6 +38,10 @@ public:
     // The workspace's artifacts, in pages that go on from the last id the server sent when the
     // page was full.
     static CursorList artifactsList(const QString &workspaceId);
+    // The newest messages, whose attachments file what a person sent in a room under it: as many
+    // as the Journal reads, so the two place a file alike.
+    static constexpr int messagesLimit = 250;
+    static NewestEventsList messagesList(const QString &workspaceId);
     // The held objects and the page's unseen ones, each id once at its first place.
     static QList<MemoryObjectDTO> appendingUnseen(QList<MemoryObjectDTO> held,
                                                   const QList<MemoryObjectDTO> &page);
@@ -51,6 +55,8 @@ private:
     // All the artifacts; fails only with the first page.
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> fetchAllArtifacts();
     QCoro::Task<QList<RelationshipDTO>> fetchRelationships();
+    // The rooms the newest messages attached files in; none when they do not read.
+    QCoro::Task<QHash<QString, ProducedRule::Room>> fetchAttachedRooms();
     void setGroups(QList<ArtifactNav::Group> groups);
     void setIsLoading(bool loading);
     void setError(std::optional<QString> error);

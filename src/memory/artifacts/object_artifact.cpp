@@ -256,23 +256,30 @@ bool htmlDeclaresColorScheme(const QString &html)
     return false;
 }
 
-QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind,
-                    const std::optional<QString> &source)
+namespace {
+
+// The objects this application keeps in the workspace for its own screens, and where each opens.
+std::optional<QString> programHome(const QString &lowerType)
 {
-    const QString lower = type.value_or(QString()).toLower();
-    if (lower == QLatin1String("task"))
+    if (lowerType == QLatin1String("task"))
         return QStringLiteral("Tasks live on their room's board.");
-    if (lower == QLatin1String("work_package"))
+    if (lowerType == QLatin1String("work_package"))
         return QStringLiteral("Rooms open from the sidebar.");
-    // What this application keeps in the workspace for its own screens.
-    if (lower == QLatin1String("team"))
+    if (lowerType == QLatin1String("team"))
         return QStringLiteral("Teams open from Teams in the sidebar.");
-    if (lower == QLatin1String("steps"))
+    if (lowerType == QLatin1String("steps"))
         return QStringLiteral("Steps lists open from Settings \u2192 Steps.");
-    if (lower == QLatin1String("user_decision_profile"))
+    if (lowerType == QLatin1String("user_decision_profile"))
         return QStringLiteral("Your working style opens from Settings \u2192 Working style.");
-    const QString word = objectKindWord(type, kind).toLower();
-    const QString from = sourceDisplayName(source);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool livesInAChat(const std::optional<QString> &type, const std::optional<QString> &source)
+{
+    if (programHome(type.value_or(QString()).toLower()))
+        return false;
     // What an AI tool or the in-app coordinator wrote came out of a chat; the agents' tools
     // write without naming a source.
     static const QStringList chats {QStringLiteral("Claude"),
@@ -281,9 +288,19 @@ QString livesInText(const std::optional<QString> &type, const std::optional<QStr
                                     QStringLiteral("Ollama"),
                                     QStringLiteral("embedded-coordinator"),
                                     QStringLiteral("an unknown source")};
-    if (chats.contains(from))
+    return chats.contains(sourceDisplayName(source));
+}
+
+QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind,
+                    const std::optional<QString> &source)
+{
+    if (const std::optional<QString> home = programHome(type.value_or(QString()).toLower()))
+        return *home;
+    const QString word = objectKindWord(type, kind).toLower();
+    if (livesInAChat(type, source))
         return QStringLiteral("This ") + word
             + QStringLiteral(" lives in the chat that produced it.");
+    const QString from = sourceDisplayName(source);
     if (from == QLatin1String("you"))
         return QStringLiteral("You saved this ") + word
             + QStringLiteral(" by hand. It lives in Memory.");

@@ -61,5 +61,8 @@ bool htmlDeclaresColorScheme(const QString &html);
 // Memory.").
 QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind,
                     const std::optional<QString> &source);
+// Whether that place is the chat that produced it: the one rule the object's page and the
+// Journal's "lives in the chat" read.
+bool livesInAChat(const std::optional<QString> &type, const std::optional<QString> &source);
 
 } // namespace ObjectArtifact

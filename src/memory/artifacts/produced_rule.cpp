@@ -50,11 +50,54 @@ std::optional<QString> carriedRoom(const MemoryObjectDTO &file)
     return std::nullopt;
 }
 
+QStringList attachedObjectIds(const TallowinKit::CoordinationEvent &event)
+{
+    if (!event.payload || !event.payload->isObject())
+        return {};
+    using Value = TallowinKit::JSONValue;
+    const std::optional<Value> list = (*event.payload)[QStringLiteral("attachments")];
+    const std::optional<QList<Value>> elements = list ? list->arrayValue() : std::nullopt;
+    QStringList ids;
+    for (const Value &element : elements.value_or(QList<Value>())) {
+        if (!element.isObject())
+            continue;
+        const std::optional<Value> id = element[QStringLiteral("object_id")];
+        if (const std::optional<QString> text = id ? id->stringValue() : std::nullopt;
+            text && !text->isEmpty())
+            ids << *text;
+    }
+    return ids;
+}
+
+QHash<QString, Room> attachedIndex(const QList<TallowinKit::CoordinationEvent> &events)
+{
+    QHash<QString, Room> rooms;
+    for (const TallowinKit::CoordinationEvent &event : events) {
+        if (!event.subject_object_id || event.subject_object_id->isEmpty())
+            continue;
+        const std::optional<TallowinKit::JSONValue> name
+            = event.payload && event.payload->isObject()
+            ? (*event.payload)[QStringLiteral("discussion_name")]
+            : std::nullopt;
+        const std::optional<QString> named = name ? name->stringValue() : std::nullopt;
+        const Room room {*event.subject_object_id,
+                         named && !named->trimmed().isEmpty() ? named->trimmed()
+                                                              : *event.subject_object_id};
+        for (const QString &id : attachedObjectIds(event))
+            if (!rooms.contains(id))
+                rooms.insert(id, room);
+    }
+    return rooms;
+}
+
 std::optional<Room> roomOf(const MemoryObjectDTO &file, const QHash<QString, Room> &produced,
+                           const QHash<QString, Room> &attached,
                            const QList<RelationshipDTO> &relationships)
 {
     if (const auto claimed = produced.constFind(file.id); claimed != produced.cend())
         return *claimed;
+    if (const auto sent = attached.constFind(file.id); sent != attached.cend())
+        return *sent;
     const std::optional<QString> carried = carriedRoom(file);
     if (!carried)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "foundation/memory_kind.h"
 #include "memory/memory_records.h"
+#include "tallowin_kit/wire_records.h"
 
 #include <QHash>
 #include <QList>
@@ -32,9 +33,18 @@ QHash<QString, Room> producedIndex(const QList<RelationshipDTO> &relationships);
 // that holds a non-blank text, trimmed. None when the file names no room.
 std::optional<QString> carriedRoom(const MemoryObjectDTO &file);
 
-// The room a file belongs to: the room that says it produced it, else the room the file names
-// itself (named by what the relationships call that room, else by its id). None: unfiled.
+// The ids of the objects a message attached ("object_id" of each of its payload's
+// "attachments"), in its order; none for a message that attached nothing.
+QStringList attachedObjectIds(const TallowinKit::CoordinationEvent &event);
+// Object id -> the room of the first message that attached it: the message's subject, named by
+// the room's name the message carries ("discussion_name"), else by its id.
+QHash<QString, Room> attachedIndex(const QList<TallowinKit::CoordinationEvent> &events);
+
+// The room a file belongs to: the room that says it produced it, else the room whose message
+// attached it (a file a person sent in a room), else the room the file names itself (named by
+// what the relationships call that room, else by its id). None: unfiled.
 std::optional<Room> roomOf(const MemoryObjectDTO &file, const QHash<QString, Room> &produced,
+                           const QHash<QString, Room> &attached,
                            const QList<RelationshipDTO> &relationships);
 
 // Whether a file is the snapshot a bug report uploaded: a JSON file named as the report names

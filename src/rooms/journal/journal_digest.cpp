@@ -1,6 +1,7 @@
 #include "rooms/journal/journal_digest.h"
 
 #include "foundation/text_trimming.h"
+#include "memory/artifacts/object_artifact.h"
 #include "tallowin_kit/board_lanes.h"
 
 #include <QTextBoundaryFinder>
@@ -382,6 +383,15 @@ linkedRoomIndex(const QList<std::pair<QString, QList<WorkPackageLinkDTO>>> &room
         }
     }
     return index;
+}
+
+std::optional<QString> livesInPhrase(const JournalDeliverable &item)
+{
+    if (item.isArtifact())
+        return std::nullopt;
+    return ObjectArtifact::livesInAChat(item.type, item.source)
+        ? QStringLiteral("lives in the chat")
+        : QStringLiteral("lives in Memory");
 }
 
 } // namespace JournalDigest

@@ -119,4 +119,11 @@ QList<JournalBoardSummary::Lane> boardSummaryLanes(const QList<RoomBoardColumn> 
 QHash<QString, QString>
 linkedRoomIndex(const QList<std::pair<QString, QList<WorkPackageLinkDTO>>> &rooms);
 
+// Who made an output, in its line, where the person did: what they attached is "from you", as
+// its page and the object lists say it.
+inline const QString fromThePersonText = QStringLiteral("from you");
+// Where an output that is no file lives, in its line: "lives in the chat" or "lives in Memory",
+// by the one rule its page reads (`ObjectArtifact::livesInAChat`); none for a file.
+std::optional<QString> livesInPhrase(const JournalDeliverable &item);
+
 } // namespace JournalDigest

@@ -50,6 +50,10 @@ struct JournalDeliverable
     QDateTime date; // created
     std::optional<QString> roomID; // none: unfiled
     QStringList cast; // canonical agent ids in order of credit, no repeats
+    // The person attached it to a message first: it is theirs, and credits no agent.
+    bool byThePerson = false;
+    QString type; // the object's type
+    std::optional<QString> source; // its metadata's "source": what wrote it
     std::optional<QString> excerpt;
     std::optional<ArtifactRef> artifact;
     QString contentVersion; // the object's updated_at text; thumbnails are keyed by it

@@ -13,26 +13,6 @@ using TallowinKit::CoordinationEvent;
 
 const QString codeLinkedType = QStringLiteral("work_package.code_linked");
 
-// The attachment list of an event's payload; none when the payload holds no such array.
-std::optional<QList<TallowinKit::JSONValue>> attachmentsOf(const CoordinationEvent &event)
-{
-    if (!event.payload || !event.payload->isObject())
-        return std::nullopt;
-    const std::optional<TallowinKit::JSONValue> list
-        = (*event.payload)[QStringLiteral("attachments")];
-    return list ? list->arrayValue() : std::nullopt;
-}
-
-// The non-empty text "object_id" of an attachment element.
-std::optional<QString> attachedObjectId(const TallowinKit::JSONValue &element)
-{
-    if (!element.isObject())
-        return std::nullopt;
-    const std::optional<TallowinKit::JSONValue> id = element[QStringLiteral("object_id")];
-    const std::optional<QString> text = id ? id->stringValue() : std::nullopt;
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 // With a bound, whether the text reads and falls at or after it; without, always.
 bool inWindow(const QString &timestamp, const std::optional<QDateTime> &since)
 {
@@ -44,38 +24,61 @@ bool inWindow(const QString &timestamp, const std::optional<QDateTime> &since)
 
 } // namespace
 
+namespace {
+
+// A message the person posted: the server's "manual" source, or a "human." type.
+bool isPersonsEvent(const CoordinationEvent &event)
+{
+    return event.source.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0
+        || event.type.toLower().startsWith(QLatin1String("human."));
+}
+
+} // namespace
+
 namespace JournalBuilder {
 
 QHash<QString, QString> attachmentRoomIndex(const QList<CoordinationEvent> &events)
 {
     QHash<QString, QString> rooms;
+    const QHash<QString, ProducedRule::Room> attached = ProducedRule::attachedIndex(events);
+    for (auto it = attached.cbegin(); it != attached.cend(); ++it)
+        rooms.insert(it.key(), it.value().id);
+    return rooms;
+}
+
+QSet<QString> personsAttachments(const QList<CoordinationEvent> &events)
+{
+    QSet<QString> theirs;
+    QSet<QString> seen;
     for (const CoordinationEvent &event : events) {
-        if (!event.subject_object_id || event.subject_object_id->isEmpty())
-            continue;
-        const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
-        if (!attachments)
-            continue;
-        for (const TallowinKit::JSONValue &element : *attachments) {
-            if (const std::optional<QString> id = attachedObjectId(element);
-                id && !rooms.contains(*id))
-                rooms.insert(*id, *event.subject_object_id);
+        for (const QString &id : ProducedRule::attachedObjectIds(event)) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (isPersonsEvent(event))
+                theirs.insert(id);
         }
     }
-    return rooms;
+    return theirs;
 }
 
 QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &events)
 {
     QHash<QString, QStringList> cast;
     for (const CoordinationEvent &event : events) {
-        const std::optional<QList<TallowinKit::JSONValue>> attachments = attachmentsOf(event);
-        if (!attachments)
+        const QStringList attached = ProducedRule::attachedObjectIds(event);
+        if (attached.isEmpty())
             continue;
+        // What the person attached first is theirs: the agents a message names receive it,
+        // they did not make it, and no later event credits them.
+        if (isPersonsEvent(event)) {
+            for (const QString &id : attached)
+                if (!cast.contains(id))
+                    cast.insert(id, {});
+            continue;
+        }
         QStringList authors;
-        const bool byPerson
-            = event.source.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0
-            || event.type.toLower().startsWith(QLatin1String("human."));
-        if (!byPerson && !event.source.isEmpty())
+        if (!event.source.isEmpty())
             authors.append(canonicalAgentID(event.source));
         const std::optional<TallowinKit::JSONValue> mentions
             = (*event.payload)[QStringLiteral("mentions")];
@@ -92,18 +95,17 @@ QHash<QString, QStringList> attachmentCastIndex(const QList<CoordinationEvent> &
         // An event without authors credits nothing, so a later one still may.
         if (authors.isEmpty())
             continue;
-        for (const TallowinKit::JSONValue &element : *attachments) {
-            if (const std::optional<QString> id = attachedObjectId(element);
-                id && !cast.contains(*id))
-                cast.insert(*id, authors);
-        }
+        for (const QString &id : attached)
+            if (!cast.contains(id))
+                cast.insert(id, authors);
     }
     return cast;
 }
 
 std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
                                               const QHash<QString, QString> &roomByObject,
-                                              const QHash<QString, QStringList> &castByObject)
+                                              const QHash<QString, QStringList> &castByObject,
+                                              const QSet<QString> &personsAttachments)
 {
     const std::optional<QDateTime> created = parseTimestamp(object.createdAt);
     const QString title = object.title.trimmed();
@@ -119,6 +121,9 @@ std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
     else
         output.roomID = ProducedRule::carriedRoom(object);
     output.cast = castByObject.value(object.id);
+    output.byThePerson = personsAttachments.contains(object.id);
+    output.type = object.type;
+    output.source = object.source();
     output.excerpt = JournalDigest::excerpt(object.content);
     output.artifact
         = ObjectArtifact::fromObject(object.id, object.title, object.type, object.content);
@@ -219,6 +224,7 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
             roomByObject.insert(it.key(), it.value());
     }
     const QHash<QString, QStringList> castByObject = attachmentCastIndex(events);
+    const QSet<QString> theirs = personsAttachments(events);
 
     // What counts as produced is the Files page's rule: by type alone (the output's kind may
     // still come from its kind field), and no bug report.
@@ -230,7 +236,7 @@ JournalSummary JournalSummary::build(JournalWindow window, const QList<MemoryObj
             || !inWindow(object.createdAt, since))
             continue;
         if (std::optional<JournalDeliverable> output
-            = deliverable(object, roomByObject, castByObject))
+            = deliverable(object, roomByObject, castByObject, theirs))
             summary.deliverables.append(*output);
     }
     std::stable_sort(

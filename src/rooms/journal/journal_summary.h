@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,13 +19,17 @@ namespace JournalBuilder {
 // Object id -> the subject of the first event whose payload attaches it ("attachments").
 QHash<QString, QString> attachmentRoomIndex(const QList<TallowinKit::CoordinationEvent> &events);
 // Object id -> the canonical ids credited by the first event with authors that attaches it:
-// its source (not for a person's event) and the agents it mentions ("all" left out).
+// its source and the agents it mentions ("all" left out); none for what a person's message
+// attached first, which is the person's.
 QHash<QString, QStringList>
 attachmentCastIndex(const QList<TallowinKit::CoordinationEvent> &events);
+// The objects a person's message attached before any other event did.
+QSet<QString> personsAttachments(const QList<TallowinKit::CoordinationEvent> &events);
 // The output an object makes; none without a readable creation time or a non-blank title.
 std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
                                               const QHash<QString, QString> &roomByObject,
-                                              const QHash<QString, QStringList> &castByObject);
+                                              const QHash<QString, QStringList> &castByObject,
+                                              const QSet<QString> &personsAttachments);
 // The defects of type "defect" filed at or after `since` (every one without a bound).
 JournalQuality quality(const QList<MemoryObjectDTO> &defects,
                        const std::optional<QDateTime> &since);

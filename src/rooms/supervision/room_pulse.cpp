@@ -17,7 +17,7 @@ State followUpState(const QStringList &waitingOn, int followUps, int limit,
     if (!planExhausted.isEmpty())
         return {Phase::NeedsHuman,
                 needsYou + naturalList(planExhausted) + QStringLiteral(" can't run"),
-                QStringLiteral("its coding tool's plan is used up (not an Tallowin limit)")};
+                QStringLiteral("its coding tool's plan is used up (not a Dizuri limit)")};
     if (followUps < limit)
         return {Phase::Watching, QStringLiteral("Waiting on ") + naturalList(waitingOn),
                 QStringLiteral("followed up ") + QString::number(followUps) + QStringLiteral(" of ")

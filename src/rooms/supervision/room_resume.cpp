@@ -10,13 +10,27 @@
 
 namespace RoomResume {
 
-QString questionText(const QString &roomLabel)
+QString questionText(const QString &roomLabel, LastRunEnd end)
 {
+    QString when;
+    switch (end) {
+    case LastRunEnd::Quit:
+        when = QStringLiteral("was last quit");
+        break;
+    case LastRunEnd::Crashed:
+        when = QStringLiteral("last crashed");
+        break;
+    case LastRunEnd::EndedUnquit:
+        when = QStringLiteral("last ended without being quit");
+        break;
+    }
     return QStringLiteral("Work on \u201C") + roomLabel
-        + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
+        + QStringLiteral("\u201D stopped when Dizuri ") + when
+        + QStringLiteral(". Should it continue?");
 }
 
-QJsonObject questionPayload(const QString &key, const QString &roomLabel, const QString &agentId)
+QJsonObject questionPayload(const QString &key, const QString &roomLabel, const QString &agentId,
+                            LastRunEnd end)
 {
     const QJsonObject proceed {
         {QStringLiteral("id"), TallowinKit::CoordinationContract::continueAnswer},
@@ -28,7 +42,7 @@ QJsonObject questionPayload(const QString &key, const QString &roomLabel, const 
         {QStringLiteral("detail"),
          QStringLiteral("Leave the board as it is; nobody is asked to move it.")}};
     return {{QStringLiteral("id"), key},
-            {QStringLiteral("question"), questionText(roomLabel)},
+            {QStringLiteral("question"), questionText(roomLabel, end)},
             {QStringLiteral("agent_id"), agentId},
             {QStringLiteral("options"), QJsonArray {proceed, decline}}};
 }
@@ -100,4 +114,16 @@ void RoomResumeRegistry::recordAnswer(const QString &key, const QString &optionI
                      optionId == TallowinKit::CoordinationContract::continueAnswer
                          ? RoomResume::State::Continued
                          : RoomResume::State::Declined);
+}
+
+LastRunEnd RoomResumeRegistry::lastRunEnd() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lastRunEnd;
+}
+
+void RoomResumeRegistry::setLastRunEnd(LastRunEnd end)
+{
+    QMutexLocker lock(&m_lock);
+    m_lastRunEnd = end;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/last_run_end.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -21,11 +23,13 @@ namespace RoomResume {
 
 enum class State { NotInterrupted, Unasked, Pending, Continued, Declined };
 
-// "Work on “<label>” stopped when Dizuri was last quit. Should it continue?"
-QString questionText(const QString &roomLabel);
+// "Work on “<label>” stopped when Dizuri was last quit. Should it continue?", or what else ended
+// the last run ("… when Dizuri last crashed.").
+QString questionText(const QString &roomLabel, LastRunEnd end = LastRunEnd::Quit);
 // The decision request of the question under its key: {"id": key, "question", "agent_id",
 // "options": [Continue, Don't continue]}.
-QJsonObject questionPayload(const QString &key, const QString &roomLabel, const QString &agentId);
+QJsonObject questionPayload(const QString &key, const QString &roomLabel, const QString &agentId,
+                            LastRunEnd end = LastRunEnd::Quit);
 // The ids, in card order, of the cards last updated strictly before `launchedAt`; a card without
 // a readable time was not interrupted.
 QStringList interruptedCardIDs(const QList<RoomHotPotato::Card> &cards,
@@ -41,6 +45,9 @@ public:
 
     // This run's launch: the clock's time when it was first needed, then kept.
     QDateTime launchedAt() const;
+    // How the last run ended, as the start found it (a quit until told otherwise).
+    LastRunEnd lastRunEnd() const;
+    void setLastRunEnd(LastRunEnd end);
     // The launch as "2025-03-04T09:15:00Z".
     QString launchStamp() const;
     // "resume:" + room id + ":" + the launch stamp.
@@ -57,6 +64,7 @@ private:
     const TallowinKit::Clock &m_clock;
     mutable QMutex m_lock;
     mutable QDateTime m_launchedAt;
+    LastRunEnd m_lastRunEnd = LastRunEnd::Quit;
     QSet<QString> m_asked;
     QHash<QString, RoomResume::State> m_answers;
 };

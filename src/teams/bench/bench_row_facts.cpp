@@ -42,8 +42,7 @@ BenchRowFacts BenchRowFacts::of(const AgentRecipe &persona, const CLIReadinessMa
     facts.recipe = persona;
     facts.availability = PersonaReadiness::availability(persona, readiness, models);
     facts.recasts = PersonaReadiness::recastOptions(persona, readiness, false);
-    if (facts.availability.isBlocked() && facts.recasts.size() == 1)
-        facts.portable = facts.recasts.first();
+    facts.portable = PersonaReadiness::portableKind(persona, readiness, models);
     facts.fallback = PersonaReadiness::degradedModel(persona, models);
     facts.usedBefore = BenchGrouping::teamUseCount(persona.id, teams);
     return facts;

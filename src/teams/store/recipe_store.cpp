@@ -531,8 +531,14 @@ std::optional<QString> RecipeStore::roomOfItsOwnTeam(const std::optional<QString
     const QString id = roomId->trimmed();
     const QString room = m_teamByRoom.contains(id) ? id : m_boardIndex.parentBoard(id).value_or(id);
     const auto bound = m_teamByRoom.constFind(room);
-    if (bound == m_teamByRoom.cend() || *bound == current->id || !deployedTeam(room))
+    if (bound == m_teamByRoom.cend()) {
+        // A room of the workspace bound to no team has none: another room's current team is
+        // not in it.
+        if (!m_boardIndex.titleById(room))
+            return std::nullopt;
+    } else if (*bound == current->id || !deployedTeam(room)) {
         return std::nullopt;
+    }
     const QStringList members = current->memberRecipeIds.value_or(QStringList());
     const bool sitsHere = std::any_of(members.cbegin(), members.cend(), [&](const QString &member) {
         return m_seats.contains(RecipeLookups::seatKey(member, room));
@@ -867,6 +873,11 @@ void RecipeStore::reconcileRoomTeams()
     const RoomTeams bound = m_teamByRoom;
     for (auto it = bound.cbegin(); it != bound.cend(); ++it)
         repointRoomCoordinatorToRoomLead(it.key(), it.value(), leadRecipeId(it.value()));
+}
+
+std::optional<QString> RecipeStore::roomCoordinator(const QString &roomId) const
+{
+    return m_overrides.coordinator(roomId);
 }
 
 void RecipeStore::standInForLead(const QString &roomId, const QString &agentId)

@@ -153,8 +153,8 @@ void AgentInspectorView::buildActions(QVBoxLayout *column)
 
     m_send = new QPushButton(QStringLiteral("Send to a room…"), this);
     m_send->setObjectName(QStringLiteral("settings.agents.inspector.sendToRoom"));
-    m_send->setToolTip(QStringLiteral(
-        "Rooms are cast from Teams. Opens Teams so you can place this persona on a team."));
+    m_send->setToolTip(QStringLiteral("Puts this persona in a room you pick: it joins the "
+                                      "room's team, or leads a new team there."));
     m_send->setCursor(Qt::PointingHandCursor);
     connect(m_send, &QPushButton::clicked, this, [this] { m_actions.sendToRoom(m_entry); });
     section->addWidget(m_send);

@@ -190,6 +190,7 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
         return {nameOf(arc.stage.value), false, stateOf(arc.stage.value)};
     case Kind::Fallback:
     case Kind::Stopped:
+    case Kind::TurnFailed:
         return {nameOf(arc.stage.value), false, std::nullopt};
     case Kind::Sent:
     case Kind::Delivering:

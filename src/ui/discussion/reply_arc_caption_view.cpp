@@ -7,6 +7,28 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// Asks for its whole text on one line, and wraps when the row gives it less.
+class CaptionText final : public TWText
+{
+public:
+    using TWText::TWText;
+
+    QSize sizeHint() const override
+    {
+        const QSize wrapped = TWText::sizeHint();
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right()
+            + 2 * margin() + 1;
+        return {std::max(wrapped.width(), line), wrapped.height()};
+    }
+};
+
+} // namespace
+
 ReplyArcCaptionView::ReplyArcCaptionView(ReplyArcStage stage, QString agentName, bool observed,
                                          std::optional<AgentLiveStateInputs> agent, QWidget *parent)
     : QWidget(parent)
@@ -17,8 +39,12 @@ ReplyArcCaptionView::ReplyArcCaptionView(ReplyArcStage stage, QString agentName,
     , m_row(new QHBoxLayout(this))
     , m_dots(new ThinkingDots(Tokens::inkTertiary.resolve(this), 4, this))
     , m_symbol(new TWSymbolView(QString(), 11, this))
-    , m_text(new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, this))
+    , m_text(new CaptionText(QString(), Tokens::typeCaption, Tokens::inkSecondary, this))
 {
+    // A failed turn's caption carries its coding tool's error, which can run longer than the
+    // conversation is wide: it wraps within the row rather than widen every row.
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_row->setContentsMargins(0, 0, 0, 12);
     m_row->setSpacing(8);
     m_row->addStretch(1);

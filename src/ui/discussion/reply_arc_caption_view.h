@@ -9,10 +9,10 @@ class ThinkingDots;
 class TWSymbolView;
 class TWText;
 
-// The one-line caption under a person's message that says where its reply arc stands: a glyph
+// The caption under a person's message that says where its reply arc stands: a glyph
 // (the thinking dots or a symbol) and the stage's text, or why the agent it waits for cannot
-// answer now, pushed to the trailing edge. An answered arc's caption takes no room and is
-// hidden.
+// answer now, pushed to the trailing edge; a text longer than the row is wide (a coding tool's
+// error) wraps there. An answered arc's caption takes no room and is hidden.
 class ReplyArcCaptionView final : public QWidget
 {
     Q_OBJECT

@@ -328,10 +328,12 @@ QString JournalDigestView::metaLine(const JournalDeliverable &item) const
         if (agent && !agent->displayName.trimmed().isEmpty())
             names.append(agent->displayName.trimmed());
     }
-    if (!names.isEmpty())
+    if (item.byThePerson)
+        parts.append(JournalDigest::fromThePersonText);
+    else if (!names.isEmpty())
         parts.append(names.join(QStringLiteral(", ")));
-    if (!item.isArtifact())
-        parts.append(QStringLiteral("lives in the chat"));
+    if (const std::optional<QString> where = JournalDigest::livesInPhrase(item))
+        parts.append(*where);
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -412,11 +414,11 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
                 connect(row, &QAbstractButton::clicked, this,
                         [this, id = other.id] { m_services.onOpenObject(id); });
             } else {
-                row->addText(QStringLiteral("lives in the chat"), Tokens::typeCaption,
-                             JournalPalette::textTertiary);
+                const QString where = JournalDigest::livesInPhrase(other).value_or(QString());
+                row->addText(where, Tokens::typeCaption, JournalPalette::textTertiary);
                 row->setCursor(Qt::ArrowCursor);
                 row->setFocusPolicy(Qt::NoFocus);
-                row->setAccessibleName(other.title + QStringLiteral(", lives in the chat"));
+                row->setAccessibleName(other.title + QStringLiteral(", ") + where);
             }
             also->addWidget(row);
         }

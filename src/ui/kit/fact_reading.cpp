@@ -259,17 +259,35 @@ QStringList FactReading::roomIds(const MemoryFactDTO &fact)
     return {scope};
 }
 
+namespace {
+
+// The reading of a fact under one of the program's own keys; none for any other key, or a value
+// that does not read as its key's.
+std::optional<FactReading> programReading(const MemoryFactDTO &fact, const ObjectNames &names)
+{
+    if (fact.key.startsWith(RoomCoordinatorRecord::factPrefix))
+        return coordinatorReading(fact, names);
+    if (fact.key.startsWith(dispatchPrefix))
+        return dispatchReading(fact, names);
+    if (fact.key.startsWith(stepsPrefix))
+        return stepsReading(fact, names);
+    if (fact.key.startsWith(handoffPrefix))
+        return handoffReading(fact, names);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString FactReading::valueOf(const MemoryFactDTO &fact, const ObjectNames &names)
+{
+    if (const std::optional<FactReading> known = programReading(fact, names))
+        return known->title;
+    return plainValue(fact.value);
+}
+
 FactReading FactReading::of(const MemoryFactDTO &fact, const ObjectNames &names)
 {
-    std::optional<FactReading> known;
-    if (fact.key.startsWith(RoomCoordinatorRecord::factPrefix))
-        known = coordinatorReading(fact, names);
-    else if (fact.key.startsWith(dispatchPrefix))
-        known = dispatchReading(fact, names);
-    else if (fact.key.startsWith(stepsPrefix))
-        known = stepsReading(fact, names);
-    else if (fact.key.startsWith(handoffPrefix))
-        known = handoffReading(fact, names);
+    std::optional<FactReading> known = programReading(fact, names);
     if (known) {
         if (fact.description)
             known->detail = oneLine(*fact.description);

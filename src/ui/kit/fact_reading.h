@@ -33,6 +33,9 @@ struct FactReading
     bool operator==(const FactReading &) const = default;
 
     static FactReading of(const MemoryFactDTO &fact, const ObjectNames &names);
+    // The fact's value as a person reads it, on its own page: the sentence of a fact the program
+    // keeps ("Milo coordinates Landing page"), any other fact's value in plain words.
+    static QString valueOf(const MemoryFactDTO &fact, const ObjectNames &names);
     // The rooms whose names the reading of the fact puts in.
     static QStringList roomIds(const MemoryFactDTO &fact);
     // Whether the program itself keeps facts under this key (the four shapes above).

@@ -40,12 +40,17 @@ QString source(const MemoryObjectDTO &object, const ObjectNames &names)
 QString source(const std::optional<QString> &stored, const QString &type, const QString &title,
                const ObjectNames &names)
 {
-    // Nothing says who wrote it: what the program keeps is the program's.
-    if ((!stored || stored->trimmed().isEmpty())
-        && (MemoryWords::isProgramType(type)
-            || (type == QLatin1String("fact") && FactReading::isProgramKey(title.trimmed()))))
-        return QStringLiteral("Dizuri");
+    if (isProgramsOwn(stored, type, title))
+        return programName;
     return source(stored, names);
+}
+
+bool isProgramsOwn(const std::optional<QString> &stored, const QString &type, const QString &title)
+{
+    // Nothing says who wrote it: what the program keeps is the program's.
+    return (!stored || stored->trimmed().isEmpty())
+        && (MemoryWords::isProgramType(type)
+            || (type == QLatin1String("fact") && FactReading::isProgramKey(title.trimmed())));
 }
 
 QString source(const std::optional<QString> &source, const ObjectNames &names)

@@ -33,6 +33,11 @@ QString source(const MemoryObjectDTO &object, const ObjectNames &names);
 // The same for an object known by its stored source, type and title (a fact's title is its key).
 QString source(const std::optional<QString> &stored, const QString &type, const QString &title,
                const ObjectNames &names);
+// Whether the program itself wrote it: nothing else is stored as its source, and it is one of
+// the objects or facts the program keeps.
+bool isProgramsOwn(const std::optional<QString> &stored, const QString &type, const QString &title);
+// What the program is called where it is named as an object's writer.
+inline const QString programName = QStringLiteral("Dizuri");
 // A stored source word alone; none stored is the person.
 QString source(const std::optional<QString> &source, const ObjectNames &names);
 

@@ -5,15 +5,18 @@
 #include "discussion/object_naming_store.h"
 #include "foundation/memory_kind.h"
 #include "memory/json_value.h"
+#include "memory/memory_home.h"
 #include "memory/object_detail_view_model.h"
 #include "tallowin_kit/clock.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/fact_reading.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
+#include "ui/kit/object_naming.h"
 #include "ui/kit/row_lifetime.h"
 #include "ui/kit/selectable_text_view.h"
 #include "ui/memory/link_object_sheet.h"
@@ -432,12 +435,19 @@ void ObjectDetailView::refreshPhase()
             std::optional<QString> source = stringMember(object.metadata, QStringLiteral("source"));
             if (!source)
                 source = object.provenance.source;
+            const std::optional<MemoryFactDTO> fact = MemoryFactDTO::ofContent(
+                object.type, object.content, object.id, object.updatedAt);
+            // Who wrote it as the object lists say it: what the program keeps is the program's.
+            if (ObjectNaming::isProgramsOwn(source, object.type, fact ? fact->key : object.title))
+                source = ObjectNaming::programName;
             m_noticeTitle->setText(object.title.trimmed().isEmpty()
                                        ? objectKindWord(object.type, object.kind)
                                        : ObjectNaming::title(object.type, object.title,
                                                              m_services.names.objectNames()));
             m_notice->setText(ObjectArtifact::livesInText(object.type, object.kind, source));
-            const QString body = editableBody(object);
+            // A fact shows its value as a person reads it; any other object its text.
+            const QString body = fact ? FactReading::valueOf(*fact, m_services.names.objectNames())
+                                      : editableBody(object);
             m_noticeText->setContent(SelectableTextView::Content::plain(body));
             m_noticeText->setVisible(!body.trimmed().isEmpty());
             m_phases->setCurrentWidget(m_notAFile);

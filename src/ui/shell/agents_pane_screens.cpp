@@ -12,15 +12,41 @@
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/rooms/lobby/models/room_casting_wiring.h"
+#include "ui/rooms/lobby/models/room_team_casting.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"
 #include "ui/teams/community/community_gallery_view.h"
 #include "ui/teams/persona_library/models/persona_library_controller.h"
 #include "ui/teams/persona_library/persona_library_view.h"
+#include "ui/teams/team_deployment.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
+
+namespace {
+
+// A team into a room as the rooms' own roads put it there, ending on the room. Each cast has a
+// deployment of its own, which the window's router holds until the cast ends, so that it ends
+// even when the pane that asked goes first.
+std::function<void(const QString &, const QString &)>
+sendingIntoRooms(AppContext &context, DashboardRouter &router, const QString &workspaceId)
+{
+    AppContext *app = &context;
+    DashboardRouter *routes = &router;
+    return [app, routes, workspaceId](const QString &teamId, const QString &roomId) {
+        TeamDeployment *deployment = makeProgramTeamDeployment(*app, *routes);
+        deployment->setParent(routes);
+        RoomTeamCasting *caster = makeRoomTeamCasting(*app, *deployment, deployment);
+        QCoro::connect(caster->castTeam(teamId, roomId, workspaceId), deployment,
+                       [deployment](const CastOutcome &) { deployment->deleteLater(); });
+        routes->pendingWorkPackageID = roomId;
+        routes->select(AppDestination::Work);
+    };
+}
+
+} // namespace
 
 QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &router,
                         AgentTerminalWindows &consoles, EmbeddedModelCleanupDialog &cleanup,
@@ -42,8 +68,15 @@ QWidget *makeAgentsPane(AppContext &context, UIContext &ui, DashboardRouter &rou
         .hub = context.notificationHub(),
         .consoles = consoles,
         .providers = context.agentControl().providers,
+        .wake = context.terminals().wake,
         .manageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); },
         .showTeams = [routes] { routes->select(AppDestination::Team); },
+        .toolsHere =
+            [app] {
+                const CLIReadinessStore &tools = app->terminals().cliReadiness;
+                return ToolsHere {tools.readiness(), tools.models()};
+            },
+        .castIntoRoom = sendingIntoRooms(context, router, workspaceId),
         .canRunLocalCoordinator = [inAppReady] { return *inAppReady; }};
     auto *controller = new PersonaLibraryController(std::move(services));
     QCoro::connect(inAppProviderReady(context.agentControl().providerFactory), controller,

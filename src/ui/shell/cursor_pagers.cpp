@@ -150,6 +150,8 @@ const QList<NewestEventsReader> &newestEventsReaders()
         {QStringLiteral("RoomNewestMessages"),
          [](const QString &ws) { return DeliveryBindings::newestRoomEvents(ws, QString()); },
          DeliveryBindings::roomEventsPage, readsNewestIds<TallowinKit::EventListResult>()},
+        {QStringLiteral("FilesAttachingMessages"), &ArtifactNavStore::messagesList,
+         ArtifactNavStore::messagesLimit, readsNewestIds<TallowinKit::EventListResult>()},
         {QStringLiteral("LobbyNewestEvents"),
          [](const QString &ws) {
              return DiscussionService::newestEventsList(ws, DiscussionMode::workspace());

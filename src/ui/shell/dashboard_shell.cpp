@@ -338,6 +338,22 @@ void DashboardShell::followSignedIn(bool windowShown)
             self->m_prompts->presentResumePrompt(summary);
         return true;
     };
+    askAboutInterruptedWork();
+}
+
+void DashboardShell::askAboutInterruptedWork()
+{
+    InterruptedWork &interrupted = m_services.context.coordination().interruptedWork;
+    // Answered, or ended by its timeout: a question still on screen has nothing left to ask.
+    if (interrupted.state().phase != InterruptedWork::Phase::Pending) {
+        m_prompts->withdrawResumePrompt();
+        return;
+    }
+    // Asked at the start as soon as a window can ask, not at the first agent's launch.
+    if (!m_hooksInstalled)
+        return;
+    if (const std::optional<InterruptedWorkPolicy::Summary> summary = interrupted.prompt())
+        m_prompts->presentResumePrompt(*summary);
 }
 
 void DashboardShell::composePrompts()
@@ -389,6 +405,8 @@ void DashboardShell::composePrompts()
     m_bulkWakeRequest = new TWDialogRequester(dialogs, m_window);
     connect(m_prompts, &WindowPrompts::resumePromptChanged, this,
             [this] { m_resumeRequest->setSpec(m_prompts->resumeDialog()); });
+    connect(&interrupted, &InterruptedWork::stateChanged, this,
+            &DashboardShell::askAboutInterruptedWork);
     connect(m_resumeRequest, &TWDialogRequester::specChanged, this, [this] {
         if (!m_resumeRequest->spec())
             m_prompts->resumePromptClosed();

@@ -147,6 +147,9 @@ private:
     // selected, the workspace's recent rooms, the kept selection and the room list.
     void followRoomsWorkspace();
     void composePrompts();
+    // The resume prompt raised while the work a quit interrupted waits for an answer and a
+    // window can ask; withdrawn once it settled.
+    void askAboutInterruptedWork();
     void composeDock();
     void composeFirstRunCards();
     void composeDecisionProfile();

@@ -16,6 +16,7 @@
 #include "memory/relationship_service.h"
 #include "memory/workspace_source_activity.h"
 #include "realtime/subscription_client.h"
+#include "rooms/work_packages_service.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/coordination/models/coordination_view_model.h"
 
@@ -117,6 +118,8 @@ const QList<RecordsReader> &recordsReaders()
                                                       CoordinationViewModel::taskLimit);
          },
          recordIdsOf<QList<CoordinationTask>>()},
+        {QStringLiteral("Rooms"), &APIWorkPackagesService::roomsReading,
+         recordIdsOf<QList<WorkPackageSummaryDTO>>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);

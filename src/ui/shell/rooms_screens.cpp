@@ -258,7 +258,11 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
                                      .changeTeam = std::move(changeTeam),
                                      .pickTeam = std::move(pickTeam),
                                      .recruit = std::move(recruit)};
-    return new RoomInteriorView(std::move(view), std::move(opened), parent);
+    auto *interior = new RoomInteriorView(std::move(view), std::move(opened), parent);
+    QObject::connect(&app->rooms().coordinatorOverrides,
+                     &FactRoomCoordinatorOverrideRegistry::overridesChanged, interior,
+                     &RoomInteriorView::refreshCoordinator);
+    return interior;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal_services.h"
 #include "agents_pane_screens.h"
 #include "api/auth/hosted_auth_client.h"
@@ -242,8 +243,14 @@ QuitCollaborators TallowinApp::quitCollaborators()
     DiagnosticsServices &diagnostics = m_context->diagnostics();
     return QuitCollaborators {
         // Quitting asks first only while an agent with a pane here is in a turn.
-        .workingAgentIds = [&terminals, &working,
-                            &clock] { return workingAgentIds(terminals, working, clock.now()); },
+        .workingAgentIds =
+            [&terminals, &working, &clock, &pauses = m_context->terminals().pauses] {
+                return workingAgentIds(
+                    terminals, working, clock.now(), [&terminals, &pauses](const QString &agentId) {
+                        const TerminalRuntime *pane = terminals.runtime(agentId);
+                        return pauses.isPaused(agentId) && !(pane && pane->isWorking());
+                    });
+            },
         .confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); },
         .terminateAllPanes
         = [&terminals](const QString &reason) { terminals.terminateAll(reason); },

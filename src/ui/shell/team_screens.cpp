@@ -26,16 +26,23 @@
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
-TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
+TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes,
+                                                const CLIReadinessStore &readiness,
+                                                DashboardRouter &router,
                                                 QPointer<DetailCoordinator> coordinator)
 {
     RecipeStore *store = &recipes;
     DashboardRouter *routes = &router;
+    // What the tools here run, read as the person makes the team.
+    const auto here = [tools = &readiness] {
+        return ToolsHere {tools->readiness(), tools->models()};
+    };
     return {
-        .onCompose = [store, routes] { composeTeam(*store, *routes, std::nullopt, {}); },
+        .onCompose
+        = [store, routes, here] { composeTeam(*store, *routes, here(), std::nullopt, {}); },
         .onComposeFromCrew =
-            [store, routes](const QString &crewId) {
-                composeTeamFromCrew(*store, *routes, CrewPreset::all(), crewId);
+            [store, routes, here](const QString &crewId) {
+                composeTeamFromCrew(*store, *routes, here(), CrewPreset::all(), crewId);
             },
         .onManageTeam = [routes](const QString &teamId) { routes->manageTeam(teamId); },
         .onOpenRoom =
@@ -49,8 +56,9 @@ TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardR
                     coordinator->openRooms();
             },
         .onUseRecommendedTeam =
-            [store, routes](const QString &name, const QString &lead, const QStringList &members) {
-                composeTeam(*store, *routes, name, members, lead);
+            [store, routes, here](const QString &name, const QString &lead,
+                                  const QStringList &members) {
+                composeTeam(*store, *routes, here(), name, members, lead);
             },
     };
 }
@@ -71,8 +79,9 @@ QWidget *makeTeamsHome(AppContext &context, UIContext &ui, DashboardRouter &rout
         CrewPreset::all(),
         teams.managedCoordinatorName,
         [app] { app->teams().personaLibrary.refreshIfStale(); }};
-    auto *home = new TeamsHomeController(std::move(services),
-                                         teamsHomeHandlers(teams.recipes, router, coordinator));
+    auto *home = new TeamsHomeController(
+        std::move(services),
+        teamsHomeHandlers(teams.recipes, context.terminals().cliReadiness, router, coordinator));
     auto *recommender = new TeamRecommendService(programRecommendAround(context));
     TeamsHomeSheets sheets {.help = ui.helpLinks(),
                             .notifications = context.notificationHub(),

@@ -12,14 +12,18 @@ class DashboardRouter;
 class DestinationScreens;
 class DetailCoordinator;
 class QWidget;
+class CLIReadinessStore;
 class RecipeStore;
 class UIContext;
 struct DestinationContext;
 
 // The teams home's six requests as the detail pane answers them: team creation in the persona
-// store (led by the managed coordinator unless a recommendation names its lead) then managed by
-// the router, and rooms opened through the pane's coordinator.
-TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes, DashboardRouter &router,
+// store (led by the managed coordinator unless a recommendation names its lead, its personas on
+// the tools `readiness` finds here) then managed by the router, and rooms opened through the
+// pane's coordinator.
+TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes,
+                                                const CLIReadinessStore &readiness,
+                                                DashboardRouter &router,
                                                 QPointer<DetailCoordinator> coordinator);
 // The teams home over the program's stores, with its own recommendation service and the
 // community gallery over the window.

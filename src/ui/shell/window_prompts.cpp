@@ -20,6 +20,15 @@ void WindowPrompts::presentResumePrompt(const InterruptedWorkPolicy::Summary &su
     Q_EMIT resumePromptChanged();
 }
 
+void WindowPrompts::withdrawResumePrompt()
+{
+    if (!m_resumePrompt)
+        return;
+    m_resumeAnswered = true;
+    m_resumePrompt.reset();
+    Q_EMIT resumePromptChanged();
+}
+
 std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
 {
     if (!m_resumePrompt)
@@ -36,7 +45,8 @@ std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
     spec.symbol = QStringLiteral("play.circle");
     spec.title = QStringLiteral("Resume interrupted work?");
     spec.body = InterruptedWorkPolicy::promptText(int(m_resumePrompt->cards.size()),
-                                                  m_resumePrompt->stashedMessages, roomNames);
+                                                  m_resumePrompt->stashedMessages, roomNames,
+                                                  m_resumePrompt->lastEnd);
     spec.help = HelpSurface::DialogResumeInterrupted;
     QPointer<WindowPrompts> self = this;
     spec.primary = {QStringLiteral("Resume"), [self](const QString &) {

@@ -65,6 +65,9 @@ public:
 
     // The hook the lifecycle raises: a new summary replaces an open one.
     void presentResumePrompt(const InterruptedWorkPolicy::Summary &summary);
+    // The question settled elsewhere (answered, or its timeout): it leaves the screen without
+    // an answer of its own.
+    void withdrawResumePrompt();
     // The dialogs to request while their state holds: the resume prompt, the bulk-wake notice.
     std::optional<TWDialogSpec> resumeDialog();
     std::optional<TWDialogSpec> bulkWakeNotice();

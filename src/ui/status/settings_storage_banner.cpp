@@ -10,9 +10,10 @@ SettingsStorageBanner::SettingsStorageBanner(const UserDefaults &defaults, QWidg
     : TWBanner({QStringLiteral("exclamationmark.triangle.fill"), Tokens::warning, 0.06},
                Entrance::Slide, QStringLiteral("Close"), parent)
 {
-    titleText()->setText(QStringLiteral("Settings aren't being kept"));
-    if (const std::optional<QString> &problem = defaults.storageProblem())
-        messageText()->setText(*problem);
+    if (const std::optional<UserDefaults::StorageProblem> &problem = defaults.storageProblem()) {
+        titleText()->setText(problem->title);
+        messageText()->setText(problem->message);
+    }
     connect(closeButton(), &QPushButton::clicked, this, [this] { setShown(false); });
     setShown(defaults.storageProblem().has_value());
 }

@@ -235,6 +235,8 @@ TeamDeployment::settleRoom(TeamCrew crew, QString teamId, QString roomId,
 {
     QPointer<TeamDeployment> self(this);
     RecipeStore &recipes = m_services.recipes;
+    // Who takes the room's messages before the team is put in it again.
+    const std::optional<QString> before = recipes.roomCoordinator(roomId);
     recipes.assignTeam(teamId, roomId);
     recipes.repointRoomCoordinatorToRoomLead(roomId, teamId, crew.leadRecipeId);
     QStringList running;
@@ -242,8 +244,15 @@ TeamDeployment::settleRoom(TeamCrew crew, QString teamId, QString roomId,
     DeploymentOutcome outcome
         = outcomeOf(crew, teamId, roomId, attempted, minted, &running, &nameByAgent);
     if (outcome.standInName) {
-        if (const std::optional<QString> standIn = standInCoordinator(running)) {
+        std::optional<QString> standIn = standInCoordinator(running);
+        // A member that already stands in for the lead keeps the room's messages when the team
+        // is cast again (a member joined, say).
+        for (const QString &agent : std::as_const(running))
+            if (before && canonicalAgentID(agent) == canonicalAgentID(*before))
+                standIn = agent;
+        if (standIn) {
             recipes.standInForLead(roomId, *standIn);
+            outcome.standInName = nameByAgent.value(*standIn);
             outcome.roomTakesStandIn = true;
         }
     }
@@ -464,20 +473,23 @@ TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
     return {TeamScreenChoice::Kind::Home, {}};
 }
 
-void composeTeam(RecipeStore &recipes, DashboardRouter &router, const std::optional<QString> &name,
-                 const QStringList &memberRecipeIds, const QString &leadRecipeId)
+void composeTeam(RecipeStore &recipes, DashboardRouter &router, const ToolsHere &tools,
+                 const std::optional<QString> &name, const QStringList &memberRecipeIds,
+                 const QString &leadRecipeId)
 {
     // The store names an unnamed team; the pane never does.
-    if (const std::optional<QString> id = recipes.createTeam(name, leadRecipeId, memberRecipeIds))
+    if (const std::optional<QString> id = recipes.createTeam(name, leadRecipeId, memberRecipeIds)) {
+        moveTeamToToolsHere(recipes, *id, tools);
         router.manageTeam(*id);
+    }
 }
 
-void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router,
+void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router, const ToolsHere &tools,
                          const QList<CrewPreset> &crews, const QString &crewId)
 {
     for (const CrewPreset &crew : crews) {
         if (crew.id == crewId)
-            return composeTeam(recipes, router, crew.name, crew.memberRecipeIds);
+            return composeTeam(recipes, router, tools, crew.name, crew.memberRecipeIds);
     }
-    composeTeam(recipes, router, std::nullopt, {});
+    composeTeam(recipes, router, tools, std::nullopt, {});
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/hook.h"
 #include "teams/team_casting.h"
+#include "teams/team_tools_here.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -143,9 +144,10 @@ TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
                                   const QList<SavedTeam> &savedTeams);
 
 // The teams home's requests: a new team (led by the managed coordinator unless a lead is given),
-// from a built-in crew (an unknown crew gives an unnamed team with no members), then managed.
-void composeTeam(RecipeStore &recipes, DashboardRouter &router, const std::optional<QString> &name,
-                 const QStringList &memberRecipeIds,
+// from a built-in crew (an unknown crew gives an unnamed team with no members), then managed;
+// its personas on the tools this computer has (`moveTeamToToolsHere`).
+void composeTeam(RecipeStore &recipes, DashboardRouter &router, const ToolsHere &tools,
+                 const std::optional<QString> &name, const QStringList &memberRecipeIds,
                  const QString &leadRecipeId = managedCoordinatorPersonaId);
-void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router,
+void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router, const ToolsHere &tools,
                          const QList<CrewPreset> &crews, const QString &crewId);

@@ -782,7 +782,11 @@ private:
             out("\r\x1b[K");
         if (const size_t drawn = statusLinesAbove() + std::exchange(m_queuedLines, 0); drawn > 0)
             out("\x1b[" + std::to_string(drawn) + "A\r\x1b[J");
-        if (kind == "error") {
+        if (kind == "error" && m_p.name == "codex") {
+            // Its provider refused the request: Codex's error line, and its input line as before.
+            out(std::string(RecordedScreens::codexErrorLine) + "\x1b[39;49m\r\n");
+            log("event", "error-turn");
+        } else if (kind == "error") {
             // The request never reached the API: the turn ends in Claude Code's error line, and
             // its box asks for the next message.
             out(std::string(RecordedScreens::claudeErrorLine) + "\r\n");

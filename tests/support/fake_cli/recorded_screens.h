@@ -15,4 +15,10 @@ inline constexpr char claudeRetryPlaceholder[]
 // The cells before the placeholder's first letter, where the cursor stands.
 inline constexpr int claudePromptCells = 2;
 
+// Codex 0.177.4 whose provider answers 400 (codex-0.177.4-error-turn-97x28): the line its failed
+// turn ends in, a red square and the provider's message; its input line is then as before.
+inline constexpr char codexErrorLine[]
+    = "\x1b[38;5;1;49m\xe2\x96\xa0 The model `gpt-5.1-codex` does not exist or you do not have "
+      "access to it.";
+
 } // namespace RecordedScreens

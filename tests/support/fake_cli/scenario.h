@@ -74,7 +74,9 @@
 //                            turn.ms, then ends in the API error Claude Code 2.1.358 draws with
 //                            no network, and the empty input line shows its retry placeholder
 //                            ("Send a message to try again", the first letter in reverse video
-//                            under the cursor, the rest dim) until something is typed
+//                            under the cursor, the rest dim) until something is typed; as
+//                            codex, in the red error line Codex 0.177.4 draws when its provider
+//                            answers 400, its input line as before
 //                            agent: the "tallowin" MCP server of the persona's configuration in
 //                            the working folder is started before the prompt (in the environment
 //                            the real CLI gives it: codex keeps only a few of its own variables

@@ -215,7 +215,7 @@ TEST(AgentInspectorView, APersonaCardCallsItsActionsWithTheEntryAndTheSeats)
     auto *remove = child<QPushButton>(card, "settings.agents.inspector.remove");
     EXPECT_EQ(edit->text(), "Edit persona");
     EXPECT_EQ(send->text(), "Send to a room…");
-    EXPECT_TRUE(send->toolTip().startsWith("Rooms are cast from Teams."));
+    EXPECT_TRUE(send->toolTip().startsWith("Puts this persona in a room you pick"));
     EXPECT_EQ(remove->text(), "Remove from library");
 
     click(console);
@@ -368,7 +368,8 @@ TEST_F(InspectorInTheProgram, ThePanesLinesReadTheProgramsStores)
     const PersonaLibraryEntries::Stores stores {
         context.teams().recipes, context.teams().personaLibrary,
         context.teams().catalog, context.rooms().nav,
-        app->agentWindows(),     context.agentControl().providers};
+        app->agentWindows(),     context.agentControl().providers,
+        context.terminals().wake};
     DiscussionAgent listed = claude();
     listed.effectiveStatus = QStringLiteral("online");
     const PersonaLibraryEntries::Inputs in = PersonaLibraryEntries::gather(

@@ -2,6 +2,7 @@
 // groups of agents by persona, the provider choices and the search; and the Settings "Agents"
 // pane's entries built from plain inputs: names, subtitles, runs-on lines, seats, the provider
 // options, visible rows, status counts and the selection fallback.
+#include "agents/live_state/agent_live_state.h"
 #include "ui/agents/models/agent_roster.h"
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
@@ -229,6 +230,44 @@ PersonaLibraryEntries::Inputs inputs()
         = [](const AgentRecipe &, const QString &) { return QStringLiteral("Sonnet 4"); };
     return in;
 }
+
+// An agent whose coding tool ended reads as the dock reads it, "Couldn’t start" before it was
+// ready and "Exited" after, never as present in its room; the server's last word does not
+// count.
+struct EndedCase
+{
+    const char *name;
+    PaneEnd end;
+    const char *where;
+};
+
+class PersonaLibraryEnded : public testing::TestWithParam<EndedCase>
+{
+};
+
+TEST_P(PersonaLibraryEnded, ASeatWhoseCodingToolEndedSaysSoAsTheDockDoes)
+{
+    PersonaLibraryEntries::Inputs in = inputs();
+    in.agents
+        = {rosterAgent("milo", "Milo", {.rowId = "row-milo", .kind = "codex", .status = "online"})};
+    in.personas = {persona("reviewer", "Milo", "Reviewer")};
+    in.personaByAgent = {{"milo", "reviewer"}};
+    in.endedAgents = {{"milo", GetParam().end}};
+    const QList<AgentRosterEntry> entries = PersonaLibraryEntries::rosterEntries(in);
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries.first().seats.size(), 1);
+    EXPECT_FALSE(entries.first().seats.first().online);
+    EXPECT_EQ(entries.first().locationLabel(), GetParam().where);
+    EXPECT_EQ(entries.first().locationLabel(), endedLabel(GetParam().end) + QString())
+        << "the dock's own words";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PersonaLibraryEnded,
+    testing::Values(EndedCase {"AtStart", PaneEnd {true, "It ended while starting."},
+                               "Couldn\u2019t start"},
+                    EndedCase {"AfterItWasReady", PaneEnd {false, "It ended."}, "Exited"}),
+    [](const testing::TestParamInfo<EndedCase> &info) { return std::string(info.param.name); });
 
 TEST(PersonaLibraryEntries, BuildsPersonaAndAgentLines)
 {

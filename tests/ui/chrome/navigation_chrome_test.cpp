@@ -21,7 +21,9 @@
 #include "program_test.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/work_packages_view_model.h"
 #include "screenshots.h"
+#include "sidebar_rooms.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -251,6 +253,35 @@ TEST_F(NavigationChromeTest, TheRoomsPlaceholderShimmersDownTheListUntilTheRooms
     EXPECT_FALSE(
         sidebar()->roomsModel()->index(5).data(RoomListModel::AccessibilityIdRole).isValid())
         << "the show-all row is not a room";
+}
+
+// A workspace of more rooms than one page of its list: the sidebar counts them all, and the room
+// past the first pages opens from it.
+TEST_F(NavigationChromeTest, TheSidebarListsEveryRoomOfAWorkspaceOfMoreThanAPage)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    QString last;
+    for (int i = 1; i <= 250; ++i)
+        last = state.area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(state, ws, QStringLiteral("Room %1").arg(i))
+                   .value("id")
+                   .toString();
+    WorkPackagesViewModel *rooms = app->context().rooms().workPackages();
+    ASSERT_TRUE(rooms);
+    TestSupport::runTask(rooms->load(), 30s);
+    ASSERT_TRUE(waitUntil([&] {
+        return !listItems().isEmpty() && listItems().last().text == "All 250 rooms";
+    })) << (listItems().isEmpty() ? std::string() : listItems().last().text.toStdString());
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                         QStringLiteral("texts-sidebar-all-250-rooms"), window(),
+                                         [](const QWidget *) { return false; });
+    // A click on "All 250 rooms" shows every room; the last opens with a click.
+    QListView *list = sidebar()->roomsList();
+    const QModelIndex showAll = list->model()->index(list->model()->rowCount() - 1, 0);
+    list->scrollTo(showAll);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(showAll).center());
+    ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), last));
+    EXPECT_EQ(roomsNav().selection(), RoomSelection::room(last));
 }
 
 TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHiddenOnes)

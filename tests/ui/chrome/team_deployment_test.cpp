@@ -280,6 +280,18 @@ TEST_F(TeamDeploymentTest, AManagedLeadNoOneRunsLeavesTheRoomToAMemberAndSaysWha
     EXPECT_EQ(library.overrides.writes.last(),
               (Write {"room-x", "agt-r-dev-room-x", RoomCoordinatorChangeReason::Reseed}));
 
+    // Cast again with a member who joined, the room keeps the member that stood in for the lead,
+    // whatever the newcomer's id.
+    notices.clear();
+    AgentRecipe ada = persona("r-ada");
+    ada.name = "Ada";
+    store.setSeat("r-ada", "room-x", "agt-r-ada-room-x");
+    const DeploymentOutcome again = *TestSupport::runTask(deployment.settleRoom(
+        {{ondrel, qa, dev, ada}, QString("ondrel-managed"), "Dev Pod", {}}, "dev-pod", "room-x",
+        {ada}, TeamMintResult {.mintedAgentIds = {"agt-r-ada-room-x"}}, "ws"));
+    EXPECT_EQ(again.standInName, "Dev");
+    EXPECT_EQ(library.overrides.byRoom.value("room-x"), "agt-r-dev-room-x");
+
     // In the team's own scope no room changes hands.
     notices.clear();
     const qsizetype writes = library.overrides.writes.size();
@@ -369,14 +381,14 @@ TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoor
     TestSupport::RecipeFolder library;
     DashboardRouter router(AppDestination::Journal);
     const QList<CrewPreset> crews {{"crew-a", "Builders", "build", "", {"r1", "r2"}}};
-    composeTeamFromCrew(library.store, router, crews, "crew-z");
+    composeTeamFromCrew(library.store, router, {}, crews, "crew-z");
     ASSERT_EQ(library.store.savedTeams().size(), 1);
     const SavedTeam unnamed = library.store.savedTeams().first();
     EXPECT_EQ(unnamed.leadRecipeId, "ondrel-managed");
     EXPECT_TRUE(unnamed.memberRecipeIds.isEmpty());
     EXPECT_EQ(router.manageTeamId, unnamed.id);
     EXPECT_EQ(router.selection(), AppDestination::Team);
-    composeTeamFromCrew(library.store, router, crews, "crew-a");
+    composeTeamFromCrew(library.store, router, {}, crews, "crew-a");
     ASSERT_EQ(library.store.savedTeams().size(), 2);
     const SavedTeam builders = library.store.savedTeams().last();
     EXPECT_EQ(builders.name, "Builders");

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -242,6 +244,33 @@ TEST(ReplyArcCaptionMotion, AStageChangeFadesTheCaptionIn)
         EXPECT_TRUE(TestSupport::waitUntil([&] { return Motion::running(caption) == nullptr; }));
         EXPECT_EQ(caption->graphicsEffect(), nullptr) << "drawn plainly once it has arrived";
     }
+}
+
+// A failed turn's caption carries its coding tool's error, which can run longer than the
+// conversation is wide: it wraps within the width it is given, its whole text shown, instead of
+// widening every row of the conversation past its edge.
+TEST(ReplyArcCaptionWidth, ALongErrorWrapsWithinTheConversation)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    const QString error = QStringLiteral(
+        "API Error: Can't reach the API server \u2014 check your internet or DNS (ENOTFOUND), "
+        "then send the message again or ask someone who runs this computer's network");
+    auto *caption = new ReplyArcCaptionView(ReplyArcStage::turnFailed("coder", error), "Coder",
+                                            false, std::nullopt, &host);
+    layout->addWidget(caption);
+    host.resize(420, 200);
+    host.show();
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_LE(host.minimumSizeHint().width(), 420);
+    EXPECT_LE(caption->geometry().right(), host.width());
+    EXPECT_TRUE(caption->text().endsWith(error)) << caption->text().toStdString();
+    const QList<QLabel *> labels = caption->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_LE(labels.first()->geometry().right(), caption->width());
+    EXPECT_GT(labels.first()->height(), 2 * labels.first()->fontMetrics().height() - 1)
+        << "the text wraps onto more lines";
+    EXPECT_GT(labels.first()->width(), 300) << "it wraps at the row's width, not in a column";
 }
 
 TEST(ReplyArcCaptionSymbols, EveryStagesSymbolIsDrawn)

@@ -451,7 +451,7 @@ TEST(RoomPulseTexts, WordTheFollowUpsAndTheCards)
          3,
          {"Cy"},
          {RoomPulse::Phase::NeedsHuman, "Needs you — Cy can't run",
-          "its coding tool's plan is used up (not an Tallowin limit)"}},
+          "its coding tool's plan is used up (not a Dizuri limit)"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RoomPulse::followUpState(c.waiting, c.followUps, c.limit, c.exhausted), c.state)

@@ -11,6 +11,8 @@
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "relationships.h"
+#include "roster_agents.h"
+#include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/artifacts/edit_object_sheet.h"
@@ -255,6 +257,66 @@ INSTANTIATE_TEST_SUITE_P(
                     ElsewhereCase {"ArtifactInCapitals", "Artifact",
                                    "This artifact lives in the chat that produced it."}),
     [](const testing::TestParamInfo<ElsewhereCase> &info) { return info.param.name; });
+
+// A fact's page shows its value as a person reads it: the person's own value as it is, a
+// structured one in plain words, one the program keeps as its sentence; never raw JSON, and never
+// only where the fact lives.
+struct FactPageCase
+{
+    const char *name;
+    const char *key;
+    QJsonValue value;
+    const char *shown;
+    // Where the page says it lives: the program's own facts are the program's, as the object
+    // lists say ("from Dizuri").
+    const char *lives;
+};
+
+void PrintTo(const FactPageCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FactPage
+    : public ObjectPageTest
+    , public testing::WithParamInterface<FactPageCase>
+{
+};
+
+TEST_P(FactPage, ShowsTheFactsValueAsAPersonReadsIt)
+{
+    roster.setAgents({rosterAgent("milo", "Milo")});
+    const QString id = seedObject(
+        "fact", GetParam().key, QJsonObject {{"key", GetParam().key}, {"value", GetParam().value}});
+    show(id);
+    ASSERT_EQ(page->phases()->currentWidget(), page->notAFilePage());
+    auto *text = page->notAFilePage()->findChild<SelectableTextView *>("objectPage.notAFile.text");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->toPlainText().toStdString(), GetParam().shown);
+    QStringList notices;
+    for (const TWText *each : page->notAFilePage()->findChildren<TWText *>())
+        notices << each->text();
+    EXPECT_TRUE(notices.contains(GetParam().lives)) << notices.join('|').toStdString();
+    TestSupport::saveShot(TestSupport::grabAsPainted(&window),
+                          QStringLiteral("texts-fact-page-")
+                              + QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FactPage,
+    testing::Values(
+        FactPageCase {"ATextOfThePersons", "deploy-target", QJsonValue("staging"), "staging",
+                      "This fact lives in the chat that produced it."},
+        FactPageCase {"AStructuredValue", "deploy-plan",
+                      QJsonObject {{"region", "eu"}, {"replicas", 3}}, "region: eu; replicas: 3",
+                      "This fact lives in the chat that produced it."},
+        FactPageCase {"ARoomsCoordinator", "room-coordinator:wp_gone",
+                      QJsonValue(R"({"coordinator":"milo","reason":"seed","room":"wp_gone",)"
+                                 R"("set_at":"","set_by":"","v":1})"),
+                      "Milo coordinates a room",
+                      "This fact came from Dizuri. It lives in Memory."}),
+    [](const testing::TestParamInfo<FactPageCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ObjectPageTest, DeletingAsksFirstDisablesTheMenuWhileSavingAndEndsNotFound)
 {

@@ -105,6 +105,27 @@ TEST_F(Sidebar, APausedAgentReadsPausedAndOffersResumeWhateverLingers)
     EXPECT_EQ(AgentRowState::label(model->rowInputs(bo)), "Paused");
 }
 
+// Paused before the program quit, an agent runs nowhere: its row reads "Paused" all the same,
+// and offers "Resume", which starts it, where an offline agent offers "Start".
+TEST_F(Sidebar, AnAgentPausedBeforeAQuitReadsPausedAndOffersResumeNotStart)
+{
+    seedTeam();
+    auto model = makeModel();
+    pauses.setPaused("dee-a", true);
+    const DiscussionAgent dee = agentNamed(model->participants(), "dee-a");
+    ASSERT_FALSE(dee.isOnline());
+    const AgentRowState::Inputs inputs = model->rowInputs(dee);
+    EXPECT_EQ(AgentRowState::label(inputs), "Paused");
+    EXPECT_EQ(AgentRowState::emphasis(inputs), AgentRowState::Emphasis::Paused);
+    EXPECT_EQ(AgentRowState::dot(inputs), AgentRowState::Dot::Warning);
+    const QList<ParticipantMenuItem> items = model->rowContextItems(dee);
+    EXPECT_TRUE(itemTitles(items).contains("Resume"));
+    EXPECT_FALSE(itemTitles(items).contains("Start"));
+    EXPECT_EQ(items.first().action, ParticipantMenuAction::TogglePause);
+    EXPECT_TRUE(itemTitles(model->rowContextItems(agentNamed(model->participants(), "fa")))
+                    .contains("Start"));
+}
+
 // In a room the person's Stop holds the board instead: the agent reads "Stopped" until its next
 // turn begins.
 TEST_F(Sidebar, AStoppedAgentReadsStoppedUntilItsNextTurn)

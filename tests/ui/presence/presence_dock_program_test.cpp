@@ -263,13 +263,14 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
                                            << size.width() << "x" << size.height();
         }
 
-        // In a room the summary and the badge are drawn whole.
+        // In a room the summary and the badge are drawn whole; a room without a team has no one
+        // in it, so the summary counts the workspace's agents alone.
         app->router().select(AppDestination::Work);
         nav.setSelection(RoomSelection::room(room));
         ASSERT_TRUE(waitUntil([&] { return dock().model().scope().roomID == room; }));
         ASSERT_TRUE(waitUntil([&] {
             auto *summary = shown<QLabel>("dock.summary");
-            return summary && summary->text().contains(QStringLiteral(" in room · 3 online"));
+            return summary && summary->text() == QStringLiteral("3 online");
         }));
         settle();
         summaryWhole(size);

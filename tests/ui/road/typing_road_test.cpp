@@ -227,4 +227,52 @@ INSTANTIATE_TEST_SUITE_P(TypingRoad, WaitingRoad, testing::Values("claude", "cod
                              return std::string(info.param) == "claude" ? "ClaudeCode" : "Codex";
                          });
 
+// Each message whose turn ended in its coding tool's error says so under it, with the error
+// the tool gave, whichever CLI runs the agent: the one sent while the first turn ran too, not
+// only the last of them.
+class FailedTurnRoad : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(FailedTurnRoad, EachMessageWhoseTurnFailedSaysWhatHappened)
+{
+    const QString kind = QString::fromLatin1(GetParam());
+    TestSupport::MessageRoadSetup road(
+        coder(kind, QStringLiteral("turn = error\nturn.ms = 1500\n")));
+    DiscussionView *lobby = lobbyWithCoder(road);
+    ASSERT_TRUE(lobby);
+    send(lobby, QStringLiteral("@Coder please fix the login bug"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !submits(road, kind).isEmpty(); }, 60s))
+        << road.cli.received(kind).right(400).constData();
+    send(lobby, QStringLiteral("@Coder then write the release notes"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return submits(road, kind).size() == 2; }, 60s))
+        << road.cli.received(kind).right(600).constData();
+
+    const QString error = kind == QLatin1String("codex")
+        ? QStringLiteral(
+            "The model `gpt-5.1-codex` does not exist or you do not have access to it.")
+        : QStringLiteral("API Error: Can't reach the API server \u2014 check your internet or DNS "
+                         "(ENOTFOUND)");
+    const QString failed = QStringLiteral("Coder\u2019s turn ended in an error: ") + error;
+    const auto captions = [&] {
+        QStringList texts;
+        for (const ReplyArcCaptionView *caption :
+             lobby->window()->findChildren<ReplyArcCaptionView *>()) {
+            if (caption->isVisible())
+                texts << caption->text();
+        }
+        return texts;
+    };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return captions().count(failed) == 2; }, 30s))
+        << captions().join(QStringLiteral(" | ")).toStdString();
+    TestSupport::MessageRoadSetup::shoot(lobby->window(),
+                                         kind + QStringLiteral("-lobby-after-failed-turns.png"));
+    shootConsole(road, kind + QStringLiteral("-console-after-failed-turns.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TypingRoad, FailedTurnRoad, testing::Values("claude", "codex"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "claude" ? "ClaudeCode" : "Codex";
+                         });
+
 } // namespace typing_road_test

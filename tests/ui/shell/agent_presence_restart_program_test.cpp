@@ -1,8 +1,9 @@
 // The workspace's word on which agents run, across the program's end: after the program and the
 // stand-in stopped and started again on one state, with the agents still listed online from
 // the earlier run, every agent is woken by its first mention; a quit tells the workspace at
-// once that this computer's agents are gone; and what a restart carries of the work the person
-// left running waits for their answer to the resume prompt.
+// once that this computer's agents are gone; what a restart carries of the work the person
+// left running waits for their answer to the resume prompt, asked at the start, while a new
+// message goes at once; and a pause outlives the quit.
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -17,6 +18,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/discussion/reply_arc_caption_view.h"
+#include "ui/participants/participant_row.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -26,6 +28,7 @@
 #include "local_cloud_server.h"
 #include "program_test.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include <QAbstractButton>
@@ -193,6 +196,8 @@ protected:
             within);
         if (!shown)
             return false;
+        TestSupport::saveShot(TestSupport::grabAsPainted(resume->window()),
+                              QStringLiteral("resume-question"));
         QTest::mouseClick(resume, Qt::LeftButton);
         return true;
     }
@@ -296,7 +301,7 @@ TEST_F(AgentsAcrossTheProgramsEnd, AfterARestartEachAgentListedOnlineIsWokenByIt
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
 
     // What each was typed and had not answered waits for the person's answer to the resume
-    // prompt the first start raises, and the new mentions behind it.
+    // prompt the start raises.
     ASSERT_NO_FATAL_FAILURE(mentionEachAndAwaitItsStart(true));
     const QStringList notes = wakingNotes().mid(notesBefore);
     EXPECT_EQ(notes.size(), agentIds.size()) << notes.join('\n').toStdString();
@@ -327,6 +332,57 @@ TEST_F(AgentsAcrossTheProgramsEnd, AQuitTellsTheWorkspaceAtOnceThatItsAgentsAreG
     ASSERT_TRUE(TestSupport::waitUntil([&] { return terminated; }));
     EXPECT_TRUE(listedAtTheEnd.isEmpty())
         << QStringList(listedAtTheEnd.cbegin(), listedAtTheEnd.cend()).join(", ").toStdString();
+}
+
+// Only the interrupted work waits for the person's answer: asked at the start, the question may
+// go unseen (the window behind others, in the tray), and a new message still goes to its agent
+// as soon as it is ready, while what the restart carried waits, untyped.
+TEST_F(AgentsAcrossTheProgramsEnd, ANewMessageGoesWhileTheQuestionWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth(true));
+    const QString before = mention("ana");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", before); }, 45s));
+    cloud.reset();
+    endProgram();
+    ASSERT_NO_FATAL_FAILURE(restartCloud());
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
+    const InterruptedWork &interrupted = app->context().coordination().interruptedWork;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return interrupted.state().phase == InterruptedWork::Phase::Pending; }, 45s));
+    // Asked at once, before any agent starts.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return interrupted.promptRaised(); }, 10s));
+
+    const QString now = mention("ana");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", now); }, 60s));
+    TestSupport::processEventsFor(3s);
+    EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Pending);
+    EXPECT_EQ(timesTyped(before), 1) << "the carried message waits for the answer";
+    EXPECT_EQ(timesTyped(now), 1);
+}
+
+// Every message keeps a true receipt across a restart: one whose turn ended in its coding
+// tool's error still says so once the program starts again, and it is not typed again.
+TEST_F(AgentsAcrossTheProgramsEnd, AFailedTurnsReceiptReadsTheSameAfterARestart)
+{
+    cli.setScenario("claude", "turn = error\nturn.ms = 300\n");
+    ASSERT_NO_FATAL_FAILURE(startBoth(true));
+    QString eventId;
+    const QString asked = mention("ana", &eventId);
+    const ReplyArcStage failed = ReplyArcStage::turnFailed(
+        "ana",
+        QStringLiteral("API Error: Can't reach the API server \u2014 check your internet or DNS "
+                       "(ENOTFOUND)"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return arcOnceRead(eventId) == failed; }, 60s));
+    TestSupport::saveShot(TestSupport::grabAsPainted(lobby), QStringLiteral("failed-turn"));
+    ASSERT_NO_FATAL_FAILURE(quitProgram("ana"));
+
+    ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
+    EXPECT_FALSE(resumeWhenAsked(10s)) << "nothing of a failed turn is carried";
+    EXPECT_EQ(arcOnceRead(eventId), failed);
+    TestSupport::saveShot(TestSupport::grabAsPainted(lobby),
+                          QStringLiteral("failed-turn-after-restart"));
+    TestSupport::processEventsFor(3s);
+    EXPECT_EQ(timesTyped(asked), 1);
 }
 
 // A message typed into an agent's CLI just before both programs stopped: unanswered, it is typed
@@ -397,11 +453,13 @@ TEST_P(AMessageInFlightAtTheEnd, IsTypedAgainOnceAfterTheRestartUnlessItWasAnswe
     }
     ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
 
-    // A later message wakes the agent; what the restart carried waits for the person's Resume,
-    // and the later one waits behind it, so once it is typed the count is final.
+    // A later message wakes the agent; what the restart carried waits for the person's Resume.
     const QString later = mention("ana");
     EXPECT_EQ(resumeWhenAsked(GetParam().asked ? 45s : 10s), GetParam().asked);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", later); }, 60s));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return timesTyped(asked) == GetParam().timesTyped; }, 30s));
+    TestSupport::processEventsFor(3s);
     EXPECT_EQ(timesTyped(asked), GetParam().timesTyped);
     EXPECT_EQ(timesTyped(later), 1);
 }
@@ -469,36 +527,51 @@ protected:
         return count;
     }
 
-    // "Pause" from the agent's row in the Lobby.
-    void pauseFromItsRow()
+    // "Pause" from the agent's row in the Lobby, or "Resume" from its controls or, running
+    // nowhere (paused before the quit), its context menu, as the person chooses it.
+    void fromItsRow(const QString &title)
     {
         lobby = app->openLobby();
         ASSERT_TRUE(lobby);
-        QAction *pause = nullptr;
+        QAction *chosen = nullptr;
+        std::unique_ptr<QMenu> context;
         ASSERT_TRUE(TestSupport::waitUntil(
             [&] {
                 for (QToolButton *controls :
                      lobby->findChildren<QToolButton *>(QStringLiteral("participants.controls"))) {
                     Q_EMIT controls->menu()->aboutToShow();
                     for (QAction *action : controls->menu()->actions()) {
-                        if (action->text() == QStringLiteral("Pause"))
-                            pause = action;
+                        if (action->text() == title)
+                            chosen = action;
                     }
                 }
-                return pause != nullptr;
+                for (ParticipantRow *row : lobby->findChildren<ParticipantRow *>()) {
+                    if (chosen || row->agent().agentId != QStringLiteral("ana"))
+                        continue;
+                    context.reset(row->buildContextMenu(nullptr));
+                    for (QAction *action : context->actions()) {
+                        if (action->text() == title)
+                            chosen = action;
+                    }
+                }
+                return chosen != nullptr;
             },
-            20s));
-        pause->trigger();
+            20s))
+            << title.toStdString();
+        const bool pausing = title == QStringLiteral("Pause");
+        chosen->trigger();
         ASSERT_TRUE(TestSupport::waitUntil(
-            [&] { return app->context().terminals().pauses.isPaused("ana"); }, 10s));
+            [&] { return app->context().terminals().pauses.isPaused("ana") == pausing; }, 10s));
     }
 };
 
 // Three runs of the program, quit twice as a person quits it. A restart starts nothing by itself
-// and types nothing before the person answers its resume prompt: it carries a message typed and
-// not answered once, never a message a Stop caught or one held for a paused agent, and each it
-// does not carry reads as not answered before the quit; a message carried once is not carried
-// again. The agent gets its messages in the order they were posted.
+// and types nothing of the work it carries before the person answers its resume prompt, asked at
+// the start: it carries a message typed and not answered once, never a message a Stop caught or
+// one typed into an agent the person paused, and each it does not carry reads as not answered
+// before the quit; a message carried once is not carried again. A pause (the Lobby's Stop
+// pauses too) outlives the quit: nothing starts the agent but the person's Resume, and what was
+// held for it then goes, in the order posted.
 TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
 {
     const CarryRow &row = GetParam();
@@ -506,8 +579,9 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
     ASSERT_NO_FATAL_FAILURE(startBoth(true));
     QStringList asked;
     QStringList askedIds;
-    QStringList heldIds;
+    QStringList held;
     for (int run = 0; run < 3; ++run) {
+        const bool pausedAtTheQuit = run > 0 && row.before != BeforeTheQuit::LeaveUnanswered;
         if (run > 0) {
             ASSERT_NO_FATAL_FAILURE(startProgram({.awaitWorkspace = true}));
             // Nothing starts, nothing is typed, before the person speaks.
@@ -515,14 +589,29 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
             TestSupport::processEventsFor(4s);
             EXPECT_EQ(app->context().terminals().registry.runtime("ana"), nullptr) << run;
             EXPECT_EQ(submitted().size(), typedBefore) << run;
+            EXPECT_EQ(app->context().terminals().pauses.isPaused("ana"), pausedAtTheQuit) << run;
+            if (pausedAtTheQuit && run == 1) {
+                lobby = app->openLobby();
+                TestSupport::saveShot(TestSupport::grabAsPainted(lobby),
+                                      QStringLiteral("paused-after-restart-") + row.name);
+            }
         }
         QString eventId;
         asked << mention("ana", &eventId);
         askedIds << eventId;
         const qsizetype typedBefore = submitted().size();
-        // Only a message typed and left unanswered is carried, and asked about first.
+        // A message typed and left unanswered is carried, and a message held for the paused
+        // agent waits: each is asked about first.
         const bool carried = run > 0 && row.before == BeforeTheQuit::LeaveUnanswered;
-        EXPECT_EQ(resumeWhenAsked(carried ? 45s : 10s), carried) << run;
+        const bool asks = carried || (run > 0 && row.before == BeforeTheQuit::Pause);
+        EXPECT_EQ(resumeWhenAsked(asks ? 45s : 10s), asks) << run;
+        if (pausedAtTheQuit) {
+            // Still paused: the mention starts nothing, until the person resumes the agent.
+            TestSupport::processEventsFor(3s);
+            EXPECT_EQ(app->context().terminals().registry.runtime("ana"), nullptr) << run;
+            EXPECT_EQ(timesTyped(asked.last()), 0) << run;
+            ASSERT_NO_FATAL_FAILURE(fromItsRow(QStringLiteral("Resume")));
+        }
         ASSERT_TRUE(TestSupport::waitUntil([&] { return typedIn("ana", asked.last()); }, 60s))
             << run;
         if (run > 0) {
@@ -538,16 +627,25 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
             // Carried once already: not again.
             if (run > 1)
                 EXPECT_EQ(timesTyped(asked.at(run - 2)), carried ? 2 : 1) << run;
-            // Held for the agent paused at the quit: never typed, and not answered.
-            if (row.before == BeforeTheQuit::Pause)
-                EXPECT_EQ(arcOnceRead(heldIds.at(run - 1)), ReplyArcStage::notAnsweredBeforeQuit())
+            // Held for the agent paused at the quit: typed once it is resumed, before the newer.
+            if (row.before == BeforeTheQuit::Pause) {
+                EXPECT_EQ(timesTyped(held.at(run - 1)), 1) << run;
+                EXPECT_LT(typedAt(held.at(run - 1), typedBefore),
+                          typedAt(asked.last(), typedBefore))
                     << run;
-            // And the Lobby says so under each.
+            }
+            // And the Lobby says so under each not carried, those of the earlier runs still
+            // (their receipts outlive a restart): with a paused agent, each held for it at an
+            // earlier quit too, typed after its Resume and not answered either.
             if (!carried) {
-                const qsizetype notAnswered = row.before == BeforeTheQuit::Pause ? 2 : 1;
+                const qsizetype notAnswered
+                    = row.before == BeforeTheQuit::Pause ? run + (run - 1) : run;
                 EXPECT_TRUE(
                     TestSupport::waitUntil([&] { return shownNotAnswered() == notAnswered; }, 10s))
                     << run << ": " << shownNotAnswered();
+                if (run == 2)
+                    TestSupport::saveShot(TestSupport::grabAsPainted(lobby),
+                                          QStringLiteral("not-answered-before-quit-") + row.name);
             }
         }
         switch (row.before) {
@@ -557,19 +655,18 @@ TEST_P(TheWorkLeftAtAQuit, IsCarriedOnlyAsThePersonLeftItAndAsksFirst)
             ASSERT_NO_FATAL_FAILURE(stopFromTheLobby());
             break;
         case BeforeTheQuit::Pause: {
-            ASSERT_NO_FATAL_FAILURE(pauseFromItsRow());
-            QString heldId;
-            const QString held = mention("ana", &heldId);
-            heldIds << heldId;
+            ASSERT_NO_FATAL_FAILURE(fromItsRow(QStringLiteral("Pause")));
+            held << mention("ana");
             TestSupport::processEventsFor(3s);
-            EXPECT_EQ(timesTyped(held), 0) << run;
+            EXPECT_EQ(timesTyped(held.last()), 0) << run;
             break;
         }
         }
         ASSERT_NO_FATAL_FAILURE(quitProgram("ana"));
     }
-    for (const QString &held : std::as_const(heldIds))
-        EXPECT_EQ(typedAt(held), -1);
+    // The last one waits for the Resume still to come.
+    if (!held.isEmpty())
+        EXPECT_EQ(typedAt(held.last()), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -69,7 +69,8 @@ public:
                                          "/decisions",       "/dispatch-templates",
                                          "/relationships",   "/permission-requests",
                                          "/discussions",     "/direct-messages",
-                                         "/source-activity", "/collections"};
+                                         "/source-activity", "/collections",
+                                         "/work-packages"};
         return routes.contains(m_route) || !commandsHost().isEmpty()
             || !collectionList().first.isEmpty();
     }
@@ -96,6 +97,21 @@ public:
                 object->insert("title", 7);
                 object->insert("content", QJsonObject {{"text", tooDeep()}});
             }
+            return id;
+        }
+        if (m_route == "/work-packages") {
+            // Badly typed: a name the program reads as text is a number.
+            const QString id = state.area<LocalCloud::BoardObjects>()
+                                   .addWorkPackage(state, ws, name)
+                                   .value("id")
+                                   .toString();
+            QJsonObject *room = state.area<LocalCloud::BoardObjects>().mutableObject(ws, id);
+            QJsonObject content = room->value("content").toObject();
+            if (record == Record::Large)
+                content.insert("objective", largeText());
+            if (record == Record::Unreadable)
+                content.insert("name", 7);
+            room->insert("content", content);
             return id;
         }
         if (m_route == "/agents") {

@@ -412,15 +412,15 @@ TEST_F(PromptsInTheProgram, AnAgentsLaunchFailureShowsItsToastAtTheWindowsFoot)
               QString::fromUtf8("An agent couldn’t start. No CLI."));
 }
 
-TEST_F(PromptsInTheProgram, TheResumePromptShowsInTheWindowAndClosingItDeclines)
+// The window asks about the interrupted work as soon as the start found it, before any agent
+// starts; closing the question declines it.
+TEST_F(PromptsInTheProgram, TheResumePromptShowsInTheWindowAtTheStartAndClosingItDeclines)
 {
     InterruptedWork &work = context().coordination().interruptedWork;
     work.beginPreparation();
     work.finishPreparation(Summary {{HeldCard {"t1", "codex", "Ship", std::nullopt}}, 2}, {});
-    // As an agent launch raises it.
-    const std::optional<Summary> summary = work.prompt();
-    ASSERT_TRUE(summary && context().agentControl().lifecycle.presentResumePrompt.isInstalled());
-    context().agentControl().lifecycle.presentResumePrompt(*summary);
+    EXPECT_TRUE(work.promptRaised());
+    EXPECT_FALSE(work.prompt()) << "asked once";
     const auto &request = app->ui().dialogs().request();
     ASSERT_TRUE(waitUntil([&] { return request.has_value(); }));
     EXPECT_EQ(request->spec.key, QStringLiteral("resumeInterrupted"));
@@ -443,9 +443,6 @@ TEST_F(PromptsInTheProgram, ClickingResumeResumesTheHeldWork)
     InterruptedWork &work = context().coordination().interruptedWork;
     work.beginPreparation();
     work.finishPreparation(Summary {{HeldCard {"t1", "codex", "Ship", std::nullopt}}, 2}, {});
-    const std::optional<Summary> summary = work.prompt();
-    ASSERT_TRUE(summary);
-    context().agentControl().lifecycle.presentResumePrompt(*summary);
     QAbstractButton *resume = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         resume = app->dashboardIfOpen()->findChild<QAbstractButton *>(
@@ -457,6 +454,19 @@ TEST_F(PromptsInTheProgram, ClickingResumeResumesTheHeldWork)
     TestSupport::processEventsFor(100ms);
     EXPECT_FALSE(work.declinedThisLaunch());
     EXPECT_FALSE(shell().prompts().resumePrompt());
+}
+
+// Unanswered, the question ends with its timeout, and the window no longer asks it.
+TEST_F(PromptsInTheProgram, TheQuestionLeavesTheWindowOnceItsTimeoutEndedIt)
+{
+    InterruptedWork &work = context().coordination().interruptedWork;
+    work.beginPreparation();
+    work.finishPreparation(Summary {{}, 1}, {});
+    ASSERT_TRUE(waitUntil([&] { return shell().prompts().resumePrompt().has_value(); }));
+    TestSupport::runTask(work.decline(DeclineReason::TimedOut));
+    EXPECT_TRUE(waitUntil([&] { return !shell().prompts().resumePrompt(); }));
+    TestSupport::processEventsFor(100ms);
+    EXPECT_FALSE(work.declinedThisLaunch());
 }
 
 TEST_F(PromptsInTheProgram, AStopOfWorkIsNotedToTheSelectedWorkspace)

@@ -264,7 +264,8 @@ TEST_F(BannerProgramTest, ASeededIncidentShowsAboveTheDashboardInEachStyle)
 }
 
 // Settings the program can neither read nor keep (its settings file is no file it can open) are
-// said once, above the dashboard, from the start; closing the strip puts it away.
+// said once, above the dashboard, from the start, the title naming the reading that failed;
+// closing the strip puts it away.
 TEST(SettingsStorageProgramTest, SettingsThatCannotBeKeptAreSaidAboveTheDashboard)
 {
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud = LocalCloud::LocalCloudServer::start();
@@ -276,7 +277,7 @@ TEST(SettingsStorageProgramTest, SettingsThatCannotBeKeptAreSaidAboveTheDashboar
     ASSERT_TRUE(app);
     SettingsStorageBanner &banner = app->dashboardShell()->settingsStorageBanner();
     ASSERT_TRUE(waitUntil([&] { return banner.isVisible() && banner.height() > 20; }));
-    EXPECT_EQ(banner.titleText()->text(), "Settings aren't being kept");
+    EXPECT_EQ(banner.titleText()->text(), "Settings can't be read");
     EXPECT_TRUE(banner.messageText()->text().contains("Dizuri can't read its settings"))
         << banner.messageText()->text().toStdString();
     if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {

@@ -13,6 +13,7 @@
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "foundation/agent_id.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
@@ -20,18 +21,22 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/composer/composer_text_edit.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/setup/create_work_package_form.h"
 #include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/rooms/setup/room_team_picker.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/home/teams_home_cards.h"
 #include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_header_panel.h"
+#include "ui/teams/persona_library/persona_library_view.h"
+#include "ui/teams/persona_library/send_to_room_sheet.h"
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
@@ -70,6 +75,9 @@ enum class Road {
     ChosenWhileMakingTheRoom,
     // A team deployed on its own, then cast into the room from the room's menu.
     CastFromTheRoomsMenu,
+    // The room took the team without Verity; Settings → Agents sends her there from her row's
+    // "Send to a room…".
+    SentFromThePersonaLibrary,
 };
 
 struct RoadCase
@@ -183,7 +191,8 @@ protected:
     // "New room", its name and objective typed, "Next", `pick` (a row's name) clicked when
     // given, then `press`; the room's id.
     QString makeRoomThroughTheWizard(const QString &pick,
-                                     QPushButton *(NewRoomWizard::*press)() const)
+                                     QPushButton *(NewRoomWizard::*press)() const,
+                                     const QString &title = QStringLiteral("Landing page"))
     {
         QTest::mouseClick(button("nav.newRoom"), Qt::LeftButton);
         QPointer<NewRoomWizard> wizard;
@@ -195,7 +204,7 @@ protected:
             return {};
         QTest::keyClicks(
             qobject_cast<QLineEdit *>(wizard->form()->field(CreateWorkPackageForm::Field::Name)),
-            "Landing page");
+            title);
         QTest::keyClicks(qobject_cast<QPlainTextEdit *>(
                              wizard->form()->field(CreateWorkPackageForm::Field::Objective)),
                          "Ship the launch page");
@@ -213,7 +222,7 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] {
                 for (const WorkPackageSummaryDTO &room : app->context().rooms().nav.rooms())
-                    if (room.displayTitle() == "Landing page")
+                    if (room.displayTitle() == title)
                         id = room.id;
                 return !id.isEmpty();
             },
@@ -380,6 +389,22 @@ protected:
             app->router().select(AppDestination::Work);
             return makeRoomThroughTheWizard("room.wizard.team." + accessibilitySlug(team),
                                             &NewRoomWizard::createButton);
+        case Road::SentFromThePersonaLibrary: {
+            for (const SavedTeam &saved : recipes().savedTeams()) {
+                if (saved.id != team)
+                    continue;
+                for (const QString &member : saved.memberRecipeIds)
+                    if (personaName(member) == "Verity")
+                        recipes().removeTeamMember(team, member);
+            }
+            app->router().select(AppDestination::Work);
+            const QString room = makeRoomThroughTheWizard(
+                "room.wizard.team." + accessibilitySlug(team), &NewRoomWizard::createButton);
+            EXPECT_TRUE(waitUntil([&] { return readyPosts().contains("milo"); }, 60s));
+            notices.clear();
+            sendFromTheLibrary("reviewer", room);
+            return room;
+        }
         case Road::CastFromTheRoomsMenu: {
             deployFromThePage(team, std::nullopt);
             notices.clear();
@@ -399,6 +424,46 @@ protected:
         }
         }
         return {};
+    }
+
+    // Settings → Agents, the persona's row, its "…", "Send to a room…", then the room.
+    void sendFromTheLibrary(const QString &personaId, const QString &room)
+    {
+        app->router().select(AppDestination::Settings);
+        SettingsView *settings = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                settings = window()->findChild<SettingsView *>();
+                return settings && settings->isVisible();
+            },
+            TestSupport::programBound));
+        QTest::mouseClick(settings->row(SettingsSection::Agents), Qt::LeftButton);
+        PersonaLibraryRow *row = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                row = nullptr;
+                if (auto *view = window()->findChild<PersonaLibraryView *>())
+                    for (PersonaLibraryRow *each : view->rows())
+                        if (each->entry().key == personaId && each->isVisible())
+                            row = each;
+                return row && !row->optionsButton()->rect().isEmpty();
+            },
+            30s));
+        ASSERT_TRUE(TestSupport::chooseFromButtonMenu(row->optionsButton(), "Send to a room…"));
+        QPointer<SendToRoomSheet> sheet;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = window()->findChild<SendToRoomSheet *>();
+            return sheet && sheet->isVisible();
+        }));
+        auto *choice = sheet->findChild<QPushButton *>("settings.agents.sendToRoom."
+                                                       + accessibilitySlug(room));
+        ASSERT_TRUE(choice);
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), QStringLiteral("roads-send-to-a-room-sheet"), window(),
+            [](const QWidget *top) { return qobject_cast<const SendToRoomSheet *>(top); });
+        QTest::mouseClick(choice, Qt::LeftButton);
+        ASSERT_TRUE(
+            waitUntil([&] { return app->router().selection() == AppDestination::Work; }, 30s));
     }
 
     QStringList agentCreates() const
@@ -439,6 +504,14 @@ protected:
                 return rooms;
             }
         }
+        return {};
+    }
+
+    QString personaName(const QString &personaId)
+    {
+        for (const AgentRecipe &persona : recipes().allRecipes())
+            if (persona.id == personaId)
+                return persona.name;
         return {};
     }
 
@@ -501,6 +574,12 @@ TEST_P(TeamRoomRoads, EveryRoadEndsInTheSameRoom)
     EXPECT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(room) == team; }, 30s));
     EXPECT_TRUE(waitUntil([&] { return coordinatorOf(room) == coordinator; }, 30s))
         << coordinatorOf(room).toStdString();
+    // The room's header says who takes its messages.
+    const QString takes = (GetParam().leadRunsHere ? QStringLiteral("Kit") : QStringLiteral("Milo"))
+        + QStringLiteral(" takes this room\u2019s messages");
+    EXPECT_TRUE(waitUntil([&] { return view->coordinatorText()->text() == takes; }, 30s))
+        << view->coordinatorText()->text().toStdString();
+    EXPECT_TRUE(view->coordinatorText()->isVisible());
     TestSupport::processEventsFor(500ms);
     EXPECT_EQ(prompts.shown, 0) << "the room asks nothing";
     EXPECT_FALSE(view->sheet());
@@ -523,7 +602,80 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase {"ChosenWhileMakingTheRoom", Road::ChosenWhileMakingTheRoom, true},
         RoadCase {"ChosenWhileMakingTheRoomManagedLead", Road::ChosenWhileMakingTheRoom, false},
         RoadCase {"CastFromTheRoomsMenu", Road::CastFromTheRoomsMenu, true},
-        RoadCase {"CastFromTheRoomsMenuManagedLead", Road::CastFromTheRoomsMenu, false}),
+        RoadCase {"CastFromTheRoomsMenuManagedLead", Road::CastFromTheRoomsMenu, false},
+        RoadCase {"SentFromThePersonaLibrary", Road::SentFromThePersonaLibrary, true},
+        RoadCase {"SentFromThePersonaLibraryManagedLead", Road::SentFromThePersonaLibrary, false}),
+    [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+// A room made with "Skip for now" after another room took a team: the room's team is the one bound
+// to it, none here, so neither its cast nor its messages go to the other room's team.
+class RoomWithoutATeam : public TeamRoomRoads
+{
+};
+
+TEST_P(RoomWithoutATeam, HoldsNoneOfAnotherRoomsTeam)
+{
+    const QString team = makeTeam();
+    ASSERT_FALSE(team.isEmpty());
+    const QString teamName = recipes().savedTeams().value(0).name;
+    const QString teamRoom = takeTheRoad(team, teamName);
+    ASSERT_FALSE(teamRoom.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(teamRoom) == team; }, 60s));
+    const QStringList started = GetParam().leadRunsHere ? QStringList {"kit", "milo", "verity"}
+                                                        : QStringList {"milo", "verity"};
+    ASSERT_TRUE(waitUntil([&] { return readyPosts().size() == started.size(); }, 60s));
+
+    app->router().select(AppDestination::Work);
+    const QString room
+        = makeRoomThroughTheWizard({}, &NewRoomWizard::skipButton, QStringLiteral("Pricing page"));
+    ASSERT_FALSE(room.isEmpty());
+    RoomInteriorView *view = shownRoom(room);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(recipes().teamByRoom().contains(room));
+    EXPECT_TRUE(recipes().activeTeamAgentIds(room).isEmpty())
+        << QStringList(recipes().activeTeamAgentIds(room).values()).join(", ").toStdString();
+    EXPECT_TRUE(recipes().orderedActiveAgentIds(room).isEmpty())
+        << recipes().orderedActiveAgentIds(room).join(", ").toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return view->coordinatorText()->text()
+                == QStringLiteral("No one takes this room\u2019s messages yet");
+        },
+        30s))
+        << view->coordinatorText()->text().toStdString();
+    // Nobody of the other room's team is in this one, as the participants beside it list.
+    const QStringList members = view->room().cast().memberAgentIDs();
+    for (const QString &agent : started) {
+        SCOPED_TRACE(agent.toStdString());
+        EXPECT_FALSE(members.contains(agent));
+        EXPECT_FALSE(app->router().roomCastAgentIDs.contains(agent));
+    }
+
+    // A message that names nobody reaches none of the other room's team.
+    AgentDeliveryService *delivery = app->context().deliveryService();
+    ASSERT_TRUE(delivery);
+    int delivered = 0;
+    QObject::connect(delivery, &AgentDeliveryService::deliverNowFinished, app.get(),
+                     [&delivered] { ++delivered; });
+    auto *input = view->findChild<ComposerTextEdit *>();
+    ASSERT_TRUE(input);
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClicks(input, "Who picks up the pricing page?");
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return delivered > 0; }, 30s)) << "the post is delivered";
+    // As long as a pane takes to be typed a message it was handed.
+    TestSupport::processEventsFor(500ms);
+    EXPECT_FALSE(cli.received("claude").contains("Who picks up the pricing page?"));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(),
+                                         QStringLiteral("roads-room-without-a-team"), window(),
+                                         [](const QWidget *) { return false; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, RoomWithoutATeam,
+    testing::Values(RoadCase {"BesideATeamWhoseLeadRunsHere", Road::ChosenWhileMakingTheRoom, true},
+                    RoadCase {"BesideATeamWithAManagedLead", Road::ChosenWhileMakingTheRoom,
+                              false}),
     [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
 } // namespace team_room_roads_program_test

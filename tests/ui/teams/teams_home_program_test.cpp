@@ -25,8 +25,10 @@
 #include "roster_agents.h"
 #include "screenshots.h"
 #include "started_program.h"
+#include "teams/persona_readiness.h"
 #include "teams/recipe_store.h"
 #include "teams/recommend/team_recommend_service.h"
+#include "teams/team_casting.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -43,6 +45,7 @@
 #include "ui/teams/home/teams_home_controller.h"
 #include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
+#include "ui/teams/page/team_header_panel.h"
 #include "ui/teams/recommend/team_recommend_overlay.h"
 #include "ui/teams/recommend/team_recommend_program.h"
 
@@ -147,6 +150,70 @@ TEST_F(TeamsHomeProgram, TeamsShowsTheHomeAndACrewTileOpensItsNewTeam)
             return page && page->isVisible();
         },
         30s));
+}
+
+// On a computer with only Codex, a crew's team is made on Codex: Dev Pod's personas, Claude
+// Code's in the library, come out as Codex's, none "Not installed", and Deploy can be pressed.
+class TeamsHomeOnlyCodex : public TestSupport::ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startCloud({.welcome = Welcome::PastWithTools}));
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(AppPreferences::firstDeployNudgeSeenKey, true);
+        stored.sync();
+        ASSERT_NO_FATAL_FAILURE(startProgram({.size = QSize(1280, 900)}));
+    }
+
+    TestSupport::FakeCliFolder cli {{QStringLiteral("codex")}};
+};
+
+TEST_F(TeamsHomeOnlyCodex, ACrewsTeamIsMadeOnTheOneToolHere)
+{
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(window);
+    QAbstractButton *teams = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        teams = window->findChild<QAbstractButton *>("nav.teams");
+        return teams && teams->isVisible();
+    }));
+    QTest::mouseClick(teams, Qt::LeftButton);
+    QAbstractButton *crew = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            crew = window->findChild<QAbstractButton *>("teamsHome.crew.dev-pod");
+            return crew && crew->isVisible();
+        },
+        30s));
+    QTest::mouseClick(crew, Qt::LeftButton);
+    TeamDetailView *page = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            page = window->findChild<TeamDetailView *>();
+            return page && page->isVisible() && page->panel()->deployButton()->isEnabled();
+        },
+        30s))
+        << "Deploy stays disabled";
+    RecipeStore &recipes = app->context().teams().recipes;
+    const QList<SavedTeam> saved = recipes.savedTeams();
+    ASSERT_EQ(saved.size(), 1);
+    QStringList kinds;
+    for (const QString &id :
+         QStringList {saved.first().leadRecipeId} + saved.first().memberRecipeIds)
+        for (const AgentRecipe &persona : recipes.allRecipes())
+            if (persona.id == id && id != managedCoordinatorPersonaId)
+                kinds << persona.name + ": " + PersonaReadiness::toolKind(persona);
+    EXPECT_EQ(kinds.size(), 2) << kinds.join(", ").toStdString();
+    for (const QString &kind : kinds)
+        EXPECT_TRUE(kind.endsWith(": codex")) << kind.toStdString();
+    if (page)
+        for (const QLabel *label : page->findChildren<QLabel *>())
+            EXPECT_FALSE(label->isVisible() && label->text() == "Not installed")
+                << "a persona the crew made cannot run here";
+    TestSupport::saveWindowInBothSchemes(
+        app->ui().theme(), QStringLiteral("roads-crew-made-on-codex-only"), window,
+        [](const QWidget *top) { return qobject_cast<const QDialog *>(top); });
 }
 
 // A team's page lasts its visit: the sidebar's "Teams" from the page, "Teams" after the Journal,
@@ -262,8 +329,8 @@ TEST_F(TeamsHomeProgram, ThePanesAnswersCreateManageAndOpen)
     RoomsNav &nav = app->context().rooms().nav;
     DetailCoordinator coordinator(router(), nav, app->context().signIn().api,
                                   app->context().notificationHub(), ws);
-    const TeamsHomeController::Handlers handlers
-        = teamsHomeHandlers(recipes(), router(), &coordinator);
+    const TeamsHomeController::Handlers handlers = teamsHomeHandlers(
+        recipes(), app->context().terminals().cliReadiness, router(), &coordinator);
 
     handlers.onCompose();
     ASSERT_EQ(recipes().savedTeams().size(), 1);

@@ -12,6 +12,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/rooms_nav.h"
 #include "roster_agents.h"
+#include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/first_run_overlay_state.h"
 #include "ui/teams/home/teams_home_cards.h"
@@ -488,6 +489,30 @@ TEST_F(TeamsHomeModel, CrewMembersSkipUnknownIds)
     for (const AgentRecipe &p : home->crewMembers(crew))
         ids << p.id;
     EXPECT_EQ(ids, (QStringList {"bo", "ada"}));
+}
+
+// A crew's chip says, before the person picks it, what its personas need here as they would be
+// made: nothing where the one tool here takes them, the tool they need where none does.
+TEST_F(TeamsHomeModel, CrewNeedsSayWhatThePersonasNeedHereAsTheyWouldBeMade)
+{
+    AgentRecipe writer = persona("ada", "Ada");
+    writer.kind = "claude";
+    AgentRecipe editor = persona("bo", "Bo");
+    editor.kind = "claude";
+    store.library = {writer, editor};
+    const CrewPreset crew {"pod", "Pod", "build", "A pod", {"ada", "bo"}};
+
+    probes.states = {};
+    TestSupport::runTask(readiness.refresh());
+    EXPECT_EQ(home->crewNeeds(crew), "2 personas need Claude Code");
+
+    probes.states = {{"codex", CLIAuthProbe::AuthState::SignedIn}};
+    TestSupport::runTask(readiness.refresh());
+    EXPECT_EQ(home->crewNeeds(crew), std::nullopt) << "both run on Codex, the one tool here";
+
+    probes.states = {{"claude", CLIAuthProbe::AuthState::SignedIn}};
+    TestSupport::runTask(readiness.refresh());
+    EXPECT_EQ(home->crewNeeds(crew), std::nullopt);
 }
 
 TEST_F(TeamsHomeModel, AgentCountText)

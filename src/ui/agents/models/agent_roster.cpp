@@ -22,6 +22,14 @@ QStringList AgentRosterEntry::roomNames() const
 
 QString AgentRosterEntry::locationLabel() const
 {
+    // Seated, but none of its agents here: one whose CLI ended says so, as the dock does.
+    const bool anyOnline
+        = std::any_of(seats.cbegin(), seats.cend(), [](const Seat &seat) { return seat.online; });
+    if (!anyOnline) {
+        for (const Seat &seat : seats)
+            if (seat.ended)
+                return *seat.ended;
+    }
     return AgentRoster::locationLabel(roomNames(), int(seats.size()));
 }
 

@@ -23,6 +23,9 @@ struct AgentRosterEntry
         QString roomName; // a room's title, "Lobby" or "Room no longer listed"
         bool online = false;
         bool hasTerminal = false;
+        // What the seat's agent reads as since its CLI ended by itself ("Couldn’t start",
+        // "Exited"); none while it has not.
+        std::optional<QString> ended;
         bool operator==(const Seat &) const = default;
     };
 
@@ -46,7 +49,8 @@ struct AgentRosterEntry
     QStringList roomNames() const;
     // Name, subtitle, location label and runsOn: what the search reads.
     QStringList searchFields() const;
-    // The location label of this entry.
+    // The location label of this entry; with no seat online, what a seat whose CLI ended reads
+    // as ("Couldn’t start").
     QString locationLabel() const;
     // Whether the agent is one the workspace itself provides (a server-hosted kind).
     bool isManaged() const;

@@ -41,9 +41,7 @@ QString AgentStatCardModel::statusWord() const
             return AgentRowState::needLabel(
                 inputs.live->need.value_or(TerminalAttention::Need::Answer));
         case AgentLiveState::Exited:
-            return inputs.live->end && !inputs.live->end->beforeReady
-                ? QStringLiteral("Exited")
-                : QStringLiteral("Couldn\u2019t start");
+            return endedLabel(inputs.live->end);
         case AgentLiveState::Offline:
         case AgentLiveState::Paused:
         case AgentLiveState::Stopped:

@@ -133,6 +133,11 @@ QWidget *RoomInteriorView::buildHeader()
 
     auto *status = new QHBoxLayout;
     status->setSpacing(12);
+    // Who takes the room's messages, said where the person reads the room's name.
+    m_coordinator = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, header);
+    m_coordinator->setObjectName(QStringLiteral("room.coordinator"));
+    m_coordinator->setTextFormat(Qt::PlainText);
+    status->addWidget(m_coordinator);
     status->addStretch(1);
     m_progress = new QWidget(header);
     m_progress->setObjectName(QStringLiteral("room.progress"));
@@ -211,6 +216,13 @@ QMenu *RoomInteriorView::makeHeaderMenu(QWidget *parent)
     return menu;
 }
 
+void RoomInteriorView::refreshCoordinator()
+{
+    const std::optional<QString> coordinator = m_room->cast().coordinatorLine();
+    m_coordinator->setVisible(coordinator.has_value());
+    m_coordinator->setText(coordinator.value_or(QString()));
+}
+
 void RoomInteriorView::refreshHeader()
 {
     const OpenRoom &room = *m_room;
@@ -218,6 +230,7 @@ void RoomInteriorView::refreshHeader()
     m_hero->titleView()->setText(summary.title);
     m_hero->ledeView()->setText(summary.subtitle);
     m_hero->setToolTip(summary.objective);
+    refreshCoordinator();
 
     const WPTaskRollup progress = room.board().progress();
     const bool complete = room.board().complete();

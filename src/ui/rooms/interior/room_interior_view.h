@@ -67,6 +67,9 @@ public:
     QWidget *progressGroup() const { return m_progress; }
     TWProgressBar *progressBar() const { return m_bar; }
     TWText *progressText() const { return m_counts; }
+    // Who takes the room's messages; says it again when the rooms' coordinators change.
+    TWText *coordinatorText() const { return m_coordinator; }
+    void refreshCoordinator();
     TWStatusPill *completePill() const { return m_complete; }
     QWidget *tokensCaption() const { return m_tokens; }
     RoomPaneToggles *paneToggles() const { return m_toggles; }
@@ -107,6 +110,7 @@ private:
     QWidget *m_progress = nullptr;
     TWProgressBar *m_bar = nullptr;
     TWText *m_counts = nullptr;
+    TWText *m_coordinator = nullptr;
     QWidget *m_tokens = nullptr;
     TWStatusPill *m_complete = nullptr;
     RoomPaneToggles *m_toggles = nullptr;

@@ -447,11 +447,15 @@ CrewTile::CrewTile(const CrewPreset &crew, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void CrewTile::setMembers(const QList<AgentRecipe> &members)
+void CrewTile::setMembers(const QList<AgentRecipe> &members, const std::optional<QString> &needs)
 {
-    if (members == m_members)
+    if (members == m_members && needs == m_needs)
         return;
     m_members = members;
+    m_needs = needs;
+    const QString start
+        = QStringLiteral("Start from ") + m_crew.name + QStringLiteral(": ") + m_crew.blurb;
+    setToolTip(needs ? start + QStringLiteral(" (") + *needs + QStringLiteral(")") : start);
     updateGeometry();
     update();
 }
@@ -470,7 +474,7 @@ QSize CrewTile::sizeHint() const
         ? 0
         : homeCrewAvatar + (int(m_members.size()) - 1) * (homeCrewAvatar - 6) + 8;
     const int texts = qMax(homeTextWidth(homeFont(13, QFont::DemiBold), m_crew.name),
-                           homeTextWidth(homeFont(11), rolesLine()));
+                           homeTextWidth(homeFont(11), secondLine()));
     // A pixel of slack: the texts are measured again when drawn.
     return {9 + avatars + texts + 2 + 13, homeCrewHeight};
 }
@@ -509,10 +513,10 @@ void CrewTile::paintEvent(QPaintEvent *)
     painter.drawText(QRect(x, textTop, available, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(name).elidedText(m_crew.name, Qt::ElideRight, available));
     painter.setFont(roles);
-    painter.setPen(Tokens::inkTertiary.resolve(this));
+    painter.setPen((m_needs ? Tokens::warning : Tokens::inkTertiary).resolve(this));
     painter.drawText(QRect(x, textTop + nameHeight, available, rolesHeight),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(roles).elidedText(rolesLine(), Qt::ElideRight, available));
+                     QFontMetrics(roles).elidedText(secondLine(), Qt::ElideRight, available));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -110,16 +110,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A built-in crew as a capsule: its members' avatars, its name and their roles.
+// A built-in crew as a capsule: its members' avatars, its name and their roles, or, in the
+// warning colour, what they need before they can run here.
 class CrewTile final : public QAbstractButton
 {
     Q_OBJECT
 public:
     CrewTile(const CrewPreset &crew, QWidget *parent = nullptr);
-    void setMembers(const QList<AgentRecipe> &members);
+    void setMembers(const QList<AgentRecipe> &members, const std::optional<QString> &needs);
     const CrewPreset &crew() const { return m_crew; }
     // The members' roles joined by " · ".
     QString rolesLine() const;
+    // The second line: what the members need here, else their roles.
+    QString secondLine() const { return m_needs.value_or(rolesLine()); }
     QSize sizeHint() const override;
 
 protected:
@@ -128,6 +131,7 @@ protected:
 private:
     CrewPreset m_crew;
     QList<AgentRecipe> m_members;
+    std::optional<QString> m_needs;
 };
 
 // "Build your own →" in a crew tile's capsule.

@@ -7,6 +7,7 @@
 #include "tallowin_kit/clock.h"
 #include "teams/home/teams_home.h"
 #include "teams/home/teams_home_cast.h"
+#include "teams/persona_readiness.h"
 #include "teams/persona_reading.h"
 #include "teams/personas/builtin_personas.h"
 #include "ui/kit/first_run_overlay_state.h"
@@ -47,6 +48,11 @@ TeamsHomeController::TeamsHomeController(Services services, Handlers handlers, Q
     connect(&m_services.working, &AgentWorkingRegistry::changed, this,
             &TeamsHomeController::changed);
     connect(&m_services.roomsNav, &RoomsNav::changed, this, &TeamsHomeController::changed);
+    // The crews say what they need of the tools here.
+    connect(&m_services.cliReadiness, &CLIReadinessStore::readinessChanged, this,
+            &TeamsHomeController::changed);
+    connect(&m_services.cliReadiness, &CLIReadinessStore::modelsChanged, this,
+            &TeamsHomeController::changed);
     connect(&m_services.overlays, &FirstRunOverlayState::changed, this,
             &TeamsHomeController::changed);
 }
@@ -208,6 +214,15 @@ QList<AgentRecipe> TeamsHomeController::crewMembers(const CrewPreset &crew) cons
             members.append(*found);
     }
     return members;
+}
+
+std::optional<QString> TeamsHomeController::crewNeeds(const CrewPreset &crew) const
+{
+    const CLIReadinessMap readiness = m_services.cliReadiness.readiness();
+    const CLIModelMap models = m_services.cliReadiness.models();
+    const QList<AgentRecipe> made
+        = PersonaReadiness::asTheyRunHere(crewMembers(crew), readiness, models);
+    return PersonaReadiness::recruitNotice(PersonaReadiness::blockers(made, readiness, models));
 }
 
 QString TeamsHomeController::title() const

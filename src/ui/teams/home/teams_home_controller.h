@@ -102,6 +102,9 @@ public:
     // The title of a live team's first bound room (by id), none when not live or not listed.
     std::optional<QString> deployedRoomTitle(const SavedTeam &team) const;
     QList<AgentRecipe> crewMembers(const CrewPreset &crew) const;
+    // What the crew's personas need before they can run here, as they would be made (each on the
+    // one other tool here that can take it): "2 personas need Claude Code"; none when they run.
+    std::optional<QString> crewNeeds(const CrewPreset &crew) const;
 
     // Texts.
     QString title() const;

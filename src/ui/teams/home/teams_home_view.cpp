@@ -385,7 +385,7 @@ void TeamsHomeView::refresh()
     refreshRunning();
     refreshSaved();
     for (CrewTile *tile : std::as_const(m_crewTiles))
-        tile->setMembers(m_home.crewMembers(tile->crew()));
+        tile->setMembers(m_home.crewMembers(tile->crew()), m_home.crewNeeds(tile->crew()));
 }
 
 void TeamsHomeView::refreshRunning()

@@ -17,6 +17,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/teams/persona_detail_sheet.h"
+#include "ui/teams/persona_library/send_to_room_sheet.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -536,6 +537,17 @@ void PersonaLibraryView::refreshSheets()
         }
         connect(gallery, &QObject::destroyed, c, [c] { c->setShowCommunity(false); });
         m_community = gallery;
+        return;
+    }
+    if (const std::optional<AgentRecipe> &persona = c->sendingToRoom()) {
+        const AgentRecipe sent = *persona;
+        auto *sheet = new SendToRoomSheet(
+            sent.name, c->sendToRoomChoices(),
+            [c, sent](const QString &roomId) { c->sendToRoom(sent, roomId); }, host);
+        connect(sheet, &QDialog::finished, c, [c] { c->setSendingToRoom(std::nullopt); });
+        connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+        m_sheet = sheet;
+        sheet->open();
         return;
     }
     if (c->showLocalCoordinator()) {

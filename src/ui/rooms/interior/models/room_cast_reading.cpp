@@ -6,6 +6,18 @@
 #include "teams/recipe_store.h"
 #include "teams/room_team_choices.h"
 
+namespace {
+
+QStringList castReadingIDsOf(const QList<DiscussionAgent> &agents)
+{
+    QStringList ids;
+    for (const DiscussionAgent &agent : agents)
+        ids.append(agent.agentId);
+    return ids;
+}
+
+} // namespace
+
 RoomCastReading::RoomCastReading(Sources sources, RoomBoardReading board, QString roomID,
                                  std::optional<QString> coordinatorID)
     : m_sources(sources)
@@ -19,25 +31,45 @@ std::optional<DeployedTeam> RoomCastReading::deployedTeam() const
     return m_sources.recipes.deployedTeam(m_roomID);
 }
 
-QList<DiscussionAgent> RoomCastReading::cast() const
+QList<DiscussionAgent> RoomCastReading::members() const
 {
     QStringList ids = m_sources.recipes.orderedActiveAgentIds(m_roomID);
     ids += m_board.rollup().agentIDs;
-    const std::optional<QString> coordinator
-        = firstNonBlank(m_sources.overrides.coordinator(m_roomID), m_coordinatorID);
-    const QList<DiscussionAgent> members
-        = roomCastMembers(ids, coordinator, m_sources.roster.agents());
-    if (members.isEmpty() && !deployedTeam())
+    return roomCastMembers(ids, coordinatorID(), m_sources.roster.agents());
+}
+
+std::optional<QString> RoomCastReading::coordinatorID() const
+{
+    return firstNonBlank(m_sources.overrides.coordinator(m_roomID), m_coordinatorID);
+}
+
+std::optional<QString> RoomCastReading::coordinatorLine() const
+{
+    if (!m_sources.overrides.isResolved())
+        return std::nullopt;
+    const std::optional<QString> name
+        = WorkspaceRosterStore::displayName(coordinatorID(), m_sources.roster.agents());
+    if (!name || name->trimmed().isEmpty())
+        return QStringLiteral("No one takes this room\u2019s messages yet");
+    return QStringLiteral("%1 takes this room\u2019s messages").arg(*name);
+}
+
+QList<DiscussionAgent> RoomCastReading::cast() const
+{
+    const QList<DiscussionAgent> own = members();
+    if (own.isEmpty() && !deployedTeam())
         return m_sources.roster.participants();
-    return members;
+    return own;
+}
+
+QStringList RoomCastReading::memberAgentIDs() const
+{
+    return castReadingIDsOf(members());
 }
 
 QStringList RoomCastReading::castAgentIDs() const
 {
-    QStringList ids;
-    for (const DiscussionAgent &agent : cast())
-        ids.append(agent.agentId);
-    return ids;
+    return castReadingIDsOf(cast());
 }
 
 std::optional<QString> RoomCastReading::teamName(const std::optional<QString> &teamID) const

@@ -34,9 +34,20 @@ public:
                     std::optional<QString> coordinatorID);
 
     std::optional<DeployedTeam> deployedTeam() const;
-    // The cast; a room without one or a team shows the workspace's participants.
+    // Who is in the room: its team's seats (the team bound to it, or none), the agents on its
+    // cards and its coordinator.
+    QList<DiscussionAgent> members() const;
+    QStringList memberAgentIDs() const;
+    // Whom the room's cards and rules can go to: its members; a room with neither a team nor
+    // members offers the workspace's participants.
     QList<DiscussionAgent> cast() const;
     QStringList castAgentIDs() const;
+    // The room's coordinator: its override, else the workspace's.
+    std::optional<QString> coordinatorID() const;
+    // What the room's header says of who takes its messages: "Milo takes this room's messages",
+    // "No one takes this room's messages yet" without a coordinator the roster knows; none while
+    // the rooms' overrides are not known yet.
+    std::optional<QString> coordinatorLine() const;
     // A deployed team's name; none for none or an unknown team.
     std::optional<QString> teamName(const std::optional<QString> &teamID) const;
     // The room's team's name, else "the whole workspace".

@@ -23,7 +23,7 @@ RoomPresence::RoomPresence(Services services, Readings readings, QString roomID)
     m_seen.columns = board.columns();
     m_seen.boardScopeID = board.scopeID();
     m_seen.stepsScopeID = board.stepsScopeID();
-    m_seen.castAgentIDs = m_readings.cast.castAgentIDs();
+    m_seen.castAgentIDs = m_readings.cast.memberAgentIDs();
     m_seen.childBoardIDs = board.childBoardIDs();
     m_seen.teamID = teamID();
     m_seen.boardComplete = board.complete();
@@ -52,6 +52,9 @@ void RoomPresence::connectStores()
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &RoomPresence::recompute);
     connect(&m_services.roster, &WorkspaceRosterStore::participantsChanged, this,
+            &RoomPresence::recompute);
+    // The header names the room's coordinator, the workspace's when the room has none.
+    connect(&m_services.roster, &WorkspaceRosterStore::coordinatorChanged, this,
             &RoomPresence::recompute);
     connect(&m_services.workflowSteps, &WorkflowRecipeStore::activeByScopeChanged, this,
             &RoomPresence::recompute);
@@ -84,7 +87,7 @@ void RoomPresence::recompute()
         m_seen.stepsScopeID = steps;
         Q_EMIT stepsScopeIDChanged();
     }
-    const QStringList cast = m_readings.cast.castAgentIDs();
+    const QStringList cast = m_readings.cast.memberAgentIDs();
     if (cast != m_seen.castAgentIDs) {
         m_seen.castAgentIDs = cast;
         if (m_shown)
@@ -165,7 +168,8 @@ void RoomPresence::withdrawFromRouter()
 void RoomPresence::publishCast()
 {
     QSet<QString> ids;
-    for (const QString &id : m_readings.cast.castAgentIDs())
+    // Who is in the room, which the participants beside it list.
+    for (const QString &id : m_readings.cast.memberAgentIDs())
         ids.insert(canonicalAgentID(id));
     m_services.router.roomCastAgentIDs = ids;
 }

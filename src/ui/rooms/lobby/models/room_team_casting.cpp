@@ -22,6 +22,16 @@ QStringList namesOf(const QList<AgentRecipe> &personas)
     return names;
 }
 
+// Whether the saved design holds a persona the deployed crew lacks.
+bool gainedMembers(const TeamCrew &deployed, const TeamCrew &saved)
+{
+    QSet<QString> ids;
+    for (const AgentRecipe &persona : deployed.recipes)
+        ids.insert(persona.id);
+    return std::any_of(saved.recipes.cbegin(), saved.recipes.cend(),
+                       [&](const AgentRecipe &persona) { return !ids.contains(persona.id); });
+}
+
 } // namespace
 
 RoomTeamCasting::RoomTeamCasting(Services services, QObject *parent)
@@ -39,10 +49,17 @@ QCoro::Task<CastOutcome> RoomTeamCasting::castTeam(QString teamID, QString roomI
     TeamCasting &casting = pieces.casting;
     if (roomID.isEmpty())
         co_return CastOutcome::noCrew();
-    // A team saved but never deployed is deployed into the room.
+    // A team saved but never deployed is deployed into the room; one whose saved design gained a
+    // member since it was deployed is cast as it is now, so the member gets its seat too.
     std::optional<TeamCrew> crew = casting.crew(teamID);
-    if (!crew)
-        crew = casting.savedCrew(teamID);
+    const std::optional<TeamCrew> saved = casting.savedCrew(teamID);
+    if (!crew) {
+        crew = saved;
+    } else if (saved && gainedMembers(*crew, *saved)) {
+        const QString fallbackLead = crew->fallbackLeadAgentId;
+        crew = saved;
+        crew->fallbackLeadAgentId = fallbackLead;
+    }
     if (!crew)
         co_return CastOutcome::noCrew();
     const SeatsNeeded needed = casting.recipesNeedingSeats(*crew, teamID, roomID, store);

@@ -2,6 +2,7 @@
 
 #include "agents/admin/manage_agents_view_model.h"
 #include "agents/admin/role_labels.h"
+#include "agents/agent_wake_registry.h"
 #include "app/remote_agent_action.h"
 #include "app/shell_notifications.h"
 #include "rooms/rooms_nav.h"
@@ -120,6 +121,8 @@ PersonaLibraryController::PersonaLibraryController(Services services, QObject *p
     connect(&m_services.catalog, &PersonaLibraryStore::personasChanged, this,
             &PersonaLibraryController::changed);
     connect(&m_services.rooms, &RoomsNav::changed, this, &PersonaLibraryController::changed);
+    connect(&m_services.wake, &AgentWakeRegistry::changed, this,
+            &PersonaLibraryController::changed);
 }
 
 PersonaLibraryController::~PersonaLibraryController() = default;
@@ -134,7 +137,7 @@ PersonaLibraryEntries::Inputs PersonaLibraryController::rosterInputs() const
     const bool ready = m_vm->phase() == ManageAgentsViewModel::Phase::Ready;
     return PersonaLibraryEntries::gather(
         {m_services.recipes, m_services.catalog, m_services.cliCatalog, m_services.rooms,
-         m_services.consoles, m_services.providers},
+         m_services.consoles, m_services.providers, m_services.wake},
         {ready ? m_vm->agents() : QList<DiscussionAgent> {}, ready, defaultAgentIDs(),
          cloudProviderIDs(), [](const QString &kind) { return agentKindLabel(kind); }});
 }
@@ -305,7 +308,7 @@ void PersonaLibraryController::trigger(const AgentRosterEntry &entry, const Rost
             share(*entry.persona);
         break;
     case Action::SendToRoom:
-        sendToRoom();
+        sendToRoom(entry);
         break;
     case Action::ShowConsole:
         showTerminal(item.agentId);
@@ -359,9 +362,71 @@ void PersonaLibraryController::share(const AgentRecipe &persona)
     });
 }
 
-void PersonaLibraryController::sendToRoom()
+void PersonaLibraryController::sendToRoom(const AgentRosterEntry &entry)
 {
-    m_services.showTeams();
+    if (!entry.persona)
+        return;
+    if (sendToRoomChoices().isEmpty()) {
+        m_services.showTeams();
+        return;
+    }
+    setSendingToRoom(*entry.persona);
+}
+
+QList<PersonaLibraryController::RoomChoice> PersonaLibraryController::sendToRoomChoices() const
+{
+    const QHash<QString, QString> bound = m_services.recipes.teamByRoom();
+    const QList<DeployedTeam> deployed = m_services.recipes.deployedTeams();
+    QList<RoomChoice> choices;
+    for (const WorkPackageSummaryDTO &room : liveRooms(m_services.rooms.rooms())) {
+        std::optional<QString> teamName;
+        if (const auto team = bound.constFind(room.id); team != bound.cend()) {
+            for (const DeployedTeam &each : deployed)
+                if (each.id == *team)
+                    teamName = each.name;
+        }
+        choices.append({room.id, room.displayTitle(), teamName});
+    }
+    return choices;
+}
+
+void PersonaLibraryController::sendToRoom(const AgentRecipe &persona, const QString &roomId)
+{
+    setSendingToRoom(std::nullopt);
+    RecipeStore &recipes = m_services.recipes;
+    std::optional<QString> team;
+    if (const QString bound = recipes.teamByRoom().value(roomId); !bound.isEmpty()) {
+        const QList<SavedTeam> saved = recipes.savedTeams();
+        const auto found = std::find_if(saved.cbegin(), saved.cend(),
+                                        [&](const SavedTeam &each) { return each.id == bound; });
+        if (found == saved.cend()) {
+            // A team deployed here but kept in no library of this computer takes no member.
+            m_vm->setErrorMessage(
+                QStringLiteral("%1 couldn’t join the room: its team isn’t in your "
+                               "library on this computer.")
+                    .arg(persona.name));
+            return;
+        }
+        const bool member = persona.ownerTeamId == bound || found->leadRecipeId == persona.id
+            || found->memberRecipeIds.contains(persona.id);
+        if (!member)
+            recipes.addTeamMember(bound, persona.id);
+        team = bound;
+    } else {
+        team = recipes.createTeam(std::nullopt, persona.id, {});
+    }
+    if (!team)
+        return;
+    moveTeamToToolsHere(recipes, *team, m_services.toolsHere());
+    m_services.castIntoRoom(*team, roomId);
+}
+
+void PersonaLibraryController::setSendingToRoom(const std::optional<AgentRecipe> &persona)
+{
+    if (m_sendingToRoom == persona)
+        return;
+    m_sendingToRoom = persona;
+    Q_EMIT changed();
 }
 
 void PersonaLibraryController::remove(const AgentRosterEntry &entry)
@@ -419,9 +484,9 @@ AgentRosterActions PersonaLibraryController::actions()
                         self->share(*entry.persona);
                 },
             .sendToRoom =
-                [self](const AgentRosterEntry &) {
+                [self](const AgentRosterEntry &entry) {
                     if (self)
-                        self->sendToRoom();
+                        self->sendToRoom(entry);
                 },
             .remove =
                 [self](const AgentRosterEntry &entry) {

@@ -3,6 +3,7 @@
 #include "coordination/ports/agent_recipe.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/hook.h"
+#include "teams/team_tools_here.h"
 #include "ui/agents/models/agent_roster.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/teams/page/team_page_parts.h"
@@ -17,6 +18,7 @@
 
 class APIClient;
 class AgentTerminalWindows;
+class AgentWakeRegistry;
 class ProviderRegistry;
 class CLICatalogStore;
 class ManageAgentsViewModel;
@@ -89,9 +91,16 @@ public:
         // The agents' console windows, and the provider registry naming cloud kinds.
         AgentTerminalWindows &consoles;
         const ProviderRegistry &providers;
+        // How each agent's CLI last ended by itself, which its row says.
+        const AgentWakeRegistry &wake;
         // The window's router: a team's page, and the Team destination.
         Required<void(const QString &teamId)> manageTeam;
         Required<void()> showTeams;
+        // What the coding tools here run, which the personas a team is made of are moved to.
+        Required<ToolsHere()> toolsHere;
+        // The rooms' own road of a team into a room (its agents seated, started and saying they
+        // are ready there, its coordinator, the one notice), ending on the room.
+        Required<void(const QString &teamId, const QString &roomId)> castIntoRoom;
         // Whether the in-app provider can generate (no generation in this build).
         Required<bool()> canRunLocalCoordinator;
     };
@@ -138,7 +147,23 @@ public:
     void edit(const AgentRosterEntry &entry);
     void duplicate(const AgentRecipe &persona);
     void share(const AgentRecipe &persona);
-    void sendToRoom();
+    // "Send to a room…": asks which room (`sendingToRoom`); with no room to ask of, the Teams
+    // destination, where rooms are made and cast.
+    void sendToRoom(const AgentRosterEntry &entry);
+    // A room the persona may be sent to: its title and the team it holds, if any.
+    struct RoomChoice
+    {
+        QString id;
+        QString title;
+        std::optional<QString> teamName;
+        bool operator==(const RoomChoice &) const = default;
+    };
+    // The workspace's rooms, in the rooms' order.
+    QList<RoomChoice> sendToRoomChoices() const;
+    // Puts the persona into the room as the rooms' own roads do: it joins the room's team, or
+    // leads a new team there when the room has none, its personas on the tools here; then the
+    // team is cast into the room.
+    void sendToRoom(const AgentRecipe &persona, const QString &roomId);
     void remove(const AgentRosterEntry &entry);
     void showTerminal(const QString &agentId);
     void stop(const QString &agentId);
@@ -165,6 +190,9 @@ public:
     void setShowCommunity(bool shown);
     bool showLocalCoordinator() const { return m_showLocalCoordinator; }
     void setShowLocalCoordinator(bool shown);
+    // The persona whose room is being asked for.
+    const std::optional<AgentRecipe> &sendingToRoom() const { return m_sendingToRoom; }
+    void setSendingToRoom(const std::optional<AgentRecipe> &persona);
 
     // Dialogs: none while the state is empty; dismissing one clears its state.
     std::optional<TWDialogSpec> shareNoticeDialog() const;
@@ -205,6 +233,7 @@ private:
     std::optional<QString> m_shareNotice;
     std::optional<std::optional<DiscussionAgent>> m_agentEditor;
     bool m_showLocalCoordinator = false;
+    std::optional<AgentRecipe> m_sendingToRoom;
     std::optional<DiscussionAgent> m_pendingDefaultDelete;
     std::optional<PersonaRestartPrompt> m_restartPrompt;
 };

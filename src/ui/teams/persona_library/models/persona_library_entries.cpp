@@ -1,5 +1,6 @@
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
+#include "agents/live_state/agent_live_state.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/coordination_contract.h"
@@ -147,7 +148,13 @@ std::optional<AgentRosterEntry::Seat> seat(const QString &agentId, const Inputs 
     AgentRosterEntry::Seat found {.agentId = agentId,
                                   .roomName = lobbyRoomName,
                                   .online = agent->effectiveStatus == QStringLiteral("online"),
-                                  .hasTerminal = inputs.agentsWithTerminal.contains(agentId)};
+                                  .hasTerminal = inputs.agentsWithTerminal.contains(agentId),
+                                  .ended = std::nullopt};
+    // An agent whose CLI ended is not here, whatever the server last listed.
+    if (const auto end = inputs.endedAgents.constFind(agentId); end != inputs.endedAgents.cend()) {
+        found.online = false;
+        found.ended = endedLabel(*end);
+    }
     const auto room = inputs.roomByAgent.constFind(agentId);
     if (room != inputs.roomByAgent.cend())
         found.roomName = inputs.roomTitles.value(room.value(), unlistedRoomName);

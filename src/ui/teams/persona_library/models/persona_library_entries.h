@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/terminal_exit_status.h"
 #include "teams/personas/team_records.h"
 #include "ui/agents/models/agent_roster.h"
 
@@ -42,6 +43,8 @@ struct Inputs
     QSet<QString> updatedIds;
     // Agents with a console window.
     QSet<QString> agentsWithTerminal;
+    // Listed agents whose CLI ended by itself since they were last started: how it ended.
+    QHash<QString, PaneEnd> endedAgents;
     // The default agents' ids ("claude", "cursor", "codex").
     QSet<QString> defaultAgentIds;
     // The registry's cloud provider ids, in registry order (after the CLI kinds in the choices).

@@ -1,6 +1,8 @@
 #include "ui/teams/persona_library/models/persona_library_inputs.h"
 
+#include "agents/agent_wake_registry.h"
 #include "agents/providers/provider_registry.h"
+#include "foundation/agent_id.h"
 #include "rooms/rooms_nav.h"
 #include "tallowin_kit/agent_intro.h"
 #include "teams/casting/persona_library_store.h"
@@ -26,6 +28,8 @@ Inputs gather(const Stores &stores, AgentSide side)
             in.roomByAgent.insert(agent.agentId, *room);
         if (stores.consoles.hasWindow(agent.agentId))
             in.agentsWithTerminal.insert(agent.agentId);
+        if (std::optional<PaneEnd> end = stores.wake.end(canonicalAgentID(agent.agentId)))
+            in.endedAgents.insert(agent.agentId, *end);
     }
     for (const WorkPackageSummaryDTO &room : stores.rooms.rooms())
         in.roomTitles.insert(room.id, room.displayTitle());

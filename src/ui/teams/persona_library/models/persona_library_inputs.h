@@ -4,6 +4,7 @@
 #include "ui/teams/persona_library/models/persona_library_entries.h"
 
 class AgentTerminalWindows;
+class AgentWakeRegistry;
 class CLICatalogStore;
 class PersonaLibraryStore;
 class ProviderRegistry;
@@ -21,6 +22,8 @@ struct Stores
     const RoomsNav &rooms;
     const AgentTerminalWindows &consoles;
     const ProviderRegistry &providers;
+    // How each agent's CLI last ended by itself.
+    const AgentWakeRegistry &wake;
 };
 
 // What the manage-agents side gives: its list and whether it loaded, the default agents' ids,
