@@ -25,6 +25,10 @@ struct APIRequest
     QString contentType = QStringLiteral("application/json");
     // Extra headers; one named "authorization" in any case is dropped.
     QHash<QString, QString> headers;
+    // A workspace write's (WorkspaceWrite) "Idempotency-Key": the one a caller sending the same
+    // intent again gave the first time, so the server does it once; empty, the client names one
+    // for this request and its resends.
+    QString idempotencyKey;
     TallowinKit::CancellationToken cancellation;
 
     static APIRequest get(QString path)

@@ -5,6 +5,8 @@
 #include "foundation/application_info.h"
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
+#include "tallowin_kit/write_retry.h"
+#include "workspace_writes.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -30,6 +32,11 @@ URLSessionAPIClient::URLSessionAPIClient(QUrl baseURL, QNetworkAccessManager &se
     , m_timeout(timeout)
 { }
 
+URLSessionAPIClient::~URLSessionAPIClient()
+{
+    m_end->cancel();
+}
+
 QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::send(APIRequest request)
 {
     APIResult<QByteArray> outcome = co_await perform(std::move(request), true);
@@ -48,9 +55,16 @@ URLSessionAPIClient::getData(QString path, bool retryOnUnauthorized, Cancellatio
 
 QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::perform(APIRequest request, bool typed)
 {
-    int status = 0;
-    APIResult<QByteArray> outcome = co_await transfer(request, typed, &status);
-    if (status != 401 || !request.retryOnUnauthorized)
+    // One key for the write, its resends and its repeat after a refreshed token.
+    if (typed && WorkspaceWrite::of(request.method, request.path)) {
+        if (request.idempotencyKey.isEmpty())
+            request.idempotencyKey = TallowinKit::WriteRetry::newKey();
+        request.headers.insert(QString::fromLatin1(TallowinKit::WriteRetry::keyHeader),
+                               request.idempotencyKey);
+    }
+    Attempt attempt;
+    APIResult<QByteArray> outcome = co_await deliver(request, typed, &attempt);
+    if (attempt.status != 401 || !request.retryOnUnauthorized)
         co_return outcome;
 
     const TokenRefreshResult refresh = co_await m_tokens.refreshToken();
@@ -65,14 +79,50 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::perform(APIRequest reque
     }
     // Sent once more with whatever token the source now holds; never refreshed again.
     request.retryOnUnauthorized = false;
-    int repeatedStatus = 0;
-    APIResult<QByteArray> repeated = co_await transfer(request, typed, &repeatedStatus);
+    Attempt repeatedAttempt;
+    APIResult<QByteArray> repeated = co_await deliver(request, typed, &repeatedAttempt);
     co_return repeated;
+}
+
+QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::deliver(APIRequest request, bool typed,
+                                                                Attempt *attempt)
+{
+    // Read before the first wait: the client may go while a request is out, and the manager
+    // going after it ends that request as cancelled.
+    const TallowinKit::CancellationToken end = m_end;
+    TallowinKit::Sleeper &sleeper = m_sleeper;
+    const std::chrono::milliseconds timeout = m_timeout;
+    APIResult<QByteArray> outcome = co_await transfer(request, typed, attempt);
+    if (request.idempotencyKey.isEmpty() || !typed || end->isCancelled())
+        co_return outcome;
+    TallowinKit::WriteRetry retry(TallowinKit::WriteRetry::personsWindow);
+    while (attempt->foundNoServer) {
+        const std::optional<TallowinKit::Milliseconds> wait
+            = retry.waitAfterFailure(attempt->timedOut ? timeout : TallowinKit::Milliseconds {0});
+        if (!wait)
+            break;
+        qCInfo(lcApi) << "no server answered" << httpMethodName(request.method) << request.path
+                      << "; sending it again in" << wait->count() << "ms";
+        // The caller's cancellation and the cut-off both end the wait.
+        const TallowinKit::CancellationToken stop = Cancellation::create();
+        const int onEnd = end->onCancel([stop] { stop->cancel(); });
+        const int onCancel
+            = request.cancellation ? request.cancellation->onCancel([stop] { stop->cancel(); }) : 0;
+        co_await sleeper.sleep(*wait, stop);
+        end->removeCallback(onEnd);
+        if (request.cancellation)
+            request.cancellation->removeCallback(onCancel);
+        if (stop->isCancelled())
+            co_return APIError::cancelled();
+        *attempt = Attempt {};
+        outcome = co_await transfer(request, typed, attempt);
+    }
+    co_return outcome;
 }
 
 // `typed`: the typed request sends its body, content type and extra headers; getData does not.
 QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest request, bool typed,
-                                                                 int *status)
+                                                                 Attempt *attempt)
 {
     const QUrl reference(request.path, QUrl::StrictMode);
     if (!reference.isValid())
@@ -142,31 +192,38 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
 
     // A reply cut short after its head, or timed out while its body came, is a failure
     // whatever status the head carried.
-    if (*timedOut)
+    if (*timedOut) {
+        attempt->timedOut = true;
+        attempt->foundNoServer = true;
         co_return APIError::timedOut();
+    }
     if (collected->tooLarge)
         co_return APIError::tooLarge();
     if (const QNetworkReply::NetworkError ending
         = TallowinKit::endingError(reply.get(), *collected);
-        TallowinKit::endedInTransportFailure(ending))
+        TallowinKit::endedInTransportFailure(ending)) {
+        attempt->foundNoServer = TallowinKit::WriteRetry::foundNoServer(ending, false);
         co_return APIError::fromTransport(ending);
+    }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         if (reply->error() == QNetworkReply::NoError)
             co_return APIError::decoding(); // not an HTTP response
+        attempt->foundNoServer = TallowinKit::WriteRetry::foundNoServer(reply->error(), false);
         co_return APIError::fromTransport(reply->error());
     }
 
-    *status = statusAttribute.toInt();
+    attempt->status = statusAttribute.toInt();
     QByteArray body = std::move(collected->bytes);
-    if (*status >= 200 && *status <= 299)
+    if (attempt->status >= 200 && attempt->status <= 299)
         co_return body;
-    co_return APIError::fromStatus(*status, Json::decodeBody<APIErrorBody>(body));
+    co_return APIError::fromStatus(attempt->status, Json::decodeBody<APIErrorBody>(body));
 }
 
 void URLSessionAPIClient::endRequests()
 {
     m_ended = true;
+    m_end->cancel();
     TallowinKit::endWaitingReplies(m_session);
 }
 

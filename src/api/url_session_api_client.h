@@ -14,7 +14,10 @@ class ApplicationInfo;
 class QNetworkAccessManager;
 
 // The HTTP client of the cloud API. Immutable after construction but for a quit's cut-off; any
-// task may call it at once.
+// task may call it at once. A workspace write (WorkspaceWrite) carries its "Idempotency-Key", and
+// one that found no server goes again under it on the injected sleeper for a while
+// (TallowinKit::WriteRetry, a person's window of two minutes) before it fails as its last attempt
+// did.
 class URLSessionAPIClient final : public APIClient
 {
 public:
@@ -26,6 +29,9 @@ public:
                         TallowinKit::Sleeper &sleeper,
                         std::optional<QHash<QByteArray, QByteArray>> devHeaders = std::nullopt,
                         std::chrono::milliseconds timeout = defaultTimeout);
+    ~URLSessionAPIClient() override;
+    URLSessionAPIClient(const URLSessionAPIClient &) = delete;
+    URLSessionAPIClient &operator=(const URLSessionAPIClient &) = delete;
 
     QCoro::Task<APIResult<QByteArray>> send(APIRequest request) override;
     QCoro::Task<APIResult<QByteArray>> getData(QString path, bool retryOnUnauthorized = true,
@@ -34,8 +40,9 @@ public:
 
     const QUrl &baseURL() const { return m_baseURL; }
 
-    // A quit's cut-off: every request still waiting on the session ends as cancelled, and a
-    // request sent from now on ends so at once, so no caller waits on a peer any longer.
+    // A quit's cut-off: every request still waiting on the session (or to be sent again) ends as
+    // cancelled, and a request sent from now on ends so at once, so no caller waits on a peer any
+    // longer.
     void endRequests();
 
     // The API root: the built-in one when `TallowinAPIBaseURL` is unset, the setting when it is
@@ -48,8 +55,17 @@ public:
     static QString readCacheFilePath();
 
 private:
+    // How one attempt ended, beside its result.
+    struct Attempt
+    {
+        int status = 0; // the HTTP status of a whole reply
+        bool foundNoServer = false; // TallowinKit::WriteRetry::foundNoServer
+        bool timedOut = false;
+    };
     QCoro::Task<APIResult<QByteArray>> perform(APIRequest request, bool typed);
-    QCoro::Task<APIResult<QByteArray>> transfer(APIRequest request, bool typed, int *status);
+    // One attempt, and for a workspace write the resends while it finds no server.
+    QCoro::Task<APIResult<QByteArray>> deliver(APIRequest request, bool typed, Attempt *attempt);
+    QCoro::Task<APIResult<QByteArray>> transfer(APIRequest request, bool typed, Attempt *attempt);
 
     const QUrl m_baseURL;
     QNetworkAccessManager &m_session;
@@ -58,4 +74,6 @@ private:
     const std::optional<QHash<QByteArray, QByteArray>> m_devHeaders;
     const std::chrono::milliseconds m_timeout;
     bool m_ended = false;
+    // Cancelled by the cut-off and as the client goes: a wait before a resend ends with it.
+    const TallowinKit::CancellationToken m_end = TallowinKit::Cancellation::create();
 };

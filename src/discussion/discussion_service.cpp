@@ -132,11 +132,12 @@ CursorList DiscussionService::repliesList(const QString &workspaceId, const QStr
             CursorList::Next::DataCursor, CursorList::nextNumber};
 }
 
-QCoro::Task<APIResult<CoordinationEvent>> DiscussionService::postEvent(QString workspaceId,
-                                                                       QJsonObject body)
+QCoro::Task<APIResult<CoordinationEvent>>
+DiscussionService::postEvent(QString workspaceId, QJsonObject body, QString idempotencyKey)
 {
-    const APIRequest request = APIRequest::withJson(
+    APIRequest request = APIRequest::withJson(
         HTTPMethod::Post, workspacePath(workspaceId) + QStringLiteral("/events"), body);
+    request.idempotencyKey = std::move(idempotencyKey);
     co_return co_await m_api.requestData<CoordinationEvent>(request);
 }
 

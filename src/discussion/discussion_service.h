@@ -46,10 +46,9 @@ public:
     // The replies filed under a root message after a cursor, at most `limit`.
     virtual QCoro::Task<APIResult<TallowinKit::EventListResult>>
     fetchReplies(QString workspaceId, QString rootId, qint64 after, int limit) = 0;
-    // Posts a message event; the created event.
-    virtual QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
-                                                                             QJsonObject body)
-        = 0;
+    // Posts a message event under `idempotencyKey` (empty: one of its own); the created event.
+    virtual QCoro::Task<APIResult<TallowinKit::CoordinationEvent>>
+    postEvent(QString workspaceId, QJsonObject body, QString idempotencyKey) = 0;
     // Stores a file as an "artifact" object; the name travels as a query value.
     virtual QCoro::Task<APIResult<ArtifactRef>>
     uploadAttachment(QString workspaceId, QByteArray data, QString filename, QString mime) = 0;
@@ -91,8 +90,8 @@ public:
     static NewestEventsList newestEventsList(const QString &workspaceId,
                                              const DiscussionMode &mode);
     static CursorList repliesList(const QString &workspaceId, const QString &rootId);
-    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
-                                                                     QJsonObject body) override;
+    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>>
+    postEvent(QString workspaceId, QJsonObject body, QString idempotencyKey) override;
     QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QString workspaceId, QByteArray data,
                                                          QString filename, QString mime) override;
 

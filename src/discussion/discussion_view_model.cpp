@@ -290,13 +290,18 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
     QPointer<DiscussionViewModel> self(this);
     HumanSendLedger &ledger = neighbours.sendLedger;
     TallowinKit::Clock &clock = m_context.clock;
-    const APIResult<CoordinationEvent> posted = co_await m_service.postEvent(m_workspaceId, body);
+    // A failed post sent again with the same body goes under its first key.
+    const QString key = m_unsent.keyFor(body, m_cursor);
+    const APIResult<CoordinationEvent> posted
+        = co_await m_service.postEvent(m_workspaceId, body, key);
     if (!posted) {
         if (self)
             setSending(false);
         co_return false;
     }
     const CoordinationEvent created = posted.value();
+    if (self)
+        m_unsent.taken(body);
     ledger.record(created.id, created.subject_object_id, finalMentions, clock.now());
     if (!self)
         co_return true;
@@ -438,7 +443,19 @@ void DiscussionViewModel::setEvents(QList<CoordinationEvent> events)
 {
     m_events = std::move(events);
     ++m_eventsVersion;
+    QStringList taken;
+    if (!m_unsent.isEmpty()) {
+        for (const CoordinationEvent &event : std::as_const(m_events)) {
+            if (const std::optional<QString> text = m_unsent.takenIn(event))
+                taken << *text;
+        }
+    }
+    QPointer<DiscussionViewModel> self(this);
     Q_EMIT eventsChanged();
+    for (const QString &text : std::as_const(taken)) {
+        if (self)
+            Q_EMIT unsentPostTaken(text);
+    }
 }
 
 void DiscussionViewModel::setSending(bool sending)

@@ -6,6 +6,7 @@
 #include "event_pages.h"
 #include "poll_wakes.h"
 #include "sender_attribution.h"
+#include "unsent_posts.h"
 
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/duration.h"
@@ -159,6 +160,8 @@ Q_SIGNALS:
     void switchingScopeChanged();
     void rosterCoordinatorIdChanged();
     void hasNewerChanged();
+    // A post that failed shows in the feed all the same: the workspace took it (its text).
+    void unsentPostTaken(const QString &text);
 
 private:
     QCoro::Task<> pollLoop(qint64 generation, TallowinKit::CancellationToken cancellation);
@@ -200,6 +203,7 @@ private:
     qint64 m_eventsVersion = 0;
     QList<DiscussionAgent> m_agents;
     bool m_sending = false;
+    UnsentPosts m_unsent;
     bool m_hasOlder = false;
     bool m_loadingOlder = false;
     bool m_searchingOlder = false;

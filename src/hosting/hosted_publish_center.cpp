@@ -281,7 +281,7 @@ QCoro::Task<> HostedPublishCenter::postReceipt(PublishCoordinator::Outcome outco
         = receiptEventBody(receipt, {ctx.requestEventId, ctx.agentId, ctx.roomScopeId});
     DiscussionServicing &discussions = m_around.discussions();
     // A receipt that cannot be posted leaves the request shown as published.
-    co_await discussions.postEvent(destination.workspaceId, body);
+    co_await discussions.postEvent(destination.workspaceId, body, QString());
 }
 
 void HostedPublishCenter::present(const HostedProjectRequestStamp &stamp, const Context &ctx)

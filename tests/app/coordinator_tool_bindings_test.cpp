@@ -4,6 +4,7 @@
 #include "fault_script.h"
 #include "memory_objects.h"
 #include "relationships.h"
+#include "resend_waits.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -241,11 +242,12 @@ TEST_F(CoordinatorToolBindings, CardMovesAndTheCompletionLadder)
     EXPECT_EQ(verbs(),
               QStringList({"complete", "claim", "unblock", "release", "claim", "complete"}));
 
-    // Offline at the first step (the client's own retry too): the error at once, no claim.
+    // Offline at the first step (the client's resends too): the error, no claim.
     const QString offline = card("Offline");
-    // The network layer sends a dropped request again, once or (on a second kept-alive
-    // connection) twice: every attempt is dropped.
-    cloud->faults().add(Fault::drop().on("POST", taskPath(offline, "complete")).times(8));
+    // Every attempt is dropped: the network layer's own resends, and the client's while its
+    // window lasts.
+    const TestSupport::ResendWaitsPass resends(clock, URLSessionAPIClient::defaultTimeout);
+    cloud->faults().add(Fault::drop().on("POST", taskPath(offline, "complete")).times(1000));
     const QJsonObject dropped = parsed(
         *runTask(DeliveryBindings::updateTask(client.get(), ws, offline, "complete", {}, "coord")));
     EXPECT_TRUE(dropped.value("error").isString());

@@ -74,9 +74,11 @@ public:
             co_return APIError::offline();
         co_return pages(mode, position);
     }
-    QCoro::Task<APIResult<CoordinationEvent>> postEvent(QString, QJsonObject body) override
+    QCoro::Task<APIResult<CoordinationEvent>> postEvent(QString, QJsonObject body,
+                                                        QString key) override
     {
         posted.append(body);
+        postedKeys.append(key);
         if (!postReply)
             co_return APIError::server("boom", "Broken");
         co_return postReply(body);
@@ -94,6 +96,7 @@ public:
     QHash<DiscussionMode, std::chrono::milliseconds> delays;
     QList<Fetch> fetched;
     QList<QJsonObject> posted;
+    QStringList postedKeys;
 
 private:
     TestSupport::ManualClock &m_clock;
@@ -451,6 +454,30 @@ TEST_F(ConversationModel, SendRefusesBlankTextWithoutAttachmentsAndPostsTheBody)
                       {"decision_answer",
                        QJsonObject {{"request_id", "r1"}, {"option_id", "go"}, {"label", "Go"}}}}}};
     EXPECT_EQ(service.posted.first(), expected);
+}
+
+// A post that failed may still have been taken: sent again with the same body it goes under its
+// first key, so the workspace keeps it once; another body, or the same words after the first
+// was taken, goes under a key of its own.
+TEST_F(ConversationModel, AFailedPostSentAgainGoesUnderItsFirstKey)
+{
+    serve({});
+    auto conversation = model(SendScope {});
+    EXPECT_FALSE(*runTask(conversation->send("Ship it", {"codex"}, {})));
+    EXPECT_FALSE(*runTask(conversation->send("Ship it", {"codex"}, {})));
+    EXPECT_FALSE(*runTask(conversation->send("Ship it now", {"codex"}, {})));
+    service.postReply = [](const QJsonObject &) {
+        return APIResult<CoordinationEvent>(event("m", 1, "human.message", "manual"));
+    };
+    EXPECT_TRUE(*runTask(conversation->send("Ship it", {"codex"}, {})));
+    EXPECT_TRUE(*runTask(conversation->send("Ship it", {"codex"}, {})));
+    ASSERT_EQ(service.postedKeys.size(), 5);
+    for (const QString &key : service.postedKeys)
+        EXPECT_FALSE(key.isEmpty());
+    EXPECT_EQ(service.postedKeys[1], service.postedKeys[0]);
+    EXPECT_NE(service.postedKeys[2], service.postedKeys[0]);
+    EXPECT_EQ(service.postedKeys[3], service.postedKeys[0]);
+    EXPECT_NE(service.postedKeys[4], service.postedKeys[0]) << "taken: the same words are new";
 }
 
 struct MentionCase

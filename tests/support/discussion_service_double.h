@@ -45,7 +45,8 @@ public:
     {
         co_return APIError::offline();
     }
-    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString, QJsonObject) override
+    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString, QJsonObject,
+                                                                     QString) override
     {
         co_return APIError::offline();
     }

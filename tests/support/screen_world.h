@@ -180,7 +180,7 @@ struct ScreenWorld
         return {approvals, openQuestions, boardHolds, recipes, boards};
     }
 
-    DraftSender::Services senderServices() { return {prefill, steps, recipes, boards}; }
+    DraftSender::Services senderServices() { return {drafts, prefill, steps, recipes, boards}; }
 
     // A composer over the working agents, the Steps lists, the team library, the first
     // message's and first reply's milestones and the first-run overlays; its Steps editor

@@ -557,7 +557,8 @@ void registerAgentRoutes(LocalCloudServer &server)
 {
     auto routes = std::make_shared<AgentRoutes>(server);
     addWorkspaceRoute(server, "GET", QStringLiteral("/agents"), routes, &AgentRoutes::list);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/agents"), routes, &AgentRoutes::create);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/agents"), routes, &AgentRoutes::create,
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/presence"), routes,
                       &AgentRoutes::presence);
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/agents/{agent}"), routes,
@@ -565,9 +566,9 @@ void registerAgentRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "DELETE", QStringLiteral("/agents/{agent}"), routes,
                       &AgentRoutes::remove);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/roles"), routes,
-                      &AgentRoutes::setRoles);
+                      &AgentRoutes::setRoles, Replays::AcrossRuns);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/presence-command"), routes,
-                      &AgentRoutes::presenceCommand);
+                      &AgentRoutes::presenceCommand, Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/hosts"), routes, &AgentRoutes::hosts);
     addWorkspaceRoute(server, "GET", QStringLiteral("/hosts/{host}/commands"), routes,
                       &AgentRoutes::commands);

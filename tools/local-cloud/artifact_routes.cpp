@@ -126,7 +126,8 @@ QJsonObject addProducedArtifact(CloudState &state, const QString &workspaceId,
 
 void registerArtifactRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "POST", QStringLiteral("/artifacts"), upload, BodyRule::bytes());
+    addWorkspaceRoute(server, "POST", QStringLiteral("/artifacts"), upload, BodyRule::bytes(),
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/artifacts/{object}/content"), content);
 }
 

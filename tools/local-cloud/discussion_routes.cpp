@@ -209,7 +209,8 @@ int clearMessages(CloudState &state, const QString &workspaceId)
 void registerDiscussionRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/discussions"), listDiscussions);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/discussions"), createDiscussion);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/discussions"), createDiscussion, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/discussions/{id}"), renameDiscussion);
     addWorkspaceRoute(server, "DELETE", QStringLiteral("/discussions/{id}"), removeDiscussion);
     addWorkspaceRoute(server, "GET", QStringLiteral("/direct-messages"), listChannels);

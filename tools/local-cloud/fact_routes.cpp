@@ -152,8 +152,10 @@ void registerFactRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts"), listFacts);
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), readFact);
-    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), writeFact);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose);
+    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), writeFact, {},
+                      Replays::AcrossRuns);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose, {},
+                      Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

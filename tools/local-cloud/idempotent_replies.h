@@ -18,11 +18,14 @@ namespace LocalCloud {
 // what the first one did, with no second write. Kept per workspace and caller (a user, or a
 // workspace key), so no one reads another's answers; a key given for another request is refused.
 // Answers below 500 are kept, for a day on the server clock and at most `keptPerWorkspace` of
-// them, the oldest forgotten first. The answers of the routes that create a plain record (a card,
-// an event) are also kept in the state file for `keptAcrossRunsSeconds`, the time an agent's
-// runtime retries a cancelled call in, so a restart between the two makes no second record;
-// the others are of one run, as an answer may hold a secret handed out (a webhook's URL) and the
-// state file holds none in clear. Reach it as state.area<IdempotentReplies>().
+// them, the oldest forgotten first. The answers of the routes that write a plain record (a
+// thread, a card and its moves, an event, an object and its changes, a file, a room and its
+// moves, a relationship, a fact, a diagnosis, an agent, its roles and the asks to start or stop it,
+// a permission request and its decision) are also kept in the state file for
+// `keptAcrossRunsSeconds`, past the time a client sends a write again in (an agent's retry of a
+// cancelled call, a write that found no server), so a restart between the two does it no second
+// time; the others are of one run, as an answer may hold a secret handed out (a webhook's URL) and
+// the state file holds none in clear. Reach it as state.area<IdempotentReplies>().
 class IdempotentReplies
 {
 public:

@@ -310,7 +310,8 @@ void registerObjectRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), createObject, {},
                       Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), showObject);
-    addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), updateObject);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), updateObject, {},
+                      Replays::AcrossRuns);
     addWorkspaceRoute(server, "DELETE", QStringLiteral("/objects/{id}"), removeObject);
 }
 

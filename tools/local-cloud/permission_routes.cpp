@@ -179,8 +179,10 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
 void registerPermissionRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/permission-requests"), listRequests);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests"), ask);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests/{id}/decide"), decide);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests"), ask, {},
+                      Replays::AcrossRuns);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests/{id}/decide"), decide,
+                      {}, Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

@@ -61,7 +61,7 @@ using WorkspaceHandler
 // How long a write's answer under an "Idempotency-Key" is kept (IdempotentReplies).
 enum class Replays {
     ThisRun, // its answer may hold a secret: of one run
-    AcrossRuns, // it creates a plain record: kept in the state file too, for a while
+    AcrossRuns, // it writes a plain record: kept in the state file too, for a while
 };
 
 // Registers `method` on "/api/workspaces/{ws}" + `path` for a user or a workspace key. A caller
@@ -73,13 +73,16 @@ void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const
 // The same for a member function of a routes object the route keeps alive.
 template<typename Routes, typename Member>
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
-                       std::shared_ptr<Routes> routes, Member member)
+                       std::shared_ptr<Routes> routes, Member member,
+                       Replays replays = Replays::ThisRun)
 {
-    addWorkspaceRoute(server, method, path,
-                      [routes, member](CloudState &, const HttpRequest &request,
-                                       const Caller &caller, const Workspace &workspace) {
-                          return std::invoke(member, *routes, request, caller, workspace);
-                      });
+    addWorkspaceRoute(
+        server, method, path,
+        [routes, member](CloudState &, const HttpRequest &request, const Caller &caller,
+                         const Workspace &workspace) {
+            return std::invoke(member, *routes, request, caller, workspace);
+        },
+        {}, replays);
 }
 
 } // namespace LocalCloud

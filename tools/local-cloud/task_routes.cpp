@@ -97,7 +97,8 @@ void registerTaskRoutes(LocalCloudServer &server)
         cloud.area<TaskBoard>().sweepExpiredLeases(cloud, workspaceId);
     });
     addWorkspaceRoute(server, "GET", QStringLiteral("/tasks"), listTasks);
-    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks/{task}/{verb}"), act);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks/{task}/{verb}"), act, {},
+                      Replays::AcrossRuns);
 }
 
 } // namespace LocalCloud

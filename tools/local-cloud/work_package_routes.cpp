@@ -347,7 +347,7 @@ void registerWorkPackageRoutes(LocalCloudServer &server)
 {
     auto routes = std::make_shared<WorkPackageRoutes>(server);
     addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages"), routes,
-                      &WorkPackageRoutes::create);
+                      &WorkPackageRoutes::create, Replays::AcrossRuns);
     addWorkspaceRoute(server, "GET", QStringLiteral("/work-packages"), routes,
                       &WorkPackageRoutes::list);
     addWorkspaceRoute(server, "GET", QStringLiteral("/work-packages/{room}"), routes,
@@ -355,7 +355,7 @@ void registerWorkPackageRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/work-packages/{room}"), routes,
                       &WorkPackageRoutes::update);
     addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/advance"), routes,
-                      &WorkPackageRoutes::advance);
+                      &WorkPackageRoutes::advance, Replays::AcrossRuns);
     addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/link-code"), routes,
                       &WorkPackageRoutes::linkCode);
 }

@@ -4,6 +4,7 @@
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/text_rules.h"
 #include "tallowin_kit/url_encoding.h"
+#include "tallowin_kit/write_retry.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -140,18 +141,31 @@ void CloudCalls::sendBytes(const QByteArray &method, const QString &path, const 
     url.setPath(url.path(QUrl::FullyEncoded) + fullPath, QUrl::TolerantMode);
     if (!query.isEmpty())
         url.setQuery(query);
-    QNetworkRequest request(url);
+    auto outgoing = std::make_shared<Outgoing>(
+        Outgoing {QNetworkRequest(url), method, {}, call, std::move(done), {}});
+    QNetworkRequest &request = outgoing->request;
     request.setRawHeader("Authorization", "Bearer " + m_settings.apiKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(0); // the deadline below times the whole call
     TallowinKit::refuseRedirects(request);
-    if (call && !call->idempotencyKey.isEmpty() && method != "GET")
-        request.setRawHeader(
-            "Idempotency-Key",
-            (call->idempotencyKey + QLatin1Char('.') + QString::number(++call->requests)).toUtf8());
+    // Every write names its key, so its resends (and a retry of its call) are done once.
+    if (method != "GET") {
+        const QString key = call && !call->idempotencyKey.isEmpty()
+            ? call->idempotencyKey + QLatin1Char('.') + QString::number(++call->requests)
+            : TallowinKit::WriteRetry::newKey();
+        request.setRawHeader(TallowinKit::WriteRetry::keyHeader, key.toUtf8());
+    }
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = m_network.sendCustomRequest(request, method, bytes);
+    outgoing->bytes = bytes;
+    transmit(std::move(outgoing));
+}
+
+void CloudCalls::transmit(std::shared_ptr<Outgoing> outgoing)
+{
+    const std::shared_ptr<Call> &call = outgoing->call;
+    QNetworkReply *reply
+        = m_network.sendCustomRequest(outgoing->request, outgoing->method, outgoing->bytes);
     ++m_outstanding;
     const std::shared_ptr<TallowinKit::CollectedBody> collected = TallowinKit::collectBody(reply);
     auto timedOut = std::make_shared<bool>(false);
@@ -170,13 +184,34 @@ void CloudCalls::sendBytes(const QByteArray &method, const QString &path, const 
         });
     }
     connect(reply, &QNetworkReply::finished, this,
-            [this, call, reply, collected, timedOut, stopDeadline, done = std::move(done)] {
+            [this, outgoing, reply, collected, timedOut, stopDeadline] {
                 --m_outstanding;
                 stopDeadline->cancel();
                 reply->deleteLater();
+                const std::shared_ptr<Call> &call = outgoing->call;
                 if (call)
                     call->waiting.removeAll(reply);
+                // A write that found no server goes again under its key, for a while.
+                if (outgoing->method != "GET"
+                    && TallowinKit::WriteRetry::foundNoServer(
+                        TallowinKit::endingError(reply, *collected), *timedOut)) {
+                    if (const std::optional<TallowinKit::Milliseconds> wait
+                        = outgoing->retry.waitAfterFailure(
+                            *timedOut ? callDeadline : TallowinKit::Milliseconds {0})) {
+                        resendAfter(outgoing, *wait);
+                        return;
+                    }
+                }
                 const Scope scope(*this, call);
-                done(replyOf(reply, *timedOut, *collected));
+                outgoing->done(replyOf(reply, *timedOut, *collected));
             });
+}
+
+QCoro::Task<> CloudCalls::resendAfter(std::shared_ptr<Outgoing> outgoing,
+                                      TallowinKit::Milliseconds wait)
+{
+    QPointer<CloudCalls> self(this);
+    co_await m_sleeper.sleep(wait);
+    if (self)
+        self->transmit(std::move(outgoing));
 }

@@ -3,8 +3,10 @@
 #include "runtime_settings.h"
 
 #include "tallowin_kit/clock.h"
+#include "tallowin_kit/write_retry.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -22,7 +24,10 @@
 // The cloud API as the tools call it: one request under "/api/workspaces/<workspace>" with the
 // workspace key, answered with the envelope's data or the error the server gave. Calls run side
 // by side, each with its own deadline; none follows a redirect, so the key stays with the
-// configured origin.
+// configured origin. Every request but a GET is a write: it carries an "Idempotency-Key" and,
+// when it finds no server, goes again under it for a while (TallowinKit::WriteRetry), so a
+// stand-in restarted or stalled between a tool's call and its answer loses none and does none
+// twice.
 class CloudCalls : public QObject
 {
 public:
@@ -44,8 +49,9 @@ public:
         bool cancelled = false;
         bool sent = false; // a request of the call has left, or is leaving, for the workspace
         QList<QPointer<QNetworkReply>> waiting;
-        // Set for a call that creates: each request but a GET carries it as "Idempotency-Key",
-        // numbered in the order the call sends them, so a retry's requests name the same keys.
+        // Set for a call that writes: each request but a GET carries it as "Idempotency-Key",
+        // numbered in the order the call sends them, so a retry's requests name the same keys
+        // (a write sent outside a call names a fresh key of its own).
         QString idempotencyKey;
         int requests = 0;
     };
@@ -67,7 +73,8 @@ public:
     // them had left, so nothing reached the workspace.
     static bool cancel(Call &call);
 
-    // How long one call may take, from sending to the last byte of its reply.
+    // How long one request may take, from sending to the last byte of its reply (each resend of a
+    // write as long again).
     static constexpr std::chrono::milliseconds callDeadline {30'000};
 
     CloudCalls(RuntimeSettings settings, TallowinKit::Sleeper &sleeper, QObject *parent = nullptr);
@@ -85,6 +92,19 @@ public:
                    const QByteArray &bytes, const QString &contentType, Done done);
 
 private:
+    // One request, kept for its resends.
+    struct Outgoing
+    {
+        QNetworkRequest request;
+        QByteArray method;
+        QByteArray bytes;
+        std::shared_ptr<Call> call;
+        Done done;
+        TallowinKit::WriteRetry retry;
+    };
+    void transmit(std::shared_ptr<Outgoing> outgoing);
+    QCoro::Task<> resendAfter(std::shared_ptr<Outgoing> outgoing, TallowinKit::Milliseconds wait);
+
     RuntimeSettings m_settings;
     TallowinKit::Sleeper &m_sleeper;
     QNetworkAccessManager m_network;

@@ -94,7 +94,7 @@ void McpServer::serve(const JsonRpc::Message &message)
         }
         const QByteArray key = idKey(message.id);
         auto call = std::make_shared<CloudCalls::Call>();
-        if (m_tools.creates(name))
+        if (m_tools.writes(name))
             call->idempotencyKey = m_retryKeys.begin(name, arguments.toObject());
         // A second call under an id still out is served, but only the first can be cancelled.
         if (!m_calls.contains(key))

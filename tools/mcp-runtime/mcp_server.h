@@ -16,7 +16,7 @@
 // ping. A malformed line, an unknown method or an unknown tool gets a JSON-RPC error and the
 // server goes on, and so do arguments the tool's schema does not take. A call named by
 // "notifications/cancelled" is never answered, as MCP asks; when none of its requests has left
-// for the workspace yet it is stopped, else it runs on, and a call that creates leaves its
+// for the workspace yet it is stopped, else it runs on, and a call that writes leaves its
 // idempotency key to the agent's retry (`RetryKeys`).
 class McpServer
 {

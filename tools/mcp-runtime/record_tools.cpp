@@ -254,7 +254,17 @@ struct Wakes
     static void next(CloudCalls &cloud, std::shared_ptr<Wakes> wakes, Done done)
     {
         if (wakes->answers.size() == wakes->agents.size()) {
-            done(succeeded(QJsonObject {{QStringLiteral("woken"), wakes->answers}}));
+            // A call that woke no one failed, whatever each ask met.
+            QStringList failures;
+            for (const QJsonValue &answer : std::as_const(wakes->answers)) {
+                if (answer[QLatin1String("error")].isString())
+                    failures << answer[QLatin1String("agent_id")].toString() + QStringLiteral(": ")
+                            + answer[QLatin1String("error")].toString();
+            }
+            if (failures.size() == wakes->answers.size())
+                done(failed(QStringLiteral("No agent was woken. ") + failures.join(u"; ")));
+            else
+                done(succeeded(QJsonObject {{QStringLiteral("woken"), wakes->answers}}));
             return;
         }
         const QString agent = wakes->agents.at(wakes->answers.size());
@@ -362,8 +372,7 @@ QList<WorkspaceTools::Tool> recordTools()
                                          "blamed_stage, task_id)."))}},
          {QStringLiteral("title")},
          true,
-         saveMemory,
-         true},
+         saveMemory},
         {QStringLiteral("tallowin_create_artifact"),
          QStringLiteral("Make a file in the workspace (a report, a page, a result worth reading "
                         "later); attach it to your room's card with "
@@ -375,8 +384,7 @@ QList<WorkspaceTools::Tool> recordTools()
            stringProperty(QStringLiteral("Default: by the name's extension."))}},
          {QStringLiteral("filename"), QStringLiteral("content")},
          true,
-         createArtifact,
-         true},
+         createArtifact},
         {QStringLiteral("tallowin_record_decision"),
          QStringLiteral("Record a binding decision, with its rationale, where you work; "
                         "supersedes names an earlier decision it replaces."),
@@ -388,8 +396,7 @@ QList<WorkspaceTools::Tool> recordTools()
            stringProperty(QStringLiteral("The discussion it was taken in."))}},
          {QStringLiteral("title")},
          true,
-         recordDecision,
-         true},
+         recordDecision},
         {QStringLiteral("tallowin_attach_to_work_package"),
          QStringLiteral("Link a card or a file to a room: edgeType \"contains\" for a card, "
                         "\"produced\" for a file (metadata.task_id puts it on its card)."),
@@ -474,8 +481,7 @@ QList<WorkspaceTools::Tool> recordTools()
            stringProperty(QStringLiteral("The room it is a part of."))}},
          {QStringLiteral("objective")},
          true,
-         createWorkPackage,
-         true},
+         createWorkPackage},
         {QStringLiteral("tallowin_advance_work_package"),
          QStringLiteral("Move a room on: its status (active, blocked, shipped, abandoned) or "
                         "phase."),

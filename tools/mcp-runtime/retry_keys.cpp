@@ -1,5 +1,7 @@
 #include "retry_keys.h"
 
+#include "tallowin_kit/write_retry.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -114,7 +115,7 @@ void RetryKeys::remember()
 
 QString RetryKeys::defaultNewKey()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return TallowinKit::WriteRetry::newKey();
 }
 
 QString RetryKeys::callDigest(const QString &tool, const QJsonObject &arguments)

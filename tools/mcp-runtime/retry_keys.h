@@ -12,7 +12,7 @@
 #include <optional>
 
 // Where the keys of cancelled calls wait for the agent's next runtime (its session restarted
-// between a cancelled create and the agent's retry): a file of the runtime folder, owner only,
+// between a cancelled write and the agent's retry): a file of the runtime folder, owner only,
 // named after the workspace and the agent. It holds each call's digest, its key and when it was
 // cancelled, never the call's arguments.
 class RetryKeyFile
@@ -38,14 +38,15 @@ private:
     QString m_path;
 };
 
-// The idempotency keys of the calls that create (a card, an event). A call the agent cancelled
-// after its request had left may have acted in the workspace, and the agent, never answered, will
-// likely send it again as a new request of its own: a call of the same tool with the same arguments
-// within `window` of that cancellation takes the cancelled call's key, so the workspace answers
-// what it did the first time instead of doing it twice. Every other call has a key of its own, and
-// a call that is answered ends its key's reuse: the agent knows what it did, and a repeat is meant.
-// Bounded to `kept` cancelled calls, the oldest forgotten first. With a file, the cancelled calls
-// outlive this runtime: the agent's next one reads them (within the window, on the wall clock).
+// The idempotency keys of the calls that write (a card, its moves, an event). A call the agent
+// cancelled after its request had left may have acted in the workspace, and the agent, never
+// answered, will likely send it again as a new request of its own: a call of the same tool with the
+// same arguments within `window` of that cancellation takes the cancelled call's key, so the
+// workspace answers what it did the first time instead of doing it twice. Every other call has a
+// key of its own, and a call that is answered ends its key's reuse: the agent knows what it did,
+// and a repeat is meant. Bounded to `kept` cancelled calls, the oldest forgotten first. With a
+// file, the cancelled calls outlive this runtime: the agent's next one reads them (within the
+// window, on the wall clock).
 class RetryKeys
 {
 public:

@@ -111,9 +111,7 @@ struct WorkspaceTools::Tool
     QString description;
     QJsonObject properties;
     QStringList required;
+    // Its calls change the workspace: its requests carry the call's idempotency key.
     bool writes = false;
     ToolParts::Handler run;
-    // Each call makes something new (a card, an event), so a call sent twice makes two: its
-    // requests carry an idempotency key. The card moves are steps the board checks instead.
-    bool creates = false;
 };

@@ -289,8 +289,7 @@ const QList<WorkspaceTools::Tool> &tools()
            stringProperty(QStringLiteral("The discussion or room the event belongs to."))}},
          {QStringLiteral("text")},
          true,
-         publishEvent,
-         true},
+         publishEvent},
         {QStringLiteral("tallowin_create_task"),
          QStringLiteral("Create a card on the board of your room."),
          {{QStringLiteral("title"), stringProperty(QStringLiteral("The card's title."))},
@@ -304,8 +303,7 @@ const QList<WorkspaceTools::Tool> &tools()
            integerProperty(QStringLiteral("The board's Steps step this card serves."))}},
          {QStringLiteral("title")},
          true,
-         createTask,
-         true},
+         createTask},
         {QStringLiteral("tallowin_claim_task"),
          QStringLiteral("Claim a ready card: it becomes yours under a lease."),
          withCard({{QStringLiteral("leaseSeconds"),
@@ -463,10 +461,20 @@ bool WorkspaceTools::serves(const QString &name) const
     return tool && (!tool->writes || m_cloud.settings().fullAccess);
 }
 
-bool WorkspaceTools::creates(const QString &name) const
+bool WorkspaceTools::writes(const QString &name) const
 {
     const Tool *tool = toolNamed(name);
-    return tool && tool->creates;
+    return tool && tool->writes;
+}
+
+QStringList WorkspaceTools::writingTools()
+{
+    QStringList names;
+    for (const Tool &tool : tools()) {
+        if (tool.writes)
+            names.append(tool.name);
+    }
+    return names;
 }
 
 std::optional<QString> WorkspaceTools::argumentsRefusal(const QString &name,

@@ -28,8 +28,11 @@ public:
     // the tools that read.
     QJsonArray list() const;
     bool serves(const QString &name) const;
-    // Whether each call of the tool makes something new in the workspace.
-    bool creates(const QString &name) const;
+    // Whether the tool's calls change the workspace (a card, its moves, an event): each carries
+    // an idempotency key, and its requests go again under it when they find no server.
+    bool writes(const QString &name) const;
+    // The tools that write, in the table's order.
+    static QStringList writingTools();
     // What is wrong with `arguments` by the tool's own schema (`SchemaCheck`): a member it does
     // not take, one it requires left out, a value (or a list's item) of another type than its
     // property's; none when they fit.

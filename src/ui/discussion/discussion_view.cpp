@@ -252,6 +252,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     });
     connect(sender, &DraftSender::attachmentsReturned, m_composer.get(),
             &ComposerViewModel::restoreAttachments);
+    connect(sender, &DraftSender::failureChanged, this, &DiscussionView::refreshBanner);
     connect(screen, &DiscussionScreenController::stateChanged, this, [this] {
         syncRoster();
         refresh();
@@ -566,8 +567,11 @@ void DiscussionView::refreshStaffing()
 void DiscussionView::refreshBanner()
 {
     const DiscussionScreenScope &scope = m_controller->scope();
-    auto shows = std::make_tuple(scope.name(), scope.coordinatorAgent(),
-                                 m_controller->drafts().generalMentionWarning());
+    // A post that failed says so over the text it left; else the Lobby's caution on mentions.
+    std::optional<QString> warning = m_controller->sender().failure();
+    if (!warning)
+        warning = m_controller->drafts().generalMentionWarning();
+    auto shows = std::make_tuple(scope.name(), scope.coordinatorAgent(), warning);
     if (m_bannerShows == shows)
         return;
     // A mention typed or sent only brings the caution in or out.

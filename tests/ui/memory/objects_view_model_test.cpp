@@ -5,6 +5,7 @@
 #include "fault_script.h"
 #include "memory_objects.h"
 #include "relationships.h"
+#include "resend_waits.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/memory/models/object_rows_model.h"
@@ -347,9 +348,10 @@ TEST_F(ObjectsModelTest, AFailedSaveKeepsItsTextAndOfflineTurnsSavingOff)
     EXPECT_EQ(runTask(model.saveManual("note", "T", "B", "manual")).value_or(QString("hung")),
               std::nullopt);
     EXPECT_TRUE(model.saveError()->startsWith("Disk full. (ref: "));
-    // The network layer sends a dropped request again, once or (on a second kept-alive
-    // connection) twice: every attempt is dropped.
-    cloud->faults().add(Fault::drop().on("POST", "/api/workspaces/" + ws + "/objects").times(8));
+    // Every attempt is dropped: the network layer's own resends, and the client's while its
+    // window lasts.
+    const TestSupport::ResendWaitsPass resends(clock, URLSessionAPIClient::defaultTimeout);
+    cloud->faults().add(Fault::drop().on("POST", "/api/workspaces/" + ws + "/objects").times(1000));
     EXPECT_EQ(runTask(model.saveManual("note", "T", "B", "manual")).value_or(QString("hung")),
               std::nullopt);
     EXPECT_EQ(model.saveError(), "Saving needs a connection. You're offline.");

@@ -24,7 +24,8 @@ DiscussionScreenController::DiscussionScreenController(DiscussionScreenServices 
                    m_services.recipes, m_services.boards, m_services.onBlockedCardAction},
                   m_scope, m_timeline, m_drafts)
     , m_steps(m_services.steps, m_services.clock, m_scope)
-    , m_sender({m_services.prefill, m_services.steps, m_services.recipes, m_services.boards},
+    , m_sender({m_services.drafts, m_services.prefill, m_services.steps, m_services.recipes,
+                m_services.boards},
                m_scope, m_drafts, m_decisions)
     , m_work({m_services.clock, m_services.boardHolds, m_services.pauses, m_services.working,
               m_services.thinking, m_services.attention, m_services.activity,

@@ -226,8 +226,11 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
 
     QPointer<DiscussionThreadViewModel> self(this);
     WorkflowRecipeStore *steps = &m_services.steps;
+    const QString key = m_unsent.keyFor(body);
     const APIResult<CoordinationEvent> created
-        = co_await m_services.service.postEvent(m_workspaceId, body);
+        = co_await m_services.service.postEvent(m_workspaceId, body, key);
+    if (self && created)
+        m_unsent.taken(body);
     if (!created) {
         if (armed)
             steps->restoreArm(scope, previousSteps);

@@ -5,6 +5,7 @@
 #include "discussion/conversation_message.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/poll_wakes.h"
+#include "discussion/unsent_posts.h"
 #include "foundation/hook.h"
 
 #include "api/api_client.h"
@@ -112,6 +113,7 @@ private:
     std::optional<QString> m_filingRoomID;
     bool m_loading = true;
     bool m_sending = false;
+    UnsentPosts m_unsent;
     qint64 m_cursor = 0;
     QSet<QString> m_seen;
     TallowinKit::CancellationToken m_pollTask;

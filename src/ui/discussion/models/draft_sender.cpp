@@ -61,10 +61,20 @@ QSet<QString> DraftSender::roomTeamIds() const
     return m_services.recipes.roomTeamAgentIds(roomID);
 }
 
+std::optional<QString> DraftSender::failure() const
+{
+    if (!m_failed || m_failed->first != m_scope.key() || m_failed->second != m_drafts.draft())
+        return std::nullopt;
+    return notSentText;
+}
+
 void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
 {
     m_scope.handOver(true);
     const QString text = m_drafts.draft();
+    QObject::disconnect(m_failedWatch);
+    if (std::exchange(m_failed, std::nullopt))
+        Q_EMIT failureChanged();
 
     std::optional<DecisionAnswer> answer;
     const std::optional<QString> armed = m_drafts.armedAnswer();
@@ -98,20 +108,28 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
     if (armedSteps)
         steps->arm(*armedSteps, stepsScope);
 
-    m_drafts.setDraft(QString());
-
     // The post ends even when the screen goes meanwhile.
     QPointer<DraftSender> self(this);
     ComposerPrefill *prefill = &m_services.prefill;
+    ComposerDraftStore *store = &m_services.drafts;
     const QString workspace = m_scope.workspaceId();
     const QString key = m_scope.key();
     [](QPointer<DraftSender> self, DiscussionViewModel *model, ComposerPrefill *prefill,
-       WorkflowRecipeStore *steps, QString workspace, QString key, QString text,
-       QStringList mentions, QList<ArtifactRef> attachments, std::optional<DecisionAnswer> answer,
-       bool armedSteps, QString stepsScope,
+       ComposerDraftStore *store, WorkflowRecipeStore *steps, QString workspace, QString key,
+       QString text, QStringList mentions, QList<ArtifactRef> attachments,
+       std::optional<DecisionAnswer> answer, bool armedSteps, QString stepsScope,
        std::optional<QString> previousSteps) -> QCoro::Task<> {
         QPointer<DiscussionViewModel> alive(model);
         const bool ok = co_await model->send(text, mentions, attachments, answer);
+        if (ok) {
+            // Taken: the draft empties, unless the person has written something else since.
+            if (self && self->m_scope.workspaceId() == workspace && self->m_scope.key() == key) {
+                if (self->m_drafts.draft() == text)
+                    self->m_drafts.setDraft(QString());
+            } else if (store->draft(workspace, key) == text) {
+                store->write(workspace, key, QString());
+            }
+        }
         if (ok && answer) {
             prefill->disarm(workspace, key);
             if (self)
@@ -120,15 +138,38 @@ void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
         if (!ok) {
             if (armedSteps)
                 steps->restoreArm(stepsScope, previousSteps);
-            if (self) {
-                self->m_drafts.setDraft(text);
-                if (!attachments.isEmpty())
-                    Q_EMIT self->attachmentsReturned(attachments);
+            // Refused while another was on its way, the draft was not posted: nothing failed.
+            if (self && alive && !alive->sending()) {
+                self->m_failed = std::pair(key, text);
+                QObject::disconnect(self->m_failedWatch);
+                self->m_failedWatch = QObject::connect(
+                    alive, &DiscussionViewModel::unsentPostTaken, self,
+                    [self = self.data(), workspace, key, text](const QString &taken) {
+                        if (taken == text.trimmed())
+                            self->takenAfterAll(workspace, key, text);
+                    });
+                Q_EMIT self->failureChanged();
             }
+            if (self && !attachments.isEmpty())
+                Q_EMIT self->attachmentsReturned(attachments);
         }
-        Q_UNUSED(alive)
-    }(self, model, prefill, steps, workspace, key, text, mentions, attachments, answer,
+    }(self, model, prefill, store, steps, workspace, key, text, mentions, attachments, answer,
                                              armedSteps.has_value(), stepsScope, previousSteps);
+}
+
+void DraftSender::takenAfterAll(const QString &workspace, const QString &key, const QString &text)
+{
+    QObject::disconnect(m_failedWatch);
+    if (m_scope.workspaceId() == workspace && m_scope.key() == key) {
+        if (m_drafts.draft() == text)
+            m_drafts.setDraft(QString());
+    } else if (m_services.drafts.draft(workspace, key) == text) {
+        m_services.drafts.write(workspace, key, QString());
+    }
+    if (m_failed && *m_failed == std::pair(key, text)) {
+        m_failed.reset();
+        Q_EMIT failureChanged();
+    }
 }
 
 void DraftSender::resendMessage(const DiscussionMessage &message)
