@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
-#include <QVariantAnimation>
-#include <QVBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
