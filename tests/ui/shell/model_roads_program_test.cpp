@@ -50,6 +50,7 @@
 #include "replies.h"
 #include "roster.h"
 #include "roster_agents.h"
+#include "screenshots.h"
 #include "sidebar_rooms.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -512,9 +513,13 @@ TEST_P(PausesOverRoads, APauseStaysInTheWorkspaceItWasMadeIn)
     case ModelRoad::WorkspaceSwitch:
         ASSERT_TRUE(waitUntil([&] { return selected() == quay; }));
         EXPECT_TRUE(readsPaused(ada, false)) << "Quay's Ada is not paused";
+        TestSupport::saveShot(TestSupport::grabAsPainted(app->openLobby()),
+                              QStringLiteral("pause-other-workspace-not-paused"));
         ASSERT_TRUE(TestSupport::runTask(context().useCases().workspaceSwitch.switchTo(ws), 30s));
         EXPECT_TRUE(waitUntil([&] { return pauses.isPaused(ada); }));
         EXPECT_TRUE(readsPaused(ada, true)) << "back, Ada is paused";
+        TestSupport::saveShot(TestSupport::grabAsPainted(app->openLobby()),
+                              QStringLiteral("pause-first-workspace-paused-again"));
         break;
     case ModelRoad::SignOut:
         ASSERT_TRUE(TestSupport::runTask(session.signIn(), 30s));
