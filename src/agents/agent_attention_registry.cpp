@@ -5,11 +5,51 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
 const QString pausedKey = QStringLiteral("paused");
-constexpr int pausedSchemaVersion = 1;
+// 1: one list of agent ids, made in whichever workspace was open. 2: a list per workspace id.
+constexpr int unplacedSchemaVersion = 1;
+constexpr int pausedSchemaVersion = 2;
+
+QSet<QString> pausedIds(const QJsonValue &ids)
+{
+    QSet<QString> paused;
+    for (const QJsonValue &id : ids.toArray()) {
+        const QString agent = canonicalAgentID(id.toString().trimmed());
+        if (!agent.isEmpty())
+            paused.insert(agent);
+    }
+    return paused;
+}
+
+struct PausesFile
+{
+    QHash<QString, QSet<QString>> byWorkspace;
+    // The earlier shape's, of no workspace.
+    QSet<QString> unplaced;
+};
+
+PausesFile readPauses(const QString &file)
+{
+    PausesFile kept;
+    const auto contents = SnapshotFile::read(file, pausedKey);
+    if (!contents)
+        return kept;
+    if (contents->schemaVersion == unplacedSchemaVersion && contents->payload.isArray()) {
+        kept.unplaced = pausedIds(contents->payload);
+    } else if (contents->schemaVersion == pausedSchemaVersion && contents->payload.isObject()) {
+        const QJsonObject workspaces = contents->payload.toObject();
+        for (auto it = workspaces.begin(); it != workspaces.end(); ++it) {
+            QSet<QString> paused = pausedIds(it.value());
+            if (!it.key().isEmpty() && !paused.isEmpty())
+                kept.byWorkspace.insert(it.key(), std::move(paused));
+        }
+    }
+    return kept;
+}
 
 } // namespace
 
@@ -70,28 +110,59 @@ std::optional<TerminalAttention::Need> AgentAttentionRegistry::need(const QStrin
 AgentPauseRegistry::AgentPauseRegistry(QString file, QObject *parent)
     : QObject(parent)
     , m_file(std::move(file))
+{ }
+
+void AgentPauseRegistry::bindWorkspace(const std::optional<QString> &workspaceId)
 {
-    const auto contents = SnapshotFile::read(*m_file, pausedKey);
-    if (!contents || contents->schemaVersion != pausedSchemaVersion)
+    if (workspaceId == m_workspaceId)
         return;
-    for (const QJsonValue &id : contents->payload.toArray()) {
-        const QString agent = canonicalAgentID(id.toString().trimmed());
-        if (!agent.isEmpty())
-            m_paused.insert(agent);
+    m_workspaceId = workspaceId;
+    if (!workspaceId || workspaceId->isEmpty() || !m_file || m_file->isEmpty()) {
+        hold({});
+        return;
     }
+    const PausesFile kept = readPauses(*m_file);
+    hold(kept.byWorkspace.value(*workspaceId, kept.unplaced));
+    // The earlier shape, moved once: its pauses were made in the workspace the run comes back to.
+    if (!kept.unplaced.isEmpty())
+        save();
+}
+
+void AgentPauseRegistry::letGo()
+{
+    m_workspaceId.reset();
+    hold({});
+}
+
+void AgentPauseRegistry::hold(QSet<QString> paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = std::move(paused);
+    Q_EMIT changed();
 }
 
 void AgentPauseRegistry::save() const
 {
-    if (!m_file || m_file->isEmpty())
+    if (!m_file || m_file->isEmpty() || !m_workspaceId || m_workspaceId->isEmpty())
         return;
-    if (m_paused.isEmpty()) {
+    // The other workspaces' pauses as the file keeps them; the earlier shape's are this one's.
+    QHash<QString, QSet<QString>> byWorkspace = readPauses(*m_file).byWorkspace;
+    if (m_paused.isEmpty())
+        byWorkspace.remove(*m_workspaceId);
+    else
+        byWorkspace.insert(*m_workspaceId, m_paused);
+    if (byWorkspace.isEmpty()) {
         QFile::remove(*m_file);
         return;
     }
-    QStringList ids(m_paused.cbegin(), m_paused.cend());
-    ids.sort();
-    SnapshotFile::write(*m_file, pausedSchemaVersion, pausedKey, QJsonArray::fromStringList(ids),
+    QJsonObject payload;
+    for (auto it = byWorkspace.cbegin(); it != byWorkspace.cend(); ++it) {
+        QStringList ids(it->cbegin(), it->cend());
+        ids.sort();
+        payload.insert(it.key(), QJsonArray::fromStringList(ids));
+    }
+    SnapshotFile::write(*m_file, pausedSchemaVersion, pausedKey, payload,
                         SnapshotFile::Privacy::OwnerOnly);
 }
 

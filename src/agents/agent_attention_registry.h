@@ -33,17 +33,30 @@ private:
     QHash<QString, Need> m_needs; // by pane id
 };
 
-// The agents the human paused, by canonical agent id. Main thread.
+// The agents the human paused in the workspace bound (`bindWorkspace`), by canonical agent id.
+// A pause belongs to the workspace it was made in: another workspace's agent of the same id is
+// not paused by it. Main thread.
 class AgentPauseRegistry : public QObject
 {
     Q_OBJECT
 public:
     // Kept in memory only.
     using QObject::QObject;
-    // Kept in `file` too, and read from it now: a pause outlives the program's end, and only
-    // the person's Resume ends it. The file (private to the user) is deleted when nobody is
-    // paused; one that does not read holds nobody.
+    // Kept in `file` too, every workspace's under its id: a pause outlives the program's end and
+    // a visit to another workspace, and only the person's Resume ends it. The file (private to
+    // the user) is deleted when nobody is paused; one that does not read holds nobody. A file of
+    // the earlier shape (one list, no workspace) is taken as the first bound workspace's and
+    // written again in the new shape.
     explicit AgentPauseRegistry(QString file, QObject *parent = nullptr);
+
+    // Holds the pauses made in `workspaceId` (read from the file), none when nullopt; notifies
+    // when the set changed. Binding the workspace already bound changes nothing.
+    void bindWorkspace(const std::optional<QString> &workspaceId);
+    // Lets go of the pauses held, for a road that drops the workspace's models: what the file
+    // keeps stays, for the workspace's next binding. Notifies when the set changed; no agent
+    // reads as resumed.
+    void letGo();
+    const std::optional<QString> &workspaceId() const { return m_workspaceId; }
 
     // Notifies only when the set changed.
     void setPaused(const QString &agentId, bool paused);
@@ -58,8 +71,10 @@ Q_SIGNALS:
     void resumed(const QString &agentId);
 
 private:
+    void hold(QSet<QString> paused);
     void save() const;
 
     std::optional<QString> m_file;
+    std::optional<QString> m_workspaceId;
     QSet<QString> m_paused;
 };

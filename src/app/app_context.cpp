@@ -363,6 +363,14 @@ void AppContext::wireAreas()
     // not only the start-up's.
     QObject::connect(&m_realtime->roster(), &WorkspaceRosterStore::synced, this,
                      [this] { setLastSyncedAt(m_clock.now()); });
+    // A pause is the workspace's it was made in: every road that drops the workspace's models
+    // lets go of the pauses held, and the workspace bound next holds its own (`bindWorkspace`).
+    AgentPauseRegistry *pauses = &m_terminals->pauses;
+    QObject::connect(&m_shell->screenRelease, &ScreenRelease::lettingGo, this,
+                     [pauses](ModelRoad road) {
+                         if (modelRoad(road).reach == ModelRoadReach::Workspace)
+                             pauses->letGo();
+                     });
 
     // The memory area cannot reach the hub: each change and reload of the decision profile is
     // announced here, for its publishing and the client-state push.
@@ -522,6 +530,7 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         m_realtime->followWorkspace(std::nullopt);
         m_conversations->approvals.unbind();
         bindRooms(std::nullopt);
+        m_terminals->pauses.bindWorkspace(std::nullopt);
         m_conversations->namings.configure(nullptr, std::nullopt);
         m_terminals->recycler.reset();
         return;
@@ -529,9 +538,13 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     // A workspace the list selects again while a reset runs starts nothing.
     if (m_workspaceWorkHeld)
         return;
-    if (m_workspaceGraph && m_workspaceGraph->workspaceId() == *workspaceId)
+    if (m_workspaceGraph && m_workspaceGraph->workspaceId() == *workspaceId) {
+        m_terminals->pauses.bindWorkspace(workspaceId);
         return;
+    }
     bindRooms(workspaceId);
+    // After the switch's let-go, before anything of the workspace may start an agent.
+    m_terminals->pauses.bindWorkspace(workspaceId);
     // The workspace's bootstrap builds its graph; the lobby shows at once when first opened, and
     // the agents with it.
     m_conversations->warmUp.warm(m_conversations->discussions, *workspaceId, std::nullopt, {});

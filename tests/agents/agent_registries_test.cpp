@@ -2,6 +2,7 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/terminal/agent_terminal_sessions.h"
+#include "foundation/snapshot_file.h"
 
 #include "manual_clock.h"
 #include "quiet_pane_parts.h"
@@ -184,6 +185,14 @@ TEST(AgentPauseRegistryTest, SettingTwiceNotifiesOnceAndToggleAlwaysNotifies)
     EXPECT_EQ(changed.count(), 3);
 }
 
+// The pauses a new run's registry holds for the workspace.
+QSet<QString> pausedIn(const QString &file, const QString &workspace)
+{
+    AgentPauseRegistry registry(file);
+    registry.bindWorkspace(workspace);
+    return registry.paused();
+}
+
 struct Sessions
 {
     TestSupport::ManualClock clock;
@@ -205,34 +214,93 @@ struct Sessions
 };
 
 // A pause outlives the program: kept in its file (private to the user, gone when nobody is
-// paused) and read again by the next run's registry; a file that does not read pauses nobody.
+// paused) and read again by the next run's registry once its workspace is bound; a file that
+// does not read pauses nobody.
 TEST(AgentPauseRegistryTest, APauseIsKeptInItsFileAndReadAtTheNextStart)
 {
     QTemporaryDir home;
     const QString file = home.filePath("paused-agents.json");
+    const QString ws = QStringLiteral("ws_quay");
     {
         AgentPauseRegistry registry(file);
+        registry.bindWorkspace(ws);
         registry.setPaused("Claude-MCP", true);
         registry.toggle("codex");
         EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0);
     }
     {
         AgentPauseRegistry registry(file);
+        EXPECT_TRUE(registry.paused().isEmpty()) << "no workspace bound yet";
+        registry.bindWorkspace(ws);
         EXPECT_EQ(registry.paused(), (QSet<QString> {"claude", "codex"}));
         registry.setPaused("claude", false);
         registry.toggle("codex");
         EXPECT_FALSE(QFile::exists(file));
     }
-    EXPECT_TRUE(AgentPauseRegistry(file).paused().isEmpty());
+    const auto pausedIn = [&](const QString &workspace) {
+        AgentPauseRegistry registry(file);
+        registry.bindWorkspace(workspace);
+        return registry.paused();
+    };
+    EXPECT_TRUE(pausedIn(ws).isEmpty());
     for (const QByteArray &unreadable :
-         {QByteArray("not json"), QByteArray(R"({"schemaVersion":2,"paused":["claude"]})"),
+         {QByteArray("not json"), QByteArray(R"({"schemaVersion":3,"paused":["claude"]})"),
+          QByteArray(R"({"schemaVersion":2,"paused":["claude"]})"),
+          QByteArray(R"({"schemaVersion":2,"paused":{"ws_quay":"claude"}})"),
           QByteArray(R"({"schemaVersion":1,"paused":"claude"})")}) {
         QFile written(file);
         ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
         written.write(unreadable);
         written.close();
-        EXPECT_TRUE(AgentPauseRegistry(file).paused().isEmpty()) << unreadable.constData();
+        EXPECT_TRUE(pausedIn(ws).isEmpty()) << unreadable.constData();
     }
+}
+
+// A pause is the workspace's it was made in: the agent of the same id in another workspace is
+// not paused, and the first workspace bound again holds its own. Letting go (a road that drops
+// the workspace's models) reads as no agent resumed, and keeps what the file holds.
+TEST(AgentPauseRegistryTest, APauseBelongsToTheWorkspaceItWasMadeIn)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath("paused-agents.json");
+    AgentPauseRegistry registry(file);
+    QSignalSpy changed(&registry, &AgentPauseRegistry::changed);
+    QSignalSpy resumed(&registry, &AgentPauseRegistry::resumed);
+    registry.bindWorkspace(QStringLiteral("ws_a"));
+    registry.setPaused("bo", true);
+    registry.bindWorkspace(QStringLiteral("ws_b"));
+    EXPECT_FALSE(registry.isPaused("bo"));
+    registry.setPaused("ana", true);
+    registry.letGo();
+    EXPECT_TRUE(registry.paused().isEmpty());
+    EXPECT_EQ(registry.workspaceId(), std::nullopt);
+    EXPECT_EQ(resumed.count(), 0);
+    registry.bindWorkspace(QStringLiteral("ws_a"));
+    EXPECT_EQ(registry.paused(), QSet<QString> {"bo"});
+    // Bound again, nothing changes and nothing notifies.
+    const int notified = changed.count();
+    registry.bindWorkspace(QStringLiteral("ws_a"));
+    EXPECT_EQ(changed.count(), notified);
+    EXPECT_EQ(pausedIn(file, "ws_b"), QSet<QString> {"ana"});
+}
+
+// The earlier file, one list of no workspace, is read as it was written: its pauses are the
+// first bound workspace's, and the file is written again in the new shape, so they are moved
+// once and another workspace bound later does not take them.
+TEST(AgentPauseRegistryTest, AnEarlierFileIsTheFirstBoundWorkspacesMovedOnce)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath("paused-agents.json");
+    ASSERT_TRUE(
+        SnapshotFile::writeBytes(file, R"({"schemaVersion":1,"paused":["bo","Claude-MCP"]})"));
+    {
+        AgentPauseRegistry registry(file);
+        registry.bindWorkspace(QStringLiteral("ws_a"));
+        EXPECT_EQ(registry.paused(), (QSet<QString> {"bo", "claude"}));
+    }
+    EXPECT_EQ(SnapshotFile::read(file, "paused")->schemaVersion, 2);
+    EXPECT_EQ(pausedIn(file, "ws_b"), QSet<QString> {});
+    EXPECT_EQ(pausedIn(file, "ws_a"), (QSet<QString> {"bo", "claude"}));
 }
 
 TEST(AgentTerminalSessionsTest, OneModelPerAgentWhateverTheFolder)

@@ -91,5 +91,18 @@ TEST(ShippedHelpCorpus, TheWebhooksPageIsReachableFromItsSurfaceAndListedNowhere
     EXPECT_EQ(listed, shipped().pages().size() - 1);
 }
 
+// The resume dialog speaks of the program by the name the window gives it ("Dizuri was quit
+// while ..."): its help link, the page's question, and the page say it alike.
+TEST(ShippedHelpCorpus, TheResumeDialogsLinkNamesTheProgramAsTheDialogDoes)
+{
+    const std::optional<HelpTopic> topic
+        = shipped().topicForSurface(HelpSurface::DialogResumeInterrupted);
+    ASSERT_TRUE(topic);
+    const HelpPage *page = &topic->page;
+    EXPECT_EQ(page->question, QStringLiteral("Why does Dizuri offer to resume interrupted work?"));
+    EXPECT_FALSE(page->answer.contains(QStringLiteral("Tallowin")));
+    EXPECT_FALSE(page->body.contains(QStringLiteral("Tallowin")));
+}
+
 } // namespace
 } // namespace shipped_help_corpus_test

@@ -32,9 +32,11 @@
 #include "ui/journal/journal_home_view.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/memory/memory_home_view.h"
+#include "ui/participants/participant_row.h"
 #include "ui/rooms/board/room_board_pane.h"
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/teams/home/teams_home_view.h"
@@ -46,15 +48,19 @@
 #include "local_cloud_server.h"
 #include "recipe_records.h"
 #include "replies.h"
+#include "roster.h"
 #include "roster_agents.h"
+#include "screenshots.h"
 #include "sidebar_rooms.h"
 #include "task_board.h"
 #include "task_runner.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +371,184 @@ INSTANTIATE_TEST_SUITE_P(EveryRoadEveryScreen, ModelLifetimes, testing::ValuesIn
                              return (modelRoad(info.param.road).name + QStringLiteral("_")
                                      + screenName(info.param.screen))
                                  .toStdString();
+                         });
+
+// A pause is the workspace's it was made in, whichever road leaves it (the program's own list of
+// roads): Ada paused from her row in the Lobby, the road taken; a road that leaves the workspace
+// lets go of the pause, and the Ada of another workspace is not paused by it (her row offers no
+// Resume, so Start starts her). Back in the first workspace after a switch, Ada is paused still;
+// back after a sign-out, she is not: the sign-out took the account's local state,
+// the pauses with it. A road that leaves the workspace in place keeps the pause.
+class PausesOverRoads : public ModelLifetimes
+{
+protected:
+    // The titles the agent's rows in the Lobby offer, in their controls and context menus; none
+    // when the Lobby shows no row of it.
+    QStringList offered(const QString &agentId)
+    {
+        QStringList titles;
+        CoordinationWindow *lobby = app->openLobby();
+        if (!lobby)
+            return titles;
+        const auto take = [&](QMenu *menu) {
+            for (QAction *action : menu->actions())
+                titles << action->text();
+        };
+        for (ParticipantRow *row : lobby->findChildren<ParticipantRow *>()) {
+            if (row->agent().agentId != agentId)
+                continue;
+            for (QToolButton *controls :
+                 row->findChildren<QToolButton *>(QStringLiteral("participants.controls"))) {
+                Q_EMIT controls->menu()->aboutToShow();
+                take(controls->menu());
+            }
+            std::unique_ptr<QMenu> context(row->buildContextMenu(nullptr));
+            take(context.get());
+        }
+        for (ParticipantFace *face : lobby->findChildren<ParticipantFace *>()) {
+            if (face->agent().agentId != agentId)
+                continue;
+            std::unique_ptr<QMenu> context(face->buildContextMenu(nullptr));
+            take(context.get());
+        }
+        return titles;
+    }
+
+    // The agent's row in the Lobby offers Resume (paused) or offers Pause or Start (not).
+    bool readsPaused(const QString &agentId, bool paused)
+    {
+        return waitUntil(
+            [&] {
+                const QStringList titles = offered(agentId);
+                if (paused)
+                    return titles.contains(QStringLiteral("Resume"));
+                return !titles.contains(QStringLiteral("Resume"))
+                    && (titles.contains(QStringLiteral("Pause"))
+                        || titles.contains(QStringLiteral("Start")));
+            },
+            30s);
+    }
+
+    QStringList rowsShown()
+    {
+        QStringList shown;
+        CoordinationWindow *lobby = app->openLobby();
+        for (ParticipantRow *row : lobby->findChildren<ParticipantRow *>())
+            shown << QStringLiteral("row ") + row->agent().agentId;
+        for (ParticipantFace *face : lobby->findChildren<ParticipantFace *>())
+            shown << QStringLiteral("face ") + face->agent().agentId;
+        return shown;
+    }
+
+    // The item of the agent's controls menu or, folded, its face's context menu, as the person
+    // chooses it.
+    void choose(const QString &agentId, const QString &title)
+    {
+        QAction *chosen = nullptr;
+        std::unique_ptr<QMenu> context;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                CoordinationWindow *lobby = app->openLobby();
+                for (ParticipantRow *row : lobby->findChildren<ParticipantRow *>()) {
+                    if (row->agent().agentId != agentId)
+                        continue;
+                    for (QToolButton *controls : row->findChildren<QToolButton *>(
+                             QStringLiteral("participants.controls"))) {
+                        Q_EMIT controls->menu()->aboutToShow();
+                        for (QAction *action : controls->menu()->actions())
+                            if (action->text() == title)
+                                chosen = action;
+                    }
+                }
+                for (ParticipantFace *face : lobby->findChildren<ParticipantFace *>()) {
+                    if (chosen || face->agent().agentId != agentId)
+                        continue;
+                    context.reset(face->buildContextMenu(nullptr));
+                    for (QAction *action : context->actions())
+                        if (action->text() == title)
+                            chosen = action;
+                }
+                return chosen != nullptr;
+            },
+            30s))
+            << title.toStdString() << " among " << rowsShown().join(", ").toStdString();
+        chosen->trigger();
+    }
+};
+
+TEST_P(PausesOverRoads, APauseStaysInTheWorkspaceItWasMadeIn)
+{
+    const ModelRoad road = GetParam().road;
+    const QString ada = QStringLiteral("ada-web");
+    // Quay has an Ada of its own.
+    cloud->state().area<LocalCloud::Roster>().workspaces[quay].agents
+        << standInAgentRow(ada, "Ada", "claude");
+    ASSERT_NO_FATAL_FAILURE(choose(ada, QStringLiteral("Start")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            TerminalRuntime *pane = context().terminals().registry.runtime(ada);
+            return pane && pane->session() && pane->session()->isRunning();
+        },
+        30s))
+        << "Ada runs";
+    ASSERT_NO_FATAL_FAILURE(choose(ada, QStringLiteral("Pause")));
+    AgentPauseRegistry &pauses = context().terminals().pauses;
+    ASSERT_TRUE(waitUntil([&] { return pauses.isPaused(ada); }));
+    ASSERT_TRUE(readsPaused(ada, true));
+
+    ASSERT_NO_FATAL_FAILURE(take(road));
+    if (!app)
+        return; // the factory reset ended the program: its data folder went, the file with it
+    const bool workspaceLeft
+        = modelRoad(road).reach == ModelRoadReach::Workspace && road != ModelRoad::Restore;
+    EXPECT_TRUE(waitUntil([&] { return pauses.isPaused(ada) == !workspaceLeft; }))
+        << modelRoad(road).name.toStdString();
+
+    SessionController &session = context().signIn().session;
+    WorkspaceSession &workspaces = context().signIn().workspace;
+    const auto selected = [&] {
+        return workspaces.selected() ? std::optional(workspaces.selected()->id) : std::nullopt;
+    };
+    switch (road) {
+    case ModelRoad::WorkspaceSwitch:
+        ASSERT_TRUE(waitUntil([&] { return selected() == quay; }));
+        EXPECT_TRUE(readsPaused(ada, false)) << "Quay's Ada is not paused";
+        TestSupport::saveShot(TestSupport::grabAsPainted(app->openLobby()),
+                              QStringLiteral("pause-other-workspace-not-paused"));
+        ASSERT_TRUE(TestSupport::runTask(context().useCases().workspaceSwitch.switchTo(ws), 30s));
+        EXPECT_TRUE(waitUntil([&] { return pauses.isPaused(ada); }));
+        EXPECT_TRUE(readsPaused(ada, true)) << "back, Ada is paused";
+        TestSupport::saveShot(TestSupport::grabAsPainted(app->openLobby()),
+                              QStringLiteral("pause-first-workspace-paused-again"));
+        break;
+    case ModelRoad::SignOut:
+        ASSERT_TRUE(TestSupport::runTask(session.signIn(), 30s));
+        ASSERT_TRUE(waitUntil([&] { return session.isSignedIn() && selected() == ws; }, 30s));
+        EXPECT_TRUE(readsPaused(ada, false))
+            << "the sign-out took the pause with the account's state";
+        EXPECT_FALSE(pauses.isPaused(ada));
+        break;
+    case ModelRoad::SignInAsAnotherUser:
+        ASSERT_TRUE(waitUntil([&] { return session.isSignedIn() && selected().has_value(); }));
+        EXPECT_TRUE(readsPaused(ada, false)) << "another person's Ada is not paused";
+        break;
+    case ModelRoad::AgentDeleted:
+        break;
+    default:
+        if (!workspaceLeft)
+            EXPECT_TRUE(readsPaused(ada, true));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, PausesOverRoads, testing::ValuesIn([] {
+                             std::vector<LifetimeCase> cases;
+                             for (const ModelRoadRow &road : modelRoads())
+                                 cases.push_back({road.road, OpenScreen::AgentConsole});
+                             return cases;
+                         }()),
+                         [](const testing::TestParamInfo<LifetimeCase> &info) {
+                             return modelRoad(info.param.road).name.toStdString();
                          });
 
 } // namespace model_roads_program_test
