@@ -433,7 +433,7 @@ std::optional<OpenedFile> largeFileOf(ObjectArtifact::Presentation presentation)
 }
 
 // A large file of the surface's presentation opened on the file page in the object page's
-// column, until the page has settled.
+// column, until the page has settled (its text all in).
 void fileSurface(benchmark::State &state)
 {
     const auto &surfaces = ArtifactFilePage::stallSurfaces();
@@ -464,7 +464,7 @@ void fileSurface(benchmark::State &state)
                 page->setFile(file->object, file->ref);
                 page->setPhase(file->phase);
             },
-            [&] { return !page->isBuilding(); }, 1000));
+            [&] { return !page->isBuilding() && !page->textView()->isApplying(); }, 1000));
     }
     const SampleFigures::Sample stalled(stalls, "no file was opened");
     BenchFigures::count(state, "stall_ms", stalled.most());

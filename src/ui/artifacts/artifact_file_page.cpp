@@ -444,8 +444,7 @@ void ArtifactFilePage::refreshContent()
         break;
     case Phase::Case::Html:
         if (m_showSource) {
-            m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
-            showOnly(m_text);
+            showPlain(m_phase.text);
         } else if (const auto off = m_services.sandbox.unavailableReason()) {
             showNotice(*off + QStringLiteral(" Choose Source to read the page's HTML."));
         } else {
@@ -461,9 +460,8 @@ void ArtifactFilePage::refreshContent()
     case Phase::Case::Text:
         if (m_showSource
             || (m_presentation != Presentation::Markdown && m_presentation != Presentation::Html)) {
-            m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
+            showPlain(m_phase.text);
             m_builtFrom.reset();
-            showOnly(m_text);
         } else {
             drawMarkdown(dark);
         }
@@ -520,16 +518,31 @@ void ArtifactFilePage::showBuilt(quint64 build, std::shared_ptr<const QTextDocum
         showOnly(m_text);
         return;
     }
+    showLong(SelectableTextView::Content::rich(std::move(document)), m_redraw);
+}
+
+void ArtifactFilePage::showPlain(const QString &text)
+{
+    if (text.size() <= SelectableTextView::sliceLength) {
+        m_text->setContent(SelectableTextView::Content::plain(text));
+        showOnly(m_text);
+        return;
+    }
+    showLong(SelectableTextView::Content::plain(text), false);
+}
+
+void ArtifactFilePage::showLong(const SelectableTextView::Content &content, bool redraw)
+{
     // A long text goes in at the width it is shown at, framed at a fixed height from the start
     // so that no layout lays it out at every width it asks about; the reported heights frame it
     // as it grows.
     if (m_text->QWidget::minimumHeight() != m_text->maximumHeight())
         m_text->setFixedHeight(std::max(m_text->height(), int(SelectableTextView::minimumHeight)));
-    m_holdHeight = m_redraw;
+    m_holdHeight = redraw;
     showOnly(m_text);
     m_content->activate();
-    m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
-    if (!m_text->isApplying() || m_redraw)
+    m_text->setContent(content);
+    if (!m_text->isApplying() || redraw)
         return;
     // Its first stretch shows whole at once, above the skeleton.
     if (m_skeleton)

@@ -4,6 +4,7 @@
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/artifacts/artifact_screen_services.h"
 #include "ui/composer/artifact_views.h"
+#include "ui/kit/selectable_text_view.h"
 
 #include <QDateTime>
 #include <QThreadPool>
@@ -18,7 +19,6 @@ class QLabel;
 class QPushButton;
 class QTextDocument;
 class QVBoxLayout;
-class SelectableTextView;
 class TWLoader;
 class TWSegmentedControl;
 class TWSymbolView;
@@ -32,7 +32,8 @@ class TWText;
 // worker thread of the page's own, one build at a time, a newer one stopping and superseding an
 // older; meanwhile the page shows the skeleton (or, drawing the same text again, the document it
 // shows, whose height it keeps while the new one goes in), and while the document goes in its
-// skeleton stays below it. Open and Save fetch the
+// skeleton stays below it; plain text longer than a stretch of the text view goes in the same
+// way, over turns with the skeleton below. Open and Save fetch the
 // whole file (one at a time) and finish even when the page has gone. A selection it shows can be
 // handed to the object page to discuss. When shown it marks the stall context with its
 // presentation. Main thread; built once per object page.
@@ -120,6 +121,10 @@ private:
     void drawMarkdown(bool dark);
     void showBuilt(quint64 build, std::shared_ptr<const QTextDocument> document,
                    std::shared_ptr<Diagrams> diagrams);
+    // Plain text, and a long text going in over turns (kept at its height when it is the shown
+    // one drawn again).
+    void showPlain(const QString &text);
+    void showLong(const SelectableTextView::Content &content, bool redraw);
     void stopBuilding();
     void refreshCopy();
     void showOnly(QWidget *content);
