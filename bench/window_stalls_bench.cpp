@@ -243,7 +243,8 @@ void bodyArguments(benchmark::internal::Benchmark *bench)
 BENCHMARK(wholeMessage)->Apply(bodyArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A feed of 200 messages scrolled back to its top, taking the next older page of 200 above them,
-// as the discussion's model hands the feed a page the reader scrolled up to.
+// as the discussion's model hands the feed a page the reader scrolled up to, until its oldest row
+// is in.
 void olderPage(benchmark::State &state)
 {
     constexpr int page = 200;
@@ -265,7 +266,8 @@ void olderPage(benchmark::State &state)
         spinFor(100);
         for (int loaded = 2; loaded <= pages + 1; ++loaded) {
             const QList<FeedItem> items = pageOf(newest, page * loaded);
-            stalls.append(stallOf([&] { feed.setItems(items); }, [] { return true; }));
+            stalls.append(stallOf([&] { feed.setItems(items); },
+                                  [&] { return feed.row(items.first().id()) != nullptr; }));
         }
     }
     const SampleFigures::Sample stalled(stalls, "no older page was shown");
