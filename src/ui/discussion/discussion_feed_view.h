@@ -103,7 +103,7 @@ class DiscussionFeedView : public QScrollArea
 
 public:
     static constexpr int keptLines = 5;
-    static constexpr int rowsPerTurn = 32;
+    static constexpr int rowsPerTurn = 16;
 
     DiscussionFeedView(MessageRowServices &rows, TypingRowServices &typing,
                        TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
