@@ -243,7 +243,8 @@ void bodyArguments(benchmark::internal::Benchmark *bench)
 BENCHMARK(wholeMessage)->Apply(bodyArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A feed of 200 messages scrolled back to its top, taking the next older page of 200 above them,
-// as the discussion's model hands the feed a page the reader scrolled up to.
+// as the discussion's model hands the feed a page the reader scrolled up to, until its oldest row
+// is in.
 void olderPage(benchmark::State &state)
 {
     constexpr int page = 200;
@@ -265,7 +266,8 @@ void olderPage(benchmark::State &state)
         spinFor(100);
         for (int loaded = 2; loaded <= pages + 1; ++loaded) {
             const QList<FeedItem> items = pageOf(newest, page * loaded);
-            stalls.append(stallOf([&] { feed.setItems(items); }, [] { return true; }));
+            stalls.append(stallOf([&] { feed.setItems(items); },
+                                  [&] { return feed.row(items.first().id()) != nullptr; }));
         }
     }
     const SampleFigures::Sample stalled(stalls, "no older page was shown");
@@ -433,7 +435,7 @@ std::optional<OpenedFile> largeFileOf(ObjectArtifact::Presentation presentation)
 }
 
 // A large file of the surface's presentation opened on the file page in the object page's
-// column, until the page has settled.
+// column, until the page has settled (its text all in).
 void fileSurface(benchmark::State &state)
 {
     const auto &surfaces = ArtifactFilePage::stallSurfaces();
@@ -464,7 +466,7 @@ void fileSurface(benchmark::State &state)
                 page->setFile(file->object, file->ref);
                 page->setPhase(file->phase);
             },
-            [&] { return !page->isBuilding(); }, 1000));
+            [&] { return !page->isBuilding() && !page->textView()->isApplying(); }, 1000));
     }
     const SampleFigures::Sample stalled(stalls, "no file was opened");
     BenchFigures::count(state, "stall_ms", stalled.most());

@@ -21,7 +21,9 @@
 #include "ui/kit/tokens.h"
 #include "ui/web/web_surfaces.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -429,14 +431,7 @@ void ArtifactFilePage::refreshContent()
         showNotice(m_phase.text);
         break;
     case Phase::Case::Image:
-        m_picture = QImage::fromData(m_phase.bytes);
-        if (m_picture.isNull()) {
-            showNotice(undrawableImage);
-            break;
-        }
-        m_image->setAccessibleName(m_ref ? m_ref->filename : QString());
-        showOnly(m_image);
-        fitImage();
+        showPicture();
         break;
     case Phase::Case::Svg:
         m_svg->setFile(m_phase.bytes, dark, m_ref ? m_ref->filename : QString());
@@ -444,8 +439,7 @@ void ArtifactFilePage::refreshContent()
         break;
     case Phase::Case::Html:
         if (m_showSource) {
-            m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
-            showOnly(m_text);
+            showPlain(m_phase.text);
         } else if (const auto off = m_services.sandbox.unavailableReason()) {
             showNotice(*off + QStringLiteral(" Choose Source to read the page's HTML."));
         } else {
@@ -461,9 +455,8 @@ void ArtifactFilePage::refreshContent()
     case Phase::Case::Text:
         if (m_showSource
             || (m_presentation != Presentation::Markdown && m_presentation != Presentation::Html)) {
-            m_text->setContent(SelectableTextView::Content::plain(m_phase.text));
+            showPlain(m_phase.text);
             m_builtFrom.reset();
-            showOnly(m_text);
         } else {
             drawMarkdown(dark);
         }
@@ -520,16 +513,31 @@ void ArtifactFilePage::showBuilt(quint64 build, std::shared_ptr<const QTextDocum
         showOnly(m_text);
         return;
     }
+    showLong(SelectableTextView::Content::rich(std::move(document)), m_redraw);
+}
+
+void ArtifactFilePage::showPlain(const QString &text)
+{
+    if (text.size() <= SelectableTextView::sliceLength) {
+        m_text->setContent(SelectableTextView::Content::plain(text));
+        showOnly(m_text);
+        return;
+    }
+    showLong(SelectableTextView::Content::plain(text), false);
+}
+
+void ArtifactFilePage::showLong(const SelectableTextView::Content &content, bool redraw)
+{
     // A long text goes in at the width it is shown at, framed at a fixed height from the start
     // so that no layout lays it out at every width it asks about; the reported heights frame it
     // as it grows.
     if (m_text->QWidget::minimumHeight() != m_text->maximumHeight())
         m_text->setFixedHeight(std::max(m_text->height(), int(SelectableTextView::minimumHeight)));
-    m_holdHeight = m_redraw;
+    m_holdHeight = redraw;
     showOnly(m_text);
     m_content->activate();
-    m_text->setContent(SelectableTextView::Content::rich(std::move(document)));
-    if (!m_text->isApplying() || m_redraw)
+    m_text->setContent(content);
+    if (!m_text->isApplying() || redraw)
         return;
     // Its first stretch shows whole at once, above the skeleton.
     if (m_skeleton)
@@ -555,14 +563,64 @@ void ArtifactFilePage::refreshCopy()
                             28, Tokens::inkSecondary));
 }
 
-void ArtifactFilePage::fitImage()
+void ArtifactFilePage::showPicture()
 {
-    if (m_picture.isNull() || !m_image->isVisibleTo(this))
+    // Only the header is read here: the picture is decoded and framed on the builder's thread,
+    // and shown in one step once it is; the skeleton stands meanwhile.
+    QBuffer bytes;
+    bytes.setData(m_phase.bytes);
+    bytes.open(QIODevice::ReadOnly);
+    m_picture = QImage();
+    m_framedWidth = 0;
+    m_fit->store(++m_fits);
+    if (!QImageReader(&bytes).canRead()) {
+        showNotice(undrawableImage);
         return;
-    const int width = std::max(1, m_image->parentWidget()->width());
-    const QSize size = m_picture.size().scaled(width, 1 << 20, Qt::KeepAspectRatio);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap framed(size * ratio);
+    }
+    m_image->setAccessibleName(m_ref ? m_ref->filename : QString());
+    showOnly(m_skeleton);
+    m_building = true;
+    m_buildStop = std::stop_source();
+    const quint64 build = ++m_builds;
+    const int width = imageWidth();
+    m_builder.start([this, build, width, bytes = m_phase.bytes, ratio = devicePixelRatioF(),
+                     hairline = Tokens::hairline.resolve(this), stop = m_buildStop.get_token()] {
+        const QImage picture = QImage::fromData(bytes);
+        if (stop.stop_requested())
+            return;
+        const QImage framed
+            = picture.isNull() ? QImage() : framedPicture(picture, width, ratio, hairline);
+        if (stop.stop_requested())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, build, picture, framed, width] {
+                if (build != m_builds)
+                    return;
+                m_building = false;
+                if (picture.isNull()) {
+                    showNotice(undrawableImage);
+                    return;
+                }
+                m_picture = picture;
+                showOnly(m_image);
+                showFramed(framed, width);
+                fitImage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+int ArtifactFilePage::imageWidth() const
+{
+    return std::max(1, m_image->parentWidget()->width());
+}
+
+QImage ArtifactFilePage::framedPicture(const QImage &picture, int width, qreal ratio,
+                                       const QColor &hairline)
+{
+    const QSize size = picture.size().scaled(width, 1 << 20, Qt::KeepAspectRatio);
+    QImage framed(size * ratio, QImage::Format_ARGB32_Premultiplied);
     framed.setDevicePixelRatio(ratio);
     framed.fill(Qt::transparent);
     QPainter p(&framed);
@@ -572,13 +630,46 @@ void ArtifactFilePage::fitImage()
     const QRectF area(QPointF(0, 0), QSizeF(size));
     corners.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     p.setClipPath(corners);
-    p.drawImage(area, m_picture);
+    p.drawImage(area, picture);
     p.setClipping(false);
-    p.setPen(QPen(Tokens::hairline.resolve(this), 1));
+    p.setPen(QPen(hairline, 1));
     p.drawPath(corners);
     p.end();
-    m_image->setPixmap(framed);
-    m_image->setFixedHeight(size.height());
+    return framed;
+}
+
+void ArtifactFilePage::showFramed(const QImage &framed, int width)
+{
+    m_framedWidth = width;
+    m_image->setPixmap(QPixmap::fromImage(framed));
+    m_image->setFixedHeight(int(std::lround(framed.height() / framed.devicePixelRatio())));
+}
+
+void ArtifactFilePage::fitImage()
+{
+    // At another width the picture is framed again on the builder's thread; the frame shown
+    // stays until the new one is ready, and only the latest is made and shown.
+    if (m_picture.isNull() || !m_image->isVisibleTo(this))
+        return;
+    const int width = imageWidth();
+    if (width == m_framedWidth)
+        return;
+    m_framedWidth = width;
+    const quint64 fit = ++m_fits;
+    m_fit->store(fit);
+    m_builder.start([this, fit, width, latest = m_fit, picture = m_picture,
+                     ratio = devicePixelRatioF(), hairline = Tokens::hairline.resolve(this)] {
+        if (latest->load() != fit)
+            return;
+        const QImage framed = framedPicture(picture, width, ratio, hairline);
+        QMetaObject::invokeMethod(
+            this,
+            [this, fit, framed, width] {
+                if (fit == m_fits && !m_picture.isNull())
+                    showFramed(framed, width);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ArtifactFilePage::resizeEvent(QResizeEvent *event)

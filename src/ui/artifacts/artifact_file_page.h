@@ -4,10 +4,13 @@
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/artifacts/artifact_screen_services.h"
 #include "ui/composer/artifact_views.h"
+#include "ui/kit/selectable_text_view.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <stop_token>
 #include <utility>
@@ -18,7 +21,6 @@ class QLabel;
 class QPushButton;
 class QTextDocument;
 class QVBoxLayout;
-class SelectableTextView;
 class TWLoader;
 class TWSegmentedControl;
 class TWSymbolView;
@@ -32,7 +34,9 @@ class TWText;
 // worker thread of the page's own, one build at a time, a newer one stopping and superseding an
 // older; meanwhile the page shows the skeleton (or, drawing the same text again, the document it
 // shows, whose height it keeps while the new one goes in), and while the document goes in its
-// skeleton stays below it. Open and Save fetch the
+// skeleton stays below it; plain text longer than a stretch of the text view goes in the same
+// way, over turns with the skeleton below. A picture is decoded and framed on that thread too,
+// the skeleton standing until it shows in one step. Open and Save fetch the
 // whole file (one at a time) and finish even when the page has gone. A selection it shows can be
 // handed to the object page to discuss. When shown it marks the stall context with its
 // presentation. Main thread; built once per object page.
@@ -78,7 +82,7 @@ public:
     const QList<ArtifactAuthors::Author> &authors() const { return m_authors; }
     bool busy() const { return m_busy; }
     bool showsSource() const { return m_showSource; }
-    // Whether a Markdown document is being built for the page.
+    // Whether a Markdown document is being built for the page, or a picture decoded.
     bool isBuilding() const { return m_building; }
     void openFile();
     void saveCopy();
@@ -120,10 +124,21 @@ private:
     void drawMarkdown(bool dark);
     void showBuilt(quint64 build, std::shared_ptr<const QTextDocument> document,
                    std::shared_ptr<Diagrams> diagrams);
+    // Plain text, and a long text going in over turns (kept at its height when it is the shown
+    // one drawn again).
+    void showPlain(const QString &text);
+    void showLong(const SelectableTextView::Content &content, bool redraw);
     void stopBuilding();
     void refreshCopy();
     void showOnly(QWidget *content);
     void showNotice(const QString &message);
+    // A picture is decoded, and framed at the page's width (scaled to it, its corners rounded
+    // and ringed by the hairline), off the main thread.
+    void showPicture();
+    int imageWidth() const;
+    static QImage framedPicture(const QImage &picture, int width, qreal ratio,
+                                const QColor &hairline);
+    void showFramed(const QImage &framed, int width);
     void fitImage();
     void setBusy(bool busy);
     QCoro::Task<> fetchAndUse(bool save);
@@ -150,6 +165,10 @@ private:
     bool m_busy = false;
     bool m_didCopy = false;
     QImage m_picture;
+    // The width the shown or coming frame of the picture is for, and the latest frame asked for.
+    int m_framedWidth = 0;
+    quint64 m_fits = 0;
+    std::shared_ptr<std::atomic<quint64>> m_fit = std::make_shared<std::atomic<quint64>>(0);
 
     TWSymbolView *m_symbol = nullptr;
     TWText *m_name = nullptr;

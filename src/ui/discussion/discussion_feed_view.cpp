@@ -144,6 +144,10 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     KeepClear::keepHeight(this,
                           keptLines * QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing() + 8);
 
+    m_moreRows.setSingleShot(true);
+    m_moreRows.setInterval(0);
+    connect(&m_moreRows, &QTimer::timeout, this, [this] { setItems(m_wanted); });
+
     m_scrolling = std::make_unique<FeedScrollArea>(*this);
     m_tail = std::make_unique<FeedTailFollower>(*m_scrolling, m_follow, sleeper);
 
@@ -403,6 +407,21 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
     // or changes its height above it: an older page, the oldest rows trimmed as new ones come,
     // an edit.
     const std::optional<RowPlace> reading = readersPlace();
+    // Scrolled back, a page of new rows above the loaded ones (an older page) goes in
+    // `rowsPerTurn` rows a turn, those nearest the loaded ones first: the reader is below them.
+    m_wanted = items;
+    qsizetype later = 0;
+    if (reading) {
+        qsizetype fresh = 0;
+        while (fresh < items.size() && !m_entries.contains(items.at(fresh).id()))
+            ++fresh;
+        if (fresh < items.size() && fresh > rowsPerTurn)
+            later = fresh - rowsPerTurn;
+    }
+    if (later > 0)
+        m_moreRows.start();
+    else
+        m_moreRows.stop();
     // Each row shown in a shown column would lay the whole column out again, and a page of
     // rows would cost their number squared: the column is laid out once, with every row in
     // place.
@@ -412,7 +431,7 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
     QList<QWidget *> order;
     order.reserve(items.size());
     int built = 0;
-    for (const FeedItem &item : items) {
+    for (const FeedItem &item : items.mid(later)) {
         const QString &id = item.id();
         Entry entry = m_entries.take(id);
         if (!entry.holder) {
@@ -455,6 +474,15 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
     m_entries = kept;
     placeInColumn(order);
     column->setEnabled(true);
+    // The content takes its new height before the column is laid out, so the rows are laid out
+    // once, where they will stay; laid out at the old height first, each would be squeezed and
+    // laid out again as the content grew.
+    // The scroll area sizes it so too once it takes the request the column posts.
+    if (m_content->isVisible()) {
+        const int width = m_content->width();
+        m_content->resize(width,
+                          std::max(viewport()->height(), m_content->heightForWidth(width)));
+    }
     column->activate();
     // The person's own latest message stays in sight of the cards floating over the feed.
     QString ownLatest;
@@ -483,6 +511,8 @@ void DiscussionFeedView::placeInColumn(const QList<QWidget *> &order)
     // Only places that changed are touched: a row kept where it was keeps its layout item and
     // the sizes it remembers, so a new message at the end (or one trimmed off the top) does not
     // make the column ask every row again.
+    const QMargins margins = m_content->layout()->contentsMargins();
+    const int width = m_content->width() - margins.left() - margins.right();
     for (qsizetype place = 0; place < order.size(); ++place) {
         QWidget *holder = order.at(place);
         const QLayoutItem *there = m_rows->itemAt(int(place));
@@ -493,6 +523,10 @@ void DiscussionFeedView::placeInColumn(const QList<QWidget *> &order)
             m_rows->insertItem(int(place), m_rows->takeAt(at));
         else
             m_rows->insertWidget(int(place), holder);
+        // A new row is shown at the column's width and the height it takes there: shown at a
+        // widget's first size, its text would be laid out at a hundred pixels first.
+        if (holder->isHidden() && width > 0)
+            holder->resize(width, std::max(holder->heightForWidth(width), 0));
         showNow(holder);
     }
     while (QLayoutItem *extra = m_rows->takeAt(int(order.size())))

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -92,7 +93,9 @@ protected:
 // newest row into view while following, and shows the jump button 0.4 s after the reader left
 // the bottom. Each scope, and each time the feed comes on screen, it first settles at its newest
 // row: instant scrolls and no jump button for about 350 ms. Scrolled back, it keeps the reader's
-// row where it is whatever changes above it. However much room the cards at the window's foot
+// row where it is whatever changes above it, and a page of rows coming in above the loaded ones
+// (an older page) goes in `rowsPerTurn` rows a turn, those nearest the reader first, so that no
+// page holds the window for long. However much room the cards at the window's foot
 // take, it keeps `keptLines` lines of messages in sight.
 class DiscussionFeedView : public QScrollArea
 {
@@ -100,12 +103,14 @@ class DiscussionFeedView : public QScrollArea
 
 public:
     static constexpr int keptLines = 5;
+    static constexpr int rowsPerTurn = 16;
 
     DiscussionFeedView(MessageRowServices &rows, TypingRowServices &typing,
                        TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
     ~DiscussionFeedView() override;
 
-    // Returns how many rows it built or redrew (rows that did not change are kept as they are).
+    // Returns how many rows it built or redrew this turn (rows that did not change are kept as
+    // they are).
     int setItems(const QList<FeedItem> &items);
     // One typing row per busy agent, faded in; rows of agents no longer busy fade out.
     void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs);
@@ -204,6 +209,9 @@ private:
     // else the row at the top now. None while following.
     std::optional<RowPlace> readersPlace();
     std::optional<RowPlace> m_readerPlace;
+    // The items last given, while rows of them are still to go in.
+    QList<FeedItem> m_wanted;
+    QTimer m_moreRows;
 
     MessageRowServices &m_rowServices;
     TypingRowServices &m_typingServices;

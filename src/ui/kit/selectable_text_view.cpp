@@ -14,6 +14,7 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -174,8 +175,13 @@ void SelectableTextView::apply(const Content &content)
         clear();
         m_rest = Rest {content.document, content.document->rootFrame()->begin()};
         applySlice();
-    } else {
+    } else if (content.text.size() > sliceLength) {
         // The primary ink is the palette's text colour, which follows the scheme.
+        clear();
+        document()->setDefaultFont(kitFont(Tokens::typeMono));
+        m_rest = Rest {nullptr, {}, content.text, 0};
+        applySlice();
+    } else {
         document()->setDefaultFont(kitFont(Tokens::typeMono));
         setPlainText(content.text);
         Q_EMIT applied();
@@ -187,6 +193,10 @@ void SelectableTextView::applySlice()
 {
     if (!m_rest)
         return;
+    if (!m_rest->document) {
+        applyPlainSlice();
+        return;
+    }
     const QTextDocument &source = *m_rest->document;
     QTextFrame::iterator &next = m_rest->next;
     // Where a top-level block or table starts; a table at the mark that opens its frame.
@@ -222,6 +232,32 @@ void SelectableTextView::applySlice()
     cursor.movePosition(QTextCursor::End);
     cursor.insertFragment(QTextDocumentFragment(stretch));
     if (!next.atEnd()) {
+        m_nextSlice.start();
+        return;
+    }
+    m_rest.reset();
+    Q_EMIT applied();
+}
+
+void SelectableTextView::applyPlainSlice()
+{
+    const QString &text = m_rest->text;
+    const qsizetype from = m_rest->at;
+    qsizetype to = std::min(text.size(), from + sliceLength);
+    if (to < text.size()) {
+        // The stretch ends after the next line break, when one comes within another stretch: a
+        // line laid out as it grows is laid out again at every stretch.
+        const qsizetype lineEnd = QStringView(text).mid(to, sliceLength).indexOf(u'\n');
+        if (lineEnd >= 0)
+            to += lineEnd + 1;
+        else if (text.at(to - 1).isHighSurrogate())
+            --to;
+    }
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text.mid(from, to - from));
+    m_rest->at = to;
+    if (to < text.size()) {
         m_nextSlice.start();
         return;
     }

@@ -15,8 +15,9 @@ class QTextDocument;
 // Long text to read, select and copy inside a scrolling page: plain text in the monospaced font
 // at 13 px, or a rich document its caller builds, read-only and without a frame or background.
 // A long rich document goes in a stretch of whole top-level blocks and tables a turn, about
-// `sliceLength` characters each, so laying it out never holds the thread for long; `applied`
-// follows its last stretch (at once for a short one and for plain text). A long text it no
+// `sliceLength` characters each, and a long plain text a stretch of whole lines a turn (a line
+// longer than a stretch is cut), so laying it out never holds the thread for long; `applied`
+// follows its last stretch (at once for a short one). A long text it no
 // longer shows (another content came, or the view has gone) is taken apart the same way, a
 // stretch a turn from its end, by an object of the application's. It measures the height the
 // text needs at its width (rounded up, at least 24; a view framed at a fixed height answers that
@@ -84,11 +85,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // What of a rich document is still to go in: from the top-level block or table `next`.
+    // What of the content is still to go in: of a rich document, from the top-level block or
+    // table `next`; of a plain text (no document), from `at`.
     struct Rest
     {
         std::shared_ptr<const QTextDocument> document;
         QTextFrame::iterator next;
+        QString text;
+        qsizetype at = 0;
     };
 
     // How the view's documents are set up: read only, the text at the edges.
@@ -97,6 +101,7 @@ private:
     void releaseLongDocument();
     void apply(const Content &content);
     void applySlice();
+    void applyPlainSlice();
     void reportHeight();
     void discussSelection();
 

@@ -251,6 +251,67 @@ TEST(DiscussionFeed, ReusesRowsByMessageIdAndDividesDays)
     EXPECT_EQ(feed.bottomAnchor()->objectName(), "tw.discussion.bottomAnchor");
 }
 
+// The rows of `first` to `last`, each a few lines of text.
+QList<FeedItem> pageItems(int first, int last)
+{
+    QList<FeedItem> items;
+    for (int i = first; i <= last; ++i) {
+        FeedItem item;
+        item.row.message = message(QString("m%1").arg(i), i, DiscussionRole::Agent, "Codex",
+                                   QString("Note %1: the importer reads the dates in UTC now, and "
+                                           "the report says so.")
+                                       .arg(i)
+                                       .repeated(1 + i % 3));
+        item.row.isLatest = i == last;
+        items.append(item);
+    }
+    return items;
+}
+
+TEST(DiscussionFeed, AnOlderPageGoesInOverTurnsWithTheReadersRowKept)
+{
+    FeedWorld world;
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
+    feed.resize(420, 300);
+    feed.show();
+    feed.setItems(pageItems(101, 140));
+    settle();
+    // The reader on a row near the top, a little of the row before it above.
+    QScrollBar *bar = feed.verticalScrollBar();
+    QWidget *row = feed.row("m104");
+    ASSERT_TRUE(row);
+    const auto rowTop = [&] { return row->mapTo(feed.widget(), QPoint(0, 0)).y(); };
+    bar->setValue(rowTop() - 7);
+    settle();
+    ASSERT_FALSE(feed.follow().follow.followTail);
+    ASSERT_EQ(rowTop() - bar->value(), 7);
+
+    const QList<FeedItem> items = pageItems(1, 140);
+    feed.setItems(items);
+    EXPECT_TRUE(feed.row("m100")) << "the rows nearest the reader come first";
+    EXPECT_FALSE(feed.row("m1"));
+    EXPECT_EQ(rowTop() - bar->value(), 7);
+    int turns = 1;
+    for (; !feed.row("m1") && turns < 100; ++turns) {
+        QApplication::processEvents();
+        ASSERT_EQ(feed.row("m104"), row);
+        EXPECT_EQ(rowTop() - bar->value(), 7) << "turn " << turns;
+    }
+    settle();
+    EXPECT_GE(turns, 100 / DiscussionFeedView::rowsPerTurn) << "over several turns";
+    EXPECT_EQ(rowTop() - bar->value(), 7);
+    // Every row is in, in order, across the column's width.
+    int above = -1;
+    for (const FeedItem &item : items) {
+        QWidget *shown = feed.row(item.id());
+        ASSERT_TRUE(shown) << item.id().toStdString();
+        const int top = shown->mapTo(feed.widget(), QPoint(0, 0)).y();
+        EXPECT_GT(top, above) << item.id().toStdString();
+        above = top;
+        EXPECT_EQ(shown->width(), row->width()) << item.id().toStdString();
+    }
+}
+
 TEST(DiscussionFeed, KeepsTheTypingRowsOfAgentsStillBusy)
 {
     FeedWorld world;

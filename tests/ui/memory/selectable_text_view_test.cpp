@@ -1,6 +1,6 @@
 // The selectable text: its measured height reported a turn later, its content applied once, a
-// long rich document put in over several turns reading the same as one put in whole and taken
-// apart over turns once it is no longer shown (or the view has gone), a fixed height answered at
+// long rich document, and a long plain text a line at a time, put in over several turns reading
+// the same as one put in whole and taken apart over turns once it is no longer shown (or the view has gone), a fixed height answered at
 // every width, and "Discuss selection…" offered only for a selection that is not blank, through
 // the real context menu event.
 #include "task_runner.h"
@@ -261,6 +261,90 @@ TEST_F(SelectableTextTest, AViewClosedOnALongDocumentLeavesItToGoOverTurns)
     EXPECT_GT(lengthsUntilGone(shown).size(), 2);
     EXPECT_FALSE(shown);
 }
+
+// Long plain texts: lines of every length, one longer than a stretch, CRLF line ends, a tab, a
+// character outside the basic plane where a stretch of a long line may end, and no line break
+// at all.
+struct PlainCase
+{
+    const char *name;
+    QString text;
+    bool shortLines = false;
+};
+
+void PrintTo(const PlainCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LongPlainText
+    : public SelectableTextTest
+    , public testing::WithParamInterface<PlainCase>
+{
+};
+
+TEST_P(LongPlainText, GoesInOverTurnsAWholeLineAtATimeAndReadsAsOnePutInWhole)
+{
+    const QString &text = GetParam().text;
+    ASSERT_GT(text.size(), 3 * SelectableTextView::sliceLength);
+    SelectableTextView whole;
+    whole.setPlainText(text);
+
+    view.resize(600, 40);
+    view.show();
+    QSignalSpy applied(&view, &SelectableTextView::applied);
+    view.setContent(SelectableTextView::Content::plain(text));
+    EXPECT_TRUE(view.isApplying());
+    EXPECT_EQ(applied.count(), 0);
+    EXPECT_EQ(view.document()->defaultFont().pixelSize(), 13) << "monospaced from the start";
+    QList<int> lengths {view.document()->characterCount()};
+    for (int turn = 0; view.isApplying() && turn < 10000; ++turn) {
+        QCoreApplication::processEvents();
+        lengths.append(view.document()->characterCount());
+        const QString shown = view.toPlainText();
+        EXPECT_FALSE(!shown.isEmpty() && shown.back().isHighSurrogate())
+            << "turn " << turn << ": no character cut in two";
+        // Of lines shorter than a stretch, each stretch that went in ends with a whole line.
+        if (GetParam().shortLines && view.isApplying())
+            EXPECT_TRUE(view.document()->lastBlock().text().isEmpty()) << "turn " << turn;
+    }
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_GT(lengths.size(), 3) << "over several turns";
+    for (qsizetype i = 1; i < lengths.size(); ++i)
+        EXPECT_LT(lengths.at(i) - lengths.at(i - 1), 3 * SelectableTextView::sliceLength);
+    EXPECT_EQ(view.toPlainText(), whole.toPlainText());
+    EXPECT_EQ(view.document()->blockCount(), whole.document()->blockCount());
+    EXPECT_EQ(view.document()->defaultFont().pixelSize(), 13);
+
+    // Another content while one goes in replaces it, and what was left of the first never comes.
+    view.setContent(SelectableTextView::Content::plain(text + QStringLiteral("more")));
+    EXPECT_TRUE(view.isApplying());
+    view.setContent(SelectableTextView::Content::plain("short"));
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(view.toPlainText(), "short");
+    EXPECT_EQ(applied.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongPlainText,
+    testing::Values(
+        PlainCase {"LinesOfEveryLength",
+                   [] {
+                       QString text;
+                       for (int i = 0; text.size() < 8 * SelectableTextView::sliceLength; ++i)
+                           text += QString(i * 37 % 300, QLatin1Char(char('a' + i % 26)))
+                               + (i % 9 == 0 ? QStringLiteral("\t") : QString()) + u'\n';
+                       return text;
+                   }(),
+                   true},
+        PlainCase {"ALineLongerThanAStretch",
+                   QStringLiteral("short\n") + QString(5 * SelectableTextView::sliceLength, QLatin1Char('x'))
+                       + QStringLiteral("\nend\n").repeated(400)},
+        PlainCase {"CrLfLineEnds", QStringLiteral("a line ended the other way\r\n").repeated(600),
+                   true},
+        PlainCase {"NoLineBreakAndWideCharacters",
+                   (QStringLiteral("wide ") + QString::fromUcs4(U"\U0001F600")).repeated(2000)}),
+    [](const testing::TestParamInfo<PlainCase> &info) { return info.param.name; });
 
 TEST_F(SelectableTextTest, AShortRichDocumentGoesInAtOnce)
 {
