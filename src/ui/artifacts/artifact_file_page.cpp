@@ -23,10 +23,10 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QImageReader>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>

@@ -480,8 +480,7 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
     // The scroll area sizes it so too once it takes the request the column posts.
     if (m_content->isVisible()) {
         const int width = m_content->width();
-        m_content->resize(width,
-                          std::max(viewport()->height(), m_content->heightForWidth(width)));
+        m_content->resize(width, std::max(viewport()->height(), m_content->heightForWidth(width)));
     }
     column->activate();
     // The person's own latest message stays in sight of the cards floating over the feed.

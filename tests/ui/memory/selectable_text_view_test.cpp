@@ -1,8 +1,8 @@
 // The selectable text: its measured height reported a turn later, its content applied once, a
 // long rich document, and a long plain text a line at a time, put in over several turns reading
-// the same as one put in whole and taken apart over turns once it is no longer shown (or the view has gone), a fixed height answered at
-// every width, and "Discuss selection…" offered only for a selection that is not blank, through
-// the real context menu event.
+// the same as one put in whole and taken apart over turns once it is no longer shown (or the view
+// has gone), a fixed height answered at every width, and "Discuss selection…" offered only for a
+// selection that is not blank, through the real context menu event.
 #include "task_runner.h"
 #include "text_document_structure.h"
 #include "ui/artifacts/markdown_text_renderer.h"
@@ -338,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }(),
                    true},
         PlainCase {"ALineLongerThanAStretch",
-                   QStringLiteral("short\n") + QString(5 * SelectableTextView::sliceLength, QLatin1Char('x'))
+                   QStringLiteral("short\n")
+                       + QString(5 * SelectableTextView::sliceLength, QLatin1Char('x'))
                        + QStringLiteral("\nend\n").repeated(400)},
         PlainCase {"CrLfLineEnds", QStringLiteral("a line ended the other way\r\n").repeated(600),
                    true},
