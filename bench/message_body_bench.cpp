@@ -5,7 +5,8 @@
 // Then what a body costs the heap, against its bytes: every shape of the message-body fuzz
 // target's seed corpus (and a few a feed has met) repeated into a body of 256 KiB or more,
 // parsed and shown in a row's view as a feed first shows it, then shown whole; `row_x` and
-// `whole_x` are the most the heap held at any moment over each, in bytes per byte of the body.
+// `whole_x` are the most the heap held at any moment over each, in bytes per byte of the body,
+// and `parse_x` the most over the parse alone (the row's part before a view is made).
 
 #include "discussion/markdown/markdown_content_cache.h"
 #include "ui/discussion/message_body_view.h"
@@ -161,10 +162,12 @@ void costs(benchmark::State &state)
         return;
     }
     const double bytes = double(shape.text.toUtf8().size());
+    QList<double> parses;
     QList<double> rows;
     QList<double> wholes;
     for (auto _ : state) {
         const std::size_t before = HeapGauge::liveBytes();
+        parses.append(heapOver([&] { MarkdownContentCache::render(shape.text); }, before) / bytes);
         std::optional<MessageBodyView> view;
         rows.append(heapOver(
                         [&] {
@@ -189,6 +192,8 @@ void costs(benchmark::State &state)
                       / bytes);
     }
     state.counters["bytes"] = bytes;
+    BenchFigures::count(state, "parse_x",
+                        SampleFigures::Sample(parses, "no body was parsed").most());
     BenchFigures::count(state, "row_x", SampleFigures::Sample(rows, "no row was shown").most());
     BenchFigures::count(state, "whole_x",
                         SampleFigures::Sample(wholes, "no body was shown whole").most());

@@ -2,6 +2,8 @@
 
 #include "ui/kit/tokens.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,6 +12,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -104,6 +107,18 @@ constexpr int foregroundRole = QTextFormat::UserProperty + 1;
 constexpr int backgroundRole = QTextFormat::UserProperty + 2;
 constexpr int borderRole = QTextFormat::UserProperty + 3;
 
+// A quote is no frame of its own (a table for each quote, nested, costs the layout more with each
+// level): what it holds is written as blocks past its bar, each marked with the quotes it is in,
+// and the view paints the bars beside the blocks on screen. A quote's bar is this wide,
+// its text this far past the bar's left, and it has this margin above and below.
+constexpr int quoteBarWidth = 3;
+constexpr int quoteInset = 11;
+constexpr int quoteMargin = 8;
+// How many quotes a block or table is in; then for each quote from the outermost, its serial and
+// the x of its bar.
+constexpr int quoteDepthProperty = QTextFormat::UserProperty + 4;
+constexpr int quoteLevelsProperty = QTextFormat::UserProperty + 16;
+
 QColor roleColor(const MarkdownTheme &theme, ColorRole role)
 {
     switch (role) {
@@ -193,6 +208,17 @@ public:
             this->block(block, base, indent);
     }
 
+    // The space quotes opening the document leave above it and those closing it below: the
+    // layout takes neither a first block's top margin nor a last one's bottom margin, so they
+    // are the root frame's.
+    void finish(QTextDocument &target)
+    {
+        QTextFrameFormat root = target.rootFrame()->frameFormat();
+        root.setTopMargin(m_leading);
+        root.setBottomMargin(m_written ? quoteMargin * m_closes : 0);
+        target.rootFrame()->setFrameFormat(root);
+    }
+
 private:
     QTextCharFormat bodyFormat() const
     {
@@ -208,10 +234,36 @@ private:
     // otherwise take the format of the text before it (a code block's font, a heading's size).
     void nextBlock(const QTextBlockFormat &format, const QTextCharFormat &look)
     {
-        if (m_started) {
-            m_cursor.insertBlock(format, look);
+        QTextBlockFormat own = format;
+        const qreal lead = own.topMargin();
+        // The gap above is all in this block's top margin (the layout takes the larger of two
+        // margins that meet): the one below the block before is only remembered. After a table
+        // the quotes' margins are the table's: the layout takes the block's own as it is.
+        if (m_table) {
+            const qreal quotes = quoteMargin * (m_opens + m_closes);
+            if (quotes > 0) {
+                QTextTableFormat table = m_table->format();
+                table.setBottomMargin(quotes);
+                m_table->setFormat(table);
+            }
+            m_opens = 0;
+            m_closes = 0;
+            m_table = nullptr;
         } else {
-            m_cursor.setBlockFormat(format);
+            own.setTopMargin(gapAbove(lead));
+        }
+        m_bottom = own.bottomMargin();
+        own.setBottomMargin(0);
+        own.setLeftMargin(own.leftMargin() + m_textX);
+        markQuotes(own);
+        if (!m_started && m_cursor.atStart()) {
+            m_leading = own.topMargin();
+            own.setTopMargin(0);
+        }
+        if (m_started) {
+            m_cursor.insertBlock(own, look);
+        } else {
+            m_cursor.setBlockFormat(own);
             m_cursor.setBlockCharFormat(look);
         }
         m_started = true;
@@ -311,7 +363,7 @@ private:
             QTextCharFormat rule = base;
             setForeground(rule, m_theme, ColorRole::QuoteBar);
             nextBlock(paragraph, rule);
-            m_cursor.insertText(QString(24, QChar(0x2500)), rule);
+            m_cursor.insertText(QString(markdownRuleLength, QChar(0x2500)), rule);
             break;
         }
         case MarkdownBlock::Kind::Table:
@@ -320,35 +372,52 @@ private:
         }
     }
 
+    // The margins met between the block before and the next one (whose own top margin is
+    // `lead`): a quote's margins add to what meets them, a block's own margins meet as the
+    // layout has them meet, and where a quote opens or closes the block keeps none of its own
+    // (the block before a closing one none below it).
+    qreal gapAbove(qreal lead)
+    {
+        qreal gap = lead;
+        if (m_opens > 0 || m_closes > 0)
+            gap = (m_written && m_closes == 0 ? m_bottom : 0) + quoteMargin * (m_closes + m_opens);
+        else if (m_written)
+            gap = std::max(m_bottom, lead);
+        m_opens = 0;
+        m_closes = 0;
+        m_written = true;
+        return gap;
+    }
+
+    void markQuotes(QTextFormat &format) const
+    {
+        if (m_quotes.isEmpty())
+            return;
+        format.setProperty(quoteDepthProperty, int(m_quotes.size()));
+        for (qsizetype level = 0; level < m_quotes.size(); ++level) {
+            format.setProperty(quoteLevelsProperty + 2 * int(level), m_quotes[level].first);
+            format.setProperty(quoteLevelsProperty + 2 * int(level) + 1, m_quotes[level].second);
+        }
+    }
+
     void quote(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
     {
-        nextBlock({}, base);
-        QTextTableFormat layout;
-        layout.setBorder(0);
-        layout.setCellSpacing(0);
-        layout.setCellPadding(0);
-        layout.setTopMargin(8);
-        layout.setBottomMargin(8);
-        layout.setLeftMargin(indent * 16);
-        // As wide as the text around it: sized to what it holds, Qt takes the natural width of
-        // the last frame in it for all it holds, and lays a table before a narrower one out a
-        // word a line.
-        layout.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        layout.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 3),
-                                          QTextLength(QTextLength::FixedLength, 8),
-                                          QTextLength(QTextLength::VariableLength, 0)});
-        QTextTable *table = m_cursor.insertTable(1, 3, layout);
-        QTextTableCellFormat bar;
-        setBackground(bar, m_theme, ColorRole::QuoteBar);
-        table->cellAt(0, 0).setFormat(bar);
+        const int outer = m_textX;
+        const int bar = m_textX + indent * 16;
+        m_quotes.append({++m_serials, bar});
+        m_textX = bar + quoteInset;
+        ++m_opens;
         QTextCharFormat quoted = base;
         if (m_theme.quoteText)
             setForeground(quoted, m_theme, ColorRole::QuoteText);
-        Writer inner(table->cellAt(0, 2).firstCursorPosition(), m_theme);
-        inner.blocks(block.children, quoted, 0);
-        m_cursor = table->lastCursorPosition();
-        m_cursor.movePosition(QTextCursor::NextBlock);
-        m_started = false;
+        // An empty quote still shows its bar, a line high.
+        if (block.children.isEmpty())
+            nextBlock({}, quoted);
+        else
+            blocks(block.children, quoted, 0);
+        m_quotes.removeLast();
+        m_textX = outer;
+        ++m_closes;
     }
 
     void list(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
@@ -439,6 +508,9 @@ private:
             columns = std::max(columns, row.size());
         if (columns == 0)
             return;
+        // The gap above is the table's own margin: the empty block before a table takes none.
+        const qreal gap = gapAbove(0);
+        m_bottom = 0;
         nextBlock({}, base);
         QTextTableFormat layout;
         layout.setBorder(1);
@@ -447,6 +519,9 @@ private:
         layout.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         layout.setCellSpacing(0);
         layout.setCellPadding(4);
+        layout.setLeftMargin(m_textX);
+        layout.setTopMargin(gap);
+        markQuotes(layout);
         QTextTable *table = m_cursor.insertTable(int(block.rows.size()), int(columns), layout);
         for (qsizetype r = 0; r < block.rows.size(); ++r) {
             QTextCharFormat cellFormat = base;
@@ -467,11 +542,27 @@ private:
         m_cursor = table->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
         m_started = false;
+        m_bottom = 0;
+        m_table = table;
     }
 
     QTextCursor m_cursor;
     const MarkdownTheme &m_theme;
     bool m_started = false;
+    // The quotes open here, from the outermost (serial, x of the bar), and where text starts.
+    QList<std::pair<int, int>> m_quotes;
+    int m_textX = 0;
+    int m_serials = 0;
+    // Quotes opened and closed since the last block, the bottom margin that block asked for,
+    // and whether any block was written.
+    int m_opens = 0;
+    int m_closes = 0;
+    qreal m_bottom = 0;
+    bool m_written = false;
+    // The top margin the document's first block asked for.
+    qreal m_leading = 0;
+    // The table just written, until the next block.
+    QTextTable *m_table = nullptr;
     // The length of the run the paragraph's text ends in, for `laidOutText`.
     qsizetype m_run = 0;
 
@@ -492,6 +583,7 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
     cursor.beginEditBlock();
     Writer writer(cursor, theme);
     writer.blocks(document, writer.base(), 0);
+    writer.finish(target);
     cursor.endEditBlock();
 }
 
@@ -499,6 +591,10 @@ void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTh
 {
     // One plain run; setPlainText never interprets markup.
     target.setPlainText(laidOutText(text));
+    QTextFrameFormat root = target.rootFrame()->frameFormat();
+    root.setTopMargin(0);
+    root.setBottomMargin(0);
+    target.rootFrame()->setFrameFormat(root);
     QTextCursor all(&target);
     all.select(QTextCursor::Document);
     QTextCharFormat format;
@@ -530,4 +626,112 @@ void recolorMarkdown(QTextDocument &target, const MarkdownTheme &theme)
     }
     recolorFrame(*target.rootFrame(), theme);
     cursor.endEditBlock();
+}
+
+namespace {
+
+// A block of the root frame, or a table in it, as the quote bars beside it see it.
+struct QuotedItem
+{
+    QTextFormat format;
+    QRectF box;
+    // The block after it in the root frame.
+    QTextBlock next;
+};
+
+// The item `block` begins; an empty block a table follows is the table's.
+QuotedItem quotedItemAt(const QTextDocument &document, const QTextBlock &block)
+{
+    QAbstractTextDocumentLayout &layout = *document.documentLayout();
+    QTextFrame *frame = document.frameAt(block.position());
+    if (frame == document.rootFrame()) {
+        const QTextBlock after = block.next();
+        const bool beforeTable = block.length() == 1 && after.isValid()
+            && document.frameAt(after.position()) != document.rootFrame();
+        if (!beforeTable)
+            return {block.blockFormat(), layout.blockBoundingRect(block), after};
+        frame = document.frameAt(after.position());
+    }
+    while (frame->parentFrame() != document.rootFrame())
+        frame = frame->parentFrame();
+    QRectF box = layout.frameBoundingRect(frame);
+    // A table's box is its cells' and their edges.
+    if (auto *table = qobject_cast<QTextTable *>(frame); table && table->rows() > 0) {
+        const QTextTableFormat format = table->format();
+        const qreal edge = format.cellPadding() + format.border();
+        const auto boxOf = [&](int row, int column) {
+            return layout.blockBoundingRect(
+                table->cellAt(row, column).firstCursorPosition().block());
+        };
+        qreal bottom = 0;
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(table->rows() - 1, column);
+            bottom = std::max(bottom,
+                              layout.blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+        }
+        box.setTop(boxOf(0, 0).top() - edge);
+        box.setBottom(bottom + edge);
+    }
+    return {frame->frameFormat(), box, document.findBlock(frame->lastPosition() + 1)};
+}
+
+int quoteDepthOf(const QTextFormat &format)
+{
+    return format.intProperty(quoteDepthProperty);
+}
+
+int quoteSerialOf(const QTextFormat &format, int level)
+{
+    return level < quoteDepthOf(format) ? format.intProperty(quoteLevelsProperty + 2 * level) : 0;
+}
+
+} // namespace
+
+void paintMarkdownQuotes(QPainter &painter, const QTextDocument &document, const QRectF &clip,
+                         const MarkdownTheme &theme)
+{
+    QAbstractTextDocumentLayout &layout = *document.documentLayout();
+    // The first block reaching into the clip, found by halves: blocks lie top to bottom.
+    int low = 0;
+    int high = document.blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (layout.blockBoundingRect(document.findBlockByNumber(middle)).bottom() < clip.top())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    // One before it: its bar may reach down into the clip.
+    QTextBlock block = document.findBlockByNumber(std::max(0, low - 1));
+    while (block.isValid() && document.frameAt(block.position()) != document.rootFrame())
+        block = block.previous();
+    if (!block.isValid())
+        block = document.begin();
+    const QColor color = roleColor(theme, ColorRole::QuoteBar);
+    std::optional<QuotedItem> before;
+    QuotedItem item = quotedItemAt(document, block);
+    while (true) {
+        const std::optional<QuotedItem> after
+            = item.next.isValid() ? std::optional(quotedItemAt(document, item.next)) : std::nullopt;
+        const int depth = quoteDepthOf(item.format);
+        for (int level = 0; level < depth; ++level) {
+            const int serial = quoteSerialOf(item.format, level);
+            // A quote's bar runs from the top of its first block (and the margins of the
+            // quotes in it that open there) to the top of the next block in it, or to the
+            // bottom of its last (and the margins of the quotes in it closing there).
+            const qreal inner = quoteMargin * (depth - level - 1);
+            const qreal top = before && quoteSerialOf(before->format, level) == serial
+                ? item.box.top()
+                : item.box.top() - inner;
+            const qreal bottom = after && quoteSerialOf(after->format, level) == serial
+                ? after->box.top()
+                : item.box.bottom() + inner;
+            const int x = item.format.intProperty(quoteLevelsProperty + 2 * level + 1);
+            painter.fillRect(QRectF(x, top, quoteBarWidth, bottom - top), color);
+        }
+        if (!after || item.box.top() > clip.bottom())
+            break;
+        before = item;
+        item = *after;
+    }
 }

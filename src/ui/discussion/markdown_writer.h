@@ -3,15 +3,21 @@
 #include "discussion/markdown/markdown_document.h"
 #include "markdown_theme.h"
 
+class QPainter;
+class QRectF;
 class QTextDocument;
 
 // Put into long runs of characters without a break opportunity, so their layout stays linear;
 // a copy of the text takes it out again.
 inline constexpr char16_t markdownRunBreak = u'\u200B';
 
+// A thematic break is drawn as a line of this many box-drawing characters.
+inline constexpr int markdownRuleLength = 24;
+
 // Writes a parsed body into a text document node by node, every text as plain characters (raw
 // HTML included), so nothing written by an agent reaches the rich-text parser. Each colour it
-// sets is marked with its theme role, for `recolorMarkdown`.
+// sets is marked with its theme role, for `recolorMarkdown`. A quote is no frame: its blocks are
+// written past the room of its bar, which `paintMarkdownQuotes` paints.
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
 
@@ -21,3 +27,8 @@ void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTh
 // Gives every marked colour of a written document its colour in `theme`, in place: the text,
 // its layout and a selection in it stay as they are.
 void recolorMarkdown(QTextDocument &target, const MarkdownTheme &theme);
+
+// Paints the bars of the quotes beside the blocks of a written document that reach into `clip`
+// (in the document's coordinates), in `theme`'s colour: the writer leaves a quote's room for them.
+void paintMarkdownQuotes(QPainter &painter, const QTextDocument &document, const QRectF &clip,
+                         const MarkdownTheme &theme);

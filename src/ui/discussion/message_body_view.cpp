@@ -7,6 +7,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
@@ -86,6 +89,9 @@ BodySize bodySizeOf(const MarkdownBlock &block)
 {
     BodySize size {1 + block.literal.size(),
                    blockCost + (isFramed(block) ? frameCost : 0) + literalCostOf(block.literal)};
+    // A rule is drawn as a line of characters.
+    if (block.kind == MarkdownBlock::Kind::ThematicBreak)
+        size.cost += markdownRuleLength;
     size += bodySizeOf(block.inlines);
     size += bodySizeOf(block.children);
     for (const MarkdownBlock::Item &item : block.items) {
@@ -399,4 +405,17 @@ void MessageBodyView::resizeEvent(QResizeEvent *event)
     if (wanted != height()) {
         setFixedHeight(wanted);
     }
+}
+
+void MessageBodyView::paintEvent(QPaintEvent *event)
+{
+    QTextBrowser::paintEvent(event);
+    if (m_rendering.kind != MarkdownRendering::Kind::Rich)
+        return;
+    // The quotes' bars, beside the blocks in the part drawn.
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QPainter painter(viewport());
+    painter.translate(-offset);
+    paintMarkdownQuotes(painter, *document(), QRectF(event->rect().translated(offset)),
+                        MarkdownTheme::of(m_theme, m_scheme));
 }

@@ -11,7 +11,8 @@
 // A message body drawn from its rendering: the Markdown document written node by node into a
 // read-only text view that never loads a resource, or one plain text run. Its height follows
 // its width. Link clicks are reported, never followed. The document is written once per
-// rendering; a new scheme only recolours it, so a selection in it stays. Past `layoutCut` (its
+// rendering; a new scheme only recolours it, so a selection in it stays. It paints the bars of the
+// quotes the writer left room for beside the blocks in the part it draws. Past `layoutCut` (its
 // characters, with a cost for each block, list item, table cell, code line and styled run besides)
 // a Markdown body shows its beginning and a link that shows the whole of it, so one runaway message
 // never holds the window up. Its heights are kept for the last few widths until its text, look or
@@ -55,6 +56,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void write();

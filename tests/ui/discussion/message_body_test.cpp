@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -414,6 +416,10 @@ INSTANTIATE_TEST_SUITE_P(
                           + QStringLiteral("long cell words ").repeated(120)
                           + QStringLiteral(" | b |\n"))
                              .repeated(10),
+                         true},
+        HostileBodyCase {"EmptyNestedQuotes", QStringLiteral("> > > > > > > >\n\n").repeated(1250),
+                         true},
+        HostileBodyCase {"RulesInNestedQuotes", QStringLiteral("> > > > ---\n").repeated(5000),
                          true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -478,7 +484,81 @@ INSTANTIATE_TEST_SUITE_P(
                             + QStringLiteral(" | b |\n>\n> after\n")},
         QuotedBodyCase {"TablesInANestedQuote",
                         QStringLiteral("> > | a | b |\n> > |---|---|\n> > | ") + longCell
-                            + QStringLiteral(" | b |\n> >\n> > | x |\n> > |---|\n>\n> out\n")}),
+                            + QStringLiteral(" | b |\n> >\n> > | x |\n> > |---|\n>\n> out\n")},
+        QuotedBodyCase {"RulesInNestedQuotes", QStringLiteral("> > > > ---\n").repeated(200)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct QuoteBarCase
+{
+    const char *name;
+    QString text;
+    // Words of the body and how many quotes each is in.
+    QList<std::pair<QString, int>> words;
+};
+
+class QuoteBars : public ::testing::TestWithParam<QuoteBarCase>
+{
+};
+
+// Each quote is drawn as a bar at its left with its text 11 px past the bar: a line in quotes in
+// quotes has a bar for each beside it, and a line outside any has none.
+TEST_P(QuoteBars, StandBesideEachQuotedLine)
+{
+    MessageBodyView view(MarkdownContentCache::render(GetParam().text),
+                         MarkdownTheme::Kind::Standard);
+    constexpr int width = 400;
+    view.resize(width, view.heightForWidth(width));
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        view.render(&painter);
+    }
+    QImage barOnWhite(1, 1, QImage::Format_ARGB32_Premultiplied);
+    barOnWhite.fill(Qt::white);
+    {
+        QPainter painter(&barOnWhite);
+        painter.fillRect(
+            0, 0, 1, 1,
+            *MarkdownTheme::of(MarkdownTheme::Kind::Standard, schemeOf(&view)).quoteBar);
+    }
+    const QRgb bar = barOnWhite.pixel(0, 0);
+    for (const auto &[word, depth] : GetParam().words) {
+        const QTextCursor found = view.document()->find(word);
+        ASSERT_FALSE(found.isNull()) << word.toStdString();
+        QTextCursor start(found);
+        start.setPosition(found.selectionStart());
+        const QRect at = view.cursorRect(start);
+        EXPECT_GE(at.left(), 11 * depth) << word.toStdString();
+        for (int level = 0; level < depth; ++level)
+            EXPECT_EQ(image.pixel(11 * level + 1, at.center().y()), bar)
+                << word.toStdString() << " at level " << level;
+        if (depth == 0)
+            EXPECT_NE(image.pixel(1, at.center().y()), bar) << word.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuoteBars,
+    ::testing::Values(QuoteBarCase {"Nested",
+                                    QStringLiteral("> outer\n>\n> > inner\n>\n> again\n\nplain"),
+                                    {{"outer", 1}, {"inner", 2}, {"again", 1}, {"plain", 0}}},
+                      QuoteBarCase {"OpeningAndClosingTheBody",
+                                    QStringLiteral("> > first\n\n> > > last"),
+                                    {{"first", 2}, {"last", 3}}},
+                      QuoteBarCase {"AListInAQuote",
+                                    QStringLiteral("> - item\n>   more\n\nplain"),
+                                    {{"item", 1}, {"more", 1}, {"plain", 0}}},
+                      QuoteBarCase {"CodeInAQuote",
+                                    QStringLiteral("> ```\n> code\n> ```\n\nplain"),
+                                    {{"code", 1}, {"plain", 0}}},
+                      QuoteBarCase {"ATableInAQuote",
+                                    QStringLiteral("> | head |\n> |---|\n> | cell |\n\nplain"),
+                                    {{"head", 1}, {"cell", 1}, {"plain", 0}}},
+                      QuoteBarCase {"RulesInNestedQuotes",
+                                    QStringLiteral("> > > > ---\n").repeated(3)
+                                        + QStringLiteral("\nplain"),
+                                    {{QString(QChar(0x2500)), 4}, {"plain", 0}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace message_body_test
