@@ -1,4 +1,4 @@
-// The object picker's model against the stand-in: one page of 100, filtered here by display
+// The object picker's model against the stand-in: every page, 100 a page, filtered here by display
 // title and type label, the excluded ids left out, and every failure the same.
 #include "fault_script.h"
 #include "memory/graph/graph_object_picker_model.h"
@@ -59,15 +59,17 @@ TEST_F(PickerModelTest, TheQueryMatchesDisplayTitlesAndTypeLabels)
         << "the query never goes to the server";
 }
 
-TEST_F(PickerModelTest, OnlyTheFirstHundredCanBeListed)
+// More objects than a page: every one is listed and found, the pages read a hundred at a time.
+TEST_F(PickerModelTest, AnObjectPastTheFirstPageIsListedAndFound)
 {
     for (int i = 0; i < 150; ++i)
         seedObject("note", QStringLiteral("Object %1").arg(i));
     GraphObjectPickerModel model(*client, ws, {});
     ASSERT_TRUE(runTask(model.load()));
-    EXPECT_EQ(model.filteredObjects().size(), 100);
+    EXPECT_EQ(model.filteredObjects().size(), 150);
     model.setQuery("Object 120");
-    EXPECT_TRUE(model.filteredObjects().isEmpty());
+    EXPECT_EQ(titles(model), QStringList {"Object 120"});
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces/" + ws + "/objects"), 2);
 }
 
 TEST_F(PickerModelTest, AFailureIsFailedAndARetryKeepsTheQuery)

@@ -39,7 +39,8 @@ QList<MemoryObjectDTO> GraphObjectPickerModel::filteredObjects() const
 
 RecordsReading GraphObjectPickerModel::objectsReading(const QString &workspaceId)
 {
-    return {MemoryLists::objects(workspaceId, false), pageSize};
+    // Every page: the search runs here, so an object past the first page must be among them.
+    return {MemoryLists::objects(workspaceId, false), RecordsReading::everyRecord, pageSize};
 }
 
 QCoro::Task<> GraphObjectPickerModel::load()

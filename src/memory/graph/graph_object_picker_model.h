@@ -21,16 +21,16 @@ struct PickedObject
     bool operator==(const PickedObject &) const = default;
 };
 
-// The object picker's model: the workspace's first objects (100, the server's order),
-// filtered on this computer by the search text (display title or type label), leaving out the
-// ids it was told to. Overlapping loads each apply their own answer. Main thread.
+// The object picker's model: every object of the workspace (read 100 a page, the server's
+// order), filtered on this computer by the search text (display title or type label), leaving
+// out the ids it was told to. Overlapping loads each apply their own answer. Main thread.
 class GraphObjectPickerModel final : public QObject
 {
     Q_OBJECT
 public:
     enum class Phase { Loading, Ready, Failed };
     static constexpr int pageSize = 100;
-    // The objects a load reads: the first `pageSize`.
+    // The objects a load reads: all of them, `pageSize` a page.
     static RecordsReading objectsReading(const QString &workspaceId);
 
     GraphObjectPickerModel(APIClient &api, QString workspaceId, QSet<QString> excluding,

@@ -260,6 +260,29 @@ TEST_P(PersonaLibraryEnded, ASeatWhoseCodingToolEndedSaysSoAsTheDockDoes)
     EXPECT_EQ(entries.first().locationLabel(), GetParam().where);
     EXPECT_EQ(entries.first().locationLabel(), endedLabel(GetParam().end) + QString())
         << "the dock's own words";
+    EXPECT_EQ(entries.first().dot(), AgentRosterEntry::Dot::Muted)
+        << "the dock's muted dot, not the warning of an agent on its way";
+}
+
+// The dot beside each entry: online with a seat online, muted without a seat or when the seat's
+// coding tool ended, a warning for a seat on its way.
+TEST(AgentRosterEntryDot, FollowsTheSeats)
+{
+    using Seat = AgentRosterEntry::Seat;
+    using Dot = AgentRosterEntry::Dot;
+    const auto dotOf = [](QList<Seat> seats) {
+        AgentRosterEntry entry;
+        entry.seats = std::move(seats);
+        return entry.dot();
+    };
+    const Seat online {"a", "Lobby", true, true, std::nullopt};
+    const Seat waiting {"b", "Lobby", false, true, std::nullopt};
+    const Seat ended {"c", "Lobby", false, true, QStringLiteral("Couldn\u2019t start")};
+    EXPECT_EQ(dotOf({}), Dot::Muted);
+    EXPECT_EQ(dotOf({waiting}), Dot::Warning);
+    EXPECT_EQ(dotOf({ended}), Dot::Muted);
+    EXPECT_EQ(dotOf({ended, waiting}), Dot::Muted);
+    EXPECT_EQ(dotOf({ended, online}), Dot::Online);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,10 @@
 // Which room a file belongs to, as a person meets it in the running program against the
 // stand-in: a finished room whose files came in by each road (a relationship, the room's own
-// link as an agent attaches it, the room's id the file carries) shows them in its footer and
-// under its name on the Files page, and a bug report the person filed is not among what the
-// team made. With TALLOWIN_SCREENSHOT_DIR set, saves the Files page with the room's files.
+// link as an agent attaches it, the room's id the file carries, a message sent in the room that
+// attached it) shows them in its footer and under its name on the Files page, and a bug report
+// the person filed is not among what the team made. With TALLOWIN_SCREENSHOT_DIR set, saves the
+// Files page with the room's files and the room with a file sent in its chat.
+#include "api/artifact_ref.h"
 #include "app/app_context.h"
 #include "diagnostics/bug_reports/bug_report_buffer.h"
 #include "diagnostics/bug_reports/bug_report_publisher.h"
@@ -23,6 +25,7 @@
 
 #include "artifacts.h"
 #include "board_objects.h"
+#include "event_log.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
 #include "screen_cuts.h"
@@ -202,6 +205,54 @@ TEST_F(RoomFilesProgram, AFileThatNamesItsRoomShowsInTheRoomsFooter)
     EXPECT_FALSE(footer()->showsHint());
     EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "pricing.md");
     EXPECT_EQ(footer()->allFilesButton()->text(), "All 1 in Files");
+}
+
+// A finished room whose board links no file, where the person sent one in its chat: its footer,
+// opened at the window's first size, shows that file, never the hint of a room that produced
+// nothing, neither while the room's files load nor after. With TALLOWIN_SCREENSHOT_DIR set, saves
+// the room with its footer.
+TEST_F(RoomFilesProgram, AFileSentInTheRoomsChatShowsInItsFooter)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString sentIn = state.area<BoardObjects>()
+                               .addWorkPackage(state, ws, "Launch notes")
+                               .value("id")
+                               .toString();
+    LocalCloud::TaskBoard &tasks = state.area<LocalCloud::TaskBoard>();
+    const QString card
+        = tasks.create(state, ws, "Write the notes", "", "manual").value("id").toString();
+    state.area<BoardObjects>().attach(state, ws, sentIn, card, "contains");
+    for (const char *verb : {"claim", "start", "complete"})
+        tasks.act(state, ws, card, verb, "codex", {});
+    const QString sent
+        = LocalCloud::addArtifact(state, ws, "hero-notes.md", "text/markdown", "# Hero\n")
+              .value("id")
+              .toString();
+    state.area<LocalCloud::EventLog>().append(
+        state, ws,
+        {"human.message", "human.message",
+         QJsonObject {
+             {"text", "Notes for the hero."},
+             {"attachments",
+              QJsonArray {ArtifactRef {sent, "hero-notes.md", "text/markdown", 7}.payloadObject()}},
+             {"discussion_name", "Launch notes"}},
+         sentIn, std::nullopt, std::nullopt, "manual", "user-1", std::nullopt});
+    startApp(DashboardWindow::defaultSize);
+
+    ASSERT_TRUE(TestSupport::clickSidebarRoom(window(), sentIn));
+    bool hinted = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            hinted = hinted || (footer() && footer()->showsHint());
+            return footer() && footer()->showsStrip();
+        },
+        TestSupport::programBound));
+    EXPECT_FALSE(hinted);
+    EXPECT_EQ(footer()->findChild<TWText *>("room.recentFileName")->text(), "hero-notes.md");
+    EXPECT_EQ(footer()->allFilesButton()->text(), "All 1 in Files");
+    TestSupport::processEventsFor(300ms);
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "room-footer-sent-file", window(),
+                                         [](const QWidget *) { return false; });
 }
 
 // The footer at the window's default size and at 1280x720: its thumbnail beside the file's name

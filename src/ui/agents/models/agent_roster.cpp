@@ -33,6 +33,17 @@ QString AgentRosterEntry::locationLabel() const
     return AgentRoster::locationLabel(roomNames(), int(seats.size()));
 }
 
+AgentRosterEntry::Dot AgentRosterEntry::dot() const
+{
+    if (seats.isEmpty())
+        return Dot::Muted;
+    if (!onlineSeats(seats).isEmpty())
+        return Dot::Online;
+    const bool ended
+        = std::any_of(seats.cbegin(), seats.cend(), [](const Seat &seat) { return seat.ended; });
+    return ended ? Dot::Muted : Dot::Warning;
+}
+
 QStringList AgentRosterEntry::searchFields() const
 {
     return {name, subtitle, locationLabel(), runsOn};

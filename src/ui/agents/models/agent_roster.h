@@ -52,6 +52,10 @@ struct AgentRosterEntry
     // The location label of this entry; with no seat online, what a seat whose CLI ended reads
     // as ("Couldn’t start").
     QString locationLabel() const;
+    // The status dot: online with a seat online; muted with no seat, or when none is online and
+    // a seat's CLI ended (as the dock draws it); a warning for seats none online otherwise.
+    enum class Dot { Online, Warning, Muted };
+    Dot dot() const;
     // Whether the agent is one the workspace itself provides (a server-hosted kind).
     bool isManaged() const;
 

@@ -434,6 +434,8 @@ void RoomRecentFilesFooter::refreshRoomFiles()
         delete m_roomFiles;
         m_roomFiles = nullptr;
         m_roomFilesKey.clear();
+        ++m_roomFilesReads;
+        m_roomFilesRead = true;
         return;
     }
     if (m_roomFiles && m_roomFiles->workspaceId() != m_given.workspaceID) {
@@ -454,7 +456,15 @@ void RoomRecentFilesFooter::refreshRoomFiles()
     if (joined == m_roomFilesKey)
         return;
     m_roomFilesKey = joined;
-    QCoro::connect(m_roomFiles->reload(), this, [] {});
+    // Until this read ends the room's files are not known: no hint says it produced nothing.
+    m_roomFilesRead = false;
+    const int read = ++m_roomFilesReads;
+    QCoro::connect(m_roomFiles->reload(), this, [this, read] {
+        if (read != m_roomFilesReads)
+            return;
+        m_roomFilesRead = true;
+        apply(withRoomFiles(m_given));
+    });
 }
 
 RoomRecentFilesFooterInputs
@@ -611,6 +621,14 @@ bool RoomRecentFilesFooter::showsStrip() const
     return !m_strip->isHidden();
 }
 
+bool RoomRecentFilesFooter::showsNothingProduced() const
+{
+    // Files the room's messages sent count as the room's: only a read that found none (and did
+    // not fail) says there are none.
+    return m_inputs.files.isEmpty() && m_inputs.promptForOutput && m_roomFilesRead
+        && !(m_roomFiles && m_roomFiles->error());
+}
+
 bool RoomRecentFilesFooter::showsHint() const
 {
     return !m_hint->isHidden();
@@ -631,8 +649,8 @@ void RoomRecentFilesFooter::render()
 {
     const bool hasFiles = !m_inputs.files.isEmpty();
     m_strip->setVisible(hasFiles);
-    m_hint->setVisible(!hasFiles && m_inputs.promptForOutput);
-    setVisible(hasFiles || m_inputs.promptForOutput);
+    m_hint->setVisible(showsNothingProduced());
+    setVisible(hasFiles || showsNothingProduced());
     if (!hasFiles)
         return;
     const bool canOpen = static_cast<bool>(m_inputs.onOpenObject);

@@ -93,11 +93,12 @@ private:
 // The strip under a room's board: the newest file large (its tile, name, producer, task and
 // age, "Open"), up to three more as rows, and a link to all of them in Files. Its files are the
 // room's produced links and the workspace's files the shared rule files under the room (those
-// that name the room themselves), as Files lists them. A dot marks each
-// file newer than the room's seen-through marker in "room.files.seenThrough"; opening a file
-// moves the marker up to that file, never back. With no file but every task done it shows a
-// one-line hint; otherwise nothing. A narrow strip leaves out the further files, then the tile,
-// rather than laying one part over another.
+// a message sent in the room attached, those that name the room themselves), as Files lists
+// them. A dot marks each file newer than the room's seen-through marker in
+// "room.files.seenThrough"; opening a file moves the marker up to that file, never back. With no
+// file but every task done it shows a one-line hint, once the room's files are read and none is
+// found; otherwise nothing. A narrow strip leaves out the further files, then the tile, rather
+// than laying one part over another.
 class RoomRecentFilesFooter final : public QWidget
 {
     Q_OBJECT
@@ -148,6 +149,8 @@ private:
     void refreshRoomFiles();
     // `inputs` with the workspace's files of the room they lack, newest first.
     RoomRecentFilesFooterInputs withRoomFiles(RoomRecentFilesFooterInputs inputs) const;
+    // Every task done, and the room's files read and none found.
+    bool showsNothingProduced() const;
     void render();
     void renderByline();
     void applyChrome();
@@ -164,6 +167,8 @@ private:
     RoomRecentFilesFooterInputs m_inputs; // with the room's other files
     ArtifactNavStore *m_roomFiles = nullptr;
     QString m_roomFilesKey;
+    int m_roomFilesReads = 0; // the reads started; only the last one's end counts
+    bool m_roomFilesRead = true;
     RoomLeadFileStore *m_lead = nullptr;
     std::optional<QString> m_seenThrough;
     QString m_leadTaskID; // the lead object the running lead task loads

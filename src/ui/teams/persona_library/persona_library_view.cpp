@@ -55,14 +55,18 @@ QString subtitleLead(const AgentRosterEntry &entry)
     return entry.subtitle.endsWith(suffix) ? entry.subtitle.chopped(suffix.size()) : entry.subtitle;
 }
 
-// The 8 px dot: success with an online seat, warning with seats none online, else tertiary.
+// The 8 px dot in the token of the entry's dot.
 const DynamicColor &dotColor(const AgentRosterEntry &entry)
 {
-    if (entry.seats.isEmpty())
-        return Tokens::inkTertiary;
-    const bool online = std::any_of(entry.seats.cbegin(), entry.seats.cend(),
-                                    [](const AgentRosterEntry::Seat &s) { return s.online; });
-    return online ? Tokens::success : Tokens::warning;
+    switch (entry.dot()) {
+    case AgentRosterEntry::Dot::Online:
+        return Tokens::success;
+    case AgentRosterEntry::Dot::Warning:
+        return Tokens::warning;
+    case AgentRosterEntry::Dot::Muted:
+        break;
+    }
+    return Tokens::inkTertiary;
 }
 
 QToolButton *menuButton(const QString &text, const QString &symbol, QWidget *parent)

@@ -77,7 +77,11 @@ TEST_F(RoomBoardReadingTest, ARoomWhoseEveryCardIsDoneWithoutAFileSaysSo)
     const QString ship = room("Ship");
     card(ship, "Plan", done());
     ASSERT_TRUE(runTask(model->load()));
+    const QString other = room("Other");
+    ASSERT_TRUE(runTask(model->select(other)));
     const RoomBoardReading board(*model, ship);
+    EXPECT_EQ(board.rollup().done, 1);
+    EXPECT_FALSE(board.doneWithoutFiles()) << "the room's links are not read yet";
     ASSERT_TRUE(runTask(model->select(ship)));
     EXPECT_TRUE(board.complete());
     EXPECT_TRUE(board.doneWithoutFiles());

@@ -15,6 +15,7 @@
 #include "ui/rooms/setup/room_recent_files_footer.h"
 
 #include "artifacts.h"
+#include "event_log.h"
 #include "fault_script.h"
 #include "memory_objects.h"
 #include "replies.h"
@@ -186,10 +187,50 @@ TEST_F(RoomRecentFilesFooterTest, NothingProducedShowsTheHintOnlyWhenEveryTaskIs
     RoomRecentFilesFooterInputs done = inputs({});
     done.promptForOutput = true;
     footer->setInputs(done);
+    // While the room's files are read, nothing says the room made none.
+    EXPECT_FALSE(footer->showsHint());
+    EXPECT_FALSE(footer->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return footer->showsHint(); }));
     EXPECT_TRUE(footer->isVisible());
-    EXPECT_TRUE(footer->showsHint());
     EXPECT_FALSE(footer->showsStrip());
     EXPECT_FALSE(RoomRecentFilesFooter::readSeenThrough("room-1", defaults));
+}
+
+// A finished room whose board links no file, but where a person sent one in its chat: the file
+// is the room's, as Files and the Journal place it, and the hint never shows; one sent in another
+// room is not.
+TEST_F(RoomRecentFilesFooterTest, AFileSentInTheRoomsChatIsTheRoomsAndNoHintShows)
+{
+    auto &state = stand.cloud->state();
+    const auto send = [&](const QString &room, const QString &name) {
+        const QString id = LocalCloud::addArtifact(state, stand.ws, name, "text/plain", "hello")
+                               .value("id")
+                               .toString();
+        state.area<LocalCloud::EventLog>().append(
+            state, stand.ws,
+            {"human.message", "human.message",
+             QJsonObject {{"text", "Here it is."},
+                          {"attachments", QJsonArray {QJsonObject {{"object_id", id}}}},
+                          {"discussion_name", "Pricing"}},
+             room, std::nullopt, std::nullopt, "manual", "user-1", std::nullopt});
+        return id;
+    };
+    const QString sent = send("room-1", "brief.txt");
+    send("room-2", "elsewhere.txt");
+    RoomRecentFilesFooterInputs done = inputs({});
+    done.promptForOutput = true;
+    footer->setInputs(done);
+    bool hinted = footer->showsHint();
+    ASSERT_TRUE(waitUntil([&] {
+        hinted = hinted || footer->showsHint();
+        return footer->showsStrip();
+    }));
+    EXPECT_FALSE(hinted);
+    EXPECT_FALSE(footer->showsHint());
+    EXPECT_EQ(footer->findChild<TWText *>("room.recentFileName")->text(), "brief.txt");
+    EXPECT_EQ(footer->allFilesButton()->text(), "All 1 in Files");
+    QTest::mouseClick(footer->openButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList {sent});
 }
 
 TEST_F(RoomRecentFilesFooterTest, TheMetaLineQuotesTheTaskAndAddsTheAge)

@@ -93,7 +93,8 @@ bool RoomBoardReading::doneWithoutFiles() const
     const WPTaskRollup counts = rollup();
     if (counts.total <= 0 || counts.done != counts.total)
         return false;
-    return !roomDetailLoaded() || roomProducedFiles(allLinks()).isEmpty();
+    // Before the room's links are read its files are not known: not "nothing produced".
+    return roomDetailLoaded() && roomProducedFiles(allLinks()).isEmpty();
 }
 
 QStringList RoomBoardReading::childBoardIDs() const

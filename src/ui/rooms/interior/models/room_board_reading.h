@@ -36,7 +36,7 @@ public:
     WPTaskRollup rollup() const;
     // The room's links and the child board's, a file both produced listed once.
     QList<WorkPackageLinkDTO> allLinks() const;
-    // Every card of the room and its boards done, and no file made (or none known yet).
+    // Every card of the room and its boards done, and the room's links read with no file made.
     bool doneWithoutFiles() const;
     QStringList childBoardIDs() const;
     // The child board the room shows, when one is selected and known.
