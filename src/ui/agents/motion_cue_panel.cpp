@@ -302,8 +302,10 @@ void TWMotionCuePanel::showWhileCuesPlay()
         if (playing == !m_host->isHidden())
             return;
         if (playing) {
+            // Over the window, it shows only where it finds room.
             reposition();
-            m_host->show();
+            if (!m_overlay)
+                m_host->show();
             m_host->raise();
         } else {
             m_host->hide();
@@ -331,14 +333,17 @@ void TWMotionCuePanel::reposition()
     if (m_overlay) {
         QWidget *parent = m_host->parentWidget();
         const QSize size(qMin(width, parent->width()), qMin(height, parent->height()));
-        // Above what the window keeps clear in its corner (a room's files footer, a composer):
-        // the cards pop up there, not over it.
+        // In the lowest gap the stack fits above or between what the window keeps clear (a
+        // composer, a room's files footer, a coach mark's ring, a feed's filters, a toast); with
+        // no such gap the cards wait out of sight rather than cover them.
         const int left = parent->width() - size.width();
-        const int bottom
-            = KeepClear::lowestFreeY(parent, parent, QRect(left, 0, size.width(), parent->height()),
-                                     parent->height(), rightGap, m_host);
-        const int tall = qMax(0, qMin(size.height(), bottom));
-        m_host->setGeometry(left, bottom - tall, size.width(), tall);
+        const int stack = qMin(size.height(), m_view->sizeHint().height());
+        const std::optional<int> bottom
+            = KeepClear::freeBottom(parent, parent, QRect(left, 0, size.width(), parent->height()),
+                                    stack, parent->height(), rightGap, m_host);
+        const int tall = bottom ? qMax(0, qMin(size.height(), *bottom)) : 0;
+        m_host->setGeometry(left, bottom.value_or(0) - tall, size.width(), tall);
+        m_host->setVisible(bottom && !m_center.active().isEmpty());
         m_host->raise();
         return;
     }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 constexpr char footRoomProperty[] = "tallowin.footRoom";
 constexpr char keptHeightProperty[] = "tallowin.keptHeight";
+constexpr char inSightProperty[] = "tallowin.keepClearInSight";
 
 // The widgets marked now, each once: what a placement looks at, rather than every widget of
 // the window. Main thread.
@@ -118,6 +120,12 @@ void mark(QWidget *widget)
     tellWindow(widget->window());
 }
 
+void markInSight(QWidget *widget)
+{
+    widget->setProperty(inSightProperty, true);
+    mark(widget);
+}
+
 void unmark(QWidget *widget)
 {
     const qsizetype index = markedIndex(widget);
@@ -150,6 +158,47 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
         lowest = std::min(lowest, rect.top() - gap);
     }
     return lowest;
+}
+
+std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span, int height, int bottom,
+               int gap, const QWidget *except)
+{
+    struct Marked
+    {
+        QRect rect;
+        bool inSight;
+    };
+    QList<Marked> marked;
+    for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
+        if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
+            continue;
+        QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
+            rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
+        if (rect.isEmpty() || rect.left() > span.right() || rect.right() < span.left()
+            || rect.top() >= bottom)
+            continue;
+        marked.append({rect, widget->property(inSightProperty).toBool()});
+    }
+    const int top = area == host ? 0 : area->mapTo(host, QPoint(0, 0)).y();
+    // The bottoms worth trying: the lowest allowed, and just above each marked widget.
+    QList<int> bottoms {bottom};
+    for (const Marked &each : std::as_const(marked))
+        bottoms.append(each.rect.top() - gap);
+    std::sort(bottoms.begin(), bottoms.end(), std::greater<>());
+    const auto fits = [&](int at, bool overInSight) {
+        if (at > bottom || at - height < top)
+            return false;
+        return std::none_of(marked.cbegin(), marked.cend(), [&](const Marked &each) {
+            return !(overInSight && each.inSight) && each.rect.top() - gap < at
+                && each.rect.bottom() + gap >= at - height;
+        });
+    };
+    for (const bool overInSight : {false, true})
+        for (const int at : std::as_const(bottoms))
+            if (fits(at, overInSight))
+                return at;
+    return std::nullopt;
 }
 
 void takeFootRoom(QWidget *area, const QObject *card, int height)
