@@ -160,8 +160,8 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
     return lowest;
 }
 
-std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span, int height, int bottom,
-               int gap, const QWidget *except)
+std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span,
+                              int height, int bottom, int gap, const QWidget *except)
 {
     struct Marked
     {

@@ -36,8 +36,8 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
 // of `host` above `area`'s top, standing `gap` clear of them: it may sit in a gap between them.
 // Where no gap fits it, the lowest that covers only what is marked in sight; none where no such
 // place is either.
-std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span, int height, int bottom,
-               int gap, const QWidget *except = nullptr);
+std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span,
+                              int height, int bottom, int gap, const QWidget *except = nullptr);
 
 // A card that takes its own room at the foot of `area` (a detail area whose screens it would
 // otherwise lie over): `area` leaves `height` px free at its bottom, the most any card asks, while
