@@ -358,6 +358,13 @@ void TWMotionCuePanel::showWhileCuesPlay()
         }
     };
     connect(&m_center, &TWMotionCueCenter::activeChanged, this, follow);
+    // A card more or fewer changes the stack's height: placed again once it is laid out.
+    connect(&m_center, &TWMotionCueCenter::activeChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_host && m_overlay && !m_center.active().isEmpty())
+                reposition();
+        });
+    });
     follow();
 }
 
@@ -386,7 +393,7 @@ void TWMotionCuePanel::reposition()
         const int stack = qMin(size.height(), m_view->sizeHint().height());
         const std::optional<int> bottom
             = KeepClear::freeBottom(parent, parent, QRect(left, 0, size.width(), parent->height()),
-                                    stack, parent->height(), rightGap, m_host);
+                                    stack, parent->height(), rightGap, m_host, false);
         const int tall = bottom ? qMax(0, qMin(size.height(), *bottom)) : 0;
         m_host->setGeometry(left, bottom.value_or(0) - tall, size.width(), tall);
         m_host->setVisible(bottom && !m_center.active().isEmpty());

@@ -32,12 +32,14 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
                 const QWidget *except = nullptr);
 
 // The lowest bottom edge (in `host`'s coordinates), no lower than `bottom`, of a card `height`
-// px tall spanning `span`'s columns that covers no marked widget shown inside `area` and no part
-// of `host` above `area`'s top, standing `gap` clear of them: it may sit in a gap between them.
-// Where no gap fits it, the lowest that covers only what is marked in sight; none where no such
-// place is either.
+// px tall spanning `span`'s columns that covers no marked widget shown inside `area`, nothing a
+// person presses there (a button, a field, a pop-up list) and no part of `host` above `area`'s
+// top, standing `gap` clear of them: it may sit in a gap between them. Where no gap fits it, the
+// lowest that covers only what is marked in sight, then (when `overPressed`) only that and what
+// is pressed; none where no such place is.
 std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span,
-                              int height, int bottom, int gap, const QWidget *except = nullptr);
+                              int height, int bottom, int gap, const QWidget *except = nullptr,
+                              bool overPressed = true);
 
 // A card that takes its own room at the foot of `area` (a detail area whose screens it would
 // otherwise lie over): `area` leaves `height` px free at its bottom, the most any card asks, while

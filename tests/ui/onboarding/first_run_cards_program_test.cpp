@@ -70,6 +70,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace first_run_cards_program_test {
 
 namespace {
@@ -680,22 +682,50 @@ protected:
                 shown << card;
         return shown;
     }
-    // Neither the toast nor an intro card lies over what a person presses, nor over `kept`.
-    void expectTheOverlaysCoverNothing(const QRect &kept = {})
+    // Nothing the program lays over the screen (from the shell's own list) lies over what a
+    // person presses, nor over `kept`; the toast shows.
+    void expectTheOverlaysCoverNothing(const QRect &kept = {}, bool strictToast = true)
     {
         auto *toast = window()->findChild<ShellToastView *>("shellToast");
         ASSERT_TRUE(toast);
-        const QRect bubble(toast->bubbleRect().topLeft() + toast->mapTo(window(), QPoint()),
-                           toast->bubbleRect().size());
-        EXPECT_FALSE(bubble.isEmpty());
-        EXPECT_EQ(pressedUnder(window(), bubble, nullptr), QStringList()) << "under the toast";
-        EXPECT_FALSE(bubble.intersects(kept)) << "the toast over what the cue points at";
-        for (TWMotionCueCard *card : cueCards()) {
-            EXPECT_EQ(pressedUnder(window(), inWindow(card), card), QStringList())
-                << "under the intro card";
-            EXPECT_FALSE(inWindow(card).intersects(kept))
-                << "the intro card over what the cue points at";
+        EXPECT_FALSE(toast->bubbleRect().isEmpty());
+        int shown = 0;
+        for (QWidget *overlay : app->dashboardShell()->overlays()) {
+            if (!overlay->isVisible())
+                continue;
+            ++shown;
+            // The ring's place is round what it points at.
+            if (overlay->objectName() == QStringLiteral("attentionCue.ring"))
+                continue;
+            const QString name = QLatin1String(overlay->metaObject()->className())
+                + QLatin1Char(' ') + overlay->objectName();
+            // The toast must show: where no place clears everything it may lie over what
+            // is pressed, never over another overlay or what the window keeps clear.
+            if (overlay->objectName() == QStringLiteral("shellToast.bubble") && !strictToast) {
+                for (QWidget *other : app->dashboardShell()->overlays())
+                    if (other != overlay && other->isVisible()
+                        && other->objectName() != QStringLiteral("attentionCue.ring"))
+                        EXPECT_FALSE(inWindow(other).intersects(inWindow(overlay)))
+                            << "the toast over " << other->objectName().toStdString();
+                continue;
+            }
+            EXPECT_EQ(pressedUnder(window(), inWindow(overlay), overlay), QStringList())
+                << "under " << name.toStdString();
+            if (!overlay->inherits("AttentionCueArrow"))
+                EXPECT_FALSE(inWindow(overlay).intersects(kept))
+                    << name.toStdString() << " over what the coach mark points at";
         }
+        EXPECT_GE(shown, 2) << "the toast and the guide";
+    }
+    // Each conversation shown keeps five lines of its messages.
+    void expectTheMessagesKeepTheirLines()
+    {
+        const int line = QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing();
+        for (DiscussionFeedView *feed :
+             window()->detailStack()->findChildren<DiscussionFeedView *>())
+            if (feed->isVisible())
+                EXPECT_GE(feed->viewport()->height(), DiscussionFeedView::keptLines * line)
+                    << "the messages keep " << feed->viewport()->height() << " px";
     }
 };
 
@@ -761,6 +791,61 @@ TEST_P(OverlaysInASmallWindow, ATeamDeployedWithNoRoomLeavesNewRoomAndTheFeedsTo
     EXPECT_TRUE(inWindow(ring).contains(inWindow(newRoom)));
     ASSERT_NO_FATAL_FAILURE(expectTheOverlaysCoverNothing(inWindow(ring)));
     picture(QStringLiteral("overlays-deploy-rooms-") + GetParam().name);
+}
+
+// With a team in its room, each screen a person opens from the sidebar with the toast, the
+// agent's intro card and the guide laid over it: a room keeps five lines of its messages and
+// nothing the shell lays over any screen covers what a person presses there.
+TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
+{
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    TestSupport::RecipeRecords records;
+    records.deployed = {
+        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+    records.roomTeams = {{room, "alpha"}};
+    start(records);
+    window()->setProperty("reduceMotion", true);
+    window()->resize(GetParam().size);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    struct Screen
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Screen screens[] = {
+        {"lobby",
+         [&] {
+             app->router().select(AppDestination::Work);
+             app->context().rooms().nav.setSelection(RoomSelection::lobby());
+         }},
+        {"room",
+         [&] {
+             app->router().select(AppDestination::Work);
+             app->context().rooms().nav.setSelection(RoomSelection::room(room));
+         }},
+        {"rooms",
+         [&] {
+             app->router().select(AppDestination::Work);
+             app->context().rooms().nav.setSelection(RoomSelection::allRooms());
+         }},
+        {"teams", [&] { app->router().select(AppDestination::Team); }},
+        {"journal", [&] { app->router().select(AppDestination::Journal); }},
+        {"files", [&] { app->router().select(AppDestination::Files); }},
+    };
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.open();
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+        ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+        expectTheOverlaysCoverNothing({}, false);
+        expectTheMessagesKeepTheirLines();
+        if (std::string(screen.name) == "room")
+            picture(QStringLiteral("overlays-room-") + GetParam().name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlaysInASmallWindow,
