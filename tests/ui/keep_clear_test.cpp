@@ -1,5 +1,6 @@
 // How low a floating card may reach over a screen: above every marked widget shown beneath its
-// columns, and the marked widget's window told when one of them moves.
+// columns, or in the lowest gap between them it fits, and the marked widget's window told when
+// one of them moves.
 #include "ui/kit/keep_clear.h"
 
 #include "task_runner.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace keep_clear_test {
@@ -113,6 +115,65 @@ INSTANTIATE_TEST_SUITE_P(
                        880,
                        50 + 560 - gap}),
     [](const testing::TestParamInfo<KeepClearCase> &info) { return info.param.name; });
+
+namespace {
+
+struct GapCase
+{
+    const char *name;
+    // The card's height.
+    int height;
+    // Whether the widget in the middle is marked in sight only.
+    bool middleInSight;
+    std::optional<int> bottom;
+};
+
+void PrintTo(const GapCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FreeBottom : public testing::TestWithParam<GapCase>
+{
+};
+
+} // namespace
+
+// A feed's filters at the area's top (0-40), the person's message in the middle (200-240) and a
+// composer at the foot (480-600), all marked: a card takes the lowest gap it fits.
+TEST_P(FreeBottom, TakesTheLowestGapTheCardFits)
+{
+    const GapCase &row = GetParam();
+    QWidget host;
+    host.resize(1000, 700);
+    auto *area = new QWidget(&host);
+    area->setGeometry(100, 50, 800, 600);
+    const auto marked = [&](const QRect &at, bool inSight) {
+        auto *part = new QWidget(area);
+        part->setGeometry(at);
+        inSight ? KeepClear::markInSight(part) : KeepClear::mark(part);
+    };
+    marked({0, 0, 800, 40}, false);
+    marked({0, 200, 800, 40}, row.middleInSight);
+    marked({0, 480, 800, 120}, false);
+    host.show();
+    EXPECT_EQ(
+        KeepClear::freeBottom(area, &host, QRect(500, 0, 380, 700), row.height, ownBottom, gap),
+        row.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeBottom,
+    testing::Values(
+        // Between the message and the composer: 252 to 518 in the host.
+        GapCase {"BelowTheMessage", 200, false, 50 + 480 - gap},
+        // Too tall for that gap, too tall for the one above the message.
+        GapCase {"NoGapFits", 300, false, std::nullopt},
+        // Over the message kept in sight, as no gap clear of it fits.
+        GapCase {"OverWhatIsKeptInSightOnlyWhenNothingElseFits", 300, true, 50 + 480 - gap},
+        // The gap above the filters is the host's, not the area's: never there.
+        GapCase {"NeverAboveTheArea", 420, true, std::nullopt}),
+    [](const testing::TestParamInfo<GapCase> &info) { return info.param.name; });
 
 namespace {
 

@@ -2,15 +2,25 @@
 // gives: each button style's label against the fill it is drawn on (4.5:1, a filled button's
 // white label too), over every tint the screens give them; each of the kit's text inks on each
 // ground the kit lays (4.5:1); and each kind of text field's edge against the field and the window
-// around it (3:1).
+// around it (3:1); and the texts screens draw on a fill or tint of their own (4.5:1), each made in
+// the other scheme and drawn after the switch.
+#include "installers/sources/sources_view_model.h"
+#include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 #include "ui/onboarding/onboarding_controls.h"
+#include "ui/rooms/setup/create_work_package_form.h"
+#include "ui/rooms/setup/new_room_wizard.h"
 #include "ui/settings/settings_primitives.h"
+#include "ui/sources/sources_view.h"
 
 #include "contrast.h"
+#include "manual_clock.h"
+#include "quiet_roster_parts.h"
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include <QApplication>
@@ -19,12 +29,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace kit_style_test {
@@ -359,5 +371,156 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
+
+namespace {
+
+class NoTeams final : public PersonaReading
+{
+public:
+    QList<DeployedTeam> deployedTeams() const override { return {}; }
+    QList<AgentRecipe> allRecipes() const override { return {}; }
+};
+
+// A text a screen draws on a ground of its own: where its glyphs are and a pixel of the ground
+// beside them, in the shown window's coordinates.
+struct DrawnText
+{
+    QRect area;
+    QPoint ground;
+};
+
+// A window of a screen, shown, and the text in it.
+struct ScreenText
+{
+    const char *name;
+    std::function<DrawnText(QWidget *&shown, std::vector<std::shared_ptr<void>> &keep)> show;
+};
+
+void PrintTo(const ScreenText &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+QWidget *newRoomWizardOnItsTeamStep(std::vector<std::shared_ptr<void>> &keep)
+{
+    auto clock = std::make_shared<TestSupport::ManualClock>();
+    auto parts = std::make_shared<TestSupport::QuietRosterParts>(*clock);
+    auto roster = std::make_shared<WorkspaceRosterStore>(*clock, *clock, parts->collaborators());
+    auto teams = std::make_shared<NoTeams>();
+    auto wizard = std::make_shared<NewRoomWizard>(
+        [](const WorkPackageDraft &, const NewRoomTeamChoice &) {}, *teams, *roster);
+    // The wizard goes first, the parts it reads after it.
+    keep.insert(keep.end(), {wizard, teams, roster, parts, clock});
+    wizard->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+    auto *name
+        = qobject_cast<QLineEdit *>(wizard->form()->field(CreateWorkPackageForm::Field::Name));
+    auto *objective = qobject_cast<QPlainTextEdit *>(
+        wizard->form()->field(CreateWorkPackageForm::Field::Objective));
+    QTest::keyClicks(name, QStringLiteral("Launch"));
+    QTest::keyClicks(objective, QStringLiteral("Ship the first release"));
+    QTest::mouseClick(wizard->form()->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(wizard->step(), NewRoomWizard::Step::Team);
+    return wizard.get();
+}
+
+const ScreenText screenTexts[] = {
+    // The wizard's "Create room": its label on its fill.
+    {"NewRoomCreate",
+     [](QWidget *&shown, std::vector<std::shared_ptr<void>> &keep) {
+         auto *wizard = static_cast<NewRoomWizard *>(newRoomWizardOnItsTeamStep(keep));
+         shown = wizard;
+         QPushButton *create = wizard->createButton();
+         create->setFocusPolicy(Qt::NoFocus);
+         const auto *label = create->findChild<TWText *>();
+         return DrawnText {QRect(label->mapTo(wizard, QPoint()), label->size()),
+                           create->mapTo(wizard, QPoint(3, create->height() / 2))};
+     }},
+    // The current step's digit on its disc, at the step strip's right end.
+    {"NewRoomStepDigit",
+     [](QWidget *&shown, std::vector<std::shared_ptr<void>> &keep) {
+         QWidget *wizard = newRoomWizardOnItsTeamStep(keep);
+         shown = wizard;
+         auto *strip = wizard->findChild<QWidget *>(QStringLiteral("room.wizard.steps"));
+         const QImage picture = strip->grab().toImage();
+         // The disc's widest plain run, above the digit: the first long run of one colour
+         // from the right that is not the ground.
+         const int y = strip->height() / 2 - 6;
+         const QColor around = picture.pixelColor(strip->width() / 2, 1);
+         int right = strip->width() - 1;
+         int run = 0;
+         for (int x = strip->width() - 1; x > 0 && run < 10; --x) {
+             const QColor pixel = picture.pixelColor(x, y);
+             if (pixel != around && pixel == picture.pixelColor(x + 1, y)) {
+                 if (run == 0)
+                     right = x + 1;
+                 ++run;
+             } else {
+                 run = 0;
+             }
+         }
+         const QPoint disc = strip->mapTo(wizard, QPoint(right - 8, strip->height() / 2));
+         return DrawnText {QRect(disc - QPoint(5, 5), QSize(10, 10)),
+                           strip->mapTo(wizard, QPoint(right - 1, y))};
+     }},
+    // The Connect sheet's amber word that this is a development build.
+    {"ConnectDevelopmentBuild",
+     [](QWidget *&shown, std::vector<std::shared_ptr<void>> &keep) {
+         SourcesViewModel::PendingPlan pending;
+         pending.kind = SourcesViewModel::PendingPlan::Kind::Connect;
+         pending.plan.changes.append(ConfigChange {QStringLiteral("/home/ada/.claude.json"),
+                                                   std::nullopt, QStringLiteral("{}"),
+                                                   QStringLiteral("Add the workspace's tools")});
+         auto sheet = std::make_shared<SourceApprovalSheet>(pending, true, nullptr);
+         keep.push_back(sheet);
+         sheet->show();
+         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+         shown = sheet.get();
+         const auto *warning = sheet->findChild<QWidget *>(QStringLiteral("sources.devWarning"));
+         const QPoint at = warning->mapTo(sheet.get(), QPoint());
+         return DrawnText {QRect(at, warning->size()), at + QPoint(0, -4)};
+     }},
+};
+
+class ScreenTexts : public testing::TestWithParam<std::tuple<ScreenText, Scheme>>
+{
+};
+
+} // namespace
+
+// Each text read on its own ground as drawn, in each scheme: made in the other one and drawn
+// after the switch, so the colours it takes from the scheme follow it.
+TEST_P(ScreenTexts, ReadOnTheirGroundAfterASwitch)
+{
+    const auto &[row, scheme] = GetParam();
+    Theme theme(*qApp);
+    theme.setSchemeOverride(scheme.scheme == ColorScheme::Light ? ColorScheme::Dark
+                                                                : ColorScheme::Light);
+    std::vector<std::shared_ptr<void>> keep;
+    QWidget *shown = nullptr;
+    const DrawnText drawn = row.show(shown, keep);
+    ASSERT_TRUE(shown);
+    theme.setSchemeOverride(scheme.scheme);
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    const QPixmap grabbed = shown->grab();
+    TestSupport::saveShot(grabbed,
+                          QStringLiteral("screen-text-%1-%2")
+                              .arg(QLatin1String(row.name), QLatin1String(scheme.name))
+                              .toLower());
+    const QImage picture = grabbed.toImage();
+    const QColor ground = picture.pixelColor(drawn.ground);
+    EXPECT_GE(TestSupport::legibility(picture, drawn.area, ground), 4.5)
+        << "on " << ground.name().toStdString();
+    keep.clear();
+    theme.setSchemeOverride(std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenTexts,
+                         testing::Combine(testing::ValuesIn(screenTexts),
+                                          testing::ValuesIn(schemes)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + std::get<1>(info.param).name;
+                         });
 
 } // namespace kit_style_test

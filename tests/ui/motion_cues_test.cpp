@@ -2,12 +2,16 @@
 
 #include "discussion/discussion_agent.h"
 #include "teams/recipe_store.h"
+#include "ui/kit/dialog_center.h"
+#include "ui/kit/dialog_host.h"
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/window_shape.h"
 
+#include "fake_help_links.h"
 #include "manual_clock.h"
 #include "roster_agents.h"
+#include "screenshots.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -250,6 +254,68 @@ TEST_F(MotionCuePanelTest, OverTheDashboardTheCardsStandClearOfItsFilesFooter)
     footer->hide();
     TestSupport::processEventsFor(std::chrono::milliseconds(50));
     EXPECT_EQ(panel.host()->geometry().bottom(), dashboard.height() - 1) << "the corner is free";
+    center.dismiss(cue.id);
+}
+
+// A card whose clip never ends (or cannot play) leaves after 12 s all the same.
+TEST_F(MotionCuePanelTest, ACardLeavesAfterItsLimitWhateverItsClipDoes)
+{
+    TWMotionCueView view(center, videos, gifs, theme, clock);
+    view.resize(460, 780);
+    view.show();
+    TWMotionCue cue = clipOnly("avatar-1-wave");
+    cue.loop = TWClipLoop::forever();
+    center.show(cue);
+    ASSERT_EQ(view.cards().size(), 1);
+    clock.advance(std::chrono::milliseconds(11900));
+    TestSupport::processEventsFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(center.active().size(), 1) << "still within its time";
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(waitUntil([&] { return center.active().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return view.cards().isEmpty(); }));
+}
+
+// Over the dashboard, a dialog's dimmed backdrop lies over the cards as over the rest of the
+// window, also once the cards are placed again under it.
+TEST_F(MotionCuePanelTest, UnderADialogTheCardsAreDimmedWithTheWindow)
+{
+    if (TWMotionCuePanel::canPlaceWindows() && WindowShape::translucentWindowsShow())
+        GTEST_SKIP() << "the cards have a window of their own here";
+    QWidget dashboard;
+    dashboard.resize(1080, 720);
+    TWDialogCenter dialogs;
+    FakeHelpLinks help;
+    auto *host = new TWDialogHost(dialogs, &dashboard, 1, help);
+    auto *requester = new TWDialogRequester(dialogs, new QWidget(&dashboard));
+    auto *footer = new QWidget(&dashboard);
+    footer->setGeometry(400, 600, 680, 120);
+    KeepClear::mark(footer);
+    dashboard.show();
+    TWMotionCuePanel panel(center, videos, gifs, theme, clock);
+    panel.install(&dashboard);
+    TWMotionCue cue = clipOnly("avatar-1-wave");
+    cue.loop = TWClipLoop::forever();
+    center.show(cue);
+    ASSERT_FALSE(panel.host()->isHidden());
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::Confirm;
+    spec.key = "remove.room";
+    spec.title = "Remove the room?";
+    spec.primary = {"Remove", [](const QString &) {}};
+    spec.cancelTitle = "Cancel";
+    requester->setSpec(spec);
+    ASSERT_TRUE(host->scrim() && host->scrim()->isVisible());
+    const auto underTheScrim = [&] {
+        const QObjectList order = dashboard.children();
+        return order.indexOf(panel.host()) < order.indexOf(host->scrim());
+    };
+    EXPECT_TRUE(underTheScrim());
+    // Placed again while the dialog shows: the footer goes.
+    footer->hide();
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(panel.host()->geometry().bottom(), dashboard.height() - 1);
+    EXPECT_TRUE(underTheScrim());
+    TestSupport::saveShot(dashboard.grab(), QStringLiteral("motion-cue-under-a-dialog"));
     center.dismiss(cue.id);
 }
 

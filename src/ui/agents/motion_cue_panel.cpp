@@ -1,11 +1,13 @@
 #include "motion_cue_panel.h"
 
+#include "ui/kit/dialog_host.h"
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/window_shape.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,19 @@
 namespace {
 
 constexpr TallowinKit::Milliseconds cueHold {1600};
+// The longest a card stays, its clip played or not (a clip that never ends, a movie the media
+// stack cannot play, a card waiting for room): an intro's clip runs a few seconds.
+constexpr TallowinKit::Milliseconds cueLimit {12000};
+
+// Dismisses the cue once the limit has passed, unless the card went first.
+QCoro::Task<> dismissAfterTheLimit(QPointer<TWMotionCueCenter> center, QUuid id,
+                                   TallowinKit::Sleeper &sleeper,
+                                   TallowinKit::CancellationToken token)
+{
+    co_await sleeper.sleep(cueLimit, token);
+    if (center && !TallowinKit::isCancelled(token))
+        center->dismiss(id);
+}
 const QString cueDefaultAccent = QStringLiteral("#3B82F6");
 
 // "#" and hex digits to a colour: the low 24 bits, black when no digit reads.
@@ -52,6 +67,7 @@ TWMotionCueCard::TWMotionCueCard(const TWMotionCue &cue, TWMotionCueCenter &cent
 {
     setObjectName(QStringLiteral("motionCueCard"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    dismissAfterTheLimit(m_center, m_id, m_sleeper, m_life);
     setAccessibleName(cue.accessibility);
     const QString border = theme.scheme() == ColorScheme::Dark ? QStringLiteral("#243244")
                                                                : QStringLiteral("#D2D2D7");
@@ -126,6 +142,11 @@ TWMotionCueCard::TWMotionCueCard(const TWMotionCue &cue, TWMotionCueCenter &cent
     }
     row->addLayout(column, 1);
     setFixedWidth(width);
+}
+
+TWMotionCueCard::~TWMotionCueCard()
+{
+    m_life->cancel();
 }
 
 QWidget *TWMotionCueCard::makeClip(const TWMotionCue &cue, bool fill)
@@ -273,7 +294,9 @@ void TWMotionCuePanel::install(QWidget *mainWindow)
         m_host->setWindowTitle(QStringLiteral("Dizuri cues"));
     }
     m_host->setObjectName(QStringLiteral("motionCuePanel"));
-    if (m_overlay)
+    // What the window keeps clear moves the cards over it; a modal sheet over the window puts
+    // the panel away.
+    if (mainWindow)
         mainWindow->installEventFilter(this);
     m_host->resize(width, height);
     auto *layout = new QVBoxLayout(m_host);
@@ -290,7 +313,27 @@ bool TWMotionCuePanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_mainWindow && event->type() == KeepClear::changedEvent() && m_host
         && m_host->isVisible())
         reposition();
+    // A window of its own stays on top of every window, a sheet over the dashboard too: it goes
+    // while the sheet blocks the dashboard and comes back after.
+    if (watched == m_mainWindow && !m_overlay && m_host) {
+        if (event->type() == QEvent::WindowBlocked)
+            m_host->hide();
+        else if (event->type() == QEvent::WindowUnblocked && !m_center.active().isEmpty()) {
+            reposition();
+            m_host->show();
+        }
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void TWMotionCuePanel::raiseOverTheWindow()
+{
+    m_host->raise();
+    // Under the dimmed backdrop of a dialog over the window, as the rest of the window is.
+    for (QWidget *scrim : m_host->parentWidget()->findChildren<TWDialogScrim *>(
+             QString(), Qt::FindDirectChildrenOnly))
+        if (scrim->isVisible())
+            m_host->stackUnder(scrim);
 }
 
 void TWMotionCuePanel::showWhileCuesPlay()
@@ -302,14 +345,26 @@ void TWMotionCuePanel::showWhileCuesPlay()
         if (playing == !m_host->isHidden())
             return;
         if (playing) {
+            // Over the window, it shows only where it finds room.
             reposition();
-            m_host->show();
-            m_host->raise();
+            if (m_overlay) {
+                raiseOverTheWindow();
+            } else if (!QApplication::activeModalWidget()) {
+                m_host->show();
+                m_host->raise();
+            }
         } else {
             m_host->hide();
         }
     };
     connect(&m_center, &TWMotionCueCenter::activeChanged, this, follow);
+    // A card more or fewer changes the stack's height: placed again once it is laid out.
+    connect(&m_center, &TWMotionCueCenter::activeChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_host && m_overlay && !m_center.active().isEmpty())
+                reposition();
+        });
+    });
     follow();
 }
 
@@ -331,15 +386,18 @@ void TWMotionCuePanel::reposition()
     if (m_overlay) {
         QWidget *parent = m_host->parentWidget();
         const QSize size(qMin(width, parent->width()), qMin(height, parent->height()));
-        // Above what the window keeps clear in its corner (a room's files footer, a composer):
-        // the cards pop up there, not over it.
+        // In the lowest gap the stack fits above or between what the window keeps clear (a
+        // composer, a room's files footer, a coach mark's ring, a feed's filters, a toast); with
+        // no such gap the cards wait out of sight rather than cover them.
         const int left = parent->width() - size.width();
-        const int bottom
-            = KeepClear::lowestFreeY(parent, parent, QRect(left, 0, size.width(), parent->height()),
-                                     parent->height(), rightGap, m_host);
-        const int tall = qMax(0, qMin(size.height(), bottom));
-        m_host->setGeometry(left, bottom - tall, size.width(), tall);
-        m_host->raise();
+        const int stack = qMin(size.height(), m_view->sizeHint().height());
+        const std::optional<int> bottom
+            = KeepClear::freeBottom(parent, parent, QRect(left, 0, size.width(), parent->height()),
+                                    stack, parent->height(), rightGap, m_host, false);
+        const int tall = bottom ? qMax(0, qMin(size.height(), *bottom)) : 0;
+        m_host->setGeometry(left, bottom.value_or(0) - tall, size.width(), tall);
+        m_host->setVisible(bottom && !m_center.active().isEmpty());
+        raiseOverTheWindow();
         return;
     }
     // No screen: the panel keeps its frame.

@@ -11,8 +11,8 @@ class QVBoxLayout;
 class Theme;
 
 // One cue's card: the clip (alone, or as a thumbnail beside the name, chips and detail) on
-// black, rounded, with a thin border. It dismisses its cue when the clip has played, or at
-// once when the clip is missing.
+// black, rounded, with a thin border. It dismisses its cue when the clip has played, at once
+// when the clip is missing, and after 12 s whatever the clip does.
 class TWMotionCueCard final : public QFrame
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
     TWMotionCueCard(const TWMotionCue &cue, TWMotionCueCenter &center, TWVideoCache &videos,
                     TWGIFCache &gifs, const Theme &theme, TallowinKit::Sleeper &sleeper,
                     QWidget *parent = nullptr);
+    ~TWMotionCueCard() override;
 
     const QUuid &cueId() const { return m_id; }
     // The clip's player; none when the clip is missing.
@@ -34,6 +35,8 @@ private:
     TWGIFCache &m_gifs;
     TallowinKit::Sleeper &m_sleeper;
     QWidget *m_clip = nullptr;
+    // Ends the wait for the limit with the card.
+    TallowinKit::CancellationToken m_life = TallowinKit::Cancellation::create();
 };
 
 // The stack of cards, newest on top, resting on its bottom edge and aligned right. Clicks pass
@@ -97,8 +100,10 @@ protected:
 
 private:
     void watchScreens();
-    // On screen while a cue plays, hidden otherwise.
+    // On screen while a cue plays, hidden otherwise, and while a modal sheet blocks the window.
     void showWhileCuesPlay();
+    // Over the window it lies on, under a dialog's backdrop there.
+    void raiseOverTheWindow();
     QScreen *chosenScreen() const;
 
     TWMotionCueCenter &m_center;

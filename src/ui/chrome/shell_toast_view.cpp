@@ -103,9 +103,13 @@ QRect ShellToastView::bubbleRect() const
     const int left = columns.left() + (columns.width() - size.width()) / 2;
     const QPoint inWindow = mapTo(window(), QPoint());
     const QRect span(left + inWindow.x(), inWindow.y(), size.width(), height());
-    const int bottom
-        = KeepClear::lowestFreeY(window(), window(), span, inWindow.y() + height() - bottomGap,
-                                 keepClearGap, m_bubble)
+    // In the lowest gap it fits among what stays clear: above all of them it lay over a
+    // conversation's filters when the person's own message stood high in a short feed.
+    const int lowest = inWindow.y() + height() - bottomGap;
+    const int bottom = KeepClear::freeBottom(window(), window(), span, size.height(), lowest,
+                                             keepClearGap, m_bubble)
+                           .value_or(KeepClear::lowestFreeY(window(), window(), span, lowest,
+                                                            keepClearGap, m_bubble))
         - inWindow.y();
     return QRect(QPoint(left, std::max(0, bottom - size.height())), size);
 }

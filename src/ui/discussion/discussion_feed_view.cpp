@@ -495,7 +495,7 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         if (!entry->row)
             continue;
         if (entry.key() == ownLatest)
-            KeepClear::mark(entry->row);
+            KeepClear::markInSight(entry->row);
         else
             KeepClear::unmark(entry->row);
     }

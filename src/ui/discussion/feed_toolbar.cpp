@@ -2,6 +2,7 @@
 
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
@@ -30,6 +31,8 @@ DiscussionToolbar::DiscussionToolbar(QWidget *parent)
     , m_filtersButton(new QPushButton)
     , m_search(new TWSearchField(QStringLiteral("Search in conversation…"), false))
 {
+    // What the person presses to read the feed: toasts and cards stand clear of it.
+    KeepClear::mark(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 8);
     row->setSpacing(8);

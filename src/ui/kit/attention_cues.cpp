@@ -174,11 +174,28 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(window->rect());
+        ring->setObjectName(QStringLiteral("attentionCue.ring"));
+        ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ring->setAttribute(Qt::WA_NoSystemBackground);
+        ring->hide();
+        // What the cue points at stays in sight: toasts and cards stand clear of its ring.
+        KeepClear::mark(ring);
+    }
+
+    // Shows the ring round `target`, or takes it away.
+    void setOutlined(bool on)
+    {
+        outlined = on;
+        if (on)
+            ring->setGeometry(target.adjusted(-12, -12, 12, 12).toAlignedRect());
+        ring->setVisible(on);
     }
 
     QRectF target;
     bool outlined = false;
     QPointer<AttentionCueArrow> arrow;
+    // A stand-in for the ring and its glow where they are drawn.
+    QWidget *ring = new QWidget(this);
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -312,14 +329,14 @@ void AttentionCueHost::syncNow()
     if (keysChanged)
         tryStart();
     // Follow the playing target wherever it moved.
-    m_overlay->outlined = false;
+    bool outlined = false;
     if (m_playing) {
         for (const auto &r : m_pending) {
             if (r.key == m_playing->key && r.widget) {
                 const QRectF rect(r.widget->mapTo(m_window, QPoint(0, 0)),
                                   QSizeF(r.widget->size()));
                 m_overlay->target = rect;
-                m_overlay->outlined = true;
+                outlined = true;
                 if (m_overlay->arrow) {
                     const QPointF c = arrowCenter(m_playing->edge, rect);
                     m_overlay->arrow->move(qRound(c.x() - 22), qRound(c.y() - 22));
@@ -328,6 +345,7 @@ void AttentionCueHost::syncNow()
             }
         }
     }
+    m_overlay->setOutlined(outlined);
     if (m_overlay->arrow)
         m_overlay->arrow->setVisible(m_overlay->outlined);
     m_overlay->raise();
@@ -391,7 +409,7 @@ void AttentionCueHost::stopCue()
     m_playing.reset();
     m_state.setPlayingKey(std::nullopt);
     delete m_overlay->arrow;
-    m_overlay->outlined = false;
+    m_overlay->setOutlined(false);
     m_overlay->update();
     tryStart();
 }

@@ -1,14 +1,21 @@
 #include "ui/kit/keep_clear.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
+#include <QTextEdit>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -16,6 +23,7 @@ namespace {
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 constexpr char footRoomProperty[] = "tallowin.footRoom";
 constexpr char keptHeightProperty[] = "tallowin.keptHeight";
+constexpr char inSightProperty[] = "tallowin.keepClearInSight";
 
 // The widgets marked now, each once: what a placement looks at, rather than every widget of
 // the window. Main thread.
@@ -118,6 +126,12 @@ void mark(QWidget *widget)
     tellWindow(widget->window());
 }
 
+void markInSight(QWidget *widget)
+{
+    widget->setProperty(inSightProperty, true);
+    mark(widget);
+}
+
 void unmark(QWidget *widget)
 {
     const qsizetype index = markedIndex(widget);
@@ -150,6 +164,66 @@ int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int
         lowest = std::min(lowest, rect.top() - gap);
     }
     return lowest;
+}
+
+std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span,
+                              int height, int bottom, int gap, const QWidget *except,
+                              bool overPressed)
+{
+    // What a card yields first where no place clears everything: the person's message kept in
+    // sight, then what a person presses that is not marked; never what is marked.
+    enum class Yield { InSight, Pressed, Never };
+    struct Marked
+    {
+        QRect rect;
+        Yield yield;
+    };
+    QList<Marked> marked;
+    const auto add = [&](const QWidget *widget, Yield yield) {
+        QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
+            rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
+        if (rect.isEmpty() || rect.left() > span.right() || rect.right() < span.left()
+            || rect.top() >= bottom)
+            return;
+        marked.append({rect, yield});
+    };
+    for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
+        if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
+            continue;
+        add(widget, widget->property(inSightProperty).toBool() ? Yield::InSight : Yield::Never);
+    }
+    for (const QWidget *part : area->findChildren<QWidget *>()) {
+        if (!part->isVisible() || !part->isEnabled() || (except && except->isAncestorOf(part)))
+            continue;
+        if (qobject_cast<const QAbstractButton *>(part) || qobject_cast<const QLineEdit *>(part)
+            || qobject_cast<const QComboBox *>(part) || qobject_cast<const QAbstractSpinBox *>(part)
+            || qobject_cast<const QPlainTextEdit *>(part) || qobject_cast<const QTextEdit *>(part))
+            add(part, Yield::Pressed);
+    }
+    const int top = area == host ? 0 : area->mapTo(host, QPoint(0, 0)).y();
+    // The bottoms worth trying: the lowest allowed, and just above each marked widget.
+    QList<int> bottoms {bottom};
+    for (const Marked &each : std::as_const(marked))
+        bottoms.append(each.rect.top() - gap);
+    std::sort(bottoms.begin(), bottoms.end(), std::greater<>());
+    // Clear of everything, then over what is kept in sight, then over what is pressed too.
+    const auto fits = [&](int at, int yielding) {
+        if (at > bottom || at - height < top)
+            return false;
+        return std::none_of(marked.cbegin(), marked.cend(), [&](const Marked &each) {
+            return int(each.yield) >= yielding && each.rect.top() - gap < at
+                && each.rect.bottom() + gap >= at - height;
+        });
+    };
+    for (const int yielding : {int(Yield::InSight), int(Yield::Pressed), int(Yield::Never)}) {
+        if (yielding == int(Yield::Never) && !overPressed)
+            break;
+        for (const int at : std::as_const(bottoms))
+            if (fits(at, yielding))
+                return at;
+    }
+    return std::nullopt;
 }
 
 void takeFootRoom(QWidget *area, const QObject *card, int height)

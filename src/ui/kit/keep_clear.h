@@ -2,18 +2,24 @@
 
 #include <QEvent>
 
+#include <optional>
+
 class QRect;
 class QWidget;
 
 // What a card floating over a screen must leave uncovered: a conversation's "Posting to" bar
-// and composer, where the person is typing, the person's own latest message in a feed, the
-// welcome's buttons and the toast the window shows. A
-// marked widget tells its window each time it shows, hides, moves or resizes, so the cards over
-// that window can be placed again.
+// and composer, where the person is typing, a feed's filters and search, the person's own latest
+// message in a feed (where there is room), the welcome's buttons, a coach mark's arrow and ring
+// and the toast the window shows. A marked widget tells its window each time it shows, hides,
+// moves or resizes, so the cards over that window can be placed again.
 namespace KeepClear {
 
 // Marks `widget` for as long as it lives, or until it is unmarked.
 void mark(QWidget *widget);
+// Marks `widget` as what a card leaves in sight while it has room to (the person's own latest
+// message): where no place clears everything, a card may lie over it, never over what `mark`
+// marks.
+void markInSight(QWidget *widget);
 void unmark(QWidget *widget);
 // The event a marked widget's window receives when one of them changed.
 QEvent::Type changedEvent();
@@ -24,6 +30,16 @@ QEvent::Type changedEvent();
 // (the card being placed, itself marked) does not count.
 int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
                 const QWidget *except = nullptr);
+
+// The lowest bottom edge (in `host`'s coordinates), no lower than `bottom`, of a card `height`
+// px tall spanning `span`'s columns that covers no marked widget shown inside `area`, nothing a
+// person presses there (a button, a field, a pop-up list) and no part of `host` above `area`'s
+// top, standing `gap` clear of them: it may sit in a gap between them. Where no gap fits it, the
+// lowest that covers only what is marked in sight, then (when `overPressed`) only that and what
+// is pressed; none where no such place is.
+std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span,
+                              int height, int bottom, int gap, const QWidget *except = nullptr,
+                              bool overPressed = true);
 
 // A card that takes its own room at the foot of `area` (a detail area whose screens it would
 // otherwise lie over): `area` leaves `height` px free at its bottom, the most any card asks, while

@@ -219,3 +219,11 @@ QColor fillUnderWhite(const QColor &tint)
 {
     return readableOn(tint, Qt::white, 4.5);
 }
+
+DynamicColor readableInk(const DynamicColor &tint, const DynamicColor &ground)
+{
+    const auto in = [&](ColorScheme scheme) {
+        return readableOn(tint.resolve(scheme), ground.resolve(scheme), 4.5).name();
+    };
+    return {in(ColorScheme::Dark), in(ColorScheme::Light)};
+}

@@ -171,3 +171,5 @@ QColor readableOn(const QColor &color, const QColor &ground, qreal ratio);
 // A fill of `tint` that white text reads on as text must (4.5:1): the tint, darkened as far as
 // it must be (the accent stands 3.7:1 under white).
 QColor fillUnderWhite(const QColor &tint);
+// `tint` in each scheme, moved as far as text must be to read on `ground` there (4.5:1).
+DynamicColor readableInk(const DynamicColor &tint, const DynamicColor &ground);

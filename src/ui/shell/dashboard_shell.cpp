@@ -38,6 +38,7 @@
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
+#include "ui/agents/motion_cue_panel.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/sign_in_gate_view.h"
@@ -53,6 +54,7 @@
 #include "ui/memory/decision_profile_invite.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/first_run/first_run_cards.h"
 #include "ui/onboarding/first_run/first_run_cards_overlay.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui/participants/participants_sidebar.h"
@@ -885,4 +887,22 @@ QCoro::Task<> DashboardShell::waitForSignInClient(QPointer<HostedAuthClient> cli
 QCoro::Task<> DashboardShell::runFirstWorkspace(QString userId)
 {
     co_await m_firstWorkspace->ensureFirstWorkspace(std::move(userId));
+}
+
+QList<QWidget *> DashboardShell::overlays() const
+{
+    QList<QWidget *> laid;
+    if (auto *bubble = m_toastView->findChild<QWidget *>(QStringLiteral("shellToast.bubble")))
+        laid << bubble;
+    laid << m_firstRunCards->nudgeCard() << m_firstRunCards->guideCard()
+         << m_decisionInvite->card();
+    if (auto *cues = m_window->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly))
+        if (cues->arrow())
+            laid << cues->arrow();
+    if (auto *ring = m_window->findChild<QWidget *>(QStringLiteral("attentionCue.ring")))
+        laid << ring;
+    for (TWMotionCueCard *card : m_window->findChildren<TWMotionCueCard *>())
+        laid << card;
+    laid.removeAll(nullptr);
+    return laid;
 }

@@ -113,6 +113,11 @@ public:
     // The decision-profile intake sheet and the card inviting to it.
     DecisionIntakePresenter &decisionIntake() { return *m_decisionIntake; }
     DecisionProfileInviteOverlay &decisionInvite() { return *m_decisionInvite; }
+    // What the program lays over the dashboard's screens of its own accord, shown now or not:
+    // the toast, the first-run cards, the decision-profile invite, a coach mark's arrow and ring
+    // and the agents' intro cards lying over the window. None may cover what a person presses
+    // on the screen under it; a new one belongs here.
+    QList<QWidget *> overlays() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

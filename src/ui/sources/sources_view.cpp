@@ -207,8 +207,9 @@ SourceApprovalSheet::SourceApprovalSheet(const SourcesViewModel::PendingPlan &pe
     message->setFixedWidth(inner);
     column->addWidget(message);
     if (!disconnect && developmentBuild) {
-        m_devWarning
-            = sourcesWrapping(developmentWarningText, Tokens::typeCaption, Tokens::warning, this);
+        // Amber as dark as it must be to read on the sheet's light ground.
+        m_devWarning = sourcesWrapping(developmentWarningText, Tokens::typeCaption,
+                                       readableInk(Tokens::warning, Tokens::canvas), this);
         m_devWarning->setObjectName(QStringLiteral("sources.devWarning"));
         m_devWarning->setFixedWidth(inner);
         column->addWidget(m_devWarning);

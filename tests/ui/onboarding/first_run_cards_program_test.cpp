@@ -7,12 +7,17 @@
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
+#include "app/shell_toast_center.h"
 #include "app/sources_models.h"
 #include "discussion/conversation_services.h"
 #include "foundation/settings/app_preferences.h"
 #include "installers/sources/sources_view_model.h"
 #include "program_test.h"
 #include "rooms/room_services.h"
+#include "tallowin_kit/avatar_library.h"
+#include "ui/agents/motion_cue_panel.h"
+#include "ui/agents/motion_cues.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/composer/composer_text_edit.h"
@@ -23,6 +28,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/message_row.h"
 #include "ui/kit/app_destination.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
@@ -51,8 +57,10 @@
 #include "started_program.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -61,6 +69,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace first_run_cards_program_test {
 
@@ -613,6 +623,232 @@ TEST_P(GuidesInASmallWindow, ARoomKeepsItsMessagesAndLanesInSight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GuidesInASmallWindow,
+                         testing::Values(WindowSize {"W1024x768", QSize(1024, 768)},
+                                         WindowSize {"W1080x720", QSize(1080, 720)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// What a person presses in the window (buttons, fields, pop-up lists) that lies under `covered`
+// (in the window's coordinates) as shown, leaving out `overlay` and what is inside it.
+QStringList pressedUnder(QWidget *window, const QRect &covered, const QWidget *overlay)
+{
+    QStringList under;
+    for (QWidget *part : window->findChildren<QWidget *>()) {
+        if (!part->isVisible() || !part->isEnabled() || part == overlay
+            || (overlay && overlay->isAncestorOf(part)))
+            continue;
+        if (!qobject_cast<QAbstractButton *>(part) && !qobject_cast<QLineEdit *>(part)
+            && !qobject_cast<QComboBox *>(part))
+            continue;
+        QRect shown(part->mapTo(window, QPoint()), part->size());
+        for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
+            shown &= QRect(up->mapTo(window, QPoint()), up->size());
+        if (shown.intersects(covered))
+            under << QStringLiteral("%1 %2").arg(QLatin1String(part->metaObject()->className()),
+                                                 part->objectName());
+    }
+    return under;
+}
+
+class OverlaysInASmallWindow
+    : public FirstRunCardsInTheProgram
+    , public testing::WithParamInterface<WindowSize>
+{
+protected:
+    DashboardWindow *window() { return app->dashboardIfOpen(); }
+    QRect inWindow(const QWidget *part) { return {part->mapTo(window(), QPoint()), part->size()}; }
+    // The toast of a team deployed, and its agent's intro card.
+    void tellOfTheDeploy()
+    {
+        app->context().shell().toasts.show(
+            QStringLiteral("Deployed \u201cAlpha\u201d: 1 of 1 agents started."));
+        TWMotionCue cue;
+        cue.source = {TWMotionSource::Kind::Video, TallowinKit::waveAssetName(0)};
+        cue.name = QStringLiteral("Ana");
+        cue.chips = {QStringLiteral("Lead"), QStringLiteral("Claude Code")};
+        cue.detail = QStringLiteral("Keeps the team on its objective.");
+        // Shown for as long as the test looks at it.
+        cue.loop = TWClipLoop::forever();
+        app->ui().motionCues().show(cue);
+        // Where there is room for it, it shows; where there is none it waits.
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    }
+    QList<TWMotionCueCard *> cueCards()
+    {
+        QList<TWMotionCueCard *> shown;
+        for (TWMotionCueCard *card : window()->findChildren<TWMotionCueCard *>())
+            if (card->isVisible())
+                shown << card;
+        return shown;
+    }
+    // Nothing the program lays over the screen (from the shell's own list) lies over what a
+    // person presses, nor over `kept`; the toast shows.
+    void expectTheOverlaysCoverNothing(const QRect &kept = {}, bool strictToast = true)
+    {
+        auto *toast = window()->findChild<ShellToastView *>("shellToast");
+        ASSERT_TRUE(toast);
+        EXPECT_FALSE(toast->bubbleRect().isEmpty());
+        int shown = 0;
+        for (QWidget *overlay : app->dashboardShell()->overlays()) {
+            if (!overlay->isVisible())
+                continue;
+            ++shown;
+            // The ring's place is round what it points at.
+            if (overlay->objectName() == QStringLiteral("attentionCue.ring"))
+                continue;
+            const QString name = QLatin1String(overlay->metaObject()->className())
+                + QLatin1Char(' ') + overlay->objectName();
+            // The toast must show: where no place clears everything it may lie over what
+            // is pressed, never over another overlay or what the window keeps clear.
+            if (overlay->objectName() == QStringLiteral("shellToast.bubble") && !strictToast) {
+                for (QWidget *other : app->dashboardShell()->overlays())
+                    if (other != overlay && other->isVisible()
+                        && other->objectName() != QStringLiteral("attentionCue.ring"))
+                        EXPECT_FALSE(inWindow(other).intersects(inWindow(overlay)))
+                            << "the toast over " << other->objectName().toStdString();
+                continue;
+            }
+            EXPECT_EQ(pressedUnder(window(), inWindow(overlay), overlay), QStringList())
+                << "under " << name.toStdString();
+            if (!overlay->inherits("AttentionCueArrow"))
+                EXPECT_FALSE(inWindow(overlay).intersects(kept))
+                    << name.toStdString() << " over what the coach mark points at";
+        }
+        EXPECT_GE(shown, 2) << "the toast and the guide";
+    }
+    // Each conversation shown keeps five lines of its messages.
+    void expectTheMessagesKeepTheirLines()
+    {
+        const int line = QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing();
+        for (DiscussionFeedView *feed :
+             window()->detailStack()->findChildren<DiscussionFeedView *>())
+            if (feed->isVisible())
+                EXPECT_GE(feed->viewport()->height(), DiscussionFeedView::keptLines * line)
+                    << "the messages keep " << feed->viewport()->height() << " px";
+    }
+};
+
+} // namespace
+
+// A team deployed while there is no room: on the Rooms page the toast and the agent's intro card
+// leave "New room" and the coach mark's ring round it uncovered, and in the Lobby the toast
+// lies over none of the feed's filters or its search.
+TEST_P(OverlaysInASmallWindow, ATeamDeployedWithNoRoomLeavesNewRoomAndTheFeedsToolsUncovered)
+{
+    TestSupport::RecipeRecords records;
+    records.deployed = {
+        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+    start(records);
+    window()->setProperty("reduceMotion", true);
+    window()->resize(GetParam().size);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+
+    app->router().select(AppDestination::Work);
+    app->context().rooms().nav.setSelection(RoomSelection::lobby());
+    const auto shownPart = [&](const QString &name) -> QWidget * {
+        for (QWidget *each : window()->detailStack()->findChildren<QWidget *>(name))
+            if (each->isVisible())
+                return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownPart("composer"); }, TestSupport::programBound));
+    // The person's own message stands high in the short feed, as it is kept in sight.
+    auto *typing = shownPart("composer")->findChild<ComposerTextEdit *>();
+    ASSERT_TRUE(typing);
+    typing->setFocus();
+    QTest::keyClicks(typing, QStringLiteral("Plan: the first item, then the release notes"));
+    QTest::keyClick(typing, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (DiscussionMessageRow *row :
+                 window()->detailStack()->findChildren<DiscussionMessageRow *>())
+                if (row->isVisible())
+                    return true;
+            return false;
+        },
+        30s));
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    ASSERT_NO_FATAL_FAILURE(expectTheOverlaysCoverNothing());
+    picture(QStringLiteral("overlays-deploy-lobby-") + GetParam().name);
+
+    // The coach marks armed again, as a new person has them.
+    app->context().defaults().remove(AppPreferences::attentionCuesPlayedKey);
+    app->context().rooms().nav.setSelection(RoomSelection::allRooms());
+    QWidget *ring = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ring = window()->findChild<QWidget *>("attentionCue.ring");
+            return ring && ring->isVisible();
+        },
+        30s));
+    QAbstractButton *newRoom = nullptr;
+    for (QAbstractButton *each : window()->findChildren<QAbstractButton *>("nav.newRoom"))
+        if (each->isVisible())
+            newRoom = each;
+    ASSERT_TRUE(newRoom);
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    EXPECT_TRUE(inWindow(ring).contains(inWindow(newRoom)));
+    ASSERT_NO_FATAL_FAILURE(expectTheOverlaysCoverNothing(inWindow(ring)));
+    picture(QStringLiteral("overlays-deploy-rooms-") + GetParam().name);
+}
+
+// With a team in its room, each screen a person opens from the sidebar with the toast, the
+// agent's intro card and the guide laid over it: a room keeps five lines of its messages and
+// nothing the shell lays over any screen covers what a person presses there.
+TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
+{
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    TestSupport::RecipeRecords records;
+    records.deployed = {
+        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+    records.roomTeams = {{room, "alpha"}};
+    start(records);
+    window()->setProperty("reduceMotion", true);
+    window()->resize(GetParam().size);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    struct Screen
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Screen screens[] = {
+        {"lobby",
+         [&] {
+             app->router().select(AppDestination::Work);
+             app->context().rooms().nav.setSelection(RoomSelection::lobby());
+         }},
+        {"room",
+         [&] {
+             app->router().select(AppDestination::Work);
+             app->context().rooms().nav.setSelection(RoomSelection::room(room));
+         }},
+        {"rooms",
+         [&] {
+             app->router().select(AppDestination::Work);
+             app->context().rooms().nav.setSelection(RoomSelection::allRooms());
+         }},
+        {"teams", [&] { app->router().select(AppDestination::Team); }},
+        {"journal", [&] { app->router().select(AppDestination::Journal); }},
+        {"files", [&] { app->router().select(AppDestination::Files); }},
+    };
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.open();
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+        ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+        expectTheOverlaysCoverNothing({}, false);
+        expectTheMessagesKeepTheirLines();
+        if (std::string(screen.name) == "room")
+            picture(QStringLiteral("overlays-room-") + GetParam().name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OverlaysInASmallWindow,
                          testing::Values(WindowSize {"W1024x768", QSize(1024, 768)},
                                          WindowSize {"W1080x720", QSize(1080, 720)}),
                          [](const auto &info) { return std::string(info.param.name); });

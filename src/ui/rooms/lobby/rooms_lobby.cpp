@@ -120,8 +120,9 @@ QWidget *RoomsLobby::buildEmptyPage()
     options.actionID = QStringLiteral("nav.newRoom");
     m_empty = new TWEmptyState(options, page);
     centre->addWidget(m_empty, 0, Qt::AlignHCenter);
+    // Above it: the help link stands below.
     m_cue = new AttentionCueTarget(m_empty, QStringLiteral("rooms-newRoom"),
-                                   AttentionCue::Edge::Bottom, false);
+                                   AttentionCue::Edge::Top, false);
     if (QWidget *link = m_services.help.makeLink(HelpSurface::RoomsLobbyEmpty,
                                                  QStringLiteral("What a room is"), page)) {
         // Pulled up under the empty state's own bottom margin.

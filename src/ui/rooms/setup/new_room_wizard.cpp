@@ -63,7 +63,7 @@ protected:
         const qreal teamX = width() - teamW - 1;
         QRectF current(teamX - 24, cy - 10, 20, 20);
         p.setPen(Qt::NoPen);
-        p.setBrush(accent);
+        p.setBrush(fillUnderWhite(accent));
         p.drawEllipse(current);
         QFont digit = kitFont({11, QFont::Medium});
         p.setFont(digit);
@@ -163,7 +163,9 @@ QWidget *NewRoomWizard::buildTeamStep()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(new NewRoomStepStrip(page));
+    auto *steps = new NewRoomStepStrip(page);
+    steps->setObjectName(QStringLiteral("room.wizard.steps"));
+    column->addWidget(steps);
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(2);
@@ -222,12 +224,6 @@ QWidget *NewRoomWizard::buildTeamStep()
     m_createLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_loader->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(m_createLabel);
-    m_create->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border-radius: 6px; "
-                       "min-height: 28px; } QPushButton:disabled { "
-                       "background: %2; }")
-            .arg(Tokens::accent.light,
-                 withAlpha(QColor(Tokens::accent.light), 0.5).name(QColor::HexArgb)));
     connect(m_create, &QPushButton::clicked, this, [this] { submit(m_choice); });
     footer->addWidget(m_create);
     column->addLayout(footer);
@@ -344,6 +340,13 @@ void NewRoomWizard::showEvent(QShowEvent *event)
 void NewRoomWizard::applyChrome()
 {
     m_back->setIcon(kitIcon(QStringLiteral("arrow.left"), 14, Tokens::ink));
+    // The scheme's accent, darkened as far as its label must read on it.
+    const QColor fill
+        = readableOn(Tokens::accent.resolve(this), Tokens::inkOnDark.resolve(this), 4.5);
+    m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 6px; "
+                                           "min-height: 28px; } QPushButton:disabled { "
+                                           "background: %2; }")
+                                .arg(fill.name(), withAlpha(fill, 0.5).name(QColor::HexArgb)));
 }
 
 void NewRoomWizard::changeEvent(QEvent *event)
