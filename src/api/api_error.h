@@ -1,26 +1,20 @@
 #pragma once
 
 #include "api_envelope.h"
+#include "tallowin_kit/api_error.h"
 
 #include <QNetworkReply>
 #include <QString>
 
 #include <optional>
 
-// The one error of every REST call.
+// The one error of every REST call: the shared library's APIError (its cases, values and texts),
+// with what the application adds: a failed transfer's mapping, and its own name in the sentence
+// of a reply it could not read.
 class APIError
 {
 public:
-    enum class Kind {
-        Unauthorized,
-        Forbidden,
-        NotFound,
-        RateLimited,
-        Server,
-        Offline,
-        Decoding,
-        Cancelled
-    };
+    using Kind = TallowinKit::APIError::Case;
 
     static inline const QString unknownRequestId = QStringLiteral("unknown");
 
@@ -30,8 +24,7 @@ public:
     static APIError rateLimited(QString requestId = unknownRequestId);
     static APIError server(QString code, QString message, QString requestId = unknownRequestId);
     static APIError offline();
-    // No answer within the request's time limit: offline to every reader that asks only the
-    // kind, told apart by `isTimeOut` where a time-out reads differently.
+    // See TallowinKit::APIError::timedOut.
     static APIError timedOut();
     // A reply larger than the program takes in (TallowinKit::InputLimits).
     static APIError tooLarge();
@@ -43,27 +36,24 @@ public:
     // A failed transfer.
     static APIError fromTransport(QNetworkReply::NetworkError error);
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const { return m_error.errorCase(); }
     // Empty for the cases that carry none.
-    const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
-    const QString &requestId() const { return m_requestId; }
-    bool isTimeOut() const;
+    const QString &code() const { return m_error.code(); }
+    const QString &message() const { return m_error.message(); }
+    const QString &requestId() const { return m_error.requestId(); }
+    bool isTimeOut() const { return m_error.isTimeOut(); }
     // The reply was larger than the program takes in: a smaller page may not be.
-    bool isTooLarge() const;
+    bool isTooLarge() const { return m_error.isTooLarge(); }
 
-    // The user-facing message.
+    // The user-facing message: the library's, but for a reply this version could not read.
     QString errorDescription() const;
     // "Request ID: <id>", when the case carries a known request id.
-    std::optional<QString> recoverySuggestion() const;
+    std::optional<QString> recoverySuggestion() const { return m_error.recoverySuggestion(); }
 
     bool operator==(const APIError &) const = default;
 
 private:
-    APIError(Kind kind, QString code = {}, QString message = {}, QString requestId = {});
+    explicit APIError(TallowinKit::APIError error);
 
-    Kind m_kind;
-    QString m_code;
-    QString m_message;
-    QString m_requestId;
+    TallowinKit::APIError m_error;
 };

@@ -54,6 +54,9 @@ public:
         return {Case::Server, code, message, requestId};
     }
     static APIError offline() { return {Case::Offline, {}, {}, {}}; }
+    // No answer within the request's time limit: offline to every reader that asks only the
+    // case, told apart by `isTimeOut` where a time-out reads differently.
+    static APIError timedOut() { return {Case::Offline, QStringLiteral("timed_out"), {}, {}}; }
     // A reply larger than the program takes in (InputLimits).
     static APIError tooLarge()
     {
@@ -68,10 +71,15 @@ public:
     static APIError from(int status, const std::optional<APIErrorBody> &body);
 
     Case errorCase() const { return m_case; }
-    QString code() const { return m_code; }
-    QString message() const { return m_message; }
-    QString requestId() const { return m_requestId; }
+    // Empty for the cases that carry none.
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+    const QString &requestId() const { return m_requestId; }
     bool isUnauthorized() const { return m_case == Case::Unauthorized; }
+    bool isTimeOut() const
+    {
+        return m_case == Case::Offline && m_code == QLatin1String("timed_out");
+    }
     // The reply was larger than the program takes in.
     bool isTooLarge() const
     {

@@ -61,7 +61,7 @@ QList<WorkPackageLinkDTO> applying(const QList<WorkPackageLinkDTO> &links,
         case BoardOwner::Kind::Clear:
             break;
         }
-        if (status != QLatin1String("ready"))
+        if (taskStatusOf(status) != TaskStatus::Ready)
             next.blockerReason = previous.blockerReason;
         next.reclaimCount = previous.reclaimCount;
         next.dueDate = previous.dueDate;

@@ -26,6 +26,8 @@ struct Lane
     // The status a card moved into the lane gets.
     QString landingStatus;
     Tint tint = Tint::Neutral;
+    // Whether the Journal's board summary lists the lane even without cards.
+    bool listedWhenEmpty = false;
 };
 
 inline const QString readyKey = QStringLiteral("ready");

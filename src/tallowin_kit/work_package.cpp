@@ -25,12 +25,13 @@ std::optional<QString> optionalText(const QJsonObject &object, const QString &ke
 
 bool WPTaskState::isActive() const
 {
-    return status == QLatin1String("claimed") || status == QLatin1String("running");
+    const TaskStatus read = taskStatusOf(status);
+    return read == TaskStatus::Claimed || read == TaskStatus::Running;
 }
 
 bool WPTaskState::isDone() const
 {
-    return status == QLatin1String("completed");
+    return taskStatusOf(status) == TaskStatus::Completed;
 }
 
 std::optional<WPTaskState> WPTaskState::fromJson(const QJsonValue &value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json_value.h"
+#include "task_status.h"
 #include "wire_records.h"
 
 #include <optional>

@@ -86,6 +86,8 @@ TEST_P(APIErrorFromTransport, mapsConnectivityToOfflineAndTheRestToTransport)
 {
     const APIError error = APIError::fromTransport(GetParam().error);
     EXPECT_EQ(error.kind(), GetParam().kind);
+    // Only the time-out is told apart from the other ways of being offline.
+    EXPECT_EQ(error.isTimeOut(), GetParam().error == QNetworkReply::TimeoutError);
     if (error.kind() == APIError::Kind::Server) {
         EXPECT_EQ(error, APIError::server("transport", "Network error.", "unknown"));
         EXPECT_EQ(error.errorDescription(), "Network error.");

@@ -12,6 +12,8 @@ namespace board_scope_test {
 using BoardGranularity::Stats;
 using BoardScope::BoardItem;
 using BoardScope::CardMoveVerdict;
+using TallowinKit::TaskStatus;
+using TallowinKit::taskStatusRawValue;
 
 namespace {
 
@@ -101,9 +103,9 @@ TEST(ItemsTest, LiveCardsInListingOrderUpToTheLimit)
                                   {{"status", "running"}},
                                   {{"status", "claimed"}, {"title", "fourth"}}});
     EXPECT_EQ(BoardScope::parseItems(json, 3),
-              (QList<BoardItem> {{"stuck", "blocked"},
-                                 {"(untitled card)", "ready"},
-                                 {"(untitled card)", "running"}}));
+              (QList<BoardItem> {{"stuck", TaskStatus::Blocked},
+                                 {"(untitled card)", TaskStatus::Ready},
+                                 {"(untitled card)", TaskStatus::Running}}));
     EXPECT_EQ(BoardScope::parseItems(listing(cardsWithStatus(2, "completed")), 5),
               QList<BoardItem>());
     EXPECT_FALSE(BoardScope::parseItems("[1]", 5));
@@ -189,11 +191,12 @@ const QString header = QStringLiteral(
     " — this is the room you are coordinating, so use these even if your own list_tasks is "
     "scoped elsewhere:\n");
 
-QList<BoardItem> itemsOf(int count, const QString &status)
+QList<BoardItem> itemsOf(int count, TaskStatus status)
 {
     QList<BoardItem> items;
     for (int i = 1; i <= count; ++i)
-        items.append({QStringLiteral("%1%2").arg(status.left(2)).arg(i), status});
+        items.append(
+            {QStringLiteral("%1%2").arg(taskStatusRawValue(status).left(2)).arg(i), status});
     return items;
 }
 
@@ -201,17 +204,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RoomBoardTextTest,
     testing::Values(
         RoomBoardCase {"GroupsInOrder",
-                       QList<BoardItem> {{"b", "blocked"},
-                                         {"r", "ready"},
-                                         {"c", "claimed"},
-                                         {"u", "running"},
-                                         {"r2", "ready"}},
+                       QList<BoardItem> {{"b", TaskStatus::Blocked},
+                                         {"r", TaskStatus::Ready},
+                                         {"c", TaskStatus::Claimed},
+                                         {"u", TaskStatus::Running},
+                                         {"r2", TaskStatus::Ready}},
                        "Kit", 4, false, 12,
                        "\n  (Board items on Kit’s board" + header
                            + "    To do: “r”, “r2”\n    In progress: “c”, “u”\n    Blocked: "
                              "“b”\n    Done: 4 completed)"},
         RoomBoardCase {"FifteenLiveCardsLimitTwelve",
-                       itemsOf(10, "ready") + itemsOf(2, "blocked") + itemsOf(3, "running"),
+                       itemsOf(10, TaskStatus::Ready) + itemsOf(2, TaskStatus::Blocked)
+                           + itemsOf(3, TaskStatus::Running),
                        std::nullopt, std::nullopt, false, 12,
                        "\n  (Board items on this room’s board (+3 more)" + header
                            + "    To do: “re1”, “re2”, “re3”, “re4”, “re5”, “re6”, “re7”, “re8”, "
@@ -224,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoomBoardCase {"NoLiveCardsNoDoneCount", QList<BoardItem> {}, std::nullopt, std::nullopt,
                        false, 12, std::nullopt},
         RoomBoardCase {"NoItems", std::nullopt, "Kit", 3, false, 12, std::nullopt},
-        RoomBoardCase {"UntitledCard", QList<BoardItem> {{"(untitled card)", "ready"}},
+        RoomBoardCase {"UntitledCard", QList<BoardItem> {{"(untitled card)", TaskStatus::Ready}},
                        std::nullopt, std::nullopt, false, 12,
                        "\n  (Board items on this room’s board" + header
                            + "    To do: “(untitled card)”)"}),

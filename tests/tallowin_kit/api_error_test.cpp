@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(APIError, APIErrorTexts, ::testing::Values(
     ErrorTextCase{"Server", APIError::server("boom", "It broke.", "req_4"), "It broke.", "Request ID: req_4"},
     ErrorTextCase{"ServerUnknownId", APIError::server("transport", "Network error.", "unknown"), "Network error.", std::nullopt},
     ErrorTextCase{"Offline", APIError::offline(), "You appear to be offline. Check your connection and try again.", std::nullopt},
+    ErrorTextCase{"TimedOut", APIError::timedOut(), "You appear to be offline. Check your connection and try again.", std::nullopt},
     ErrorTextCase{"Decoding", APIError::decoding(), "The server sent a response this version couldn't read.", std::nullopt},
     ErrorTextCase{"Cancelled", APIError::cancelled(), "The request was cancelled.", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_text.h"
 #include "foundation/agent_id.h"
+#include "tallowin_kit/task_status.h"
 
 #include <QRegularExpression>
 
@@ -132,8 +133,9 @@ QStringList openCards(const HandoffRoomDetail &detail, const QString &agentId)
             continue;
         const QString status = link.task->status;
         const QString lowered = status.toLower();
-        if (lowered == QLatin1String("done") || lowered == QLatin1String("failed")
-            || lowered == QLatin1String("cancelled")) {
+        const TallowinKit::TaskStatus read = TallowinKit::taskStatusOf(lowered);
+        if (lowered == QLatin1String("done") || read == TallowinKit::TaskStatus::Failed
+            || read == TallowinKit::TaskStatus::Cancelled) {
             continue;
         }
         const QString title = link.title.trimmed();

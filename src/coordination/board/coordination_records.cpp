@@ -10,21 +10,6 @@ using TallowinKit::JSONValue;
 
 namespace {
 
-const QList<std::pair<TaskStatus, QString>> &statusWords()
-{
-    static const QList<std::pair<TaskStatus, QString>> words = {
-        {TaskStatus::Ready, QStringLiteral("ready")},
-        {TaskStatus::Claimed, QStringLiteral("claimed")},
-        {TaskStatus::Running, QStringLiteral("running")},
-        {TaskStatus::Blocked, QStringLiteral("blocked")},
-        {TaskStatus::Completed, QStringLiteral("completed")},
-        {TaskStatus::Failed, QStringLiteral("failed")},
-        {TaskStatus::Cancelled, QStringLiteral("cancelled")},
-        {TaskStatus::Unknown, QStringLiteral("unknown")},
-    };
-    return words;
-}
-
 // The member under `key` of a non-empty object, when it is a non-empty string.
 std::optional<QString> nonEmptyMember(const std::optional<JSONValue> &object, const QString &key)
 {
@@ -37,43 +22,6 @@ std::optional<QString> nonEmptyMember(const std::optional<JSONValue> &object, co
 }
 
 } // namespace
-
-const QList<TaskStatus> &allTaskStatuses()
-{
-    static const QList<TaskStatus> all = [] {
-        QList<TaskStatus> statuses;
-        for (const auto &[status, word] : statusWords())
-            statuses.append(status);
-        return statuses;
-    }();
-    return all;
-}
-
-QString taskStatusRawValue(TaskStatus status)
-{
-    for (const auto &[candidate, word] : statusWords()) {
-        if (candidate == status)
-            return word;
-    }
-    return QStringLiteral("unknown");
-}
-
-std::optional<TaskStatus> taskStatusFromRawValue(const QString &raw)
-{
-    for (const auto &[status, word] : statusWords()) {
-        if (word == raw)
-            return status;
-    }
-    return std::nullopt;
-}
-
-QString taskStatusLabel(TaskStatus status)
-{
-    if (status == TaskStatus::Unknown)
-        return QStringLiteral("Unknown");
-    const QString raw = taskStatusRawValue(status);
-    return raw.left(1).toUpper() + raw.mid(1);
-}
 
 QString taskPriorityRawValue(TaskPriority priority)
 {
@@ -115,7 +63,7 @@ std::optional<TaskContent> TaskContent::fromJson(const QJsonValue &value)
     TaskContent content;
     content.summary = Json::decode<QString>(member("summary")).value_or(QString());
     if (const auto word = Json::decode<QString>(member("status")))
-        content.status = taskStatusFromRawValue(*word).value_or(TaskStatus::Unknown);
+        content.status = taskStatusOf(*word);
     if (const auto word = Json::decode<QString>(member("priority")))
         content.priority = taskPriorityFromRawValue(*word).value_or(TaskPriority::Normal);
     content.details = anyJson("details");

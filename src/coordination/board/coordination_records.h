@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tallowin_kit/json_value.h"
+#include "tallowin_kit/task_status.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QDateTime>
@@ -14,19 +15,13 @@
 // The records in which the task board and the event log travel between the cloud API and the
 // application. Timestamps stay in the server's text; parseTimestamp() reads them when needed.
 
-enum class TaskStatus { Ready, Claimed, Running, Blocked, Completed, Failed, Cancelled, Unknown };
-
-// Every status, in declaration order (Unknown included).
-const QList<TaskStatus> &allTaskStatuses();
-QString taskStatusRawValue(TaskStatus status);
-// None for any text but the eight raw values.
-std::optional<TaskStatus> taskStatusFromRawValue(const QString &raw);
-// "Ready", "Claimed", ... "Unknown".
-QString taskStatusLabel(TaskStatus status);
-inline size_t qHash(TaskStatus status, size_t seed = 0) noexcept
-{
-    return ::qHash(int(status), seed);
-}
+// The board's statuses are the shared library's closed set.
+using TallowinKit::allTaskStatuses;
+using TallowinKit::TaskStatus;
+using TallowinKit::taskStatusFromRawValue;
+using TallowinKit::taskStatusLabel;
+using TallowinKit::taskStatusOf;
+using TallowinKit::taskStatusRawValue;
 
 enum class TaskPriority { Low, Normal, High };
 QString taskPriorityRawValue(TaskPriority priority);

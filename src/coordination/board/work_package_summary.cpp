@@ -5,12 +5,16 @@
 #include "coordination/board/work_package_summary.h"
 #include "foundation/json_decoding.h"
 #include "foundation/text_trimming.h"
+#include "tallowin_kit/task_status.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <numeric>
+
+using TallowinKit::TaskStatus;
+using TallowinKit::taskStatusOf;
 
 namespace {
 
@@ -130,14 +134,25 @@ WPTaskRollup WPTaskRollup::fromTasks(const QList<WorkPackageLinkDTO> &links)
         const QString &status = task->status;
         ++rollup.total;
         ++rollup.byStatus[status];
-        if (status == QLatin1String("completed"))
+        switch (taskStatusOf(status)) {
+        case TaskStatus::Completed:
             ++rollup.done;
-        else if (status == QLatin1String("claimed") || status == QLatin1String("running"))
+            break;
+        case TaskStatus::Claimed:
+        case TaskStatus::Running:
             ++rollup.active;
-        else if (status == QLatin1String("blocked"))
+            break;
+        case TaskStatus::Blocked:
             ++rollup.blocked;
-        else if (status == QLatin1String("failed"))
+            break;
+        case TaskStatus::Failed:
             ++rollup.failed;
+            break;
+        case TaskStatus::Ready:
+        case TaskStatus::Cancelled:
+        case TaskStatus::Unknown:
+            break;
+        }
         if (task->agentID && !task->agentID->isEmpty()) {
             if (!agents.contains(*task->agentID))
                 agents.append(*task->agentID);

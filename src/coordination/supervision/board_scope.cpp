@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+using TallowinKit::TaskStatus;
+using TallowinKit::taskStatusOf;
+
 namespace {
 
 // Compiled once, when the program starts: a pattern that does not compile stops it there.
@@ -49,15 +52,16 @@ QString cardText(const QJsonObject &card, const QString &key)
     return value.isString() ? value.toString() : QString();
 }
 
-QString cardStatus(const QJsonObject &card)
+// The card's status, its text read in any letter case.
+TaskStatus cardStatus(const QJsonObject &card)
 {
-    return cardText(card, QStringLiteral("status")).toLower();
+    return taskStatusOf(cardText(card, QStringLiteral("status")).toLower());
 }
 
-bool isLiveStatus(const QString &status)
+bool isLiveStatus(TaskStatus status)
 {
-    return status == u"ready" || status == u"claimed" || status == u"running"
-        || status == u"blocked";
+    return status == TaskStatus::Ready || status == TaskStatus::Claimed
+        || status == TaskStatus::Running || status == TaskStatus::Blocked;
 }
 
 } // namespace
@@ -71,15 +75,25 @@ std::optional<Stats> parseStats(const QString &json)
         return std::nullopt;
     Stats stats;
     for (const QJsonObject &card : *cards) {
-        const QString status = cardStatus(card);
-        if (status == u"ready")
+        switch (cardStatus(card)) {
+        case TaskStatus::Ready:
             ++stats.open;
-        else if (status == u"claimed" || status == u"running")
+            break;
+        case TaskStatus::Claimed:
+        case TaskStatus::Running:
             ++stats.active;
-        else if (status == u"blocked")
+            break;
+        case TaskStatus::Blocked:
             ++stats.blocked;
-        else if (status == u"completed")
+            break;
+        case TaskStatus::Completed:
             ++stats.done;
+            break;
+        case TaskStatus::Failed:
+        case TaskStatus::Cancelled:
+        case TaskStatus::Unknown:
+            break;
+        }
         ++stats.held;
     }
     return stats;
@@ -154,7 +168,7 @@ std::optional<QList<BoardItem>> parseItems(const QString &json, int limit)
     for (const QJsonObject &card : *cards) {
         if (items.size() >= limit)
             break;
-        const QString status = cardStatus(card);
+        const TaskStatus status = cardStatus(card);
         if (!isLiveStatus(status))
             continue;
         const QString title = cardText(card, QStringLiteral("title")).trimmed();
@@ -172,12 +186,12 @@ std::optional<QString> roomBoardText(const std::optional<QList<BoardItem>> &item
     struct Group
     {
         QString name;
-        QStringList statuses;
+        QList<TaskStatus> statuses;
     };
     const QList<Group> groups {
-        {QStringLiteral("To do"), {QStringLiteral("ready")}},
-        {QStringLiteral("In progress"), {QStringLiteral("claimed"), QStringLiteral("running")}},
-        {QStringLiteral("Blocked"), {QStringLiteral("blocked")}}};
+        {QStringLiteral("To do"), {TaskStatus::Ready}},
+        {QStringLiteral("In progress"), {TaskStatus::Claimed, TaskStatus::Running}},
+        {QStringLiteral("Blocked"), {TaskStatus::Blocked}}};
     QStringList lines;
     qsizetype listed = 0;
     for (const Group &group : groups) {

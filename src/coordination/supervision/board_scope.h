@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tallowin_kit/task_status.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -8,7 +10,7 @@
 
 #include <optional>
 
-// Counts of a board listing (the list-tasks reply); statuses are compared lowercased.
+// Counts of a board listing (the list-tasks reply); statuses are read in any letter case.
 namespace BoardGranularity {
 
 struct Stats
@@ -34,10 +36,12 @@ std::optional<QString> readout(const std::optional<Stats> &stats,
 // A room's board as agents see it through their dispatch texts, and the room-id rules.
 namespace BoardScope {
 
+using TallowinKit::TaskStatus;
+
 struct BoardItem
 {
     QString title;
-    QString status; // lowercased
+    TaskStatus status = TaskStatus::Unknown;
 
     bool operator==(const BoardItem &) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "tallowin_kit/clock.h"
+#include "tallowin_kit/task_status.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
@@ -151,7 +152,8 @@ DefectFitness::TaskRow DefectCorpusStore::taskRow(const MemoryObjectDTO &object)
             row.criteriaTotal = qint64(whole);
     }
     const std::optional<JSONValue> status = contentMember(object, QStringLiteral("status"));
-    row.completed = status && status->stringValue() == QStringLiteral("completed");
+    const std::optional<QString> word = status ? status->stringValue() : std::nullopt;
+    row.completed = word && TallowinKit::taskStatusOf(*word) == TallowinKit::TaskStatus::Completed;
     return row;
 }
 

@@ -1,6 +1,7 @@
 #include "rooms/board/card_dispatch_registry.h"
 
 #include "foundation/agent_id.h"
+#include "tallowin_kit/task_status.h"
 
 #include <algorithm>
 
@@ -55,7 +56,8 @@ void CardDispatchRegistry::prune()
 bool CardDispatchRegistry::isWaiting(const QString &status)
 {
     const QString word = status.trimmed().toLower();
-    return word == QLatin1String("ready") || word == QLatin1String("pending");
+    return TallowinKit::taskStatusOf(word) == TallowinKit::TaskStatus::Ready
+        || word == QLatin1String("pending");
 }
 
 bool CardDispatchRegistry::isStaleDispatch(const std::optional<Dispatched> &dispatched,

@@ -2,6 +2,7 @@
 
 #include "coordination/board/work_package_records.h"
 #include "tallowin_kit/board_lanes.h"
+#include "tallowin_kit/task_status.h"
 
 #include <QHash>
 #include <QList>
@@ -69,6 +70,8 @@ public:
     const QString &taskObjectId() const { return m_link->target.id; }
     const QString &title() const { return m_link->target.title; }
     const QString &status() const { return m_link->target.task->status; }
+    // The status its text names exactly; Unknown for any other text.
+    TallowinKit::TaskStatus taskStatus() const { return TallowinKit::taskStatusOf(status()); }
     const std::optional<QString> &agentID() const { return m_link->target.task->agentID; }
     const QString &createdAt() const { return m_link->createdAt; }
     const std::optional<QString> &blockerReason() const

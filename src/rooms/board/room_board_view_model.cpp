@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+using TallowinKit::TaskStatus;
+using TallowinKit::taskStatusOf;
+
 namespace {
 
 const QString &progressLane = TallowinKit::BoardLane::progressKey;
@@ -666,8 +669,8 @@ RoomBoardViewModel::CardFacts RoomBoardViewModel::cardFacts(const RoomBoardTask 
     facts.glowing = m_glowing.contains(card.taskObjectId());
     facts.inProgressLane = lane == progressLane;
     facts.handed = !card.agentID() && facts.agent;
-    if (card.status().trimmed().toLower() == QLatin1String("ready") && !facts.workingAgentID
-        && !card.held() && !m_c.interrupted.isHeld(card.taskObjectId())) {
+    if (taskStatusOf(card.status().trimmed().toLower()) == TaskStatus::Ready
+        && !facts.workingAgentID && !card.held() && !m_c.interrupted.isHeld(card.taskObjectId())) {
         const std::optional<DiscussionAgent> coordinator = resolved(m_coordinatorID);
         if (coordinator
             && (TallowinKit::CoordinationContract::isServerHostedKind(coordinator->kind)
@@ -682,7 +685,7 @@ RoomBoardViewModel::CardFacts RoomBoardViewModel::cardFacts(const RoomBoardTask 
             ? QStringLiteral("Sent to ") + sentTo->displayName + QStringLiteral(" — not picked up")
             : QStringLiteral("Sent — not picked up");
     }
-    if (card.status() == QLatin1String("blocked")) {
+    if (card.taskStatus() == TaskStatus::Blocked) {
         facts.blockerReason = presentText(
             trimSpacesAndTabs(RoomBoardRules::oneLine(card.blockerReason().value_or(QString()))));
         if (const auto since = card.updatedAt()

@@ -357,9 +357,8 @@ QList<JournalBoardSummary::Lane> boardSummaryLanes(const QList<RoomBoardColumn> 
 {
     QList<JournalBoardSummary::Lane> lanes;
     for (const RoomBoardColumn &column : columns) {
-        const bool main = column.key == TallowinKit::BoardLane::readyKey
-            || column.key == TallowinKit::BoardLane::progressKey
-            || column.key == TallowinKit::BoardLane::doneKey;
+        const TallowinKit::BoardLane::Lane *lane = TallowinKit::BoardLane::find(column.key);
+        const bool main = lane && lane->listedWhenEmpty;
         if (!main && column.tasks.isEmpty())
             continue;
         lanes.append({column.key, column.title, int(column.tasks.size()), column.tasks.mid(0, 3)});

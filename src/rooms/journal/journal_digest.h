@@ -111,8 +111,8 @@ std::optional<QString> excerpt(const std::optional<JSONValue> &content);
 std::optional<QString> plainExcerpt(const QString &markdown);
 // Links reduced to their labels, up to the first bracket that opens no link.
 QString stripMarkdownLinks(const QString &text);
-// A board's columns as the digest shows them: ready, progress and done always, blocked and
-// failed only with cards.
+// A board's columns as the digest shows them: the lanes the lane table lists when empty (ready,
+// progress and done) always, the others (blocked, failed) only with cards.
 QList<JournalBoardSummary::Lane> boardSummaryLanes(const QList<RoomBoardColumn> &columns);
 // Linked object id -> the first room (in the given order) that links it; links to cards and
 // rooms left out, rooms with an empty id skipped.

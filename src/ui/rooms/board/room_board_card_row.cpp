@@ -310,7 +310,7 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     m_summary->refresh(now);
     m_summary->setVisible(facts.soleAgentID && m_summary->hasContent());
 
-    m_blocked->setVisible(m_card.status() == QLatin1String("blocked"));
+    m_blocked->setVisible(m_card.taskStatus() == TallowinKit::TaskStatus::Blocked);
     m_reason->setText(facts.blockerReason.value_or(QString()));
     m_reasonRow->setToolTip(plainToolTip(facts.blockerReason.value_or(QString())));
     m_reasonRow->setVisible(facts.blockerReason.has_value());
