@@ -1087,7 +1087,9 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
         return count;
     };
     ASSERT_TRUE(TestSupport::waitUntil([&] { return humanMessages() == 1; }));
-    EXPECT_TRUE(context.conversations().drafts.draft(quay, QString()).isEmpty());
+    // The draft empties once the post's answer is in, a moment after the stand-in took it.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return context.conversations().drafts.draft(quay, QString()).isEmpty(); }));
     const QString answer = cloud->state()
                                .area<LocalCloud::EventLog>()
                                .injectAsAgent(cloud->state(), quay, "codex", "agent.message",
@@ -1425,9 +1427,10 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     const ArtifactRef uploaded = composer.attachments().queue().completedRefs().first();
     EXPECT_EQ(uploaded.filename, "notes.md");
     EXPECT_EQ(uploaded.sizeBytes, 8);
-    // Return sends: the draft is cleared at once and the message carries the file.
+    // Return sends: the composer keeps the text while the post is on its way and empties, draft
+    // and files, the moment it is taken; the message carries the file.
     QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
-    EXPECT_EQ(composer.text(), QString());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return composer.text().isEmpty(); }, 30s));
     EXPECT_EQ(context.conversations().drafts.draft(quay, QString()), QString());
     EXPECT_TRUE(composer.attachments().queue().items.isEmpty());
     const auto &log = cloud->state().area<LocalCloud::EventLog>();

@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,13 @@ protected:
         // The project root is the home folder, as for a person who set none; each tool's own
         // files are there before the program writes into them.
         TestSupport::unsetTestEnv("TALLOWIN_PROJECT_ROOT");
+        // A runtime folder of the program's own: the suite's is shared by the tests running
+        // beside this one, whose scratch folders there are not this program's to take back.
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(QFile::setPermissions(runtime.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner));
+        TestSupport::setTestEnv("XDG_RUNTIME_DIR", runtime.path());
         ASSERT_NO_FATAL_FAILURE(writeFile(home(".codex/config.toml"), ownCodexConfig));
         ASSERT_NO_FATAL_FAILURE(writeFile(home(".claude/settings.json"), "{}\n"));
         ASSERT_NO_FATAL_FAILURE(startProgram({.ownKeyring = true, .awaitWorkspace = true}));
@@ -116,6 +124,7 @@ protected:
     }
 
     TestSupport::FakeCliFolder cli {{QStringLiteral("claude"), QStringLiteral("codex")}};
+    QTemporaryDir runtime;
 };
 
 TEST_F(ResetOutsideEntries, AResetThatRemovesTheToolsSetupLeavesNoneOfTheProgramsFilesOutside)
