@@ -1392,7 +1392,8 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     window->close();
 }
 
-TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesBothBackOnFailure)
+TEST_F(DashboardWorkspaces,
+       TheLobbyComposerKeepsItsDraftPostsWithFilesAndHoldsThemWhileNoServerAnswers)
 {
     storeSelection(quay);
     auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[quay];
@@ -1462,13 +1463,15 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
         composer.setText(QString());
     }
 
-    // With the stand-in gone the post fails: its text and file come back.
+    // With the stand-in gone the post is sent again for a while, not failed at once: the
+    // composer says it is on its way and keeps its text and the draft, so nothing is lost. (A
+    // refused post gives its text and files back: DraftSending.)
     composer.restoreAttachments({uploaded});
     composer.setText(QStringLiteral("Second try"));
     cloud.reset();
     QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return composer.text() == "Second try"; }, 30s));
-    EXPECT_EQ(composer.attachments().queue().completedRefs(), QList<ArtifactRef> {uploaded});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return composer.sending(); }, 30s));
+    EXPECT_EQ(composer.text(), "Second try");
     EXPECT_EQ(context.conversations().drafts.draft(quay, QString()), "Second try");
     window->close();
 }
