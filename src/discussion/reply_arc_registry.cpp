@@ -1,5 +1,6 @@
 #include "reply_arc_registry.h"
 
+#include "agents/terminal/stop_texts.h"
 #include "foundation/agent_id.h"
 #include "foundation/snapshot_file.h"
 
@@ -583,9 +584,9 @@ QString heldText(AgentLiveState state, const AgentLiveStateInputs &agent, const 
         }
         return name + QStringLiteral(" needs you \u2014 open its console");
     case AgentLiveState::Paused:
-        return name + QStringLiteral(" is paused");
+        return StopTexts::isPausedLine(name);
     case AgentLiveState::Stopped:
-        return name + QStringLiteral(" was stopped");
+        return StopTexts::wasStoppedLine(name);
     case AgentLiveState::Exited:
         return agent.end && !agent.end->beforeReady ? name + QStringLiteral(" stopped running")
                                                     : name + QStringLiteral(" couldn\u2019t start");
@@ -635,9 +636,7 @@ QString text(const ReplyArcStage &stage, const QString &agentName, bool observed
             + QStringLiteral("\u2019s turn to end \u2014 its console reaches ") + name
             + QStringLiteral(" now");
     case Kind::Stopped:
-        return stage.reached ? name + QStringLiteral(" was stopped by you")
-                             : QStringLiteral("Not delivered \u2014 ") + name
-                + QStringLiteral(" was stopped by you");
+        return StopTexts::stoppedByYouLine(name, stage.reached);
     case Kind::Delivered:
         break;
     }

@@ -83,9 +83,9 @@ QString label(const Inputs &inputs)
     case AgentLiveState::Starting:
         return QStringLiteral("Waking\u2026");
     case AgentLiveState::Paused:
-        return QStringLiteral("Paused");
+        return StopTexts::pausedLabel;
     case AgentLiveState::Stopped:
-        return stoppedLabel;
+        return StopTexts::stoppedLabel;
     case AgentLiveState::Working:
         return turnSeen(inputs) ? QStringLiteral("Working\u2026")
                                 : QStringLiteral("Thinking\u2026");
@@ -94,7 +94,7 @@ QString label(const Inputs &inputs)
     case AgentLiveState::Offline:
         // Paused before a quit: no pane runs it, and only its Resume starts it.
         if (inputs.isPaused)
-            return QStringLiteral("Paused");
+            return StopTexts::pausedLabel;
         break;
     }
     return inputs.presenceLabel;

@@ -2,6 +2,7 @@
 
 #include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/declared_horizon.h"
+#include "agents/terminal/stop_texts.h"
 
 #include <QHash>
 #include <QObject>
@@ -38,7 +39,7 @@ private:
 // the dot and the trailing accessory. Pure.
 namespace AgentRowState {
 
-inline const QString stoppedLabel = QStringLiteral("Stopped");
+inline const QString stoppedLabel = StopTexts::stoppedLabel;
 
 struct Inputs
 {

@@ -12,6 +12,22 @@ QString workingAgentsPhrase(int count)
 
 } // namespace
 
+QString isPausedLine(const QString &name)
+{
+    return name + QStringLiteral(" is paused");
+}
+
+QString wasStoppedLine(const QString &name)
+{
+    return name + QStringLiteral(" was stopped");
+}
+
+QString stoppedByYouLine(const QString &name, bool reached)
+{
+    const QString line = name + QStringLiteral(" was stopped by you");
+    return reached ? line : QStringLiteral("Not delivered \u2014 ") + line;
+}
+
 std::optional<QString> stopButtonAccessibilityLabel(int workingCount)
 {
     if (workingCount < 1)

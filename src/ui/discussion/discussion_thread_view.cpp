@@ -13,6 +13,7 @@
 #include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/terminal/stop_texts.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/feed_labels.h"
 #include "discussion/recovery_affordance.h"
@@ -368,7 +369,7 @@ std::optional<ThreadStatusLine> DiscussionThreadView::agentStatusLine() const
     if (presence && !presence->isOnline && !presence->isWaking)
         return ThreadStatusLine {*name + QStringLiteral(" is offline"), Tokens::inkTertiary};
     if (m_services.pauses.paused().contains(canonicalAgentID(*agent)))
-        return ThreadStatusLine {*name + QStringLiteral(" is paused"), Tokens::warning};
+        return ThreadStatusLine {StopTexts::isPausedLine(*name), Tokens::warning};
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "agents/adapters/coding_tools.h"
 #include "agents/live_state/agent_horizon_registry.h"
+#include "agents/terminal/stop_texts.h"
 #include "usage/token_counts.h"
 
 QString agentProviderName(const QString &kind)
@@ -52,7 +53,7 @@ QString AgentStatCardModel::statusWord() const
     }
     if (!online())
         return QStringLiteral("Offline");
-    return inputs.paused ? QStringLiteral("Paused") : QStringLiteral("Online");
+    return inputs.paused ? StopTexts::pausedLabel : QStringLiteral("Online");
 }
 
 TWStatus AgentStatCardModel::statusTone() const
