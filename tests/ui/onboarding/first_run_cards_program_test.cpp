@@ -682,9 +682,10 @@ protected:
                 shown << card;
         return shown;
     }
-    // Nothing the program lays over the screen (from the shell's own list) lies over what a
-    // person presses, nor over `kept`; the toast shows.
-    void expectTheOverlaysCoverNothing(const QRect &kept = {}, bool strictToast = true)
+    // Nothing the program lays over the screen (from the shell's own list), the toast included
+    // where the screen has no gap for it, lies over what a person presses, nor over `kept`; the
+    // toast shows.
+    void expectTheOverlaysCoverNothing(const QRect &kept = {})
     {
         auto *toast = window()->findChild<ShellToastView *>("shellToast");
         ASSERT_TRUE(toast);
@@ -699,17 +700,8 @@ protected:
                 continue;
             const QString name = QLatin1String(overlay->metaObject()->className())
                 + QLatin1Char(' ') + overlay->objectName();
-            // The toast must show: where no place clears everything it may lie over what
-            // is pressed, never over another overlay or what the window keeps clear.
-            if (overlay->objectName() == QStringLiteral("shellToast.bubble") && !strictToast) {
-                for (QWidget *other : app->dashboardShell()->overlays())
-                    if (other != overlay && other->isVisible()
-                        && other->objectName() != QStringLiteral("attentionCue.ring"))
-                        EXPECT_FALSE(inWindow(other).intersects(inWindow(overlay)))
-                            << "the toast over " << other->objectName().toStdString();
-                continue;
-            }
-            EXPECT_EQ(pressedUnder(window(), inWindow(overlay), overlay), QStringList())
+            EXPECT_EQ(pressedUnder(window(), inWindow(overlay), overlay).join(QStringLiteral(", ")),
+                      QString())
                 << "under " << name.toStdString();
             if (!overlay->inherits("AttentionCueArrow"))
                 EXPECT_FALSE(inWindow(overlay).intersects(kept))
@@ -841,7 +833,7 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
         screen.open();
         ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
         ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
-        expectTheOverlaysCoverNothing({}, false);
+        expectTheOverlaysCoverNothing();
         expectTheMessagesKeepTheirLines();
         if (std::string(screen.name) == "room")
             picture(QStringLiteral("overlays-room-") + GetParam().name);
