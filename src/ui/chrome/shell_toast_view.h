@@ -8,11 +8,11 @@
 class ShellToastCenter;
 
 // The current toast as a bubble in a strip of its own at the foot of the columns it is given (the
-// detail area's: the sidebar's rows stay clear), centred over them, above the room other cards
-// take there and clear of anything the window keeps clear: the columns leave the strip free while
-// it shows, so it never covers what a person presses. Without columns, 50 px above the bottom of
-// the area it covers. Clicks pass through it to whatever is underneath. The cards floating over the
-// window keep clear of the bubble.
+// detail area's: the sidebar's rows stay clear), centred over them, beside or above the room other
+// cards take there and clear of anything the window keeps clear: the columns leave the strip free
+// while it shows, so it never covers what a person presses. Without columns, 50 px above the bottom
+// of the area it covers. Clicks pass through it to whatever is underneath. The cards floating over
+// the window keep clear of the bubble.
 class ShellToastView final : public QWidget
 {
     Q_OBJECT

@@ -14,7 +14,9 @@
 #include "foundation/settings/app_preferences.h"
 #include "installers/sources/sources_view_model.h"
 #include "program_test.h"
+#include "replies.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/avatar_library.h"
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/agents/motion_cues.h"
@@ -42,6 +44,7 @@
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui/rooms/board/room_board_lane.h"
+#include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
@@ -838,6 +841,39 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
         if (std::string(screen.name) == "room")
             picture(QStringLiteral("overlays-room-") + GetParam().name);
     }
+}
+
+// With the shell's banner of a workspace scheduled for deletion along the top and a deploy's
+// banner in the room, nothing the shell lays over or beside the room covers what a person
+// presses.
+TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
+{
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    cloud->state().workspace(ws)->pendingDeleteAt
+        = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
+    TestSupport::RecipeRecords records;
+    records.deployed = {
+        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+    records.roomTeams = {{room, "alpha"}};
+    start(records);
+    window()->setProperty("reduceMotion", true);
+    window()->resize(GetParam().size);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    app->router().select(AppDestination::Work);
+    app->context().rooms().nav.setSelection(RoomSelection::room(room));
+    WorkspacePendingDeletionBanner &banner = app->dashboardShell()->pendingDeletionBanner();
+    ASSERT_TRUE(waitUntil([&] { return banner.isVisible(); }, 30s));
+    ASSERT_TRUE(app->dashboardShell()->overlays().contains(&banner));
+    app->context().rooms().workPackages()->setError(
+        QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    expectTheOverlaysCoverNothing();
+    picture(QStringLiteral("overlays-banners-room-") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlaysInASmallWindow,
