@@ -3,13 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class ShellToastCenter;
 
-// The current toast as a bubble 50 px above the bottom of the area it covers, centred over the
-// columns it is given (the detail area's: the sidebar's rows stay clear), and above anything
-// there the window keeps clear (a composer, a coach mark, a guide card in its room). Clicks pass
-// through it to whatever is underneath. The cards floating over the window keep clear of the
-// bubble.
+// The current toast as a bubble in a strip of its own at the foot of the columns it is given (the
+// detail area's: the sidebar's rows stay clear), centred over them, beside or above the room other
+// cards take there and clear of anything the window keeps clear: the columns leave the strip free
+// while it shows, so it never covers what a person presses. Without columns, 50 px above the bottom
+// of the area it covers. Clicks pass through it to whatever is underneath. The cards floating over
+// the window keep clear of the bubble.
 class ShellToastView final : public QWidget
 {
     Q_OBJECT
@@ -30,8 +33,16 @@ protected:
 private:
     // Puts the marked stand-in for the bubble where the bubble is drawn.
     void placeBubble();
+    // Has the columns leave `height` px free at their foot for the toast, in the room the cards
+    // at the foot take (`beside` them) or above it; 0 gives it back.
+    void takeStrip(int height, bool beside = false);
+    // The bubble's left edge (in this widget) in the cards' room at the columns' foot beside
+    // them, where they take room enough and leave it a place; none else.
+    std::optional<int> besideLeft(const QSize &size) const;
 
     ShellToastCenter &m_center;
     QWidget *m_bubble;
     QPointer<QWidget> m_columns;
+    int m_strip = 0;
+    bool m_beside = false;
 };

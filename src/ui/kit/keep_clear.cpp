@@ -22,6 +22,7 @@ namespace {
 
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 constexpr char footRoomProperty[] = "tallowin.footRoom";
+constexpr char footRoomAboveProperty[] = "tallowin.footRoomAbove";
 constexpr char keptHeightProperty[] = "tallowin.keptHeight";
 constexpr char inSightProperty[] = "tallowin.keepClearInSight";
 
@@ -100,7 +101,9 @@ protected:
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:
-            if (markedIndex(static_cast<QWidget *>(watched)) >= 0)
+            // A kept part shown or resized changes the room the cards at the foot may take.
+            if (markedIndex(static_cast<QWidget *>(watched)) >= 0
+                || watched->property(keptHeightProperty).isValid())
                 tellWindow(static_cast<QWidget *>(watched)->window());
             break;
         default:
@@ -226,31 +229,67 @@ std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QR
     return std::nullopt;
 }
 
-void takeFootRoom(QWidget *area, const QObject *card, int height)
+namespace {
+
+void askFootRoom(QWidget *area, const char *property, const QObject *card, int height)
 {
-    QVariantMap asked = area->property(footRoomProperty).toMap();
+    QVariantMap asked = area->property(property).toMap();
     const QString key = QString::number(quintptr(card), 16);
     if (height > 0)
         asked.insert(key, height);
     else
         asked.remove(key);
-    area->setProperty(footRoomProperty, asked);
+    area->setProperty(property, asked);
+    // The cards at the foot share its room; those above them add theirs on top.
     int most = 0;
-    for (const QVariant &room : std::as_const(asked))
+    for (const QVariant &room : area->property(footRoomProperty).toMap())
         most = std::max(most, room.toInt());
+    for (const QVariant &room : area->property(footRoomAboveProperty).toMap())
+        most += room.toInt();
     const QMargins margins = area->contentsMargins();
     if (margins.bottom() != most)
         area->setContentsMargins(margins.left(), margins.top(), margins.right(), most);
 }
 
+} // namespace
+
+void takeFootRoom(QWidget *area, const QObject *card, int height)
+{
+    askFootRoom(area, footRoomProperty, card, height);
+}
+
+void takeFootRoomAbove(QWidget *area, const QObject *card, int height)
+{
+    askFootRoom(area, footRoomAboveProperty, card, height);
+}
+
+int footRoomOfOthers(const QWidget *area, const QObject *card)
+{
+    const QString key = QString::number(quintptr(card), 16);
+    const QVariantMap asked = area->property(footRoomProperty).toMap();
+    int most = 0;
+    for (auto each = asked.cbegin(); each != asked.cend(); ++each)
+        if (each.key() != key)
+            most = std::max(most, each.value().toInt());
+    return most;
+}
+
 void keepHeight(QWidget *part, int height)
 {
     part->setProperty(keptHeightProperty, height > 0 ? QVariant(height) : QVariant());
+    if (height > 0 && !part->property(watchedProperty).toBool()) {
+        part->setProperty(watchedProperty, true);
+        new KeepClearWatch(part);
+    }
 }
 
 int footRoomAllowed(const QWidget *area)
 {
-    const int taken = area->contentsMargins().bottom();
+    // What the cards above the foot take is not theirs to share.
+    int above = 0;
+    for (const QVariant &room : area->property(footRoomAboveProperty).toMap())
+        above += room.toInt();
+    const int taken = area->contentsMargins().bottom() - above;
     int allowed = std::numeric_limits<int>::max();
     for (const QWidget *part : area->findChildren<QWidget *>()) {
         const QVariant kept = part->property(keptHeightProperty);

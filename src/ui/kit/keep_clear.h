@@ -45,13 +45,19 @@ std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QR
 // otherwise lie over): `area` leaves `height` px free at its bottom, the most any card asks, while
 // a card asks; 0 gives the card's room back.
 void takeFootRoom(QWidget *area, const QObject *card, int height);
+// As takeFootRoom, for a card whose room lies above the room the cards at the foot take (the
+// toast's strip over a guide card's): `area` leaves the most they ask and this on top.
+void takeFootRoomAbove(QWidget *area, const QObject *card, int height);
+// The most room the cards at the foot of `area` other than `card` take there.
+int footRoomOfOthers(const QWidget *area, const QObject *card);
 
 // A part of a screen that keeps `height` px of its own however much room cards take at the foot
 // of the area it is shown in (a conversation's messages keep five lines); 0 keeps nothing.
 void keepHeight(QWidget *part, int height);
 // The most room cards may take at the foot of `area` and leave each kept part shown in it its
-// height: what each has beyond its height, with the room cards take now given back (the part
-// grows by what they give back). As much as asked while nothing shown is kept.
+// height: what each has beyond its height, with the room cards at the foot take now given back
+// (the part grows by what they give back); the room taken above them stays taken. As much as asked
+// while nothing shown is kept.
 int footRoomAllowed(const QWidget *area);
 
 } // namespace KeepClear

@@ -892,6 +892,8 @@ QCoro::Task<> DashboardShell::runFirstWorkspace(QString userId)
 QList<QWidget *> DashboardShell::overlays() const
 {
     QList<QWidget *> laid;
+    // The banners along the top of the window's content, beside the screens.
+    laid << m_pendingDeletion << m_platformBanner << m_settingsStorageBanner;
     if (auto *bubble = m_toastView->findChild<QWidget *>(QStringLiteral("shellToast.bubble")))
         laid << bubble;
     laid << m_firstRunCards->nudgeCard() << m_firstRunCards->guideCard()

@@ -14,7 +14,9 @@
 #include "foundation/settings/app_preferences.h"
 #include "installers/sources/sources_view_model.h"
 #include "program_test.h"
+#include "replies.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/avatar_library.h"
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/agents/motion_cues.h"
@@ -42,6 +44,7 @@
 #include "ui/onboarding/setup_wizard_view.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui/rooms/board/room_board_lane.h"
+#include "ui/rooms/lobby/workspace_pending_deletion_banner.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
@@ -682,9 +685,10 @@ protected:
                 shown << card;
         return shown;
     }
-    // Nothing the program lays over the screen (from the shell's own list) lies over what a
-    // person presses, nor over `kept`; the toast shows.
-    void expectTheOverlaysCoverNothing(const QRect &kept = {}, bool strictToast = true)
+    // Nothing the program lays over the screen (from the shell's own list), the toast included
+    // where the screen has no gap for it, lies over what a person presses, nor over `kept`; the
+    // toast shows.
+    void expectTheOverlaysCoverNothing(const QRect &kept = {})
     {
         auto *toast = window()->findChild<ShellToastView *>("shellToast");
         ASSERT_TRUE(toast);
@@ -699,17 +703,8 @@ protected:
                 continue;
             const QString name = QLatin1String(overlay->metaObject()->className())
                 + QLatin1Char(' ') + overlay->objectName();
-            // The toast must show: where no place clears everything it may lie over what
-            // is pressed, never over another overlay or what the window keeps clear.
-            if (overlay->objectName() == QStringLiteral("shellToast.bubble") && !strictToast) {
-                for (QWidget *other : app->dashboardShell()->overlays())
-                    if (other != overlay && other->isVisible()
-                        && other->objectName() != QStringLiteral("attentionCue.ring"))
-                        EXPECT_FALSE(inWindow(other).intersects(inWindow(overlay)))
-                            << "the toast over " << other->objectName().toStdString();
-                continue;
-            }
-            EXPECT_EQ(pressedUnder(window(), inWindow(overlay), overlay), QStringList())
+            EXPECT_EQ(pressedUnder(window(), inWindow(overlay), overlay).join(QStringLiteral(", ")),
+                      QString())
                 << "under " << name.toStdString();
             if (!overlay->inherits("AttentionCueArrow"))
                 EXPECT_FALSE(inWindow(overlay).intersects(kept))
@@ -841,11 +836,44 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
         screen.open();
         ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
         ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
-        expectTheOverlaysCoverNothing({}, false);
+        expectTheOverlaysCoverNothing();
         expectTheMessagesKeepTheirLines();
         if (std::string(screen.name) == "room")
             picture(QStringLiteral("overlays-room-") + GetParam().name);
     }
+}
+
+// With the shell's banner of a workspace scheduled for deletion along the top and a deploy's
+// banner in the room, nothing the shell lays over or beside the room covers what a person
+// presses.
+TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
+{
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                             .value("id")
+                             .toString();
+    cloud->state().workspace(ws)->pendingDeleteAt
+        = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
+    TestSupport::RecipeRecords records;
+    records.deployed = {
+        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+    records.roomTeams = {{room, "alpha"}};
+    start(records);
+    window()->setProperty("reduceMotion", true);
+    window()->resize(GetParam().size);
+    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    app->router().select(AppDestination::Work);
+    app->context().rooms().nav.setSelection(RoomSelection::room(room));
+    WorkspacePendingDeletionBanner &banner = app->dashboardShell()->pendingDeletionBanner();
+    ASSERT_TRUE(waitUntil([&] { return banner.isVisible(); }, 30s));
+    ASSERT_TRUE(app->dashboardShell()->overlays().contains(&banner));
+    app->context().rooms().workPackages()->setError(
+        QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    expectTheOverlaysCoverNothing();
+    picture(QStringLiteral("overlays-banners-room-") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlaysInASmallWindow,
