@@ -77,20 +77,28 @@ QString promptText(int cards, int messages, const QStringList &roomNames, LastRu
         + QStringLiteral(". Nothing has been started yet.");
 }
 
-QString releaseNote(int count, DeclineReason reason)
+namespace {
+
+// Why the work left at the restart was not resumed, as the room's notes say it.
+QString declineReasonText(DeclineReason reason)
 {
-    QString why;
     switch (reason) {
     case DeclineReason::Chose:
-        why = QStringLiteral("you chose not to resume");
-        break;
+        return QStringLiteral("you chose not to resume");
     case DeclineReason::TimedOut:
-        why = QStringLiteral("the resume prompt went unanswered");
-        break;
+        return QStringLiteral("the resume prompt went unanswered");
     case DeclineReason::Unattended:
-        why = QStringLiteral("Dizuri was running with no window open, so there was nowhere to ask");
-        break;
+        return QStringLiteral(
+            "Dizuri was running with no window open, so there was nowhere to ask");
     }
+    return {};
+}
+
+} // namespace
+
+QString releaseNote(int count, DeclineReason reason)
+{
+    const QString why = declineReasonText(reason);
     const QString countText
         = count == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(count);
     return QStringLiteral("\u21A9\uFE0E Moved ") + countText
@@ -100,18 +108,7 @@ QString releaseNote(int count, DeclineReason reason)
 
 QString droppedMessagesNote(int count, DeclineReason reason)
 {
-    QString why;
-    switch (reason) {
-    case DeclineReason::Chose:
-        why = QStringLiteral("you chose not to resume");
-        break;
-    case DeclineReason::TimedOut:
-        why = QStringLiteral("the resume prompt went unanswered");
-        break;
-    case DeclineReason::Unattended:
-        why = QStringLiteral("Dizuri was running with no window open, so there was nowhere to ask");
-        break;
-    }
+    const QString why = declineReasonText(reason);
     const bool one = count == 1;
     return QStringLiteral("\u21A9\uFE0E ")
         + (one ? QStringLiteral("1 message sent before the restart was")
