@@ -281,10 +281,11 @@ TEST_F(MotionCuePanelTest, UnderADialogTheCardsAreDimmedWithTheWindow)
 {
     if (TWMotionCuePanel::canPlaceWindows() && WindowShape::translucentWindowsShow())
         GTEST_SKIP() << "the cards have a window of their own here";
-    QWidget dashboard;
-    dashboard.resize(1080, 720);
+    // The dialogs' center outlives the window, whose requester and host leave it as they go.
     TWDialogCenter dialogs;
     FakeHelpLinks help;
+    QWidget dashboard;
+    dashboard.resize(1080, 720);
     auto *host = new TWDialogHost(dialogs, &dashboard, 1, help);
     auto *requester = new TWDialogRequester(dialogs, new QWidget(&dashboard));
     auto *footer = new QWidget(&dashboard);

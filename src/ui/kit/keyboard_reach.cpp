@@ -64,6 +64,12 @@ bool KeyboardReach::eventFilter(QObject *watched, QEvent *event)
         static_cast<QAbstractButton *>(watched)->click();
         return true;
     }
+    // Every object's events pass here, some while it is still being built or taken down (a
+    // child's arrival is told to its parent from the child's constructor): only the events
+    // acted on let the object be asked anything.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate)
+        return false;
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
