@@ -20,7 +20,6 @@
 #include "counted_figures.h"
 #include "x_side_by_side.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -430,11 +429,7 @@ private:
         std::printf(
             "| target | cat | cat rounds | / xterm | unchanged | slow reader | wheel | lost "
             "| failed |\n|---|---|---|---|---|---|---|---|---|\n");
-        const Target *xterm = nullptr;
-        for (const auto &target : m_targets) {
-            if (target->started->name == "xterm")
-                xterm = target.get();
-        }
+        const Target *xterm = xtermAmong(m_targets);
         for (const auto &target : m_targets) {
             const std::string key = target->started->name.toStdString();
             const SampleFigures::Sample fast(target->fast,
@@ -478,20 +473,9 @@ private:
     std::vector<std::unique_ptr<Target>> m_targets;
 };
 
-void BM_PasteBesideXterm(benchmark::State &state)
-{
-    PasteRun run(state);
-    run.run();
-}
-BENCHMARK(BM_PasteBesideXterm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return SideBySide::benchMain<PasteRun>("BM_PasteBesideXterm", argc, argv);
 }

@@ -5,10 +5,11 @@
 // XTest's fake input, the screen's pixels, the windows of a process, and the targets, each in a
 // process group of its own with a home whose login bash runs what the bench asks. The program is
 // started as scripts/run starts it (the stand-in beside it, a private session bus with a keyring
-// of its own) and its console opened with Ctrl+Shift+T.
+// of its own) and its console opened with Ctrl+Shift+T. Also their main, which runs the one case.
 
 #include "test_environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -681,5 +684,39 @@ private:
     std::unique_ptr<Group> m_openbox;
     std::unique_ptr<Display> m_display;
 };
+
+// The target started as xterm among a bench's `targets` (each holding what was `started`), or
+// none; the last, were there two.
+template<typename Target>
+const Target *xtermAmong(const std::vector<std::unique_ptr<Target>> &targets)
+{
+    const Target *xterm = nullptr;
+    for (const auto &target : targets) {
+        if (target->started->name == "xterm")
+            xterm = target.get();
+    }
+    return xterm;
+}
+
+// --- The bench's main ---
+
+// A bench's main: `Run` (made with the benchmark's state, run() the whole of it) as the one
+// benchmark `name`, run once, its time what the run sets (in seconds).
+template<typename Run> int benchMain(const char *name, int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::RegisterBenchmark(name,
+                                 [](benchmark::State &state) {
+                                     Run run(state);
+                                     run.run();
+                                 })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace SideBySide
