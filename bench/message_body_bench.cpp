@@ -27,6 +27,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -157,10 +158,6 @@ void costs(benchmark::State &state)
 {
     const CostShape &shape = costShapes().at(state.range(0));
     state.SetLabel(shape.name);
-    if (!HeapGauge::counted()) {
-        state.SkipWithError("the heap is not counted under the sanitizers");
-        return;
-    }
     const double bytes = double(shape.text.toUtf8().size());
     QList<double> parses;
     QList<double> rows;
@@ -205,11 +202,18 @@ void costArguments(benchmark::internal::Benchmark *bench)
         bench->Arg(int(i));
 }
 
-BENCHMARK(costs)->Apply(costArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Under the sanitizers the heap is their allocator's, which the gauge does not count: the
+    // cost cases are not run there, and the run says so.
+    if (HeapGauge::counted())
+        benchmark::RegisterBenchmark("costs", costs)
+            ->Apply(costArguments)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    else
+        std::printf("The heap is not counted under the sanitizers: the cost cases were not run.\n");
     return BenchLoop::runIsolated<QApplication>(argc, argv);
 }
