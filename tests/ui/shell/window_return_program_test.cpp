@@ -71,8 +71,8 @@ TEST_P(WindowReturn, BringsTheMainWindowBack)
         app->context().shell().notifications.scheduler->schedule(
             {QStringLiteral("Critic asks to run a command"), QStringLiteral("Open to decide."),
              QUrl(), NotifReason::ApprovalNeeded});
-        ASSERT_TRUE(
-            TestSupport::waitUntil([&] { return notifications.notified().size() == int(id); }));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return notifications.notified().size() == int(id); }, TestSupport::programBound));
         notifications.click(id);
         break;
     }
@@ -88,10 +88,14 @@ TEST_P(WindowReturn, BringsTheMainWindowBack)
         break;
     }
 
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return window() && window()->isVisible() && !window()->isMinimized();
-    })) << "the window is not back";
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == window(); }))
+    // With the bound a loaded machine holds: the sanitized build on two busy processors took
+    // more than ten seconds to bring the window back by a notification.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return window() && window()->isVisible() && !window()->isMinimized(); },
+        TestSupport::programBound))
+        << "the window is not back";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == window(); },
+                                       TestSupport::programBound))
         << "and it is the active one";
     TestSupport::saveShot(window()->grab(), QStringLiteral("window-back-") + GetParam().name);
 }
