@@ -171,17 +171,23 @@ public:
         const bool withArchived
             = request.queryValue(QStringLiteral("include_archived")) == QStringLiteral("true");
         m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
-        // Oldest first, as they were created.
-        QJsonArray rows;
-        for (const QJsonObject &object : board().objects.list(ws)) {
+        // A list asked for without a limit is given its first hundred rooms, as the stand-in
+        // always gave it and as every client asks: a room's row counts its cards, so the whole
+        // list made for each request cost as many roll-ups as the workspace has rooms.
+        HttpRequest paged = request;
+        if (!paged.queryValue(QStringLiteral("limit")))
+            paged.query.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
+        // Oldest first, as they were created; paged by position, as the server pages its lists,
+        // and only the page's rows made.
+        const QList<QJsonObject> &objects = board().objects.list(ws);
+        return pageOf(paged, objects.size(), [&](qsizetype at) -> std::optional<QJsonValue> {
+            const QJsonObject &object = objects.at(at);
             if (!board().workPackage(ws, object.value(QStringLiteral("id")).toString()))
-                continue;
+                return std::nullopt;
             if (!withArchived && object.contains(QStringLiteral("archived_at")))
-                continue;
-            rows.append(row(ws, object));
-        }
-        // Paged by position, as the server pages its lists.
-        return pageOfRows(request, rows);
+                return std::nullopt;
+            return row(ws, object);
+        });
     }
 
     QJsonObject detailOf(const QString &ws, const QJsonObject &room)
