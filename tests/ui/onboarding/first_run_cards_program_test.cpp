@@ -677,6 +677,24 @@ protected:
         // Where there is room for it, it shows; where there is none it waits.
         ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     }
+    // The program with Alpha, Ana's team, bound to a room of its own (`room`), at the size
+    // asked for and without motion, once the guide shows.
+    void startWithTheTeamInARoom(QString &room)
+    {
+        room = cloud->state()
+                   .area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                   .value("id")
+                   .toString();
+        TestSupport::RecipeRecords records;
+        records.deployed = {DeployedTeam {
+            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+        records.roomTeams = {{room, "alpha"}};
+        start(records);
+        window()->setProperty("reduceMotion", true);
+        window()->resize(GetParam().size);
+        ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    }
     QList<TWMotionCueCard *> cueCards()
     {
         QList<TWMotionCueCard *> shown;
@@ -793,19 +811,8 @@ TEST_P(OverlaysInASmallWindow, ATeamDeployedWithNoRoomLeavesNewRoomAndTheFeedsTo
 // nothing the shell lays over any screen covers what a person presses there.
 TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
 {
-    const QString room = cloud->state()
-                             .area<LocalCloud::BoardObjects>()
-                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
-                             .value("id")
-                             .toString();
-    TestSupport::RecipeRecords records;
-    records.deployed = {
-        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
-    records.roomTeams = {{room, "alpha"}};
-    start(records);
-    window()->setProperty("reduceMotion", true);
-    window()->resize(GetParam().size);
-    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    QString room;
+    ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
     struct Screen
     {
         const char *name;
@@ -848,21 +855,10 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
 // presses.
 TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
 {
-    const QString room = cloud->state()
-                             .area<LocalCloud::BoardObjects>()
-                             .addWorkPackage(cloud->state(), ws, "Launch the beta")
-                             .value("id")
-                             .toString();
     cloud->state().workspace(ws)->pendingDeleteAt
         = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
-    TestSupport::RecipeRecords records;
-    records.deployed = {
-        DeployedTeam {.id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
-    records.roomTeams = {{room, "alpha"}};
-    start(records);
-    window()->setProperty("reduceMotion", true);
-    window()->resize(GetParam().size);
-    ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    QString room;
+    ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
     app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::room(room));
     WorkspacePendingDeletionBanner &banner = app->dashboardShell()->pendingDeletionBanner();
