@@ -1,6 +1,7 @@
 #include "agent_stops.h"
 
 #include "agent_control_services.h"
+#include "agents/adapters/cli_invoke.h"
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal_services.h"
 #include "api/workspace_session.h"
@@ -108,6 +109,8 @@ QCoro::Task<> AgentStops::stopLiveServices()
             delivery->presence().intentionalOffline.insert(canonicalAgentID(id));
         a.terminals.registry.terminate(id, AgentLifecycleController::deliberateStop);
     }
+    // A probe under way would make its scratch folder again after the reset removed it.
+    a.terminals.cliInvoke.endEveryRun();
     if (delivery)
         co_await delivery->hostSessionSync().goOffline();
     if (!self)

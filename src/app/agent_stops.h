@@ -52,7 +52,8 @@ public:
     QStringList stopLocalAgents(const QString &reason);
     // The live agents launched into another workspace than the selected one, ascending.
     QStringList stopStrandedAgents(const QString &reason);
-    // Every live agent (intentionally offline before its panes end), one offline report, then
+    // Every live agent (intentionally offline before its panes end) and every run of a tool's
+    // command (a readiness probe, for one), none started after; one offline report, then
     // the workspace's delivery, wake socket, usage meter, recycler, debug mirror and, last, the
     // loopback server with its artifact intake stop. The graph's slots keep their stopped
     // objects until the next workspace change.

@@ -107,7 +107,8 @@ TEST_F(CLIInvokeTest, RunsInAFreshEmptyScratchFolderThatIsRemovedAfterwards)
     ASSERT_TRUE(first && first->output && second && second->output);
     const QStringList lines = first->output->split('\n');
     // A private folder of its own, never a fixed name in the shared temporary folder.
-    EXPECT_FALSE(lines.first().startsWith(QDir::tempPath() + "/Tallowin-cli"));
+    EXPECT_TRUE(
+        lines.first().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tallowin/cli-"));
     EXPECT_EQ(lines.value(1).trimmed(), "700");
     EXPECT_EQ(lines.last().trimmed(), "0");
     EXPECT_NE(lines.first(), *second->output);
@@ -235,6 +236,45 @@ TEST_F(CLIInvokeTest, ARunStillStartingEndsAtOnceWithItsInvoker)
     }
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, CaptureResult {});
+}
+
+// A reset ends the runs of the invoker it keeps: the run under way ends there and then, and
+// what its caller asks next starts nothing and makes no scratch folder again.
+TEST_F(CLIInvokeTest, EndingEveryRunEndsTheOneUnderWayAndStartsNoneAfter)
+{
+    const QString pidFile = testHome() + "/child.pid";
+    const QString scratch = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tallowin";
+    std::optional<CaptureResult> first;
+    std::optional<CaptureResult> askedAfter;
+    std::optional<bool> foundAfter;
+    const auto probes = [&]() -> QCoro::Task<> {
+        first = co_await invoke.captureStatus("echo $$ > " + pidFile + "; exec sleep 600", 6s);
+        const QString again = "echo again";
+        const auto timeout = 5s;
+        askedAfter = co_await invoke.captureStatus(again, timeout);
+        const QString name = "sh";
+        foundAfter = co_await invoke.isOnPath(name, timeout);
+    };
+    auto running = probes();
+    pid_t child = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(pidFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        child = pid_t(file.readAll().trimmed().toLongLong());
+        return child > 0;
+    }));
+    ASSERT_TRUE(QFileInfo::exists(scratch));
+    invoke.endEveryRun();
+    ASSERT_TRUE(QDir(scratch).removeRecursively());
+    // No event loop has run since: the run and the two after it ended inside the call.
+    ASSERT_TRUE(first && askedAfter && foundAfter);
+    EXPECT_FALSE(first->exitOK);
+    EXPECT_EQ(*askedAfter, CaptureResult {});
+    EXPECT_FALSE(*foundAfter);
+    EXPECT_TRUE(processReaped(child));
+    EXPECT_EQ(runTask(invoke.captureStatus("echo later", 5s)), CaptureResult {});
+    EXPECT_FALSE(QFileInfo::exists(scratch)) << "no scratch folder made again";
 }
 
 TEST_F(CLIInvokeTest, WithoutSHELLTheAccountsLoginShellRuns)

@@ -29,7 +29,8 @@ TEST(FreshPrivateFolderTest, EachFolderIsNewEmptyAndClosedToOthers)
     const auto second = freshPrivateFolder(QStringLiteral("cli"));
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    EXPECT_FALSE(first->startsWith(QDir::tempPath() + QStringLiteral("/Tallowin")));
+    // In the per-user runtime folder, never a fixed name in the shared temporary folder.
+    EXPECT_TRUE(first->startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tallowin/cli-"));
     struct stat info
     {
     };

@@ -49,7 +49,8 @@ void failAnExitInTheMiddle()
     ::_exit(1);
 }
 
-// Gives every test its own HOME, XDG folders and settings path, and undoes its env changes.
+// Gives every test its own HOME, XDG folders (the runtime folder among them) and settings path, and
+// undoes its env changes.
 class IsolationListener : public testing::EmptyTestEventListener
 {
     void OnTestProgramStart(const testing::UnitTest &) override
@@ -79,6 +80,13 @@ void beginTestIsolation()
     setTestEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     setTestEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
     setTestEnv("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    // The per-user runtime folder too: tests run side by side, and a reset clears the one it
+    // finds, the scratch folders of another test's runs in it.
+    const QString runtime = home + QStringLiteral("/.run");
+    if (QDir().mkpath(runtime))
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setTestEnv("XDG_RUNTIME_DIR", runtime);
     // No test reads the public platform status page: a program started without a page of its
     // own meets a closed loopback port.
     setTestEnv("TallowinPlatformStatusURL", QStringLiteral("http://127.0.0.1:9"));

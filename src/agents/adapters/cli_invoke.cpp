@@ -190,7 +190,13 @@ void killAndReap(QProcess &process, qint64 groupId)
 CLIInvoke::~CLIInvoke()
 {
     *m_alive = false;
-    // A resumed run may end others on its way out, and starts none: the invoker is going.
+    endEveryRun();
+}
+
+void CLIInvoke::endEveryRun()
+{
+    m_ended = true;
+    // A resumed run may end others on its way out, and starts none: the invoker has ended.
     while (!m_running.empty()) {
         const std::weak_ptr<CLIInvokeGroup> running = m_running.back();
         m_running.pop_back();
@@ -206,7 +212,7 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
                                                           std::optional<QByteArray> standardInput)
 {
     ShellRun run;
-    if (!*m_alive)
+    if (!*m_alive || m_ended)
         co_return run;
     std::unique_ptr<QProcess, void (*)(QProcess *)> process(new QProcess, [](QProcess *p) {
         p->disconnect();
@@ -278,6 +284,8 @@ QCoro::Task<CLIInvoke::CaptureResult>
 CLIInvoke::captureStatus(QString commandLine, TallowinKit::Milliseconds timeout,
                          LaunchObserver onLaunch, std::optional<QByteArray> standardInput)
 {
+    if (m_ended)
+        co_return CaptureResult {};
     const std::optional<QString> scratch = freshPrivateFolder(QStringLiteral("cli"));
     if (!scratch)
         co_return CaptureResult {};

@@ -71,6 +71,10 @@ public:
     CLIInvoke(const CLIInvoke &) = delete;
     CLIInvoke &operator=(const CLIInvoke &) = delete;
 
+    // Ends every run as the invoker's end does, and starts none after: for a program taken down
+    // (a factory reset) while the invoker stays, whose probes would write scratch folders again.
+    void endEveryRun();
+
     // Runs `commandLine` (shell text, quoted by the caller) in a fresh empty scratch folder.
     // At the deadline the child's process group is terminated and its pipes stop being read.
     // `standardInput`, when given, is written to the child instead of the null device.
@@ -96,6 +100,7 @@ private:
 
     TallowinKit::Sleeper &m_sleeper;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_ended = false;
     std::vector<std::weak_ptr<CLIInvokeGroup>> m_running;
 };
 

@@ -221,6 +221,8 @@ TEST_F(FactoryResetProgram, BothOptionsLeaveAFreshInstallAndAskForOneRelaunch)
     app.reset();
     EXPECT_FALSE(QFileInfo::exists(data)) << "the quit wrote nothing into the data folder";
     EXPECT_FALSE(QFileInfo::exists(TestSupport::testHome() + "/defaults.conf"));
+    EXPECT_FALSE(QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tallowin"))
+        << "no probe that ran on made its scratch folder again";
 }
 
 // Under scripts/run the program starts again in the process that ran it, so the stand-in and the
