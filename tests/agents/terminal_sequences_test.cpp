@@ -743,6 +743,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by the fuzzer: such a bell ends the string at the very end of a read too, where
         // the next byte changes nothing.
         TitleCase {"ABellAfterItsEscapeEndingTheRead", "ab\x1b]2;title\x1b\x07", "title", "ab"},
+        // Found by the fuzzer: what follows such a bell is text, never a payload the escape
+        // would have opened before it ended the string; past a NUL too.
+        TitleCase {"ABellAfterItsEscapeOpensNoPayload", "ab\x1b]2;title\x1b\x07^pm", "title",
+                   "ab^pm"},
+        TitleCase {"ABellPastANulAfterItsEscapeOpensNoPayload",
+                   QByteArray("ab\x1b]2;title\x1b\0\x07^pm", 17), "title", "ab^pm"},
         // Found by the fuzzer: the carriage return inside does not run, the tab in its end does.
         TitleCase {"AControlInsideAndOneInItsEnd", "abcdefghij\x1b]2;ti\rtle\x1b\t\\XY", "title",
                    "abcdefghij      XY"}),

@@ -91,7 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "2b"},
                     {"a2b"}},
         ScreenCase {
-            "PayloadEndingAnOpenEscapeAcrossReads", {"a\x1b", "\x1b_junk\x1b\\'b"}, {"a'b"}}),
+            "PayloadEndingAnOpenEscapeAcrossReads", {"a\x1b", "\x1b_junk\x1b\\'b"}, {"a'b"}},
+        // A bell after an open command's escape ends the command, and what follows is text: in a
+        // later read too, and after a command too long to be held for it.
+        ScreenCase {"NoPayloadAfterACommandsBell", {"a\x1b]0;t\x1b\x07_b"}, {"a_b"}},
+        ScreenCase {"NoPayloadAfterACommandsBellAcrossReads",
+                    {"a\x1b]0;t", QByteArray("\x1b\0\x07^b", 5)},
+                    {"a^b"}},
+        ScreenCase {"NoPayloadAfterALongCommandsBell",
+                    {"a\x1b]0;" + QByteArray(6000, 't'), "\x1b\x07Xb"},
+                    {"aXb"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WrapCase

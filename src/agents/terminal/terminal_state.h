@@ -76,6 +76,13 @@ public:
     // two writes), and so is an escape at the end whose next bytes tell whether it opens one.
     // Returns how many bytes were parsed; the caller hands the rest over again with what follows.
     size_t writeHoldingOpenCommand(const char *bytes, size_t length, size_t holdLimit);
+    // An operating-system command (not a device control string) is open after what was
+    // written, its escape maybe read too: what follows may end it with a bell.
+    bool commandOpen() const
+    {
+        return (m_oscScan == OscScan::Command || m_oscScan == OscScan::CommandEscape)
+            && !m_openIsDcs;
+    }
     void resize(int rows, int columns);
     // Lets go of the top and bottom margins, the cursor left where it is (a wrap it waited for
     // is dropped). Not written as a sequence: a character the output left unfinished stays so.

@@ -68,6 +68,29 @@ qsizetype escapeKind(QByteArrayView bytes, qsizetype escape)
     return -1;
 }
 
+// The first byte past the escape at `escape` that is neither one it goes on past nor an
+// intermediate: what the escape opens; -1 when the bytes end first.
+qsizetype escapeOpener(QByteArrayView bytes, qsizetype escape)
+{
+    for (qsizetype i = escape + 1; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (!insideEscape(bytes[i]) && (byte < 0x20 || byte > 0x2F))
+            return i;
+    }
+    return -1;
+}
+
+// Whether text in [from, to) ends an operating-system command open before it: its bell, a
+// cancel or a substitute.
+bool endsCommand(QByteArrayView bytes, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (bytes[i] == '\x07' || bytes[i] == '\x18' || bytes[i] == '\x1a')
+            return true;
+    }
+    return false;
+}
+
 bool hasStringPayload(const QByteArray &bytes)
 {
     const char *at = bytes.constData();
@@ -283,6 +306,9 @@ QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
         return bytes;
     QByteArray out;
     out.reserve(bytes.size());
+    // As xterm, a bell among the controls after an open command's escape ends the command there
+    // (the escape dropped), and what follows opens no payload.
+    bool inCommand = m_state->commandOpen();
     qsizetype at = 0;
     while (at < bytes.size()) {
         if (m_inStringPayload) {
@@ -316,11 +342,23 @@ QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
             continue;
         }
         const qsizetype escape = bytes.indexOf('\x1b', at);
+        if (inCommand && endsCommand(bytes, at, escape < 0 ? bytes.size() : escape))
+            inCommand = false;
         const qsizetype kind = escape < 0 ? -1 : escapeKind(bytes, escape);
         if (kind < 0) {
             out += QByteArrayView(bytes).sliced(at);
             break;
         }
+        if (std::exchange(inCommand, false)) {
+            if (const qsizetype bell = bytes.indexOf('\x07', escape); bell >= 0 && bell < kind) {
+                out += QByteArrayView(bytes).sliced(at, bell + 1 - at);
+                at = bell + 1;
+                continue;
+            }
+        }
+        if (const qsizetype opener = escapeOpener(bytes, escape);
+            opener >= 0 && bytes[opener] == ']')
+            inCommand = true;
         if (startsStringPayload(bytes[kind])) {
             out += QByteArrayView(bytes).sliced(at, escape - at);
             // The payload's escape ends what is open before it (an escape, a sequence, a
