@@ -38,6 +38,18 @@ void writeProfile(const QString &text)
     profile.write(text.toUtf8());
 }
 
+// Waits until the child has written its process id into `file`.
+bool waitForPid(const QString &file, pid_t &pid)
+{
+    return waitUntil([&] {
+        QFile written(file);
+        if (!written.open(QIODevice::ReadOnly))
+            return false;
+        pid = pid_t(written.readAll().trimmed().toLongLong());
+        return pid > 0;
+    });
+}
+
 class CLIInvokeTest : public testing::Test
 {
 protected:
@@ -166,13 +178,7 @@ TEST_F(CLIInvokeTest, ARunUnderWayEndsWithItsInvoker)
     {
         CLIInvoke leaving {clock};
         auto running = capture(leaving);
-        ASSERT_TRUE(waitUntil([&] {
-            QFile file(pidFile);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            grandchild = pid_t(file.readAll().trimmed().toLongLong());
-            return grandchild > 0;
-        }));
+        ASSERT_TRUE(waitForPid(pidFile, grandchild));
         EXPECT_FALSE(processEnded(grandchild));
     }
     EXPECT_TRUE(waitUntil([&] { return processEnded(grandchild); }));
@@ -203,13 +209,7 @@ TEST_F(CLIInvokeTest, AProbeWhoseShellHangsEndsAtOnceWithItsInvoker)
     {
         CLIInvoke leaving {clock};
         auto running = probe(leaving);
-        ASSERT_TRUE(waitUntil([&] {
-            QFile file(pidFile);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            shell = pid_t(file.readAll().trimmed().toLongLong());
-            return shell > 0;
-        }));
+        ASSERT_TRUE(waitForPid(pidFile, shell));
         EXPECT_FALSE(processEnded(shell));
         EXPECT_FALSE(found);
     }
@@ -257,13 +257,7 @@ TEST_F(CLIInvokeTest, EndingEveryRunEndsTheOneUnderWayAndStartsNoneAfter)
     };
     auto running = probes();
     pid_t child = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        QFile file(pidFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        child = pid_t(file.readAll().trimmed().toLongLong());
-        return child > 0;
-    }));
+    ASSERT_TRUE(waitForPid(pidFile, child));
     ASSERT_TRUE(QFileInfo::exists(scratch));
     invoke.endEveryRun();
     ASSERT_TRUE(QDir(scratch).removeRecursively());
