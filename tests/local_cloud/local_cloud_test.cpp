@@ -1343,7 +1343,7 @@ class PagedListTest;
 struct PagedListCase
 {
     const char *name;
-    QString path; // under the workspace, with its filter
+    QString path; // under the workspace (or the person's own list, under "/api/"), with its filter
     // Makes the items, under the workspace's base path.
     std::function<void(PagedListTest &test, const QString &base)> make;
 };
@@ -1354,6 +1354,7 @@ class PagedListTest
 {
 public:
     using LocalCloudTest::call;
+    using LocalCloudTest::cloud;
     using LocalCloudTest::data;
 };
 
@@ -1444,6 +1445,25 @@ const PagedListCase pagedLists[] {
          for (int n = 0; n < 5; ++n)
              t.call("POST", b + "/discussions", {{"name", QStringLiteral("Topic %1").arg(n)}});
      }},
+    // The person's workspaces (the test's own first), and none of another's.
+    {"workspaces", "/api/workspaces",
+     [](PagedListTest &t, const QString &) {
+         for (int n = 0; n < 4; ++n)
+             t.call("POST", "/api/workspaces", {{"name", QStringLiteral("Crew %1").arg(n)}});
+         t.cloud->state().createWorkspace("Theirs", "theirs", "user-other");
+     }},
+    // The person's own submitted personas, none of another's, under "personas".
+    {"ownPersonas", "/api/community/personas/mine",
+     [](PagedListTest &t, const QString &) {
+         for (int n = 0; n < 5; ++n) {
+             t.call("POST", "/api/community/personas",
+                    {{"recipe",
+                      QJsonObject {{"id", QStringLiteral("r%1").arg(n)}, {"name", "Helper"}}}});
+             if (n == 2)
+                 t.cloud->state().area<LocalCloud::CommunityPersonas>().add(
+                     t.cloud->state(), "user-other", {{"id", "theirs"}, {"name", "Theirs"}});
+         }
+     }},
 };
 
 TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
@@ -1452,25 +1472,30 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
     const QString base = "/api/workspaces/" + ws;
     GetParam().make(*this, base);
-    const QString path = QString(GetParam().path).replace("{room}", g_room);
+    QString path = QString(GetParam().path).replace("{room}", g_room);
+    if (!path.startsWith("/api/"))
+        path = base + path;
     const QString joined = path.contains('?') ? "&" : "?";
-    const auto ids = [](const Reply &reply) {
+    const auto rowsOf = [](const Reply &reply) {
+        const QJsonValue data = reply.json.value("data");
+        return data.isObject() ? data["personas"].toArray() : data.toArray();
+    };
+    const auto ids = [&](const Reply &reply) {
         QStringList listed;
-        for (const QJsonValue &row : reply.json.value("data").toArray())
+        for (const QJsonValue &row : rowsOf(reply))
             listed.append(row.toObject().value("id").toString()
                           + row.toObject().value("agent_id").toString());
         return listed;
     };
-    const Reply whole = call("GET", base + path);
+    const Reply whole = call("GET", path);
     ASSERT_EQ(whole.status, 200);
     const QStringList expected = ids(whole);
     ASSERT_GE(expected.size(), 2) << "the case lists too few to page";
     QStringList paged;
     QString cursor;
     for (int page = 0; page < 10; ++page) {
-        const Reply read = call("GET",
-                                base + path + joined + "limit=2"
-                                    + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
+        const Reply read = call(
+            "GET", path + joined + "limit=2" + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
         ASSERT_EQ(read.status, 200);
         paged += ids(read);
         cursor = read.json.value("meta").toObject().value("next_cursor").toString();
@@ -1496,10 +1521,79 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         EXPECT_EQ(expected.size(), 3 + 6 - 1);
     if (QString(GetParam().name) == "cardsOfARoomAndAStatus")
         EXPECT_EQ(expected.size(), 2);
+    if (QString(GetParam().name) == "workspaces")
+        EXPECT_EQ(expected.size(), 5);
+    if (QString(GetParam().name) == "ownPersonas")
+        EXPECT_EQ(expected.size(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PagedListTest, testing::ValuesIn(pagedLists),
                          [](const testing::TestParamInfo<PagedListCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The lists whose rows cost to make, asked without a limit, give their first hundred and the
+// cursor to the rest, which the next page holds to the list's end.
+struct DefaultPageCase
+{
+    const char *name;
+    QString path; // "{ws}" the test's workspace
+    // Puts the nth item of the list in place; how many the list held before.
+    int before;
+    std::function<void(LocalCloud::CloudState &state, const QString &ws, int n)> put;
+};
+
+class DefaultPageTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<DefaultPageCase>
+{
+};
+
+const DefaultPageCase defaultPages[] {
+    {"rooms", "/api/workspaces/{ws}/work-packages", 0,
+     [](LocalCloud::CloudState &state, const QString &ws, int n) {
+         state.area<LocalCloud::BoardObjects>().addWorkPackage(state, ws,
+                                                               QStringLiteral("Room %1").arg(n));
+     }},
+    {"workspaces", "/api/workspaces", 1,
+     [](LocalCloud::CloudState &state, const QString &, int n) {
+         state.createWorkspace(QStringLiteral("Crew %1").arg(n), QStringLiteral("crew-%1").arg(n),
+                               LocalCloudServer::developmentUser.id);
+     }},
+    {"ownPersonas", "/api/community/personas/mine", 0,
+     [](LocalCloud::CloudState &state, const QString &, int n) {
+         state.area<LocalCloud::CommunityPersonas>().add(
+             state, LocalCloudServer::developmentUser.id,
+             {{"id", QStringLiteral("r%1").arg(n)}, {"name", "Helper"}});
+     }},
+};
+
+TEST_P(DefaultPageTest, aListAskedWithoutALimitGivesItsFirstHundredAndTheCursorToTheRest)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    for (int n = 0; n < 103 - GetParam().before; ++n)
+        GetParam().put(cloud->state(), ws, n);
+    const QString path = QString(GetParam().path).replace("{ws}", ws);
+    const auto rowsOf = [](const Reply &reply) {
+        const QJsonValue data = reply.json.value("data");
+        return data.isObject() ? data["personas"].toArray() : data.toArray();
+    };
+    const Reply first = call("GET", path);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(rowsOf(first).size(), 100);
+    EXPECT_EQ(first.json["meta"]["next_cursor"].toString(), "100");
+    const Reply rest = call("GET", path + "?cursor=100");
+    ASSERT_EQ(rest.status, 200);
+    EXPECT_EQ(rowsOf(rest).size(), 3);
+    EXPECT_FALSE(rest.json["meta"].toObject().contains("next_cursor"));
+    // A limit asked is kept.
+    EXPECT_EQ(rowsOf(call("GET", path + "?limit=7")).size(), 7);
+    EXPECT_EQ(call("GET", path + "?limit=0").status, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DefaultPageTest, testing::ValuesIn(defaultPages),
+                         [](const testing::TestParamInfo<DefaultPageCase> &info) {
                              return std::string(info.param.name);
                          });
 
