@@ -1,4 +1,5 @@
 #include "board_objects.h"
+#include "collections.h"
 #include "community_personas.h"
 #include "event_log.h"
 #include "hosted_projects.h"
@@ -1387,6 +1388,26 @@ void makeCards(PagedListTest &cloud, const QString &base, QString *room = nullpt
 }
 
 QString g_room;
+QString g_collection;
+
+// A new note's id.
+QString madeNote(PagedListTest &t, const QString &base)
+{
+    return firstId(t.data(t.call("POST", base + "/objects", {{"type", "note"}, {"title", "N"}})));
+}
+
+// A new collection holding `members`; its id.
+QString madeCollection(PagedListTest &t, const QString &base, const QString &name,
+                       const QStringList &members)
+{
+    const QString id = firstId(t.data(t.call("POST", base + "/collections", {{"name", name}})));
+    if (!members.isEmpty())
+        EXPECT_EQ(t.call("POST", base + "/collections/" + id + "/objects",
+                         {{"object_ids", QJsonArray::fromStringList(members)}})
+                      .status,
+                  200);
+    return id;
+}
 
 const PagedListCase pagedLists[] {
     {"cards", "/tasks", [](PagedListTest &t, const QString &b) { makeCards(t, b); }},
@@ -1464,6 +1485,17 @@ const PagedListCase pagedLists[] {
                      t.cloud->state(), "user-other", {{"id", "theirs"}, {"name", "Theirs"}});
          }
      }},
+    // Collections by the members they share with the first, most first, then in list order:
+    // two share two, one shares one, one shares none.
+    {"relatedCollections", "/collections/{collection}/related",
+     [](PagedListTest &t, const QString &b) {
+         const QStringList notes {madeNote(t, b), madeNote(t, b), madeNote(t, b)};
+         g_collection = madeCollection(t, b, "Mine", notes);
+         madeCollection(t, b, "Two", notes.mid(0, 2));
+         madeCollection(t, b, "One", notes.mid(2));
+         madeCollection(t, b, "None", {madeNote(t, b)});
+         madeCollection(t, b, "Two again", notes.mid(1, 2));
+     }},
 };
 
 TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
@@ -1472,7 +1504,8 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
     const QString base = "/api/workspaces/" + ws;
     GetParam().make(*this, base);
-    QString path = QString(GetParam().path).replace("{room}", g_room);
+    QString path
+        = QString(GetParam().path).replace("{room}", g_room).replace("{collection}", g_collection);
     if (!path.startsWith("/api/"))
         path = base + path;
     const QString joined = path.contains('?') ? "&" : "?";
@@ -1525,12 +1558,77 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         EXPECT_EQ(expected.size(), 5);
     if (QString(GetParam().name) == "ownPersonas")
         EXPECT_EQ(expected.size(), 5);
+    if (QString(GetParam().name) == "relatedCollections") {
+        QStringList ranked;
+        for (const QJsonValue &row : rowsOf(whole))
+            ranked.append(row["name"].toString() + ":"
+                          + QString::number(row["shared_count"].toInteger()));
+        EXPECT_EQ(ranked, QStringList({"Two:2", "Two again:2", "One:1"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PagedListTest, testing::ValuesIn(pagedLists),
                          [](const testing::TestParamInfo<PagedListCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The related collections follow every change of the members, through each route that makes
+// one, in their order: most shared first, then in list order.
+TEST_F(LocalCloudTest, relatedCollectionsFollowEveryChangeOfTheirMembers)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    QStringList notes;
+    for (int n = 0; n < 4; ++n)
+        notes.append(data(call("POST", base + "/objects", {{"type", "note"}, {"title", "N"}}))
+                         .value("id")
+                         .toString());
+    const auto made = [&](const QString &name) {
+        return data(call("POST", base + "/collections", {{"name", name}})).value("id").toString();
+    };
+    const auto members
+        = [&](const QByteArray &method, const QString &collection, const QStringList &ids) {
+              const Reply reply = call(method, base + "/collections/" + collection + "/objects",
+                                       {{"object_ids", QJsonArray::fromStringList(ids)}});
+              EXPECT_EQ(reply.status, 200);
+              return data(reply);
+          };
+    const QString mine = made("Mine");
+    const QString a = made("A");
+    const QString b = made("B");
+    members("POST", mine, notes.mid(0, 3));
+    members("POST", a, {notes[0]});
+    members("POST", b, notes.mid(1, 2));
+    const auto related = [&] {
+        QStringList ranked;
+        for (const QJsonValue &row :
+             call("GET", base + "/collections/" + mine + "/related").json["data"].toArray())
+            ranked.append(row["name"].toString() + ":"
+                          + QString::number(row["shared_count"].toInteger()));
+        return ranked.join(' ').toStdString();
+    };
+    EXPECT_EQ(related(), "B:2 A:1");
+    members("POST", a, {notes[1]});
+    EXPECT_EQ(related(), "A:2 B:2") << "an addition";
+    const QString undo = members("DELETE", b, {notes[2]}).value("undo_token").toString();
+    EXPECT_EQ(related(), "A:2 B:1") << "a removal";
+    ASSERT_EQ(
+        call("POST", base + "/collections/" + b + "/objects/undo", {{"undo_token", undo}}).status,
+        200);
+    EXPECT_EQ(related(), "A:2 B:2") << "an undone removal";
+    members("DELETE", mine, {notes[0]});
+    EXPECT_EQ(related(), "B:2 A:1") << "a removal from the collection itself";
+    // One made after the first reading.
+    const QString later = made("Later");
+    members("POST", later, {notes[3], notes[0]});
+    EXPECT_EQ(related(), "B:2 A:1");
+    members("POST", mine, {notes[3]});
+    EXPECT_EQ(related(), "B:2 A:1 Later:1");
+    // Changed as it is, as a hook of the tests may.
+    cloud->state().area<LocalCloud::Collections>().find(ws, b)->members.clear();
+    EXPECT_EQ(related(), "A:1 Later:1");
+}
 
 // The lists whose rows cost to make, asked without a limit, give their first hundred and the
 // cursor to the rest, which the next page holds to the list's end.
