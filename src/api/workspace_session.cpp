@@ -1,6 +1,5 @@
 #include "workspace_session.h"
 
-#include "api_logging.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -57,6 +56,12 @@ QString WorkspaceSession::workspacePath(const WorkspaceDTO &workspace)
     return TallowinKit::workspacePath(workspace.id);
 }
 
+RecordsReading WorkspaceSession::workspacesReading()
+{
+    return {positionPaged(QStringLiteral("/api/workspaces")), RecordsReading::everyRecord,
+            workspacesPage};
+}
+
 QCoro::Task<APIResult<void>> WorkspaceSession::reload()
 {
     std::shared_ptr<LoadRun> run = m_loadInFlight;
@@ -65,8 +70,10 @@ QCoro::Task<APIResult<void>> WorkspaceSession::reload()
         m_loadInFlight = run;
         runLoad(run);
     }
-    if (!run->outcome)
-        co_await qCoro(run.get(), &LoadRun::finished);
+    if (!run->outcome) {
+        LoadRun *running = run.get();
+        co_await qCoro(running, &LoadRun::finished);
+    }
     co_return APIResult<void>(*run->outcome); // a copy for every caller
 }
 
@@ -74,10 +81,11 @@ QCoro::Task<> WorkspaceSession::runLoad(std::shared_ptr<LoadRun> run)
 {
     QPointer<WorkspaceSession> self = this;
     const quint64 generation = m_generation;
-    // One record that does not decode is left out and logged; the others still show.
-    const APIResult<APIEnvelope<Json::EachDecoded<WorkspaceDTO>>> reply
-        = co_await m_api.request<APIEnvelope<Json::EachDecoded<WorkspaceDTO>>>(
-            APIRequest::get(QStringLiteral("/api/workspaces")));
+    // Every page to the list's end; one record that does not decode is left out, the others
+    // still show.
+    const RecordsReading reading = workspacesReading();
+    const APIResult<QList<WorkspaceDTO>> reply
+        = co_await readFirstRecords<QList<WorkspaceDTO>>(m_api, reading);
     // A list of the account signed in before clear() is neither shown nor stored.
     if (!self || self->m_generation != generation) {
         run->outcome = APIError::cancelled();
@@ -85,10 +93,7 @@ QCoro::Task<> WorkspaceSession::runLoad(std::shared_ptr<LoadRun> run)
         co_return;
     }
     if (reply) {
-        if (reply->data.skipped > 0)
-            qCWarning(lcApi) << "[workspaces]" << reply->data.skipped
-                             << "workspace records could not be read and are left out";
-        m_workspaces = reply->data.items;
+        m_workspaces = reply.value();
         Q_EMIT workspacesChanged();
         const QString stored = m_defaults.stringValue(selectedWorkspaceIdKey);
         std::optional<WorkspaceDTO> choice;

@@ -2,6 +2,7 @@
 
 #include "api_client.h"
 #include "api_envelope.h"
+#include "list_records.h"
 
 #include <QList>
 #include <QObject>
@@ -46,6 +47,11 @@ public:
 
     const QList<WorkspaceDTO> &workspaces() const { return m_workspaces; }
     const std::optional<WorkspaceDTO> &selected() const { return m_selected; }
+
+    // How the list is read: by position, a page of `workspacesPage` workspaces at most, to its
+    // end, so a person with more than a page loses none.
+    static constexpr int workspacesPage = 100;
+    static RecordsReading workspacesReading();
 
     // Loads the list and picks the stored selection or the first workspace. Callers that arrive
     // while a load runs share its outcome instead of sending another request.

@@ -209,6 +209,17 @@ APIError APIClient::encodingError()
                             QStringLiteral("unknown"));
 }
 
+std::optional<QString> APIClient::nextCursorOf(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const auto document = readJsonBody(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const std::optional<APIMeta> meta
+        = APIMeta::fromJson(document.object().value(QStringLiteral("meta")));
+    return meta ? meta->next_cursor : std::nullopt;
+}
+
 std::optional<QJsonValue> APIClient::envelopeData(const QByteArray &bytes)
 {
     QJsonParseError error;

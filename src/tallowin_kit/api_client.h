@@ -147,6 +147,26 @@ public:
         return send<T>(HTTPMethod::Get, std::move(path), std::nullopt, std::move(cancellation));
     }
 
+    // One page of a list: its records, and where the list goes on (the meta's "next_cursor";
+    // none on its last page).
+    template<typename T> struct Page
+    {
+        T data;
+        std::optional<QString> nextCursor;
+    };
+    template<typename T>
+    QCoro::Task<APIResult<Page<T>>> getPage(QString path, CancellationToken cancellation = {})
+    {
+        auto reply = co_await sendRaw(HTTPMethod::Get, std::move(path), std::nullopt,
+                                      std::move(cancellation));
+        if (!reply.ok())
+            co_return reply.error();
+        auto data = decodeEnvelope<T>(reply.value());
+        if (!data.ok())
+            co_return data.error();
+        co_return Page<T> {std::move(data.value()), nextCursorOf(reply.value())};
+    }
+
     // A body without a JSON form fails the call before anything is sent.
     template<typename T>
     QCoro::Task<APIResult<T>> post(QString path, QVariantMap json,
@@ -178,6 +198,8 @@ public:
     }
 
     static APIError encodingError();
+    // The "next_cursor" of a well-formed envelope's meta.
+    static std::optional<QString> nextCursorOf(const QByteArray &bytes);
 
 protected:
     static APIError unsupported(const QString &message);

@@ -5,6 +5,8 @@
 #include "json_reading.h"
 #include "url_encoding.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -27,6 +29,36 @@ QCoro::Task<APIResult<T>> postAs(std::shared_ptr<APIClient> api, QString path, Q
 {
     auto result = co_await api->post<T>(path, body, cancellation);
     co_return result;
+}
+
+// The records of a page of a list read whole.
+constexpr int listPage = 100;
+
+// Every record of the list at `path`, which the server pages by position: page after page to
+// its end, so nothing is lost past the first. A cursor sent again ends the read, so a server that
+// repeats one is not read for ever.
+template<typename T>
+QCoro::Task<APIResult<QList<T>>> everyPage(std::shared_ptr<APIClient> api, QString path,
+                                           CancellationToken cancellation)
+{
+    QList<T> records;
+    std::optional<QString> cursor;
+    QSet<QString> seen;
+    for (;;) {
+        QString asked = path + QStringLiteral("?limit=") + QString::number(listPage);
+        if (cursor)
+            asked += QStringLiteral("&cursor=") + percentEncoded(*cursor);
+        auto page = co_await api->getPage<QList<T>>(asked, cancellation);
+        if (!page.ok())
+            co_return page.error();
+        records += page.value().data;
+        const std::optional<QString> next = page.value().nextCursor;
+        if (!next || seen.contains(*next))
+            break;
+        seen.insert(*next);
+        cursor = next;
+    }
+    co_return records;
 }
 
 // The workspace's objects at `path`, each that `pick` recognises in its place.
@@ -165,7 +197,7 @@ QVariantMap TallowinService::messageBody(const MessageDraft &draft)
 
 QCoro::Task<APIResult<QList<WorkspaceDTO>>> TallowinService::listWorkspaces(CancellationToken c)
 {
-    return getAs<QList<WorkspaceDTO>>(m_api, QStringLiteral("/api/workspaces"), std::move(c));
+    return everyPage<WorkspaceDTO>(m_api, QStringLiteral("/api/workspaces"), std::move(c));
 }
 
 QCoro::Task<APIResult<WorkspaceDTO>> TallowinService::getWorkspace(QString workspaceId,

@@ -73,6 +73,7 @@ public:
     static QVariantMap messageBody(const MessageDraft &draft);
 
     // Reads.
+    // Every workspace of the person, page after page.
     QCoro::Task<APIResult<QList<WorkspaceDTO>>> listWorkspaces(CancellationToken c = {});
     QCoro::Task<APIResult<WorkspaceDTO>> getWorkspace(QString workspaceId,
                                                       CancellationToken c = {});

@@ -111,6 +111,22 @@ TEST_F(WorkspaceSessionTest,
     EXPECT_EQ(run->workspaces.selected()->id, betaId);
 }
 
+// More workspaces than the server gives a page are all listed, page after page, in their order.
+TEST_F(WorkspaceSessionTest, aPersonWithMoreWorkspacesThanAPageLosesNone)
+{
+    QStringList made;
+    for (int n = 0; n < 250; ++n) {
+        made.append(QStringLiteral("Crew %1").arg(n));
+        seed(made.last());
+        if (n == 120)
+            cloud->state().createWorkspace("Theirs", "theirs", "user-other");
+    }
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(names(), made);
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 3);
+    EXPECT_EQ(run->workspaces.selected()->name, "Crew 0");
+}
+
 TEST_F(WorkspaceSessionTest, overlappingLoadsShareOneRequestAndALaterLoadSendsAnother)
 {
     seed("Alpha");

@@ -352,6 +352,24 @@ const std::vector<PageCheck> &pageChecks()
 
 } // namespace
 
+// Where a list goes on as the kit's whole-list reader takes it from a page: the meta's
+// "next_cursor" wherever Qt reads the body and its meta, and nothing from a body with no meta.
+void checkNextCursor(const QByteArray &body)
+{
+    const std::optional<QString> cursor = APIClient::nextCursorOf(body);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return;
+    const QJsonValue meta = document.object().value(QStringLiteral("meta"));
+    const std::optional<TallowinKit::APIMeta> read = TallowinKit::APIMeta::fromJson(meta);
+    Fuzz::ensure(document.isObject() || !cursor, "a cursor read from a body that is no object");
+    Fuzz::ensure(read || !cursor, "a cursor read from a meta that does not read");
+    if (read && meta[QStringLiteral("next_cursor")].isString())
+        Fuzz::ensure(cursor == meta[QStringLiteral("next_cursor")].toString(),
+                     "the meta's next cursor read otherwise");
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     Fuzz::startApplication(Fuzz::App::Core);
@@ -370,6 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(rest.data(), qsizetype(rest.size()));
     if (!built) {
         check(bytes, std::nullopt, false);
+        checkNextCursor(bytes);
         // The library's way past a deep event keeps every byte but those of the events it drops.
         const QByteArray without = TallowinKit::withoutDeepPageItems(bytes, 4);
         Fuzz::ensure(without.size() <= bytes.size(), "a body grows without its deep events");

@@ -1,4 +1,5 @@
 #include "board_objects.h"
+#include "collections.h"
 #include "community_personas.h"
 #include "event_log.h"
 #include "hosted_projects.h"
@@ -1343,7 +1344,7 @@ class PagedListTest;
 struct PagedListCase
 {
     const char *name;
-    QString path; // under the workspace, with its filter
+    QString path; // under the workspace (or the person's own list, under "/api/"), with its filter
     // Makes the items, under the workspace's base path.
     std::function<void(PagedListTest &test, const QString &base)> make;
 };
@@ -1354,6 +1355,7 @@ class PagedListTest
 {
 public:
     using LocalCloudTest::call;
+    using LocalCloudTest::cloud;
     using LocalCloudTest::data;
 };
 
@@ -1386,6 +1388,26 @@ void makeCards(PagedListTest &cloud, const QString &base, QString *room = nullpt
 }
 
 QString g_room;
+QString g_collection;
+
+// A new note's id.
+QString madeNote(PagedListTest &t, const QString &base)
+{
+    return firstId(t.data(t.call("POST", base + "/objects", {{"type", "note"}, {"title", "N"}})));
+}
+
+// A new collection holding `members`; its id.
+QString madeCollection(PagedListTest &t, const QString &base, const QString &name,
+                       const QStringList &members)
+{
+    const QString id = firstId(t.data(t.call("POST", base + "/collections", {{"name", name}})));
+    if (!members.isEmpty())
+        EXPECT_EQ(t.call("POST", base + "/collections/" + id + "/objects",
+                         {{"object_ids", QJsonArray::fromStringList(members)}})
+                      .status,
+                  200);
+    return id;
+}
 
 const PagedListCase pagedLists[] {
     {"cards", "/tasks", [](PagedListTest &t, const QString &b) { makeCards(t, b); }},
@@ -1444,6 +1466,36 @@ const PagedListCase pagedLists[] {
          for (int n = 0; n < 5; ++n)
              t.call("POST", b + "/discussions", {{"name", QStringLiteral("Topic %1").arg(n)}});
      }},
+    // The person's workspaces (the test's own first), and none of another's.
+    {"workspaces", "/api/workspaces",
+     [](PagedListTest &t, const QString &) {
+         for (int n = 0; n < 4; ++n)
+             t.call("POST", "/api/workspaces", {{"name", QStringLiteral("Crew %1").arg(n)}});
+         t.cloud->state().createWorkspace("Theirs", "theirs", "user-other");
+     }},
+    // The person's own submitted personas, none of another's, under "personas".
+    {"ownPersonas", "/api/community/personas/mine",
+     [](PagedListTest &t, const QString &) {
+         for (int n = 0; n < 5; ++n) {
+             t.call("POST", "/api/community/personas",
+                    {{"recipe",
+                      QJsonObject {{"id", QStringLiteral("r%1").arg(n)}, {"name", "Helper"}}}});
+             if (n == 2)
+                 t.cloud->state().area<LocalCloud::CommunityPersonas>().add(
+                     t.cloud->state(), "user-other", {{"id", "theirs"}, {"name", "Theirs"}});
+         }
+     }},
+    // Collections by the members they share with the first, most first, then in list order:
+    // two share two, one shares one, one shares none.
+    {"relatedCollections", "/collections/{collection}/related",
+     [](PagedListTest &t, const QString &b) {
+         const QStringList notes {madeNote(t, b), madeNote(t, b), madeNote(t, b)};
+         g_collection = madeCollection(t, b, "Mine", notes);
+         madeCollection(t, b, "Two", notes.mid(0, 2));
+         madeCollection(t, b, "One", notes.mid(2));
+         madeCollection(t, b, "None", {madeNote(t, b)});
+         madeCollection(t, b, "Two again", notes.mid(1, 2));
+     }},
 };
 
 TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
@@ -1452,25 +1504,31 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
     const QString base = "/api/workspaces/" + ws;
     GetParam().make(*this, base);
-    const QString path = QString(GetParam().path).replace("{room}", g_room);
+    QString path
+        = QString(GetParam().path).replace("{room}", g_room).replace("{collection}", g_collection);
+    if (!path.startsWith("/api/"))
+        path = base + path;
     const QString joined = path.contains('?') ? "&" : "?";
-    const auto ids = [](const Reply &reply) {
+    const auto rowsOf = [](const Reply &reply) {
+        const QJsonValue data = reply.json.value("data");
+        return data.isObject() ? data["personas"].toArray() : data.toArray();
+    };
+    const auto ids = [&](const Reply &reply) {
         QStringList listed;
-        for (const QJsonValue &row : reply.json.value("data").toArray())
+        for (const QJsonValue &row : rowsOf(reply))
             listed.append(row.toObject().value("id").toString()
                           + row.toObject().value("agent_id").toString());
         return listed;
     };
-    const Reply whole = call("GET", base + path);
+    const Reply whole = call("GET", path);
     ASSERT_EQ(whole.status, 200);
     const QStringList expected = ids(whole);
     ASSERT_GE(expected.size(), 2) << "the case lists too few to page";
     QStringList paged;
     QString cursor;
     for (int page = 0; page < 10; ++page) {
-        const Reply read = call("GET",
-                                base + path + joined + "limit=2"
-                                    + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
+        const Reply read = call(
+            "GET", path + joined + "limit=2" + (cursor.isEmpty() ? "" : "&cursor=" + cursor));
         ASSERT_EQ(read.status, 200);
         paged += ids(read);
         cursor = read.json.value("meta").toObject().value("next_cursor").toString();
@@ -1496,10 +1554,144 @@ TEST_P(PagedListTest, readPageByPageHoldsWhatItHoldsReadWhole)
         EXPECT_EQ(expected.size(), 3 + 6 - 1);
     if (QString(GetParam().name) == "cardsOfARoomAndAStatus")
         EXPECT_EQ(expected.size(), 2);
+    if (QString(GetParam().name) == "workspaces")
+        EXPECT_EQ(expected.size(), 5);
+    if (QString(GetParam().name) == "ownPersonas")
+        EXPECT_EQ(expected.size(), 5);
+    if (QString(GetParam().name) == "relatedCollections") {
+        QStringList ranked;
+        for (const QJsonValue &row : rowsOf(whole))
+            ranked.append(row["name"].toString() + ":"
+                          + QString::number(row["shared_count"].toInteger()));
+        EXPECT_EQ(ranked, QStringList({"Two:2", "Two again:2", "One:1"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PagedListTest, testing::ValuesIn(pagedLists),
                          [](const testing::TestParamInfo<PagedListCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The related collections follow every change of the members, through each route that makes
+// one, in their order: most shared first, then in list order.
+TEST_F(LocalCloudTest, relatedCollectionsFollowEveryChangeOfTheirMembers)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    QStringList notes;
+    for (int n = 0; n < 4; ++n)
+        notes.append(data(call("POST", base + "/objects", {{"type", "note"}, {"title", "N"}}))
+                         .value("id")
+                         .toString());
+    const auto made = [&](const QString &name) {
+        return data(call("POST", base + "/collections", {{"name", name}})).value("id").toString();
+    };
+    const auto members
+        = [&](const QByteArray &method, const QString &collection, const QStringList &ids) {
+              const Reply reply = call(method, base + "/collections/" + collection + "/objects",
+                                       {{"object_ids", QJsonArray::fromStringList(ids)}});
+              EXPECT_EQ(reply.status, 200);
+              return data(reply);
+          };
+    const QString mine = made("Mine");
+    const QString a = made("A");
+    const QString b = made("B");
+    members("POST", mine, notes.mid(0, 3));
+    members("POST", a, {notes[0]});
+    members("POST", b, notes.mid(1, 2));
+    const auto related = [&] {
+        QStringList ranked;
+        for (const QJsonValue &row :
+             call("GET", base + "/collections/" + mine + "/related").json["data"].toArray())
+            ranked.append(row["name"].toString() + ":"
+                          + QString::number(row["shared_count"].toInteger()));
+        return ranked.join(' ').toStdString();
+    };
+    EXPECT_EQ(related(), "B:2 A:1");
+    members("POST", a, {notes[1]});
+    EXPECT_EQ(related(), "A:2 B:2") << "an addition";
+    const QString undo = members("DELETE", b, {notes[2]}).value("undo_token").toString();
+    EXPECT_EQ(related(), "A:2 B:1") << "a removal";
+    ASSERT_EQ(
+        call("POST", base + "/collections/" + b + "/objects/undo", {{"undo_token", undo}}).status,
+        200);
+    EXPECT_EQ(related(), "A:2 B:2") << "an undone removal";
+    members("DELETE", mine, {notes[0]});
+    EXPECT_EQ(related(), "B:2 A:1") << "a removal from the collection itself";
+    // One made after the first reading.
+    const QString later = made("Later");
+    members("POST", later, {notes[3], notes[0]});
+    EXPECT_EQ(related(), "B:2 A:1");
+    members("POST", mine, {notes[3]});
+    EXPECT_EQ(related(), "B:2 A:1 Later:1");
+    // Changed as it is, as a hook of the tests may.
+    cloud->state().area<LocalCloud::Collections>().find(ws, b)->members.clear();
+    EXPECT_EQ(related(), "A:1 Later:1");
+}
+
+// The lists whose rows cost to make, asked without a limit, give their first hundred and the
+// cursor to the rest, which the next page holds to the list's end.
+struct DefaultPageCase
+{
+    const char *name;
+    QString path; // "{ws}" the test's workspace
+    // Puts the nth item of the list in place; how many the list held before.
+    int before;
+    std::function<void(LocalCloud::CloudState &state, const QString &ws, int n)> put;
+};
+
+class DefaultPageTest
+    : public LocalCloudTest
+    , public testing::WithParamInterface<DefaultPageCase>
+{
+};
+
+const DefaultPageCase defaultPages[] {
+    {"rooms", "/api/workspaces/{ws}/work-packages", 0,
+     [](LocalCloud::CloudState &state, const QString &ws, int n) {
+         state.area<LocalCloud::BoardObjects>().addWorkPackage(state, ws,
+                                                               QStringLiteral("Room %1").arg(n));
+     }},
+    {"workspaces", "/api/workspaces", 1,
+     [](LocalCloud::CloudState &state, const QString &, int n) {
+         state.createWorkspace(QStringLiteral("Crew %1").arg(n), QStringLiteral("crew-%1").arg(n),
+                               LocalCloudServer::developmentUser.id);
+     }},
+    {"ownPersonas", "/api/community/personas/mine", 0,
+     [](LocalCloud::CloudState &state, const QString &, int n) {
+         state.area<LocalCloud::CommunityPersonas>().add(
+             state, LocalCloudServer::developmentUser.id,
+             {{"id", QStringLiteral("r%1").arg(n)}, {"name", "Helper"}});
+     }},
+};
+
+TEST_P(DefaultPageTest, aListAskedWithoutALimitGivesItsFirstHundredAndTheCursorToTheRest)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    for (int n = 0; n < 103 - GetParam().before; ++n)
+        GetParam().put(cloud->state(), ws, n);
+    const QString path = QString(GetParam().path).replace("{ws}", ws);
+    const auto rowsOf = [](const Reply &reply) {
+        const QJsonValue data = reply.json.value("data");
+        return data.isObject() ? data["personas"].toArray() : data.toArray();
+    };
+    const Reply first = call("GET", path);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(rowsOf(first).size(), 100);
+    EXPECT_EQ(first.json["meta"]["next_cursor"].toString(), "100");
+    const Reply rest = call("GET", path + "?cursor=100");
+    ASSERT_EQ(rest.status, 200);
+    EXPECT_EQ(rowsOf(rest).size(), 3);
+    EXPECT_FALSE(rest.json["meta"].toObject().contains("next_cursor"));
+    // A limit asked is kept.
+    EXPECT_EQ(rowsOf(call("GET", path + "?limit=7")).size(), 7);
+    EXPECT_EQ(call("GET", path + "?limit=0").status, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DefaultPageTest, testing::ValuesIn(defaultPages),
+                         [](const testing::TestParamInfo<DefaultPageCase> &info) {
                              return std::string(info.param.name);
                          });
 

@@ -93,6 +93,27 @@ protected:
     std::unique_ptr<TallowinService> service;
 };
 
+// More workspaces than the server gives a page are read to the list's end, page after page,
+// in their order, and another's are not among them.
+TEST_F(TallowinServiceTest, ListsEveryWorkspaceAcrossThePages)
+{
+    QStringList made {ws};
+    for (int n = 0; n < 249; ++n) {
+        made.append(cloud->state()
+                        .createWorkspace(QStringLiteral("Crew %1").arg(n),
+                                         QStringLiteral("crew-%1").arg(n),
+                                         LocalCloudServer::developmentUser.id)
+                        .id);
+        if (n == 120)
+            cloud->state().createWorkspace("Theirs", "theirs", "user-other");
+    }
+    QStringList listed;
+    for (const WorkspaceDTO &workspace : value(runTask(service->listWorkspaces())))
+        listed.append(workspace.id);
+    EXPECT_EQ(listed, made);
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 3);
+}
+
 TEST_F(TallowinServiceTest, ReadsTheSeededWorkspace)
 {
     auto &log = cloud->state().area<LocalCloud::EventLog>();

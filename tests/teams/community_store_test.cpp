@@ -71,6 +71,27 @@ protected:
     CommunityStore store {*stand.client};
 };
 
+// More own submissions than the server gives a page are all read, page after page, in their
+// order, and another's are not among them.
+TEST_F(CommunityStoreTest, MoreOwnSubmissionsThanAPageAreAllRead)
+{
+    QStringList made;
+    for (int n = 0; n < 230; ++n) {
+        made.append(community()
+                        .add(stand.cloud->state(), LocalCloudServer::developmentUser.id,
+                             encodeAgentRecipe(persona(QStringLiteral("p-%1").arg(n), "Mine")))
+                        .id);
+        if (n == 150)
+            shared(QStringLiteral("theirs"), QStringLiteral("Theirs"));
+    }
+    load();
+    QStringList read;
+    for (const CommunityStore::Submission &submission : store.mine())
+        read.append(submission.id);
+    EXPECT_EQ(read, made);
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/community/personas/mine")), 3);
+}
+
 TEST_F(CommunityStoreTest, OneLoadReadsTheTrendingGalleryTheOwnSubmissionsAndTheHandle)
 {
     shared(QStringLiteral("c1"), QStringLiteral("Quiet"));

@@ -331,6 +331,9 @@ QJsonObject CloudState::workspaceJson(const Workspace &workspace, const QString 
         json.insert(QStringLiteral("coordinator_agent_id"), *workspace.coordinatorAgentId);
     if (workspace.pendingDeleteAt)
         json.insert(QStringLiteral("pending_delete_at"), *workspace.pendingDeleteAt);
+    for (auto member = workspace.writtenOver.begin(); member != workspace.writtenOver.end();
+         ++member)
+        json.insert(member.key(), member.value());
     return json;
 }
 

@@ -39,6 +39,9 @@ struct Workspace
     // While its deletion is asked for: when it is purged.
     std::optional<QString> pendingDeleteAt;
     QHash<QString, QString> roles; // user id -> "owner" | "admin" | "member" | "viewer"
+    // Members put over the row the routes answer with, as given: the tests' hook for a workspace
+    // no route writes (a badly typed one); of its run only.
+    QJsonObject writtenOver = {};
 };
 
 // A workspace API key, for one client or one agent, on behalf of the user who provisioned it.

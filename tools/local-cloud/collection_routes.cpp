@@ -185,35 +185,34 @@ HttpResponse members(CloudState &state, const HttpRequest &request, const Caller
                   });
 }
 
-// Other collections by how many members they share, highest first.
+// Other collections by how many members they share, highest first, then in list order; only
+// the page's rows made.
 HttpResponse related(CloudState &state, const HttpRequest &request, const Caller &,
                      const Workspace &workspace)
 {
-    Collections &collections = state.area<Collections>();
-    const QString id = request.param(QStringLiteral("id"));
-    const QStringList mine = collections.memberIds(workspace.id, id);
-    const QSet<QString> own(mine.cbegin(), mine.cend());
-    QList<std::pair<qint64, const Collection *>> shared;
-    for (const Collection &other : collections.listed(workspace.id)) {
-        if (other.id == id)
-            continue;
-        QSet<QString> common;
-        for (const Collections::Member &member : other.members) {
-            if (own.contains(member.objectId))
-                common.insert(member.objectId);
-        }
-        if (!common.isEmpty())
-            shared.append({common.size(), &other});
+    const Collections &collections = state.area<Collections>();
+    const QHash<QString, qint64> &shared
+        = collections.sharedWith(workspace.id, request.param(QStringLiteral("id")));
+    const QList<Collection> &listed = collections.listed(workspace.id);
+    // Each related collection's count and place in the list.
+    QList<std::pair<qint64, qsizetype>> ranked;
+    ranked.reserve(shared.size());
+    for (auto other = shared.cbegin(); other != shared.cend(); ++other) {
+        const Collection *collection = collections.get(workspace.id, other.key());
+        if (collection && other.value() > 0)
+            ranked.append({other.value(), collection - listed.constData()});
     }
-    std::stable_sort(shared.begin(), shared.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
-    QJsonArray rows;
-    for (const auto &[count, other] : shared)
-        rows.append(writtenOver(QJsonObject {{QStringLiteral("id"), other->id},
-                                             {QStringLiteral("name"), other->name},
-                                             {QStringLiteral("shared_count"), count}},
-                                *other));
-    return pageOfRows(request, rows);
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    return pageOfEach(request, ranked.size(), [&](qsizetype at) -> QJsonValue {
+        const auto &[count, place] = ranked.at(at);
+        const Collection &other = listed.at(place);
+        return writtenOver(QJsonObject {{QStringLiteral("id"), other.id},
+                                        {QStringLiteral("name"), other.name},
+                                        {QStringLiteral("shared_count"), count}},
+                           other);
+    });
 }
 
 // Adds the named objects of the workspace not yet members, at the end, each with an "added"

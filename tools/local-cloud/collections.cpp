@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace LocalCloud {
 
@@ -96,6 +97,7 @@ void Collections::restore(const KeptRows &rows)
     }
     m_namesKnown = false;
     m_byName.clear();
+    m_sharing.clear();
 }
 
 const QList<Collections::Collection> &Collections::listed(const QString &workspaceId) const
@@ -144,6 +146,7 @@ QList<Collections::Collection> &Collections::list(const QString &workspaceId)
     m_changes.touchUnder({QStringLiteral("collection"), workspaceId});
     m_namesKnown = false;
     m_byName.clear();
+    m_sharing.remove(workspaceId);
     return m_collections[workspaceId];
 }
 
@@ -153,9 +156,11 @@ Collections::Collection *Collections::find(const QString &workspaceId, const QSt
     if (at < 0)
         return nullptr;
     m_changes.touch(keyOf(workspaceId, id));
-    // Its name may change through it.
+    // Its name and members may change through it.
     m_namesKnown = false;
     m_byName.clear();
+    if (const auto sharing = m_sharing.find(workspaceId); sharing != m_sharing.end())
+        sharing->handedOut.insert(id);
     return &m_collections[workspaceId][at];
 }
 
@@ -222,11 +227,95 @@ bool Collections::addMember(CloudState &state, const QString &workspaceId,
                             const QString &collectionId, const QString &objectId,
                             const QString &addedVia)
 {
-    Collection *collection = find(workspaceId, collectionId);
-    if (!collection)
+    // Not through find: what the collections share is kept, not made again.
+    const qsizetype at = placeOf(workspaceId, collectionId);
+    if (at < 0)
         return false;
-    collection->members.append(Member {objectId, addedVia, state.timestamp()});
+    m_changes.touch(keyOf(workspaceId, collectionId));
+    m_collections[workspaceId][at].members.append(Member {objectId, addedVia, state.timestamp()});
+    if (const auto sharing = m_sharing.find(workspaceId); sharing != m_sharing.end()) {
+        sharing->hold(collectionId, objectId);
+        sharing->indexed[collectionId].append(objectId);
+    }
     return true;
+}
+
+void Collections::Sharing::hold(const QString &collectionId, const QString &objectId)
+{
+    QHash<QString, int> &held = holders[objectId];
+    if (held[collectionId]++ > 0)
+        return;
+    // An object shared once more between this collection and each other that holds it.
+    for (auto other = held.cbegin(); other != held.cend(); ++other) {
+        if (other.key() == collectionId)
+            continue;
+        ++shared[collectionId][other.key()];
+        ++shared[other.key()][collectionId];
+    }
+}
+
+void Collections::Sharing::release(const QString &collectionId, const QString &objectId)
+{
+    const auto found = holders.find(objectId);
+    if (found == holders.end())
+        return;
+    QHash<QString, int> &held = *found;
+    const auto times = held.find(collectionId);
+    if (times == held.end() || --*times > 0)
+        return;
+    held.erase(times);
+    for (auto other = held.cbegin(); other != held.cend(); ++other) {
+        for (const auto &[from, to] :
+             {std::pair(collectionId, other.key()), std::pair(other.key(), collectionId)}) {
+            QHash<QString, qint64> &counts = shared[from];
+            if (--counts[to] <= 0)
+                counts.remove(to);
+        }
+    }
+    if (held.isEmpty())
+        holders.erase(found);
+}
+
+Collections::Sharing &Collections::sharingOf(const QString &workspaceId) const
+{
+    auto sharing = m_sharing.find(workspaceId);
+    if (sharing != m_sharing.end()) {
+        const QSet<QString> handedOut = std::exchange(sharing->handedOut, {});
+        for (const QString &id : handedOut) {
+            const Collection *collection = get(workspaceId, id);
+            // Its id changed as it was handed out: the whole is made again.
+            if (!collection) {
+                m_sharing.erase(sharing);
+                return sharingOf(workspaceId);
+            }
+            for (const QString &objectId : sharing->indexed.take(id))
+                sharing->release(id, objectId);
+            QStringList &indexed = sharing->indexed[id];
+            for (const Member &member : collection->members) {
+                sharing->hold(id, member.objectId);
+                indexed.append(member.objectId);
+            }
+        }
+        return *sharing;
+    }
+    Sharing made;
+    for (const Collection &collection : listed(workspaceId)) {
+        QStringList &indexed = made.indexed[collection.id];
+        for (const Member &member : collection.members) {
+            made.hold(collection.id, member.objectId);
+            indexed.append(member.objectId);
+        }
+    }
+    return *m_sharing.insert(workspaceId, std::move(made));
+}
+
+const QHash<QString, qint64> &Collections::sharedWith(const QString &workspaceId,
+                                                      const QString &collectionId) const
+{
+    static const QHash<QString, qint64> none;
+    const Sharing &sharing = sharingOf(workspaceId);
+    const auto found = sharing.shared.constFind(collectionId);
+    return found == sharing.shared.cend() ? none : *found;
 }
 
 QStringList Collections::memberIds(const QString &workspaceId, const QString &collectionId)

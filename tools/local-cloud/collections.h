@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,7 @@ public:
         m_collections.clear();
         m_namesKnown = false;
         m_byName.clear();
+        m_sharing.clear();
     }
 
     struct Member
@@ -83,6 +85,11 @@ public:
                    const QString &objectId, const QString &addedVia = QStringLiteral("search"));
     // The collection's member ids in order (empty for an unknown one).
     QStringList memberIds(const QString &workspaceId, const QString &collectionId);
+    // The other collections that share members with one, each with how many objects they share
+    // (none for an unknown collection): kept as members are added, so the related list costs
+    // the collections it ranks, not the members of the workspace.
+    const QHash<QString, qint64> &sharedWith(const QString &workspaceId,
+                                             const QString &collectionId) const;
 
 private:
     QStringList keyOf(const QString &workspaceId, const QString &id) const
@@ -91,6 +98,22 @@ private:
     }
 
     qsizetype placeOf(const QString &workspaceId, const QString &id) const;
+
+    // A workspace's objects held by its collections (collection id -> times held), what each
+    // collection shares with each other, by id, and the members each was indexed with.
+    struct Sharing
+    {
+        QHash<QString, QHash<QString, int>> holders;
+        QHash<QString, QHash<QString, qint64>> shared;
+        QHash<QString, QStringList> indexed;
+        // Collections handed out to be changed as they are since they were indexed.
+        QSet<QString> handedOut;
+        // `objectId` held by `collectionId` once more; once less.
+        void hold(const QString &collectionId, const QString &objectId);
+        void release(const QString &collectionId, const QString &objectId);
+    };
+    // The workspace's sharing with each collection handed out indexed again by its members now.
+    Sharing &sharingOf(const QString &workspaceId) const;
 
     ChangedRows m_changes;
     QHash<QString, QList<Collection>> m_collections;
@@ -101,6 +124,10 @@ private:
     mutable QHash<QString, QHash<QString, qsizetype>> m_names;
     mutable bool m_namesKnown = false;
     mutable QHash<QString, QList<qsizetype>> m_byName;
+    // Per workspace, made on the first read of what collections share and kept as members are
+    // added; a collection handed out to be changed as it is is indexed again at the next read,
+    // and the whole made again after the list was.
+    mutable QHash<QString, Sharing> m_sharing;
 };
 
 // What the workspace's sources wrote: per provider, the time of every write. A write signed

@@ -218,13 +218,17 @@ HttpResponse listGallery(CloudState &state, const HttpRequest &request, const Ca
 
 HttpResponse listMine(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
+    // In pages, the first hundred when asked without a limit, and only the page's rows made, in
+    // the order they were submitted; the cursor counts the caller's own.
     const CommunityPersonas &community = state.area<CommunityPersonas>();
-    QJsonArray submissions;
-    for (const Entry &entry : community.entries) {
-        if (entry.authorUserId == caller.userId)
-            submissions.append(community.submissionJson(entry, caller.userId));
-    }
-    return ok(request, QJsonObject {{QStringLiteral("personas"), submissions}});
+    const QList<Entry> &entries = community.entries;
+    return pageOfUnder(QStringLiteral("personas"), withDefaultLimit(request), entries.size(),
+                       [&](qsizetype at) -> std::optional<QJsonValue> {
+                           const Entry &entry = entries.at(at);
+                           if (entry.authorUserId != caller.userId)
+                               return std::nullopt;
+                           return community.submissionJson(entry, caller.userId);
+                       });
 }
 
 HttpResponse publishPersona(CloudState &state, const HttpRequest &request, const Caller &caller)

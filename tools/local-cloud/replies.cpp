@@ -74,13 +74,17 @@ HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
     return ok(request, page, meta);
 }
 
-HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
-                    QJsonObject meta)
+namespace {
+
+// The rows of the page a request asks for over filtered rows, and the cursor after them; none
+// (and `refused` set) when the limit or cursor is refused.
+std::optional<QJsonArray> matchingPage(const HttpRequest &request, qsizetype count,
+                                       const RowAt &rowAt, QJsonObject &meta,
+                                       std::optional<HttpResponse> &refused)
 {
-    std::optional<HttpResponse> refused;
     const std::optional<PageAsked> asked = pageAsked(request, count, refused);
     if (!asked)
-        return *refused;
+        return std::nullopt;
     // The cursor counts matching rows: those before it are passed over, and one match past the
     // page says whether rows remain.
     QJsonArray page;
@@ -100,7 +104,37 @@ HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &ro
     }
     if (more)
         meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
-    return ok(request, page, meta);
+    return page;
+}
+
+} // namespace
+
+HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
+                    QJsonObject meta)
+{
+    std::optional<HttpResponse> refused;
+    const std::optional<QJsonArray> page = matchingPage(request, count, rowAt, meta, refused);
+    if (!page)
+        return *refused;
+    return ok(request, *page, meta);
+}
+
+HttpResponse pageOfUnder(const QString &key, const HttpRequest &request, qsizetype count,
+                         const RowAt &rowAt, QJsonObject meta)
+{
+    std::optional<HttpResponse> refused;
+    const std::optional<QJsonArray> page = matchingPage(request, count, rowAt, meta, refused);
+    if (!page)
+        return *refused;
+    return ok(request, QJsonObject {{key, *page}}, meta);
+}
+
+HttpRequest withDefaultLimit(const HttpRequest &request, int limit)
+{
+    HttpRequest limited = request;
+    if (!limited.queryValue(QStringLiteral("limit")))
+        limited.query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+    return limited;
 }
 
 HttpResponse failure(const HttpRequest &request, int status, const QString &code,

@@ -30,6 +30,14 @@ HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
 using RowAt = std::function<std::optional<QJsonValue>(qsizetype at)>;
 HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
                     QJsonObject meta = {});
+// The same with the page's rows under `key` of the data object, for a list whose reply is an
+// object ({"personas": [...]}).
+HttpResponse pageOfUnder(const QString &key, const HttpRequest &request, qsizetype count,
+                         const RowAt &rowAt, QJsonObject meta = {});
+// The request with a "limit" of `limit` when it names none: what a list whose rows cost to make
+// gives a client that asks without one, its first page and the cursor to the next, so no request
+// makes every row the person has.
+HttpRequest withDefaultLimit(const HttpRequest &request, int limit = 100);
 // The error body {"error": {"code", "message"}, "meta": {"request_id"}}.
 HttpResponse failure(const HttpRequest &request, int status, const QString &code,
                      const QString &message);

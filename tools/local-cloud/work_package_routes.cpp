@@ -174,9 +174,7 @@ public:
         // A list asked for without a limit is given its first hundred rooms, as the stand-in
         // always gave it and as every client asks: a room's row counts its cards, so the whole
         // list made for each request cost as many roll-ups as the workspace has rooms.
-        HttpRequest paged = request;
-        if (!paged.queryValue(QStringLiteral("limit")))
-            paged.query.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
+        const HttpRequest paged = withDefaultLimit(request);
         // Oldest first, as they were created; paged by position, as the server pages its lists,
         // and only the page's rows made.
         const QList<QJsonObject> &objects = board().objects.list(ws);

@@ -56,14 +56,19 @@ Workspace *changedWorkspace(CloudState &state, const HttpRequest &request, const
 
 HttpResponse listWorkspaces(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
-    QJsonArray rows;
-    for (const Workspace &workspace : state.workspaceList()) {
-        if (caller.keyWorkspaceId && *caller.keyWorkspaceId != workspace.id)
-            continue;
-        if (state.roleOf(workspace, caller.userId))
-            rows.append(state.workspaceJson(workspace, caller.userId));
-    }
-    return ok(request, rows);
+    // In pages, the first hundred when asked without a limit, and only the page's rows made:
+    // the whole list made for each request cost as many rows as the person has workspaces.
+    // Oldest first, as they were made; the cursor counts the caller's own.
+    const QList<Workspace> &workspaces = state.workspaceList();
+    return pageOf(withDefaultLimit(request), workspaces.size(),
+                  [&](qsizetype at) -> std::optional<QJsonValue> {
+                      const Workspace &workspace = workspaces.at(at);
+                      if (caller.keyWorkspaceId && *caller.keyWorkspaceId != workspace.id)
+                          return std::nullopt;
+                      if (!state.roleOf(workspace, caller.userId))
+                          return std::nullopt;
+                      return state.workspaceJson(workspace, caller.userId);
+                  });
 }
 
 HttpResponse createNewWorkspace(CloudState &state, const HttpRequest &request, const Caller &caller)

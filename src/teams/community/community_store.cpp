@@ -106,6 +106,21 @@ CommunityStore::ListResponse<Element>::fromJson(const QJsonValue &value)
 template struct CommunityStore::ListResponse<CommunityStore::Card>;
 template struct CommunityStore::ListResponse<CommunityStore::Submission>;
 
+std::optional<CommunityStore::SubmissionPage>
+CommunityStore::SubmissionPage::fromJson(const QJsonValue &value)
+{
+    std::optional<ListResponse<Submission>> page = ListResponse<Submission>::fromJson(value);
+    if (!page)
+        return std::nullopt;
+    return SubmissionPage(std::move(page->personas));
+}
+
+RecordsReading CommunityStore::mineReading()
+{
+    // The client's paths have no leading slash.
+    return {positionPaged(mineResource), RecordsReading::everyRecord, minePage};
+}
+
 std::optional<CommunityStore::HandleResponse>
 CommunityStore::HandleResponse::fromJson(const QJsonValue &value)
 {
@@ -173,8 +188,9 @@ QCoro::Task<> CommunityStore::load(QString sort)
         Q_EMIT self->changed();
     };
 
+    const APIRequest galleryRead = APIRequest::get(galleryPath(sort));
     APIResult<ListResponse<Card>> gallery
-        = co_await m_api.requestData<ListResponse<Card>>(APIRequest::get(galleryPath(sort)));
+        = co_await m_api.requestData<ListResponse<Card>>(galleryRead);
     if (!self)
         co_return;
     if (!gallery) {
@@ -184,19 +200,19 @@ QCoro::Task<> CommunityStore::load(QString sort)
     m_gallery = std::move(gallery.value().personas);
     Q_EMIT changed();
 
-    APIResult<ListResponse<Submission>> mine
-        = co_await m_api.requestData<ListResponse<Submission>>(APIRequest::get(mineResource));
+    const RecordsReading mineRead = mineReading();
+    APIResult<SubmissionPage> mine = co_await readFirstRecords<SubmissionPage>(m_api, mineRead);
     if (!self)
         co_return;
     if (!mine) {
         failed();
         co_return;
     }
-    m_mine = std::move(mine.value().personas);
+    m_mine = std::move(mine.value());
     Q_EMIT changed();
 
-    APIResult<HandleResponse> handle
-        = co_await m_api.requestData<HandleResponse>(APIRequest::get(handleResource));
+    const APIRequest handleRead = APIRequest::get(handleResource);
+    APIResult<HandleResponse> handle = co_await m_api.requestData<HandleResponse>(handleRead);
     if (!self)
         co_return;
     if (!handle) {
@@ -211,8 +227,8 @@ QCoro::Task<> CommunityStore::load(QString sort)
 QCoro::Task<bool> CommunityStore::setHandle(QString handle)
 {
     QPointer<CommunityStore> self = this;
-    APIResult<HandleResponse> answer
-        = co_await m_api.requestData<HandleResponse>(handleRequest(handle));
+    const APIRequest sent = handleRequest(handle);
+    APIResult<HandleResponse> answer = co_await m_api.requestData<HandleResponse>(sent);
     if (!self)
         co_return bool(answer);
     if (!answer) {
@@ -233,7 +249,8 @@ QCoro::Task<> CommunityStore::toggleLike(Card card)
         co_return;
     }
     QPointer<CommunityStore> self = this;
-    APIResult<LikeResponse> answer = co_await m_api.requestData<LikeResponse>(post(path));
+    const APIRequest sent = post(path);
+    APIResult<LikeResponse> answer = co_await m_api.requestData<LikeResponse>(sent);
     if (!self)
         co_return;
     if (!answer) {
@@ -253,8 +270,8 @@ QCoro::Task<> CommunityStore::toggleLike(Card card)
 QCoro::Task<bool> CommunityStore::publish(AgentRecipe persona)
 {
     QPointer<CommunityStore> self = this;
-    APIResult<PublishResponse> answer
-        = co_await m_api.requestData<PublishResponse>(publishRequest(persona));
+    const APIRequest sent = publishRequest(persona);
+    APIResult<PublishResponse> answer = co_await m_api.requestData<PublishResponse>(sent);
     if (!self)
         co_return bool(answer);
     if (!answer) {
@@ -274,7 +291,8 @@ namespace {
 // Holds only the client: the store may be gone by the time the answer comes.
 QCoro::Task<> sendAdoption(APIClient &api, QString path)
 {
-    co_await api.requestData<CommunityStore::AdoptResponse>(post(path));
+    const APIRequest sent = post(path);
+    co_await api.requestData<CommunityStore::AdoptResponse>(sent);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/list_records.h"
 #include "coordination/ports/agent_recipe.h"
 
 #include <QCoroTask>
@@ -9,8 +10,6 @@
 #include <QString>
 
 #include <optional>
-
-class APIClient;
 
 // The community personas of the cloud: the gallery, the user's own submissions with their
 // review status, the public handle, likes, publishing and adoptions. Records use camelCase keys
@@ -51,6 +50,24 @@ public:
         static std::optional<Submission> fromJson(const QJsonValue &value);
         bool operator==(const Submission &) const = default;
     };
+
+    // A page of the user's own submissions, as the list sends it ({"personas": [...]}).
+    struct SubmissionPage : QList<Submission>
+    {
+        SubmissionPage() = default;
+        SubmissionPage(QList<Submission> submissions)
+            : QList<Submission>(std::move(submissions))
+        { }
+        SubmissionPage mid(qsizetype from, qsizetype count = -1) const
+        {
+            return QList<Submission>::mid(from, count);
+        }
+        static std::optional<SubmissionPage> fromJson(const QJsonValue &value);
+    };
+    // How the user's own submissions are read: by position, a page of `minePage` at most, to the
+    // list's end, so none is lost when there are more than a page.
+    static constexpr int minePage = 100;
+    static RecordsReading mineReading();
 
     // The answer records, each the `data` of the envelope.
     template<typename Element> struct ListResponse
@@ -104,7 +121,7 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
 
-    // The gallery in `sort`, then the own submissions, then the handle; the first failure ends
+    // The gallery in `sort`, then every own submission, then the handle; the first failure ends
     // the load with its text and keeps what came before.
     QCoro::Task<> load(QString sort);
     // Sends the handle as it is; whether the server took it.

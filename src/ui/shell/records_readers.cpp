@@ -1,6 +1,7 @@
 #include "records_readers.h"
 
 #include "agents/admin/agent_admin_service.h"
+#include "api/workspace_session.h"
 #include "app/delivery_bindings.h"
 #include "coordination/board/coordination_records.h"
 #include "coordination/board/coordination_service.h"
@@ -17,6 +18,7 @@
 #include "memory/workspace_source_activity.h"
 #include "realtime/subscription_client.h"
 #include "rooms/work_packages_service.h"
+#include "teams/community/community_store.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/coordination/models/coordination_view_model.h"
 
@@ -120,6 +122,13 @@ const QList<RecordsReader> &recordsReaders()
          recordIdsOf<QList<CoordinationTask>>()},
         {QStringLiteral("Rooms"), &APIWorkPackagesService::roomsReading,
          recordIdsOf<QList<WorkPackageSummaryDTO>>()},
+        // The person's own lists, outside any workspace.
+        {QStringLiteral("Workspaces"),
+         [](const QString &) { return WorkspaceSession::workspacesReading(); },
+         recordIdsOf<QList<WorkspaceDTO>>()},
+        {QStringLiteral("OwnPersonas"),
+         [](const QString &) { return CommunityStore::mineReading(); },
+         recordIdsOf<CommunityStore::SubmissionPage>()},
         {QStringLiteral("CoordinatorTaskList"),
          [](const QString &ws) {
              return DeliveryBindings::tasksReading(ws, std::nullopt, 50, std::nullopt);

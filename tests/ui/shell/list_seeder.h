@@ -4,6 +4,7 @@
 
 #include "board_objects.h"
 #include "collections.h"
+#include "community_personas.h"
 #include "discussions.h"
 #include "event_log.h"
 #include "facts.h"
@@ -13,6 +14,7 @@
 #include "roster.h"
 #include "stand_in_client.h"
 #include "task_board.h"
+#include "teams/personas/recipe_json.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -72,7 +74,7 @@ public:
                                          "/source-activity", "/collections",
                                          "/work-packages"};
         return routes.contains(m_route) || !commandsHost().isEmpty()
-            || !collectionList().first.isEmpty();
+            || !collectionList().first.isEmpty() || personsOwn();
     }
 
     QString put(int index, Record record)
@@ -83,6 +85,33 @@ public:
         const QJsonValue body = record == Record::Large             ? QJsonValue(largeText())
             : record == Record::Unreadable && m_route != "/objects" ? tooDeep()
                                                                     : QJsonValue(name);
+        if (m_route == workspacesRoute) {
+            const QString &person = LocalCloud::LocalCloudServer::developmentUser.id;
+            // The stand-in's own workspace is the person's no more: the list holds what is put.
+            if (LocalCloud::Workspace *own = state.workspace(ws); own && own->roles.remove(person))
+                own->updatedAt = state.timestamp();
+            LocalCloud::Workspace &made
+                = state.createWorkspace(record == Record::Large ? largeText() : name, name, person);
+            // Badly typed: a slug the program reads as text is a number.
+            if (record == Record::Unreadable)
+                made.writtenOver = {{"slug", 7}};
+            return made.id;
+        }
+        if (m_route == ownPersonasRoute || m_route == ownPersonasRoute.mid(1)) {
+            AgentRecipe persona;
+            persona.id = name;
+            persona.name = name;
+            persona.origin = AgentRecipe::Origin::User;
+            if (record == Record::Large)
+                persona.persona = largeText();
+            QJsonObject recipe = encodeAgentRecipe(persona);
+            // Badly typed: a persona's name the program reads as text is a number.
+            if (record == Record::Unreadable)
+                recipe.insert("name", 7);
+            return state.area<LocalCloud::CommunityPersonas>()
+                .add(state, LocalCloud::LocalCloudServer::developmentUser.id, recipe)
+                .id;
+        }
         if (m_route == "/objects") {
             const QString id = m_standIn.seedObject(m_query.queryItemValue("type").isEmpty()
                                                         ? QStringLiteral("note")
@@ -311,6 +340,16 @@ public:
     }
 
 private:
+    // The person's own lists, outside any workspace (the community's paths have no leading
+    // slash).
+    static inline const QString workspacesRoute = QStringLiteral("/api/workspaces");
+    static inline const QString ownPersonasRoute = QStringLiteral("/api/community/personas/mine");
+    bool personsOwn() const
+    {
+        return m_route == workspacesRoute || m_route == ownPersonasRoute
+            || m_route == ownPersonasRoute.mid(1);
+    }
+
     // The collection and which of its lists ("activity", "objects", "related") the route names;
     // empty for any other route.
     std::pair<QString, QString> collectionList() const
