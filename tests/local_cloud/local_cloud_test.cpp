@@ -1291,6 +1291,7 @@ TEST_F(LocalCloudTest, communityPersonasKeepHandlesLikesPerUserReviewAndATrendin
     EXPECT_EQ(order(), QStringList({first, second}));
 
     ASSERT_TRUE(community.reject(second, QStringLiteral("Too close to another")));
+    EXPECT_EQ(order(), QStringList({first})) << "a rejected entry leaves the gallery";
     const QJsonArray mine
         = data(call("GET", "/api/community/personas/mine")).value("personas").toArray();
     ASSERT_EQ(mine.size(), 2);

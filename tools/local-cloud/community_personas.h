@@ -73,6 +73,10 @@ private:
     static QJsonObject rowOf(const Entry &entry);
     // Each entry's place by id as last seen, checked at each use.
     mutable QHash<QString, qsizetype> m_index;
+    // The places of the published entries, ascending: the gallery reads these, not every
+    // submission. Kept by the restore, `add`, `publish` and `reject`.
+    QList<qsizetype> m_published;
+    void placePublished(qsizetype at);
 };
 
 } // namespace LocalCloud

@@ -56,6 +56,7 @@ void CommunityPersonas::forgetKept()
     handleByUser.forget();
     entries.clear();
     m_index.clear();
+    m_published.clear();
     nextSequence = 0;
 }
 
@@ -91,6 +92,8 @@ void CommunityPersonas::restore(const KeptRows &rows)
             entry.installCount = value.value(QStringLiteral("install_count")).toInt();
             entry.createdAt = value.value(QStringLiteral("created_at")).toString();
             entry.sequence = value.value(QStringLiteral("sequence")).toInteger();
+            if (entry.status == QLatin1String("published"))
+                m_published.append(entries.size());
             entries.append(entry);
         }
     }
@@ -110,8 +113,17 @@ CommunityPersonas::Entry &CommunityPersonas::add(CloudState &state, const QStrin
     changes.touch({QStringLiteral("sequence")});
     changes.appended({QStringLiteral("entry"), entry.id});
     m_index.insert(entry.id, entries.size());
+    if (entry.status == QLatin1String("published"))
+        m_published.append(entries.size());
     entries.append(std::move(entry));
     return entries.last();
+}
+
+void CommunityPersonas::placePublished(qsizetype at)
+{
+    const auto place = std::lower_bound(m_published.begin(), m_published.end(), at);
+    if (place == m_published.end() || *place != at)
+        m_published.insert(place, at);
 }
 
 CommunityPersonas::Entry *CommunityPersonas::find(const QString &id)
@@ -130,6 +142,7 @@ bool CommunityPersonas::publish(const QString &id)
         return false;
     entry->status = QStringLiteral("published");
     entry->reviewNotes.reset();
+    placePublished(indexOf(id));
     return true;
 }
 
@@ -140,15 +153,18 @@ bool CommunityPersonas::reject(const QString &id, const std::optional<QString> &
         return false;
     entry->status = QStringLiteral("rejected");
     entry->reviewNotes = notes;
+    m_published.removeOne(indexOf(id));
     return true;
 }
 
 QList<const CommunityPersonas::Entry *> CommunityPersonas::trending() const
 {
     QList<const Entry *> published;
-    for (const Entry &entry : entries) {
-        if (entry.status == QLatin1String("published"))
-            published.append(&entry);
+    published.reserve(m_published.size());
+    for (const qsizetype at : m_published) {
+        // A place the entries no longer hold as published is passed over.
+        if (at < entries.size() && entries.at(at).status == QLatin1String("published"))
+            published.append(&entries.at(at));
     }
     std::stable_sort(published.begin(), published.end(), [](const Entry *a, const Entry *b) {
         const qint64 scoreA = a->likedBy.size() + a->installCount;
