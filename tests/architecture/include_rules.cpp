@@ -1,13 +1,15 @@
 #include "include_rules.h"
 
+#include "source_code.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextStream>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,12 +68,30 @@ std::optional<QString> uiRefusal(const QString &from, const QString &to, const I
     return QStringLiteral("%1 may not include %2").arg(uiName(from), uiName(to));
 }
 
+// Where a file under src/ sits for the roots' rule: its UI folder ("ui/<folder>"), else its area.
+QString placeOf(const QString &relativePath, bool inUI)
+{
+    return inUI ? uiName(uiFolderOf(relativePath)) : areaOf(relativePath);
+}
+
+bool seesRoot(const QString &place, const IncludeRules::Root &root)
+{
+    return root.places.contains(place) || root.places.contains(areaOf(place));
+}
+
+QString rootRefusal(const QString &place, const QString &what, const IncludeRules::Root &root)
+{
+    QStringList places = root.places.values();
+    places.sort();
+    return QStringLiteral("%1 may not see %2 (only %3)").arg(place, what, places.join(u' '));
+}
+
 } // namespace
 
 std::optional<IncludeRules> readIncludeRules(const QString &markdown)
 {
     IncludeRules rules;
-    enum class Table { None, Areas, Published, UILevels };
+    enum class Table { None, Areas, Published, UILevels, Roots };
     Table table = Table::None;
     for (const QString &line : markdown.split(QLatin1Char('\n'))) {
         const QStringList row = cells(line);
@@ -88,6 +108,11 @@ std::optional<IncludeRules> readIncludeRules(const QString &markdown)
             table = Table::Published;
             continue;
         }
+        if (row.first() == QLatin1String("root header") && row.size() == 3
+            && row.last() == QLatin1String("seen only by")) {
+            table = Table::Roots;
+            continue;
+        }
         if (row.first() == QLatin1String("UI level") && row.size() >= 2
             && row.at(1) == QLatin1String("folders")) {
             table = Table::UILevels;
@@ -101,6 +126,10 @@ std::optional<IncludeRules> readIncludeRules(const QString &markdown)
             if (number)
                 for (const QString &folder : names(row.at(1)))
                     rules.uiLevel.insert(folder, level);
+            continue;
+        }
+        if (table == Table::Roots && row.size() == 3) {
+            rules.roots.insert(QDir::cleanPath(row.first()), {row.at(1), names(row.last())});
             continue;
         }
         if (table == Table::Areas)
@@ -144,10 +173,24 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
         QFile source(root.filePath(file));
         if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
-        QTextStream stream(&source);
+        const QString whole = QString::fromUtf8(source.readAll());
+        const QString place = placeOf(file, inUI);
+        // A root's class named in code where the root may not be seen.
+        for (auto it = rules.roots.cbegin(); it != rules.roots.cend(); ++it) {
+            if (seesRoot(place, it.value()))
+                continue;
+            const QRegularExpression word(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(it->className)));
+            const QStringList codeLines = codeOnly(whole).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < codeLines.size(); ++i) {
+                if (codeLines.at(i).contains(word))
+                    violations.append({file, int(i) + 1, it->className,
+                                       rootRefusal(place, it->className, it.value())});
+            }
+        }
+        const QStringList lines = whole.split(QLatin1Char('\n'));
         int number = 0;
-        while (!stream.atEnd()) {
-            const QString text = stream.readLine();
+        for (const QString &text : lines) {
             ++number;
             const auto match = includeLine.match(text);
             if (!match.hasMatch())
@@ -161,6 +204,12 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
                 target = QDir::cleanPath(include);
             else
                 continue; // generated files (.moc) and headers of other trees
+            if (const auto restricted = rules.roots.constFind(target);
+                restricted != rules.roots.cend() && !seesRoot(place, restricted.value())) {
+                violations.append(
+                    {file, number, include, rootRefusal(place, target, restricted.value())});
+                continue;
+            }
             const QString targetArea = areaOf(target);
             if (inUI && targetArea == uiArea) {
                 if (const auto refusal = uiRefusal(uiFolder, uiFolderOf(target), rules))
@@ -174,5 +223,9 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
                                QStringLiteral("%1 may not include %2").arg(area, targetArea)});
         }
     }
+    std::stable_sort(violations.begin(), violations.end(),
+                     [](const IncludeViolation &a, const IncludeViolation &b) {
+                         return std::pair(a.file, a.line) < std::pair(b.file, b.line);
+                     });
     return violations;
 }

@@ -19,6 +19,15 @@ struct IncludeRules
     // and those of the folders on lower levels, never a folder of its own level or above. Files
     // directly in src/ui (the area's logging category) sit below every level. Empty: no UI check.
     QHash<QString, int> uiLevel;
+    // Header under src/ -> the class it declares and the only places (areas, or UI folders as
+    // "ui/<folder>") that may include it or name that class in their code: the composition root,
+    // which only the shell sees.
+    struct Root
+    {
+        QString className;
+        QSet<QString> places;
+    };
+    QHash<QString, Root> roots;
 };
 
 struct IncludeViolation
@@ -30,11 +39,13 @@ struct IncludeViolation
 };
 
 // Reads the area table of the architecture document ("| area | ... | may include |"), its
-// published headers ("| published header | read also by |") and the UI folders' levels
-// ("| UI level | folders | ... |"); nullopt without the area table.
+// published headers ("| published header | read also by |"), the UI folders' levels
+// ("| UI level | folders | ... |") and the roots ("| root header | class | seen only by |");
+// nullopt without the area table.
 std::optional<IncludeRules> readIncludeRules(const QString &markdown);
 
 // Every quoted include under srcRoot that the rules do not allow, in file and line order: an
 // area includes its own files, those of the areas below it and the headers published to it,
-// nothing else; within src/ui a folder includes only its own files and lower levels' folders.
+// nothing else; within src/ui a folder includes only its own files and lower levels' folders; a
+// root's header is included, and its class named in code, only in the places listed for it.
 QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeRules &rules);

@@ -56,6 +56,19 @@ TEST(IncludeRulesTest, TheSourceTreeFollowsTheDocumentedDirection)
     EXPECT_TRUE(violations.isEmpty()) << describe(violations);
 }
 
+// The composition root stays with the shell: the tree test above holds every file to the row.
+TEST(IncludeRulesTest, TheCompositionRootIsSeenOnlyByTheShell)
+{
+    const auto rules = documentedRules();
+    ASSERT_TRUE(rules);
+    const auto root = rules->roots.constFind(QStringLiteral("app/app_context.h"));
+    ASSERT_NE(root, rules->roots.cend()) << "docs/ARCHITECTURE.md lacks the root's row";
+    EXPECT_EQ(root->className, QStringLiteral("AppContext"));
+    EXPECT_EQ(root->places,
+              (QSet<QString> {QStringLiteral("app"), QStringLiteral("program"),
+                              QStringLiteral("ui/shell")}));
+}
+
 TEST(IncludeRulesTest, EveryAreaFolderIsInTheTable)
 {
     const auto rules = documentedRules();
@@ -258,6 +271,53 @@ INSTANTIATE_TEST_SUITE_P(
                        "UI folder stray is not in the table"}),
     [](const testing::TestParamInfo<UIIncludeCase> &info) { return info.param.name; });
 
+// The same UI beside a root in the low area, which only that area and the shell may see.
+class RootCaseTest : public UIIncludeCaseTest
+{
+protected:
+    void SetUp() override
+    {
+        UIIncludeCaseTest::SetUp();
+        rules.roots
+            = {{QStringLiteral("low/root.h"),
+                {QStringLiteral("Root"), {QStringLiteral("low"), QStringLiteral("ui/shell")}}}};
+        writeFile(dir.filePath(QStringLiteral("low/root.h")), "#pragma once\nclass Root {};\n");
+    }
+};
+
+TEST_P(RootCaseTest, IsSeenOnlyWhereItsRowSays)
+{
+    const UIIncludeCase &c = GetParam();
+    const auto violations = violationsOf(QString::fromUtf8(c.file), c.text);
+    if (QByteArray(c.reason).isEmpty()) {
+        EXPECT_TRUE(violations.isEmpty()) << describe(violations);
+        return;
+    }
+    ASSERT_EQ(violations.size(), 1) << describe(violations);
+    EXPECT_EQ(violations[0].file, QString::fromUtf8(c.file));
+    EXPECT_EQ(violations[0].reason, QString::fromUtf8(c.reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RootCaseTest,
+    testing::Values(
+        UIIncludeCase {"TheShellIncludesAndTakesIt", "ui/shell/app.cpp",
+                       "#include \"low/root.h\"\nvoid run(Root &root);\n", ""},
+        UIIncludeCase {"ItsOwnAreaIncludesItBeside", "low/b.cpp",
+                       "#include \"root.h\"\nRoot root;\n", ""},
+        UIIncludeCase {"AFeatureIncludesIt", "ui/rooms/board.cpp", "#include \"low/root.h\"\n",
+                       "ui/rooms may not see low/root.h (only low ui/shell)"},
+        UIIncludeCase {"AFeatureTakesItDeclaredAhead", "ui/rooms/board.h",
+                       "#pragma once\nvoid show(class Root &root);\n",
+                       "ui/rooms may not see Root (only low ui/shell)"},
+        UIIncludeCase {"TheAreasOwnFileIncludesIt", "ui/ui_logging.cpp",
+                       "#include \"low/root.h\"\n",
+                       "ui may not see low/root.h (only low ui/shell)"},
+        UIIncludeCase {"ItsNameInACommentOrAString", "ui/kit/controls.cpp",
+                       "// The Root is the shell's.\nauto name = \"Root\";\n", ""},
+        UIIncludeCase {"ALongerNameHoldingIt", "ui/kit/reach.cpp", "RootReaches reaches;\n", ""}),
+    [](const testing::TestParamInfo<UIIncludeCase> &info) { return info.param.name; });
+
 TEST_F(PlantedUIIncludeTest, AnUpwardIncludeNamesFileLineAndBothFolders)
 {
     const auto violations
@@ -290,6 +350,19 @@ TEST(IncludeRulesTableTest, ThePublishedHeadersAreReadFromTheirTable)
     ASSERT_TRUE(rules);
     EXPECT_EQ(rules->publishedTo.value(QStringLiteral("low/a.h")),
               (QSet<QString> {QStringLiteral("high"), QStringLiteral("side")}));
+}
+
+TEST(IncludeRulesTableTest, TheRootsAreReadWithTheirClassAndPlaces)
+{
+    const auto rules = readIncludeRules(
+        QStringLiteral("| area | folder | may include |\n|---|---|---|\n| low | `src/low` | — |\n\n"
+                       "| root header | class | seen only by |\n|---|---|---|\n"
+                       "| `low/root.h` | `Root` | low ui/shell |\n"));
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(rules->roots.contains(QStringLiteral("low/root.h")));
+    EXPECT_EQ(rules->roots.value(QStringLiteral("low/root.h")).className, QStringLiteral("Root"));
+    EXPECT_EQ(rules->roots.value(QStringLiteral("low/root.h")).places,
+              (QSet<QString> {QStringLiteral("low"), QStringLiteral("ui/shell")}));
 }
 
 TEST(IncludeRulesTableTest, AMissingTableReadsAsNone)

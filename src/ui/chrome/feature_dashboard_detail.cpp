@@ -1,24 +1,10 @@
 #include "feature_dashboard_detail.h"
 
-#include "api/session_controller.h"
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "app/workspace_realtime.h"
-#include "coordination/board/coordination_service.h"
 #include "detail_coordinator.h"
-#include "discussion/conversation_services.h"
 #include "graph_destination.h"
-#include "journal_destination.h"
 #include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
-#include "memory_home_destination.h"
-#include "object_detail_pane.h"
-#include "realtime/workspace_roster_store.h"
-#include "rooms/room_services.h"
-#include "teams/team_services.h"
 #include "ui/chrome/ui_context.h"
-#include "ui/coordination/coordination_view.h"
-#include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
 
@@ -58,66 +44,23 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
     return empty;
 }
 
-DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
+DestinationScreens DestinationScreens::standard(APIClient &api, MemoryNames names,
+                                                GraphScreenFactory graphScreen,
                                                 SearchScreenFactory searchScreen)
 {
     DestinationScreens screens;
-    // The journal over the program's shared stores; its actions open objects and rooms through
-    // the pane, and a first team through the router.
-    screens.add(AppDestination::Journal, [](DestinationContext &context, QWidget *parent) {
-        DetailCoordinator *coordinator = &context.coordinator;
-        DashboardRouter *router = &context.router;
-        RecipeStore *recipes = &context.app.teams().recipes;
-        return new JournalDestination(
-            context.app, context.ui, context.workspaceId,
-            JournalHomeActions {[coordinator](const QString &id) { coordinator->openObject(id); },
-                                [coordinator] { coordinator->startRoom(); },
-                                [coordinator](const QString &id) { coordinator->openRoom(id); },
-                                [coordinator] { coordinator->openRooms(); },
-                                [router, recipes] { router->manageActiveTeam(*recipes); }},
-            parent);
-    });
     screens.add(
         AppDestination::Graph,
-        [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+        [&api, names, graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
             QPointer<DetailCoordinator> coordinator = &context.coordinator;
             return new GraphContent(
-                context.ui.graphRoot(), context.app.signIn().api, context.workspaceId,
-                MemoryNames {context.app.conversations().namings, context.app.realtime().roster()},
-                graphScreen,
+                context.ui.graphRoot(), api, context.workspaceId, names, graphScreen,
                 [coordinator](const QString &id) {
                     if (coordinator)
                         coordinator->openObject(id);
                 },
                 parent);
         });
-    // The memory home over the program's client; its wide layout shows the object pane.
-    screens.add(AppDestination::Memory, [](DestinationContext &context, QWidget *parent) {
-        AppContext *app = &context.app;
-        DetailCoordinator *coordinator = &context.coordinator;
-        DashboardRouter *router = &context.router;
-        const ObjectPageServices *pages = &context.objectPages;
-        GraphRoot *graphRoot = &context.ui.graphRoot();
-        const QString workspaceId = context.workspaceId;
-        return new MemoryHomeDestination(
-            app->signIn().api, workspaceId,
-            MemoryHomeActions {
-                [coordinator](const QString &id) { coordinator->openObject(id); },
-                [coordinator](const QString &query) { coordinator->searchWorkspace(query); },
-                [app, router, pages, graphRoot, workspaceId](const QString &id, QWidget *parent) {
-                    return new ObjectDetailPane(id, workspaceId, *router, *app, *graphRoot,
-                                                app->rooms().nav, *pages, parent);
-                }},
-            MemoryNames {app->conversations().namings, app->realtime().roster()}, parent);
-    });
-    screens.add(AppDestination::Coordination, [](DestinationContext &context, QWidget *parent) {
-        DetailCoordinator *coordinator = &context.coordinator;
-        return makeCoordinationConsole(
-            context.app, context.ui.reportBugMenu(), context.workspaceId,
-            context.router.pendingTaskID,
-            [coordinator] { coordinator->clearRouterField(DashboardRouter::Field::PendingTaskID); },
-            parent);
-    });
     screens.add(AppDestination::Search,
                 [searchScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
                     QPointer<DetailCoordinator> coordinator = &context.coordinator;
@@ -196,23 +139,4 @@ void SearchDestination::consumePendingQuery()
     m_router.pendingSearchQuery.reset();
     m_model->setQuery(query);
     m_model->searchNow();
-}
-
-QWidget *makeCoordinationConsole(AppContext &app, ReportBugMenu &reports,
-                                 const QString &workspaceId, std::optional<QString> pendingTaskId,
-                                 std::function<void()> onConsumePendingTask, QWidget *parent)
-{
-    AppContext *context = &app;
-    const AuthState &auth = app.signIn().session.state();
-    const std::optional<QString> userId
-        = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
-    WorkspaceRosterStore &roster = app.realtime().roster();
-    auto makeModel = [context, workspaceId, &roster] {
-        return std::make_unique<CoordinationViewModel>(
-            std::make_shared<CoordinationService>(context->signIn().api), workspaceId,
-            [&roster] { return roster.agents(); }, context->clock(), context->sleeper());
-    };
-    return new CoordinationDestination(makeModel, std::move(pendingTaskId),
-                                       std::move(onConsumePendingTask), userId, roster,
-                                       app.sleeper(), reports, parent);
 }

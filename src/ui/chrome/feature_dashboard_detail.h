@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/app_destination.h"
+#include "ui/memory/memory_names.h"
 #include "ui/memory/object_page_services.h"
 
 #include <QHash>
@@ -10,10 +11,9 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
+class APIClient;
 class DashboardRouter;
 class DetailCoordinator;
-class ReportBugMenu;
 class SearchModeling;
 
 // The Search destination's model and the screen shown over it (owned by the destination and
@@ -27,11 +27,10 @@ struct GraphScreen;
 class TeamDeployment;
 class UIContext;
 
-// What a destination's screen is built with: the services, the router, the pane's decisions and
-// the workspace it shows.
+// What a destination's screen is built with: the windows' shared instances, the router, the
+// pane's decisions and the workspace it shows; the program's services are its factory's own.
 struct DestinationContext
 {
-    AppContext &app;
     UIContext &ui;
     DashboardRouter &router;
     DetailCoordinator &coordinator;
@@ -55,9 +54,9 @@ public:
     // The registered screen, or the empty state of a screen not in this build.
     QWidget *build(AppDestination destination, DestinationContext &context, QWidget *parent) const;
 
-    // The table the program starts from: the memory home, the coordination console, the graph
-    // (its centre, header and the screen `graphScreen` builds) and Search (the screen
-    // `searchScreen` builds).
+    // The table the program starts from: the graph (its centre and header over `api` and
+    // `names`, and the screen `graphScreen` builds) and Search (the screen `searchScreen`
+    // builds).
     using GraphScreenFactory = std::function<GraphScreen(
         const QString &workspaceId, const QString &id, const QString &title,
         const QString &typeSlug, std::function<void(const QString &)> onOpenObject)>;
@@ -65,7 +64,8 @@ public:
     // field focus whenever the coordinator's focus counter changes.
     using SearchScreenFactory = std::function<SearchScreen(
         std::function<void(const QString &)> onOpenObject, DetailCoordinator &coordinator)>;
-    static DestinationScreens standard(GraphScreenFactory graphScreen,
+    static DestinationScreens standard(APIClient &api, MemoryNames names,
+                                       GraphScreenFactory graphScreen,
                                        SearchScreenFactory searchScreen);
 
 private:
@@ -122,9 +122,3 @@ class TWEmptyState;
 // The kit's empty state for a part whose screen is not built yet.
 TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, const QString &message,
                           const QString &objectName, QWidget *parent);
-
-// The coordination console over a new board model for the workspace.
-QWidget *makeCoordinationConsole(AppContext &app, ReportBugMenu &reports,
-                                 const QString &workspaceId, std::optional<QString> pendingTaskId,
-                                 std::function<void()> onConsumePendingTask,
-                                 QWidget *parent = nullptr);

@@ -1,15 +1,8 @@
 #include "journal_destination.h"
 
-#include "agents/live_state/live_state_services.h"
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "app/workspace_realtime.h"
-#include "discussion/conversation_services.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/journal/journal_home_view_model.h"
-#include "teams/team_services.h"
-#include "ui/chrome/ui_context.h"
 
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -34,18 +27,14 @@ JournalHomeViewModel::RosterAgentIDs rosterAgentIDs(WorkspaceRosterStore &roster
 
 } // namespace
 
-JournalDestination::JournalDestination(AppContext &app, UIContext &ui, QString workspaceId,
-                                       JournalHomeActions actions, QWidget *parent)
+JournalDestination::JournalDestination(APIClient &api, JournalHomeServices services,
+                                       QString workspaceId, JournalHomeActions actions,
+                                       QWidget *parent)
     : QWidget(parent)
-    , m_model(new JournalHomeViewModel(app.signIn().api, std::move(workspaceId), app.clock(),
-                                       QTimeZone::systemTimeZone(),
-                                       rosterAgentIDs(app.realtime().roster()), this))
-    , m_view(new JournalHomeView(*m_model,
-                                 {app.liveState().working, app.liveState().activity,
-                                  app.realtime().roster(), app.conversations().namings,
-                                  app.teams().recipes, ui.firstRunOverlays(), ui.journalPreviews(),
-                                  ui.shimmer(), ui.helpLinks(), app.clock()},
-                                 std::move(actions), this))
+    , m_model(new JournalHomeViewModel(api, std::move(workspaceId), services.clock,
+                                       QTimeZone::systemTimeZone(), rosterAgentIDs(services.roster),
+                                       this))
+    , m_view(new JournalHomeView(*m_model, services, std::move(actions), this))
 {
     setObjectName(QStringLiteral("destination.journal"));
     auto *layout = new QVBoxLayout(this);

@@ -5,18 +5,17 @@
 #include <QString>
 #include <QWidget>
 
-class AppContext;
+class APIClient;
 class JournalHomeViewModel;
-class UIContext;
 
-// The Journal destination: one journal model for the workspace, kept as long as the
-// destination lives, and its screen over the program's shared stores; where its actions lead is
-// the chrome's.
+// The Journal destination: one journal model for the workspace over `api` (its roster and clock
+// those of `services`), kept as long as the destination lives, and its screen over the shared
+// stores of `services`; where its actions lead is the chrome's.
 class JournalDestination final : public QWidget
 {
     Q_OBJECT
 public:
-    JournalDestination(AppContext &app, UIContext &ui, QString workspaceId,
+    JournalDestination(APIClient &api, JournalHomeServices services, QString workspaceId,
                        JournalHomeActions actions, QWidget *parent = nullptr);
     ~JournalDestination() override;
 

@@ -1,73 +1,47 @@
 #include "navigation_chrome.h"
-#include "memory/memory_services.h"
 
-#include "agents/live_state/live_state_services.h"
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "app/loading_counts_cache.h"
-#include "app/shell_services.h"
-#include "app/workspace_realtime.h"
 #include "collections_destination.h"
 #include "detail_coordinator.h"
-#include "discussion/conversation_services.h"
 #include "dizuri_sidebar.h"
-#include "hosting/hosting_services.h"
-#include "object_detail_pane.h"
-#include "realtime/workspace_roster_store.h"
-#include "rooms/room_services.h"
-#include "teams/team_services.h"
+#include "hosting/hosted_projects_store.h"
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/empty_states.h"
-#include "ui/memory/memory_names.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/teams/team_deployment.h"
 #include "usage/agent_usage_registry.h"
-#include "usage/plan_limits.h"
-#include "usage/usage_services.h"
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
-NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
-                                   const ObjectPageServices &objectPages)
-    : m_app(app)
+NavigationChrome::NavigationChrome(Services services, UIContext &ui, DestinationScreens screens)
+    : m_services(std::move(services))
     , m_ui(ui)
     , m_screens(std::move(screens))
-    , m_objectPages(objectPages)
 { }
 
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 {
-    AppContext *app = &m_app;
-    SidebarModel::Stores stores {
-        .router = router,
-        .roomsNav = app->rooms().nav,
-        .working = app->liveState().working,
-        .roster = app->realtime().roster(),
-        .boardIndex = app->rooms().boardIndex,
-        .now = [app] { return app->clock().now(); },
-        .cachedRoomCount =
-            [app] {
-                return app->shell().loadingCounts.count(LoadingCountsCache::Kind::Rooms,
-                                                        std::nullopt);
-            },
-        // The Published row comes and goes with hosting's offer.
-        .hostingAvailable = [app] { return app->hosting().store.available(); },
-        .planLimitWarning =
-            [app] {
-                return PlanLimits::planLimitWarning(app->usage().probe.onlineAgents(),
-                                                    app->usage().planLimits);
-            }};
-    auto *row = new FinishSetupRow(true, app->notificationHub());
+    const Services &services = m_services;
+    HostedProjectsStore *hosting = &services.hosting;
+    SidebarModel::Stores stores {.router = router,
+                                 .roomsNav = services.roomsNav,
+                                 .working = services.working,
+                                 .roster = services.roster,
+                                 .boardIndex = services.boardIndex,
+                                 .now = services.now,
+                                 .cachedRoomCount = services.cachedRoomCount,
+                                 // The Published row comes and goes with hosting's offer.
+                                 .hostingAvailable = [hosting] { return hosting->available(); },
+                                 .planLimitWarning = services.planLimitWarning};
+    auto *row = new FinishSetupRow(true, services.notifications);
     auto *model = new SidebarModel(stores);
-    QObject::connect(&app->hosting().store, &HostedProjectsStore::availableChanged, model,
+    QObject::connect(hosting, &HostedProjectsStore::availableChanged, model,
                      &SidebarModel::changed);
-    QObject::connect(&app->usage().planLimits, &PlanLimitRegistry::changed, model,
+    QObject::connect(&services.planLimits, &PlanLimitRegistry::changed, model,
                      &SidebarModel::changed);
-    auto *sidebar
-        = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
-                              app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);
+    auto *sidebar = new TWDizuriSidebar(*model, services.roomsNav, services.recipes,
+                                        services.artifactMilestone, m_ui.shimmer(), row, parent);
     model->setParent(sidebar);
     sidebar->setReportBugMenu(m_ui.reportBugMenu());
     StartupMarks *marks = &m_ui.startupMarks();
@@ -79,16 +53,16 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString &workspaceId,
                                       DashboardRouter &router, QWidget *parent)
 {
-    auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
-                                              m_app.notificationHub(), workspaceId);
+    auto *coordinator = new DetailCoordinator(router, m_services.roomsNav, m_services.api,
+                                              m_services.notifications, workspaceId);
     TeamDeployment *deployment
         = destination == AppDestination::Team || destination == AppDestination::Work
-        ? makeProgramTeamDeployment(m_app, router)
+        ? m_services.makeTeamDeployment(router)
         : nullptr;
     auto *detail
         = new FeatureDashboardDetail(destination,
-                                     DestinationContext {m_app, m_ui, router, *coordinator,
-                                                         workspaceId, m_objectPages, deployment},
+                                     DestinationContext {m_ui, router, *coordinator, workspaceId,
+                                                         m_services.objectPane.pages, deployment},
                                      m_screens, parent);
     coordinator->setParent(detail);
     if (deployment)
@@ -100,9 +74,8 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
                                           DashboardRouter &router, QWidget *parent)
 {
     if (route.kind == DashboardRoute::Kind::ObjectDetail)
-        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
-                                    m_app.rooms().nav, m_objectPages, parent);
-    return new CollectionPage(
-        route.id, m_app.memory().collections, router, m_app.clock(), m_ui.shimmer(),
-        MemoryNames {m_app.conversations().namings, m_app.realtime().roster()}, parent);
+        return new ObjectDetailPane(route.id, workspaceId, router, m_services.objectPane, parent);
+    const ObjectPageServices &pages = m_services.objectPane.pages;
+    return new CollectionPage(route.id, m_services.collections, router, pages.clock, m_ui.shimmer(),
+                              pages.names, parent);
 }

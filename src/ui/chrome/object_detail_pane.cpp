@@ -1,11 +1,7 @@
 #include "object_detail_pane.h"
 
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "discussion/conversation_services.h"
 #include "feature_dashboard_detail.h"
 #include "memory/artifacts/object_artifact.h"
-#include "memory/object_detail_view_model.h"
 #include "rooms/rooms_nav.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/graph_root.h"
@@ -19,16 +15,12 @@
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                                   AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
-                                   const ObjectPageServices &pages, QWidget *parent)
+                                   Services services, QWidget *parent)
     : QWidget(parent)
     , m_objectId(std::move(objectId))
     , m_workspaceId(std::move(workspaceId))
     , m_router(router)
-    , m_app(app)
-    , m_graphRoot(graphRoot)
-    , m_roomsNav(roomsNav)
-    , m_pages(pages)
+    , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("objectPane"));
     auto *row = new QHBoxLayout(this);
@@ -36,8 +28,8 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
     row->setSpacing(0);
 
     // A pick in the rail opens that file here.
-    m_rail = m_pages.files.makeFilesRail(
-        ArtifactRailInputs {m_app.signIn().api, m_workspaceId, m_objectId,
+    m_rail = m_services.pages.files.makeFilesRail(
+        ArtifactRailInputs {m_services.api, m_workspaceId, m_objectId,
                             [this](const QString &id) { selectObject(id); }},
         this);
     connect(this, &ObjectDetailPane::objectChanged, m_rail, &ArtifactFilesRail::setSelectedID);
@@ -63,19 +55,11 @@ void ObjectDetailPane::showObject()
 {
     delete m_detail;
     delete m_model;
-    ConversationServices &conversations = m_app.conversations();
-    m_model = new ObjectDetailViewModel(
-        m_app.signIn().api, m_workspaceId, m_objectId,
-        ObjectDetailViewModel::Neighbours {
-            [&conversations](QString workspaceId, QString objectId) {
-                return conversations.discussions.artifactContent(std::move(workspaceId),
-                                                                 std::move(objectId));
-            },
-            [&conversations](const QStringList &ids) { conversations.namings.prefetch(ids); }},
-        this);
+    m_model = new ObjectDetailViewModel(m_services.api, m_workspaceId, m_objectId,
+                                        m_services.neighbours, this);
     ObjectDetailViewModel *model = m_model;
     m_detail = new ObjectDetailView(
-        *m_model, m_pages,
+        *m_model, m_services.pages,
         ObjectDetailView::Actions {
             [this](const QString &id) { openRelated(id); },
             [this, model](const QString &id) {
@@ -107,13 +91,13 @@ void ObjectDetailPane::openRelated(const QString &objectId)
 void ObjectDetailPane::viewGraph(const QString &objectId, const std::optional<QString> &loadedTitle,
                                  const std::optional<QString> &loadedType)
 {
-    m_graphRoot.setSelection(GraphRootSelection {objectId, loadedTitle.value_or(QString()),
-                                                 loadedType.value_or(QString())});
+    m_services.graphRoot.setSelection(GraphRootSelection {objectId, loadedTitle.value_or(QString()),
+                                                          loadedType.value_or(QString())});
     m_router.select(AppDestination::Graph);
 }
 
 void ObjectDetailPane::openRoom(const QString &roomId)
 {
-    m_roomsNav.setSelection(RoomSelection::room(roomId));
+    m_services.roomsNav.setSelection(RoomSelection::room(roomId));
     m_router.select(AppDestination::Work);
 }

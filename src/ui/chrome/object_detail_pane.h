@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory/object_detail_view_model.h"
 #include "ui/memory/object_page_services.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class AppContext;
+class APIClient;
 class GraphRoot;
 class DashboardRouter;
 class ArtifactFilesRail;
@@ -25,9 +26,20 @@ class ObjectDetailPane final : public QWidget
 {
     Q_OBJECT
 public:
+    // What a pane is built over: the client its models read through, what the object's page
+    // asks of the discussions (an artifact's content, the names of what it links), the graph's
+    // centre and the Rooms navigation it opens into, and the object pages' own services.
+    struct Services
+    {
+        APIClient &api;
+        ObjectDetailViewModel::Neighbours neighbours;
+        GraphRoot &graphRoot;
+        RoomsNav &roomsNav;
+        const ObjectPageServices &pages;
+    };
+
     ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                     AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
-                     const ObjectPageServices &pages, QWidget *parent = nullptr);
+                     Services services, QWidget *parent = nullptr);
 
     const QString &objectId() const { return m_objectId; }
     const QString &workspaceId() const { return m_workspaceId; }
@@ -54,10 +66,7 @@ private:
     QString m_objectId;
     QString m_workspaceId;
     DashboardRouter &m_router;
-    AppContext &m_app;
-    GraphRoot &m_graphRoot;
-    RoomsNav &m_roomsNav;
-    const ObjectPageServices &m_pages;
+    Services m_services;
     ObjectDetailViewModel *m_model = nullptr;
     ObjectDetailView *m_detail = nullptr;
     ArtifactFilesRail *m_rail = nullptr;

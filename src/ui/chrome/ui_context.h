@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/hook.h"
+#include "teams/suggest/persona_suggest_service.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
 #include "ui/chrome/startup_marks.h"
@@ -32,9 +33,15 @@
 
 #include <memory>
 
-class AppContext;
+class APIClient;
+class BugReportBuffer;
+class DefectPublisher;
 class HelpWindowOpening;
 class PersonaReading;
+class SharedHelpCorpus;
+class ShellNotificationHub;
+class TaskEventNotifier;
+class UserDefaults;
 
 // The windowing half of the composition root: the window kit and the shared instances screens
 // ask for, made once over the application-wide services (they need Widgets, which the services'
@@ -45,9 +52,31 @@ class PersonaReading;
 class UIContext final
 {
 public:
+    // The application-wide services the shared instances are made over.
+    struct Services
+    {
+        UserDefaults &defaults;
+        const TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        // The persona store the windows' avatars and the room footers' authors read.
+        const PersonaReading &recipes;
+        const SharedHelpCorpus &helpCorpus;
+        // The bug reports the menu item files and the footers claim.
+        BugReportBuffer &bugReports;
+        ShellNotificationHub &notifications;
+        // Room setup's sheets and the recent files: the client, the selected workspace, and the
+        // board's task events the sheets follow.
+        APIClient &api;
+        Required<std::optional<QString>()> selectedWorkspaceId;
+        TaskEventNotifier &taskEvents;
+        DefectPublisher &defectPublisher;
+        // What the add-agent wizard's purpose suggestion runs on, read as it suggests.
+        Required<PersonaSuggestService::Around()> purposeSuggestion;
+    };
+
     // Help links open their windows through `helpWindows`; "Report this as a bug" brings the
     // application to the front through `activate`.
-    UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows,
+    UIContext(QApplication &app, Services services, HelpWindowOpening &helpWindows,
               Required<void()> activate);
 
     Theme &theme() { return m_kit.theme(); }

@@ -1,5 +1,8 @@
 #include "agents_pane_screens.h"
 
+#include "rooms_screens.h"
+#include "team_screens.h"
+
 #include "agents/providers/embedded_provider.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
@@ -12,7 +15,6 @@
 #include "ui/chrome/ui_context.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/dashboard_router.h"
-#include "ui/rooms/lobby/models/room_casting_wiring.h"
 #include "ui/rooms/lobby/models/room_team_casting.h"
 #include "ui/settings/settings_primitives.h"
 #include "ui/settings/settings_view.h"

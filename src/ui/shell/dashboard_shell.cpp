@@ -27,6 +27,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "first_run_gate.h"
+#include "first_run_screens.h"
 #include "foundation/system_name.h"
 #include "foundation/user_defaults.h"
 #include "memory/memory_services.h"
@@ -423,10 +424,9 @@ void DashboardShell::composePrompts()
 
 void DashboardShell::composeFirstRunCards()
 {
-    m_firstRunCards = new FirstRunCardsOverlay(
-        {m_services.context, m_services.router, m_services.ui.firstRunOverlays(),
-         m_services.ui.helpLinks(), *m_finishSetup, m_services.participants.revealConsole},
-        m_window->detailStack());
+    m_firstRunCards
+        = makeFirstRunCards(m_services.context, m_services.ui, m_services.router, *m_finishSetup,
+                            m_services.participants.revealConsole, m_window->detailStack());
 }
 
 void DashboardShell::composeDock()

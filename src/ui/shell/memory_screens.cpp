@@ -1,21 +1,34 @@
 #include "memory_screens.h"
 
+#include "navigation_screens.h"
+
 #include "memory/memory_services.h"
 #include "ui/chrome/ui_context.h"
 
+#include "agents/live_state/live_state_services.h"
+#include "api/session_controller.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/workspace_realtime.h"
+#include "coordination/board/coordination_service.h"
 #include "discussion/conversation_services.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/search/search_view_model.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "teams/team_services.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
+#include "ui/chrome/journal_destination.h"
+#include "ui/chrome/memory_home_destination.h"
+#include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
+#include "ui/coordination/coordination_view.h"
+#include "ui/coordination/models/coordination_view_model.h"
+#include "ui/kit/dashboard_router.h"
 #include "ui/memory/graph/graph_view.h"
 #include "ui/memory/memory_home_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
@@ -88,12 +101,93 @@ DestinationScreens::SearchScreenFactory searchScreen(AppContext &context)
     };
 }
 
+// The coordination console over a new board model for the workspace.
+QWidget *makeCoordinationConsole(AppContext &app, ReportBugMenu &reports,
+                                 const QString &workspaceId, std::optional<QString> pendingTaskId,
+                                 std::function<void()> onConsumePendingTask, QWidget *parent)
+{
+    AppContext *context = &app;
+    const AuthState &auth = app.signIn().session.state();
+    const std::optional<QString> userId
+        = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
+    WorkspaceRosterStore &roster = app.realtime().roster();
+    auto makeModel = [context, workspaceId, &roster] {
+        return std::make_unique<CoordinationViewModel>(
+            std::make_shared<CoordinationService>(context->signIn().api), workspaceId,
+            [&roster] { return roster.agents(); }, context->clock(), context->sleeper());
+    };
+    return new CoordinationDestination(makeModel, std::move(pendingTaskId),
+                                       std::move(onConsumePendingTask), userId, roster,
+                                       app.sleeper(), reports, parent);
+}
+
 } // namespace
 
 DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui)
 {
-    DestinationScreens screens
-        = DestinationScreens::standard(graphScreen(context), searchScreen(context));
+    return makeMemoryScreens(context, ui, graphScreen(context), searchScreen(context));
+}
+
+DestinationScreens makeMemoryScreens(AppContext &context, UIContext &ui,
+                                     DestinationScreens::GraphScreenFactory graph,
+                                     DestinationScreens::SearchScreenFactory search)
+{
+    const MemoryNames names {context.conversations().namings, context.realtime().roster()};
+    DestinationScreens screens = DestinationScreens::standard(context.signIn().api, names,
+                                                              std::move(graph), std::move(search));
+    // The journal over the program's shared stores; its actions open objects and rooms through
+    // the pane, and a first team through the router.
+    screens.add(AppDestination::Journal,
+                [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    DetailCoordinator *coordinator = &destination.coordinator;
+                    DashboardRouter *router = &destination.router;
+                    RecipeStore *recipes = &context.teams().recipes;
+                    return new JournalDestination(
+                        context.signIn().api,
+                        JournalHomeServices {
+                            context.liveState().working, context.liveState().activity,
+                            context.realtime().roster(), context.conversations().namings,
+                            context.teams().recipes, ui.firstRunOverlays(), ui.journalPreviews(),
+                            ui.shimmer(), ui.helpLinks(), context.clock()},
+                        destination.workspaceId,
+                        JournalHomeActions {
+                            [coordinator](const QString &id) { coordinator->openObject(id); },
+                            [coordinator] { coordinator->startRoom(); },
+                            [coordinator](const QString &id) { coordinator->openRoom(id); },
+                            [coordinator] { coordinator->openRooms(); },
+                            [router, recipes] { router->manageActiveTeam(*recipes); }},
+                        parent);
+                });
+    // The memory home over the program's client; its wide layout shows the object pane.
+    screens.add(
+        AppDestination::Memory,
+        [&context, &ui, names](DestinationContext &destination, QWidget *parent) -> QWidget * {
+            DetailCoordinator *coordinator = &destination.coordinator;
+            DashboardRouter *router = &destination.router;
+            const QString workspaceId = destination.workspaceId;
+            const ObjectDetailPane::Services pane
+                = objectPaneServices(context, ui, destination.objectPages);
+            return new MemoryHomeDestination(
+                context.signIn().api, workspaceId,
+                MemoryHomeActions {
+                    [coordinator](const QString &id) { coordinator->openObject(id); },
+                    [coordinator](const QString &query) { coordinator->searchWorkspace(query); },
+                    [router, pane, workspaceId](const QString &id, QWidget *parent) {
+                        return new ObjectDetailPane(id, workspaceId, *router, pane, parent);
+                    }},
+                names, parent);
+        });
+    screens.add(AppDestination::Coordination,
+                [&context, &ui](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    DetailCoordinator *coordinator = &destination.coordinator;
+                    return makeCoordinationConsole(
+                        context, ui.reportBugMenu(), destination.workspaceId,
+                        destination.router.pendingTaskID,
+                        [coordinator] {
+                            coordinator->clearRouterField(DashboardRouter::Field::PendingTaskID);
+                        },
+                        parent);
+                });
     screens.add(AppDestination::Marrowql,
                 [&context](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     return new MarrowQLDestination(context.signIn().api, context.defaults(),

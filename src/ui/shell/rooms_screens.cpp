@@ -29,7 +29,6 @@
 #include "ui/rooms/interior/board_tokens_caption.h"
 #include "ui/rooms/interior/clear_board_sheet.h"
 #include "ui/rooms/interior/models/open_room.h"
-#include "ui/rooms/interior/models/program_board_resuming.h"
 #include "ui/rooms/interior/models/room_board_hooks.h"
 #include "ui/rooms/interior/models/room_card_actions.h"
 #include "ui/rooms/interior/models/room_lane_rule_executor.h"
@@ -41,10 +40,10 @@
 #include "ui/rooms/interior/room_interior_view.h"
 #include "ui/rooms/interior/room_team_change_card.h"
 #include "ui/rooms/lane_rules/room_lane_rules_menu.h"
-#include "ui/rooms/lobby/models/room_casting_wiring.h"
 #include "ui/rooms/lobby/models/room_creation.h"
 #include "ui/rooms/lobby/models/room_team_casting.h"
 #include "ui/rooms/lobby/rooms_shell_view.h"
+#include "ui/rooms/ports/room_board_resuming.h"
 #include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/typed_confirm_sheet.h"
@@ -53,11 +52,44 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
 namespace {
+
+// Lifting a board's hold in the program: the selected workspace's delivery service retries what
+// it held, and the interrupted-room use case asks the room's question.
+class ProgramBoardResuming final : public RoomBoardResuming
+{
+public:
+    explicit ProgramBoardResuming(AppContext &context)
+        : m_context(context)
+    { }
+
+    void retryHeldDeliveries() override
+    {
+        // Held weakly: a workspace switch in between stops and drops the service.
+        QPointer<AgentDeliveryService> delivery = m_context.deliveryService();
+        if (!delivery)
+            return;
+        QTimer::singleShot(0, delivery, [delivery] {
+            if (delivery)
+                delivery->resumeHeldDeliveries();
+        });
+    }
+
+    void askResumeInterrupted(const QString &coordinatorID, const QString &scopeID,
+                              const QString &roomID, const QString &roomTitle) override
+    {
+        m_context.useCases().interruptedRoom.continueRoom(coordinatorID, scopeID, roomID,
+                                                          roomTitle);
+    }
+
+private:
+    AppContext &m_context;
+};
 
 // What one open room runs besides its own parts: the rule context, the lane-rule executor, the
 // timed tasks, the board hooks, the card actions, the Steps sync and the lane headers' rule menus,
@@ -266,6 +298,24 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
 }
 
 } // namespace
+
+RoomTeamCasting *makeRoomTeamCasting(AppContext &app, TeamDeployment &deployment, QObject *parent)
+{
+    AppContext *context = &app;
+    RoomTeamCasting::Services services {
+        .deployment = deployment,
+        .coordinators = app.rooms().coordinatorOverrides,
+        .readiness = [context] { return context->terminals().cliReadiness.readiness(); },
+        .askKickoff
+        = [context](QString coordinator, QString roomID, QString question) -> QCoro::Task<bool> {
+            QPointer<AgentDeliveryService> delivery = context->deliveryService();
+            if (!delivery)
+                co_return false;
+            const bool asked = co_await delivery->askKickoff(coordinator, roomID, roomID, question);
+            co_return asked;
+        }};
+    return new RoomTeamCasting(std::move(services), parent);
+}
 
 QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
                         DestinationContext &destination, QWidget *parent)

@@ -4,10 +4,18 @@
 
 class AppContext;
 class DestinationScreens;
+class QObject;
 class QWidget;
+class RoomTeamCasting;
+class TeamDeployment;
 class UIContext;
 struct ConversationFeedShared;
 struct DestinationContext;
+
+// The program's casting for a rooms shell: the deployment pieces of the detail pane, the rooms'
+// coordinator overrides, this computer's coding tools' readiness, and the kickoff ask of the
+// selected workspace's delivery (none asked while no delivery runs). Owned by `parent`.
+RoomTeamCasting *makeRoomTeamCasting(AppContext &app, TeamDeployment &deployment, QObject *parent);
 
 // The Rooms destination of the pane's workspace: the shell over the selected workspace's rooms
 // model and the program's navigation, teams, overrides, roster, live-state registries and

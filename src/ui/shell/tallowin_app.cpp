@@ -56,6 +56,7 @@
 #include "lobby_window.h"
 #include "memory_screens.h"
 #include "models/workspace_list_model.h"
+#include "navigation_screens.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -164,6 +165,37 @@ void markMoment(AppContext &context)
     context.shell().toasts.show(QStringLiteral("Marked. A debugger link will show this moment."));
 }
 
+// What the windows' shared instances are made over.
+UIContext::Services uiServices(AppContext &context)
+{
+    AppContext *app = &context;
+    return {.defaults = context.defaults(),
+            .clock = context.clock(),
+            .sleeper = context.sleeper(),
+            .recipes = context.teams().recipes,
+            .helpCorpus = context.diagnostics().helpCorpus,
+            .bugReports = context.diagnostics().bugReports,
+            .notifications = context.notificationHub(),
+            .api = context.signIn().api,
+            .selectedWorkspaceId = [app] { return app->selectedWorkspaceId(); },
+            .taskEvents = context.coordination().taskEvents,
+            .defectPublisher = context.diagnostics().defectPublisher,
+            .purposeSuggestion =
+                [app] {
+                    return PersonaSuggestService::Around {
+                        app->terminals().cliReadiness,
+                        app->teams().catalog,
+                        app->teams().recipes,
+                        app->terminals().cliInvoke,
+                        app->coordination().telemetry,
+                        [app](QString model, QList<InferenceChatMessage> messages) {
+                            return app->agentControl().localModel.reply(
+                                std::move(model), std::move(messages), std::nullopt, {});
+                        },
+                        AgentControlServices::defaultLocalModel(app->defaults())};
+                }};
+}
+
 } // namespace
 
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
@@ -177,7 +209,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The windows' shared kit instances, over the services they take.
     // "Report this as a bug" brings the dashboard to the front before it asks.
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                       *m_context, *this, [this] { activate(); });
+                                       uiServices(*m_context), *this, [this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::Journal);
     // What a conversation mentions is named as the memory screens name it.
     MemoryNames {m_context->conversations().namings, m_context->realtime().roster()}
@@ -198,8 +230,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     addUsageScreens(screens, *m_context, *m_ui);
     addHostingScreens(screens, *m_context, *m_ui);
     addSettingsScreens(screens, *m_context, *m_ui, settingsHooks());
-    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens),
-                                                  *m_files.objectPages);
+    m_chrome = makeNavigationChrome(*m_context, *m_ui, std::move(screens), *m_files.objectPages);
     composeDelegate();
     composeTray();
     composeCommands();

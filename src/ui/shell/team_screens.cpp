@@ -4,11 +4,16 @@
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
+#include "tallowin_kit/coordination_contract.h"
 #include "teams/team_services.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -21,10 +26,70 @@
 #include "ui/teams/home/teams_home_view.h"
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_page_controller.h"
-#include "ui/teams/recommend/team_recommend_program.h"
+#include "ui/teams/team_deployment.h"
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
+
+TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router)
+{
+    AppContext *context = &app;
+    TeamDeployment::Services services {
+        .router = router,
+        .recipes = app.teams().recipes,
+        .casting = app.teams().casting,
+        .api = app.signIn().api,
+        .rosterAgentIds =
+            [context] {
+                QStringList ids;
+                for (const DiscussionAgent &agent : context->realtime().roster().agents())
+                    ids.append(agent.agentId);
+                return ids;
+            },
+        .refreshRoster = [context] { return context->realtime().roster().refresh(true); },
+        .syncWorkspaceObjects =
+            [context](QString workspaceId) {
+                return context->syncWorkspaceObjects(std::move(workspaceId));
+            },
+        // A room the deploy opens says it in its banner; otherwise a toast does.
+        .notice =
+            [context](const QString &text, const std::optional<QString> &room) {
+                WorkPackagesViewModel *rooms = context->rooms().workPackages();
+                if (room && rooms)
+                    rooms->setError(text);
+                else
+                    context->shell().toasts.show(text);
+            },
+        .workspaceRunsManagedCoordinator =
+            [context] {
+                const QList<DiscussionAgent> agents = context->realtime().roster().agents();
+                return std::any_of(agents.cbegin(), agents.cend(),
+                                   [](const DiscussionAgent &agent) {
+                                       return agent.kind
+                                           && TallowinKit::CoordinationContract::isServerHostedKind(
+                                                  agent.kind->trimmed().toLower());
+                                   });
+            },
+        .announceJoined =
+            [context](const QStringList &agentIds) {
+                if (AgentDeliveryService *delivery = context->deliveryService())
+                    delivery->announceInTheirRooms(agentIds);
+            }};
+    return new TeamDeployment(std::move(services));
+}
+
+TeamRecommendService::Around programRecommendAround(AppContext &context)
+{
+    return TeamRecommendService::Around {
+        context.terminals().cliReadiness,
+        context.teams().catalog,
+        context.teams().recipes,
+        context.terminals().cliInvoke,
+        context.coordination().telemetry,
+        context.agentControl().localModel,
+        AgentControlServices::defaultLocalModel(context.defaults()),
+        context.teams().managedCoordinatorName};
+}
 
 TeamsHomeController::Handlers teamsHomeHandlers(RecipeStore &recipes,
                                                 const CLIReadinessStore &readiness,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "teams/recommend/team_recommend_service.h"
 #include "ui/teams/home/teams_home_controller.h"
 
 #include <QPointer>
@@ -14,8 +15,19 @@ class DetailCoordinator;
 class QWidget;
 class CLIReadinessStore;
 class RecipeStore;
+class TeamDeployment;
 class UIContext;
 struct DestinationContext;
+
+// The program's deployment for a detail pane: its roster's agent ids and forced refresh, the
+// workspace's object sync, the rooms' banner or a toast for its notice, and the delivery's
+// announcement of joined agents. Owned by the caller.
+TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router);
+
+// What a recommendation turn runs on in the program: the tools' readiness and catalog, the
+// persona store, the login-shell invoker, the dispatch log, the on-device model with its
+// default model, and the managed coordinator's live name.
+TeamRecommendService::Around programRecommendAround(AppContext &context);
 
 // The teams home's six requests as the detail pane answers them: team creation in the persona
 // store (led by the managed coordinator unless a recommendation names its lead, its personas on

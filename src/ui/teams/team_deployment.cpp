@@ -1,17 +1,10 @@
 #include "team_deployment.h"
 
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "app/shell_services.h"
-#include "app/workspace_realtime.h"
-#include "coordination/delivery/agent_delivery_service.h"
+#include "agents/admin/agent_admin_service.h"
 #include "foundation/agent_id.h"
-#include "realtime/workspace_roster_store.h"
-#include "rooms/room_services.h"
-#include "rooms/work_packages_view_model.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/casting/casting_log.h"
-#include "teams/team_services.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/dashboard_router.h"
 
 #include <QLoggingCategory>
@@ -412,53 +405,6 @@ std::optional<QString> deploymentNotice(const DeploymentOutcome &outcome)
     for (const QString &failed : outcome.failedNames)
         text += QStringLiteral(" %1 couldn\u2019t be added to the workspace.").arg(failed);
     return text;
-}
-
-TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router)
-{
-    AppContext *context = &app;
-    TeamDeployment::Services services {
-        .router = router,
-        .recipes = app.teams().recipes,
-        .casting = app.teams().casting,
-        .api = app.signIn().api,
-        .rosterAgentIds =
-            [context] {
-                QStringList ids;
-                for (const DiscussionAgent &agent : context->realtime().roster().agents())
-                    ids.append(agent.agentId);
-                return ids;
-            },
-        .refreshRoster = [context] { return context->realtime().roster().refresh(true); },
-        .syncWorkspaceObjects =
-            [context](QString workspaceId) {
-                return context->syncWorkspaceObjects(std::move(workspaceId));
-            },
-        // A room the deploy opens says it in its banner; otherwise a toast does.
-        .notice =
-            [context](const QString &text, const std::optional<QString> &room) {
-                WorkPackagesViewModel *rooms = context->rooms().workPackages();
-                if (room && rooms)
-                    rooms->setError(text);
-                else
-                    context->shell().toasts.show(text);
-            },
-        .workspaceRunsManagedCoordinator =
-            [context] {
-                const QList<DiscussionAgent> agents = context->realtime().roster().agents();
-                return std::any_of(agents.cbegin(), agents.cend(),
-                                   [](const DiscussionAgent &agent) {
-                                       return agent.kind
-                                           && TallowinKit::CoordinationContract::isServerHostedKind(
-                                                  agent.kind->trimmed().toLower());
-                                   });
-            },
-        .announceJoined =
-            [context](const QStringList &agentIds) {
-                if (AgentDeliveryService *delivery = context->deliveryService())
-                    delivery->announceInTheirRooms(agentIds);
-            }};
-    return new TeamDeployment(std::move(services));
 }
 
 TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,

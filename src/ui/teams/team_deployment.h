@@ -15,7 +15,6 @@
 #include <optional>
 
 class APIClient;
-class AppContext;
 class DashboardRouter;
 class RecipeStore;
 
@@ -126,10 +125,6 @@ std::optional<QString> deploymentNotice(const DeploymentOutcome &outcome);
 // The member that takes a room's messages while its lead runs nowhere: the first of the running
 // members by agent id; none when none runs.
 std::optional<QString> standInCoordinator(const QStringList &runningMembers);
-
-// The program's deployment for a detail pane: its roster's agent ids and forced refresh, and the
-// workspace's object sync. Owned by the caller.
-TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router);
 
 // The team destination's screen: one saved team's detail when the router's managed team names a
 // saved team, else the teams home (a deployed-only id included).

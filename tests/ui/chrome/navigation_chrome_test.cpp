@@ -43,6 +43,8 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
+#include "ui/shell/memory_screens.h"
+#include "ui/shell/navigation_screens.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QAbstractButton>
@@ -140,9 +142,10 @@ protected:
     {
         std::shared_ptr<CountingSearch::Log> log = searchLog;
         int *loads = &graphLoads;
-        made.setChrome(std::make_unique<NavigationChrome>(
+        made.setChrome(makeNavigationChrome(
             made.context(), made.ui(),
-            DestinationScreens::standard(
+            makeMemoryScreens(
+                made.context(), made.ui(),
                 [loads](const QString &, const QString &, const QString &, const QString &,
                         std::function<void(const QString &)>) {
                     return GraphScreen {std::make_unique<CountingGraph>(loads), new QWidget};

@@ -11,10 +11,11 @@
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/agents/motion_cues.h"
 #include "ui/chrome/ui_context.h"
-#include "ui/rooms/lobby/models/room_casting_wiring.h"
 #include "ui/rooms/lobby/models/room_team_casting.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/rooms_screens.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/team_screens.h"
 #include "ui/teams/team_deployment.h"
 
 #include "fake_cli_folder.h"

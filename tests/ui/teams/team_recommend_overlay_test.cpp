@@ -22,8 +22,8 @@
 #include "ui/kit/kit_text.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/team_screens.h"
 #include "ui/teams/recommend/team_recommend_overlay.h"
-#include "ui/teams/recommend/team_recommend_program.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -47,7 +47,6 @@
 #include "ui/teams/page/team_detail_view.h"
 #include "ui/teams/page/team_header_panel.h"
 #include "ui/teams/recommend/team_recommend_overlay.h"
-#include "ui/teams/recommend/team_recommend_program.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>

@@ -1,12 +1,7 @@
 #include "ui/onboarding/first_run/first_run_cards_overlay.h"
 
-#include "app/app_context.h"
-#include "app/workspace_realtime.h"
-#include "discussion/conversation_services.h"
 #include "realtime/managed_coordinator_name.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/room_services.h"
-#include "teams/team_services.h"
 #include "ui/kit/keep_clear.h"
 #include "ui/kit/tokens.h"
 #include "ui/onboarding/first_run/first_run_cards.h"
@@ -14,7 +9,7 @@
 #include "ui/onboarding/first_run/first_run_overlays.h"
 #include "ui/onboarding/first_run/models/first_conversation_guide_model.h"
 #include "ui/onboarding/first_run/models/first_deploy_nudge_model.h"
-#include "ui/onboarding/first_run/program_first_run_surroundings.h"
+#include "ui/onboarding/first_run/models/first_run_surroundings.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -36,24 +31,14 @@ constexpr QMargins shadowRoom {12, 4, 12, 16};
 
 } // namespace
 
-FirstRunCardsOverlay::FirstRunCardsOverlay(Services services, QWidget *detailArea)
-    : QWidget(detailArea->parentWidget())
-    , m_detail(detailArea)
-    , m_world(std::make_unique<ProgramFirstRunSurroundings>(services.context, services.finishSetup,
-                                                            std::move(services.revealConsole)))
-{
-    build(services.context, services.router, services.overlays, services.help);
-}
-
-FirstRunCardsOverlay::FirstRunCardsOverlay(AppContext &context, DashboardRouter &router,
-                                           FirstRunOverlays &overlays, HelpLinks &help,
+FirstRunCardsOverlay::FirstRunCardsOverlay(Services services,
                                            std::unique_ptr<FirstRunSurroundings> world,
                                            QWidget *detailArea)
     : QWidget(detailArea->parentWidget())
     , m_detail(detailArea)
     , m_world(std::move(world))
 {
-    build(context, router, overlays, help);
+    build(services);
 }
 
 FirstRunCardsOverlay::~FirstRunCardsOverlay()
@@ -63,27 +48,25 @@ FirstRunCardsOverlay::~FirstRunCardsOverlay()
     delete m_nudge;
 }
 
-void FirstRunCardsOverlay::build(AppContext &context, DashboardRouter &router,
-                                 FirstRunOverlays &overlays, HelpLinks &help)
+void FirstRunCardsOverlay::build(const Services &services)
 {
     setObjectName(QStringLiteral("firstRunCards"));
     setAttribute(Qt::WA_TranslucentBackground);
-    m_prefill = std::make_unique<FirstRunComposerPrefill>(context.conversations().prefill);
-    RecipeStore &recipes = context.teams().recipes;
+    m_prefill = std::make_unique<FirstRunComposerPrefill>(services.prefill);
     // The nudge first: it decides before the guide whether its card is up.
-    m_nudge = new FirstDeployNudgeModel({*m_world, recipes, router, overlays, context.defaults()},
-                                        this);
+    m_nudge = new FirstDeployNudgeModel(
+        {*m_world, services.recipes, services.router, services.overlays, services.defaults}, this);
     m_guide = new FirstConversationGuideModel(
-        {*m_world, recipes, context.conversations().firstMessage, context.rooms().nav, router,
-         *m_prefill, overlays, context.defaults(), context.notificationHub()},
+        {*m_world, services.recipes, services.firstMessage, services.roomsNav, services.router,
+         *m_prefill, services.overlays, services.defaults, services.notifications},
         this);
     m_nudgeCard = new FirstDeployNudgeCard(
-        help, [this] { m_nudge->create(); }, [this] { m_nudge->dismiss(); }, this);
+        services.help, [this] { m_nudge->create(); }, [this] { m_nudge->dismiss(); }, this);
     // Who hands out the cards follows the roster: a managed coordinator may join or leave.
-    m_managedName = &context.teams().managedCoordinatorName;
-    connect(&context.realtime().roster(), &WorkspaceRosterStore::agentsChanged, this,
+    m_managedName = &services.managedName;
+    connect(&services.roster, &WorkspaceRosterStore::agentsChanged, this,
             &FirstRunCardsOverlay::refresh);
-    m_guideCard = new FirstConversationGuideCard(help,
+    m_guideCard = new FirstConversationGuideCard(services.help,
                                                  {[this] { m_guide->performPrimary(); },
                                                   [this] { m_guide->performRecover(); },
                                                   [this] { m_guide->dismiss(); }},

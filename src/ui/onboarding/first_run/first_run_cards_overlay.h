@@ -7,20 +7,25 @@
 
 #include <memory>
 
-class AppContext;
+class ComposerPrefill;
 class DashboardRouter;
-class FinishSetupRowEnvironment;
 class FirstConversationGuideCard;
 class FirstConversationGuideModel;
 class FirstDeployNudgeCard;
 class ManagedCoordinatorName;
 class FirstDeployNudgeModel;
+class FirstMessageMilestone;
 class FirstRunComposerPrefill;
 class FirstRunOverlays;
 class FirstRunSurroundings;
 class HelpLinks;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
+class RecipeStore;
+class RoomsNav;
+class ShellNotificationHub;
+class UserDefaults;
+class WorkspaceRosterStore;
 
 // The first-run cards at the dashboard's bottom-trailing corner, 24 from the trailing edge and
 // 32 from the bottom of the detail area, in a room of their own: while a card shows, the detail
@@ -40,22 +45,26 @@ public:
     // Between the screen above the card's room and the card.
     static constexpr int roomGap = 12;
 
+    // What the cards' models read besides their surroundings, and who hands the cards out.
     struct Services
     {
-        AppContext &context;
         DashboardRouter &router;
         FirstRunOverlays &overlays;
         HelpLinks &help;
-        FinishSetupRowEnvironment &finishSetup;
-        // The cards' "Show console".
-        Required<void(const QString &agentId)> revealConsole;
+        RecipeStore &recipes;
+        // The composers' prefills the guide's first message goes through.
+        ComposerPrefill &prefill;
+        FirstMessageMilestone &firstMessage;
+        RoomsNav &roomsNav;
+        UserDefaults &defaults;
+        ShellNotificationHub &notifications;
+        // The managed coordinator's live name, followed as the roster's agents change.
+        const ManagedCoordinatorName &managedName;
+        WorkspaceRosterStore &roster;
     };
 
-    // Over `detailArea`, in its parent.
-    FirstRunCardsOverlay(Services services, QWidget *detailArea);
-    // Over given readings (tests).
-    FirstRunCardsOverlay(AppContext &context, DashboardRouter &router, FirstRunOverlays &overlays,
-                         HelpLinks &help, std::unique_ptr<FirstRunSurroundings> world,
+    // Over `detailArea`, in its parent, reading the rest through `world`.
+    FirstRunCardsOverlay(Services services, std::unique_ptr<FirstRunSurroundings> world,
                          QWidget *detailArea);
     ~FirstRunCardsOverlay() override;
 
@@ -72,8 +81,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void build(AppContext &context, DashboardRouter &router, FirstRunOverlays &overlays,
-               HelpLinks &help);
+    void build(const Services &services);
     void refresh();
     void place();
     // Leaves `height` free at the foot of the detail area for the card (0: none).

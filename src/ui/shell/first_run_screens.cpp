@@ -1,4 +1,4 @@
-#include "ui/onboarding/first_run/program_first_run_surroundings.h"
+#include "first_run_screens.h"
 
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
@@ -7,8 +7,13 @@
 #include "app/shell_services.h"
 #include "app/sources_models.h"
 #include "app/workspace_realtime.h"
+#include "discussion/conversation_services.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "teams/team_services.h"
+#include "ui/chrome/ui_context.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/first_run/first_run_cards_overlay.h"
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
@@ -92,4 +97,25 @@ void ProgramFirstRunSurroundings::revealConsole(const QString &agentId)
 void ProgramFirstRunSurroundings::clearAttention(const QString &agentId)
 {
     m_context.terminals().registry.clearAttention(agentId);
+}
+
+FirstRunCardsOverlay *makeFirstRunCards(AppContext &context, UIContext &ui, DashboardRouter &router,
+                                        FinishSetupRowEnvironment &finishSetup,
+                                        Required<void(const QString &agentId)> revealConsole,
+                                        QWidget *detailArea)
+{
+    return new FirstRunCardsOverlay({.router = router,
+                                     .overlays = ui.firstRunOverlays(),
+                                     .help = ui.helpLinks(),
+                                     .recipes = context.teams().recipes,
+                                     .prefill = context.conversations().prefill,
+                                     .firstMessage = context.conversations().firstMessage,
+                                     .roomsNav = context.rooms().nav,
+                                     .defaults = context.defaults(),
+                                     .notifications = context.notificationHub(),
+                                     .managedName = context.teams().managedCoordinatorName,
+                                     .roster = context.realtime().roster()},
+                                    std::make_unique<ProgramFirstRunSurroundings>(
+                                        context, finishSetup, std::move(revealConsole)),
+                                    detailArea);
 }

@@ -4,7 +4,11 @@
 #include "ui/onboarding/first_run/models/first_run_surroundings.h"
 
 class AppContext;
+class DashboardRouter;
 class FinishSetupRowEnvironment;
+class FirstRunCardsOverlay;
+class QWidget;
+class UIContext;
 
 // The first-run cards' readings over the program: the session and the selected workspace, the
 // coding tools' readiness, the client-state hydration, the selected workspace's roster, the
@@ -35,3 +39,11 @@ private:
     FinishSetupRowEnvironment &m_finishSetup;
     Required<void(const QString &)> m_revealConsole;
 };
+
+// The main window's first-run cards over `detailArea`: their models over the program's persona
+// store, prefills, first-message milestone, Rooms navigation, defaults and notifications, the
+// managed coordinator's name and the roster, and the surroundings above.
+FirstRunCardsOverlay *makeFirstRunCards(AppContext &context, UIContext &ui, DashboardRouter &router,
+                                        FinishSetupRowEnvironment &finishSetup,
+                                        Required<void(const QString &agentId)> revealConsole,
+                                        QWidget *detailArea);
