@@ -266,6 +266,63 @@ TEST_F(UserNotificationSchedulerTest, ClickWithoutAWindowOpensTheDashboard)
     EXPECT_EQ(activated, 0);
 }
 
+// The service's answer to Notify may be read here after what it told of the notification since:
+// a click that came first is answered once the id is ours, and a close keeps it from being ours.
+struct EarlyCase
+{
+    const char *name;
+    FakeNotificationService::Before before;
+    bool opens;
+    bool clickLaterOpens;
+};
+
+void PrintTo(const EarlyCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class EarlyWordTable
+    : public UserNotificationSchedulerTest
+    , public testing::WithParamInterface<EarlyCase>
+{
+};
+
+TEST_P(EarlyWordTable, IsKeptUntilTheAnswer)
+{
+    UserNotificationScheduler scheduler(target(), hub);
+    scheduler.windows = [] { return QList<QWindow *> {}; };
+    int opened = 0;
+    QObject::connect(&hub, &ShellNotificationHub::posted,
+                     [&](const QString &name, const QVariant &) {
+                         opened += name == ShellNotification::openDashboard ? 1 : 0;
+                     });
+    fake.tellBeforeAnswering(GetParam().before);
+    scheduler.schedule({QStringLiteral("Approval needed"), QStringLiteral("b"), QUrl(),
+                        NotifReason::ApprovalNeeded});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return fake.notified().size() == 1; }));
+    fake.tellBeforeAnswering({});
+    const int first = GetParam().opens ? 1 : 0;
+    if (first > 0)
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return opened == first; }));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(opened, first);
+    // A click the person makes later.
+    fake.click(fake.notified().front().id);
+    const int then = first + (GetParam().clickLaterOpens ? 1 : 0);
+    if (then > first)
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return opened == then; }));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(opened, then);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, EarlyWordTable,
+    testing::Values(EarlyCase {"None", {}, false, true},
+                    EarlyCase {"AClick", {.click = true}, true, true},
+                    EarlyCase {"AClose", {.close = true}, false, false},
+                    EarlyCase {"AClickAndItsClose", {.click = true, .close = true}, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(UserNotificationSchedulerTest, ClickWithTheDashboardUpRaisesItAndPostsNothing)
 {
     QWindow dashboard;

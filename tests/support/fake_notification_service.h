@@ -121,6 +121,32 @@ public:
         signal << id << QStringLiteral("default");
         m_bus.send(signal);
     }
+    // The service closes the notification, as it does after a click.
+    void close(uint id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("NotificationClosed"));
+        signal << id << uint(2);
+        m_bus.send(signal);
+    }
+    // What the caller reads of the next notifications before its answer to Notify: as when the
+    // answer reaches the caller's thread a turn after a click that came at once.
+    struct Before
+    {
+        bool click = false;
+        bool close = false;
+    };
+    void tellBeforeAnswering(Before before)
+    {
+        QMutexLocker locker(&m_lock);
+        m_before = before;
+    }
+    Before toldBeforeAnswering() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_before;
+    }
 
 private:
     QString m_connectionName;
@@ -131,6 +157,7 @@ private:
     bool m_registered = false;
     mutable QMutex m_lock;
     QList<Notified> m_notified;
+    Before m_before;
 };
 
 inline FakeNotificationEndpoint::FakeNotificationEndpoint(FakeNotificationService &owner)
@@ -145,6 +172,11 @@ inline uint FakeNotificationEndpoint::Notify(const QString &appName, uint replac
     // Answered before it is recorded: a test that sees the record and clicks then sends its
     // click after the caller has the id, as a person's click always comes.
     setDelayedReply(true);
+    const FakeNotificationService::Before before = m_owner.toldBeforeAnswering();
+    if (before.click)
+        m_owner.click(m_owner.nextId());
+    if (before.close)
+        m_owner.close(m_owner.nextId());
     connection().send(message().createReply(QVariant::fromValue(m_owner.nextId())));
     return m_owner.record(appName, replacesId, summary, body, actions, hints);
 }

@@ -76,16 +76,32 @@ void UserNotificationScheduler::schedule(const NotifContent &content)
          << content.body << QStringList {QStringLiteral("default"), QStringLiteral("Open")} << hints
          << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_target.bus.asyncCall(call), this);
+    ++m_callsInFlight;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *finished) {
                 const QDBusPendingReply<uint> reply = *finished;
                 finished->deleteLater();
                 if (reply.isError()) {
                     qCInfo(lcShell) << "[notify] not shown:" << reply.error().name();
+                    answered(std::nullopt);
                     return;
                 }
-                m_ours.insert(reply.value());
+                answered(reply.value());
             });
+}
+
+void UserNotificationScheduler::answered(std::optional<uint> id)
+{
+    --m_callsInFlight;
+    const Told early = id ? m_toldEarly.take(*id) : Told {};
+    if (m_callsInFlight <= 0)
+        m_toldEarly.clear();
+    if (!id)
+        return;
+    if (!early.closed)
+        m_ours.insert(*id);
+    if (early.clicked)
+        QTimer::singleShot(0, this, &UserNotificationScheduler::clicked);
 }
 
 namespace {
@@ -133,15 +149,19 @@ void UserNotificationScheduler::readPermission(std::function<void(NotifPermissio
 
 void UserNotificationScheduler::actionInvoked(uint id, const QString &)
 {
-    if (!m_ours.contains(id))
+    if (!m_ours.contains(id)) {
+        if (m_callsInFlight > 0)
+            m_toldEarly[id].clicked = true;
         return;
+    }
     // Answered on a later turn, as the desktop's callback is.
     QTimer::singleShot(0, this, &UserNotificationScheduler::clicked);
 }
 
 void UserNotificationScheduler::notificationClosed(uint id, uint)
 {
-    m_ours.remove(id);
+    if (!m_ours.remove(id) && m_callsInFlight > 0)
+        m_toldEarly[id].closed = true;
 }
 
 void UserNotificationScheduler::clicked()

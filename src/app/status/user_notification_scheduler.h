@@ -5,8 +5,11 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QHash>
 #include <QObject>
 #include <QSet>
+
+#include <optional>
 
 class QWindow;
 class ShellNotificationHub;
@@ -57,4 +60,15 @@ private:
     ShellNotificationHub &m_hub;
     // The ids the service gave our notifications, until it closes them.
     QSet<uint> m_ours;
+    // The service may tell of a click or a close before its answer to Notify is read here (the
+    // answer reaches this thread a turn later than the signal): what it told of an id not yet
+    // ours while calls are in flight waits for those answers.
+    struct Told
+    {
+        bool clicked = false;
+        bool closed = false;
+    };
+    int m_callsInFlight = 0;
+    QHash<uint, Told> m_toldEarly;
+    void answered(std::optional<uint> id);
 };
