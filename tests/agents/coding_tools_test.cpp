@@ -7,6 +7,9 @@
 #include "agents/adapters/cli_probes.h"
 #include "agents/adapters/coding_tools.h"
 #include "agents/adapters/launch_flag_screening.h"
+#include "foundation/agent_id.h"
+#include "tallowin_kit/agent_routing.h"
+#include "tallowin_kit/coding_tool_aliases.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,20 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolRowTest, testing::ValuesIn(CodingTools::all(
                          [](const testing::TestParamInfo<CodingTool> &info) {
                              return info.param.kind.toStdString();
                          });
+
+// An alias stands for a row, and the foundation, the kit and the table fold it alike.
+TEST(ToolRows, EveryAliasFoldsIntoItsRowAtEveryLayer)
+{
+    ASSERT_FALSE(TallowinKit::CodingToolAliases::all().isEmpty());
+    for (const auto &alias : TallowinKit::CodingToolAliases::all()) {
+        SCOPED_TRACE(alias.name.toStdString());
+        ASSERT_NE(CodingTools::withKind(alias.kind), nullptr);
+        EXPECT_EQ(CodingTools::find(alias.name.toUpper()), CodingTools::withKind(alias.kind));
+        EXPECT_EQ(canonicalAgentID(alias.name.toUpper()), alias.kind);
+        EXPECT_EQ(TallowinKit::AgentRouting::canonicalKind(alias.name), alias.kind);
+        EXPECT_EQ(CodingTools::withKind(alias.name), nullptr);
+    }
+}
 
 TEST(ToolRows, AKindOfNoRowGetsNoToolsAnswers)
 {

@@ -66,6 +66,8 @@ struct CodingTool
     // What signs a person in, run in the login shell; none for a tool without a sign-in.
     std::optional<QString> signInCommand;
     // Other names a persona's role may tag it with, lower case: its models' family ("gemini").
+    // The ids its agents are also written under ("claude-mcp") are in the kit's one table of
+    // them, `TallowinKit::CodingToolAliases`, which `find` and the layers below fold alike.
     QStringList otherNames;
     // How the ids of the models it runs begin, lower case ("gpt", "o3", ...).
     QStringList modelPrefixes;
