@@ -71,12 +71,10 @@ constexpr KindsStillWritten stillWritten[] = {
     {"agents/admin/manage_agents_view_model.cpp", 3},
     {"agents/providers/inference_provider.h", 1},
     {"agents/providers/provider_registry.cpp", 1},
-    {"agents/recycler/context_recycler.cpp", 3},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
     {"api/client_id.h", 3},
     {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
-    {"coordination/participants/participant_row_rules.cpp", 4},
     {"coordination/responders/agent_launch.cpp", 1},
     {"diagnostics/debug_mirror/debug_state_builder.cpp", 4},
     {"diagnostics/loopback/debug_crud.cpp", 1},
@@ -100,9 +98,7 @@ constexpr KindsStillWritten stillWritten[] = {
     {"teams/personas/model_ladder.cpp", 6},
     {"teams/recommend/team_recommend.cpp", 3},
     {"teams/retirement/retirement_planners.cpp", 3},
-    {"usage/plan_limits.cpp", 6},
     {"usage/usage_log_files.cpp", 3},
-    {"usage/usage_readings.cpp", 6},
 };
 
 QString srcRoot()

@@ -16,6 +16,13 @@ LaunchSpec launchWith(LaunchSpec spec)
     return spec;
 }
 
+// The words that name a model of the Claude family.
+QStringList claudeFamily()
+{
+    return {QStringLiteral("claude"), QStringLiteral("opus"), QStringLiteral("sonnet"),
+            QStringLiteral("haiku")};
+}
+
 } // namespace
 
 const QList<CodingTool> &all()
@@ -24,6 +31,12 @@ const QList<CodingTool> &all()
         {.kind = QStringLiteral("claude"),
          .displayName = QStringLiteral("Claude Code"),
          .providerName = QStringLiteral("Claude"),
+         .usageProviderName = QStringLiteral("Claude"),
+         .usageReading = UsageReading::PlanProbe,
+         .usageNote = QStringLiteral("No reading yet — needs a Claude Pro/Max plan."),
+         .modelContextWindows
+         = {{.familyWords = claudeFamily(), .mark = QStringLiteral("1m"), .tokens = 1'000'000},
+            {.familyWords = claudeFamily(), .tokens = 200'000}},
          .setUpOnFirstRun = true,
          .previewOpensByItself = true,
          .providerMemoryAtLaunch = true,
@@ -33,6 +46,7 @@ const QList<CodingTool> &all()
                            .offVariable = QStringLiteral("CLAUDE_CODE_DISABLE_AUTO_MEMORY")},
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
+         .measuresContext = true,
          .updateCommand = QStringLiteral("claude update"),
          .signInCommand = QStringLiteral("claude auth login"),
          .otherNames = {},
@@ -52,6 +66,13 @@ const QList<CodingTool> &all()
         {.kind = QStringLiteral("codex"),
          .displayName = QStringLiteral("Codex"),
          .providerName = QStringLiteral("Codex"),
+         .usageProviderName = QStringLiteral("OpenAI Codex"),
+         .usageOtherKinds = {QStringLiteral("openai")},
+         .usageReading = UsageReading::SessionLogs,
+         .usageNote = QStringLiteral("No reading yet — appears after this agent’s next turn."),
+         .modelContextWindows = {{.familyWords = {QStringLiteral("gpt"), QStringLiteral("o1"),
+                                                  QStringLiteral("o3"), QStringLiteral("o4")},
+                                  .tokens = 400'000}},
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = true,
@@ -60,6 +81,7 @@ const QList<CodingTool> &all()
                            .writeKey = QStringLiteral("tallowin.prefs.providerMemory.codex.write")},
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
+         .measuresContext = true,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("codex login"),
          .otherNames = {},
@@ -85,11 +107,16 @@ const QList<CodingTool> &all()
         {.kind = QStringLiteral("cursor"),
          .displayName = QStringLiteral("Cursor"),
          .providerName = QStringLiteral("Cursor"),
+         .usageProviderName = QStringLiteral("Cursor"),
+         .usageReading = UsageReading::None,
+         .usageNote = QStringLiteral("Cursor doesn’t publish usage — check your account page."),
+         .contextWindow = 200'000,
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
+         .measuresContext = true,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("cursor-agent login"),
          .otherNames = {},
@@ -109,10 +136,15 @@ const QList<CodingTool> &all()
         {.kind = QStringLiteral("antigravity"),
          .displayName = QStringLiteral("Antigravity"),
          .providerName = QStringLiteral("Antigravity"),
+         .usageProviderName = QStringLiteral("Antigravity"),
+         .usageReading = UsageReading::None,
+         .usageNote = QStringLiteral("No subscription limit to show."),
+         .modelContextWindows = {{.familyWords = {QStringLiteral("gemini")}, .tokens = 2'000'000}},
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
          .runsLocalModels = false,
+         .measuresContext = false,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("agy"),
          .otherNames = {QStringLiteral("gemini")},
@@ -132,11 +164,15 @@ const QList<CodingTool> &all()
         {.kind = QStringLiteral("ollama"),
          .displayName = QStringLiteral("Ollama"),
          .providerName = QStringLiteral("Ollama"),
+         .usageProviderName = QStringLiteral("Local (Ollama)"),
+         .usageReading = UsageReading::None,
+         .usageNote = QStringLiteral("Runs on this computer — no subscription limit."),
          .setUpOnFirstRun = false,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
          .launchFlagsInSettings = true,
          .runsLocalModels = true,
+         .measuresContext = false,
          .updateCommand = std::nullopt,
          .signInCommand = std::nullopt,
          .otherNames = {},
@@ -225,6 +261,12 @@ bool runsLocalModels(const QString &kind)
 {
     const CodingTool *tool = find(kind);
     return tool && tool->runsLocalModels;
+}
+
+bool measuresContext(const QString &kind)
+{
+    const CodingTool *tool = withKind(kind.toLower());
+    return tool && tool->measuresContext;
 }
 
 QStringList fullAccessFlags(const QString &kind)

@@ -40,6 +40,23 @@ struct MemorySwitches
     std::optional<QString> offVariable;
 };
 
+// How the usage meter comes by a tool's plan windows.
+enum class UsageReading {
+    None, // it publishes none: the meter's card shows the tool's note at once
+    PlanProbe, // the plan-limit probe asks it; awaited until the first probe has completed
+    SessionLogs, // its session logs state them; awaited until a window arrives
+};
+
+// The context window of the models of one family, told by words of a model's name.
+struct ModelContextWindow
+{
+    // A model whose lower-cased name holds one of these words is of the family.
+    QStringList familyWords;
+    // What its name must also hold for this window, if anything ("1m").
+    QString mark;
+    qint64 tokens = 0;
+};
+
 // What the program needs to know of each coding tool it runs, one row per tool, so a tool added
 // here reaches every screen that lists, offers or names tools and every probe, launch line and
 // installer that runs it. Stateless; any thread.
@@ -48,6 +65,17 @@ struct CodingTool
     QString kind; // as agents, panes and the CLI catalog name it: "claude"
     QString displayName; // "Claude Code"
     QString providerName; // its maker, as an agent's stat card names it: "Claude"
+    // Its provider as the usage meter names it, which groups its agents there: "OpenAI Codex".
+    QString usageProviderName;
+    // Other kinds an agent's record may carry that the meter reads as this tool ("openai").
+    QStringList usageOtherKinds;
+    UsageReading usageReading = UsageReading::None;
+    // What the meter's card says while it has no reading of the tool's plan.
+    QString usageNote;
+    // The context windows of the families of models it runs, tried in order, before any other
+    // tool's; and the window assumed for an agent of it whose model tells none.
+    QList<ModelContextWindow> modelContextWindows;
+    std::optional<qint64> contextWindow;
     // The setup page offers to install, sign in and connect it.
     bool setUpOnFirstRun = false;
     // The setup page opens its install preview by itself.
@@ -61,6 +89,8 @@ struct CodingTool
     bool launchFlagsInSettings = false;
     // Runs a model of a local model server: the editor lists that server's models.
     bool runsLocalModels = false;
+    // The meter measures how full its context is, so a person or the recycler may refresh it.
+    bool measuresContext = false;
     // The tool's own update command, else the manual update is its install command.
     std::optional<QString> updateCommand;
     // What signs a person in, run in the login shell; none for a tool without a sign-in.
@@ -119,6 +149,9 @@ QStringList firstRunKinds();
 QStringList cliKinds();
 // Whether a kind names a tool that runs local models; false for a kind that is no coding tool.
 bool runsLocalModels(const QString &kind);
+// Whether the meter measures the context of the tool of the kind, lower-cased (no other
+// folding); false for a kind that is no coding tool.
+bool measuresContext(const QString &kind);
 // The flags the tool of exactly this kind is always launched with; none for any other text.
 QStringList fullAccessFlags(const QString &kind);
 
