@@ -65,6 +65,53 @@ TEST_P(ToolRowTest, EveryReaderAnswersFromTheRow)
               tool.textAfterEndOfOptions);
 }
 
+QStringList offeredIds(const QList<CLICatalogOption> &options)
+{
+    QStringList ids;
+    for (const CLICatalogOption &option : options) {
+        ids.append(option.id);
+        if (option.versions)
+            ids += offeredIds(*option.versions);
+    }
+    return ids;
+}
+
+// The facts the layers above read of a row are filled, and agree with the row's other facts.
+TEST_P(ToolRowTest, EveryFactTheOtherAreasReadIsFilled)
+{
+    const CodingTool &tool = GetParam();
+    EXPECT_FALSE(tool.providerName.isEmpty());
+    EXPECT_FALSE(tool.usageProviderName.isEmpty());
+    EXPECT_FALSE(tool.usageNote.isEmpty());
+    EXPECT_EQ(CodingTools::measuresContext(tool.kind.toUpper()), tool.measuresContext);
+    // The bundled catalogue offers every tool of its own CLI, and the efforts its launch takes.
+    EXPECT_EQ(tool.bundledModels.isEmpty(), tool.runsLocalModels);
+    EXPECT_EQ(tool.bundledEfforts.isEmpty(), tool.launch.effortStyle == QLatin1String("none"));
+    if (tool.launch.effortCap)
+        EXPECT_TRUE(offeredIds(tool.bundledEfforts).contains(*tool.launch.effortCap));
+    // A persona moved to it starts on models the bundled catalogue offers.
+    if (tool.defaultModels) {
+        const QString tier = tool.defaultModels->effortInModelId ? QStringLiteral("-high") : "";
+        const QStringList offered = offeredIds(tool.bundledModels);
+        for (const PersonaModels &models :
+             {tool.defaultModels->strong, tool.defaultModels->light}) {
+            EXPECT_TRUE(offered.contains(models.preferred + tier))
+                << models.preferred.toStdString();
+            EXPECT_TRUE(offered.contains(models.fallback + tier)) << models.fallback.toStdString();
+            if (models.family)
+                EXPECT_TRUE(offered.contains(*models.family)) << models.family->toStdString();
+        }
+    }
+    for (const double component : tool.avatarTint.value_or(std::array {0.0, 0.0, 0.0})) {
+        EXPECT_GE(component, 0.0);
+        EXPECT_LE(component, 1.0);
+    }
+    for (const ModelContextWindow &family : tool.modelContextWindows) {
+        EXPECT_FALSE(family.familyWords.isEmpty());
+        EXPECT_GT(family.tokens, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, ToolRowTest, testing::ValuesIn(CodingTools::all()),
                          [](const testing::TestParamInfo<CodingTool> &info) {
                              return info.param.kind.toStdString();

@@ -1,5 +1,6 @@
 #include "agents/adapters/coding_tools.h"
 
+#include "agents/adapters/bundled_catalog.h"
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/command_line_adapter.h"
 #include "foundation/agent_id.h"
@@ -62,6 +63,15 @@ const QList<CodingTool> &all()
          .printMode = PrintMode {.argument = QStringLiteral("-p"),
                                  .options = QStringLiteral("--no-session-persistence")},
          .installerURL = QStringLiteral("https://claude.ai/install.sh"),
+         .defaultModels = DefaultModels {.strong = {.preferred = QStringLiteral("claude-fable-5-1"),
+                                                    .fallback = QStringLiteral("claude-opus-5"),
+                                                    .family = QStringLiteral("fable")},
+                                         .light = {.preferred = QStringLiteral("claude-sonnet-5"),
+                                                   .fallback = QStringLiteral("claude-opus-4-8"),
+                                                   .family = QStringLiteral("sonnet")}},
+         .bundledModels = BundledCatalog::claudeModels(),
+         .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
+         .avatarTint = std::array {0.66, 0.33, 0.97},
          .makeAdapter = [](AdapterDependencies) { return makeClaudeAdapter(); }},
         {.kind = QStringLiteral("codex"),
          .displayName = QStringLiteral("Codex"),
@@ -103,6 +113,13 @@ const QList<CodingTool> &all()
                                  .standardInputWord = QStringLiteral("-")},
          .installerURL = QStringLiteral("https://chatgpt.com/codex/install.sh"),
          .installerShell = QStringLiteral("sh"),
+         .defaultModels = DefaultModels {.strong = {.preferred = QStringLiteral("gpt-6-astra"),
+                                                    .fallback = QStringLiteral("gpt-5.6-sol")},
+                                         .light = {.preferred = QStringLiteral("gpt-5.6-sol"),
+                                                   .fallback = QStringLiteral("gpt-5.6-terra")}},
+         .bundledModels = BundledCatalog::codexModels(),
+         .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
+         .avatarTint = std::array {0.08, 0.72, 0.65},
          .makeAdapter = [](AdapterDependencies) { return makeCodexAdapter(); }},
         {.kind = QStringLiteral("cursor"),
          .displayName = QStringLiteral("Cursor"),
@@ -132,6 +149,15 @@ const QList<CodingTool> &all()
          = PrintMode {.argument = QStringLiteral("--print"), .options = QStringLiteral("--trust")},
          .installerURL = QStringLiteral("https://cursor.com/install"),
          .installLine = QStringLiteral("curl <url> -fsS | bash"),
+         .defaultModels
+         = DefaultModels {.strong = {.preferred = QStringLiteral("claude-fable-5-1-thinking"),
+                                     .fallback = QStringLiteral("claude-opus-5-thinking")},
+                          .light = {.preferred = QStringLiteral("claude-sonnet-5-thinking"),
+                                    .fallback = QStringLiteral("claude-sonnet-5")},
+                          .effortInModelId = true},
+         .bundledModels = BundledCatalog::cursorModels(),
+         .avatarTint = std::array {0.23, 0.51, 0.96},
+         .runsOtherMakersModels = true,
          .makeAdapter = &makeCursorAdapter},
         {.kind = QStringLiteral("antigravity"),
          .displayName = QStringLiteral("Antigravity"),
@@ -160,6 +186,9 @@ const QList<CodingTool> &all()
          .fullAccessFlags = {QStringLiteral("--dangerously-skip-permissions")},
          .textAfterEndOfOptions = false,
          .installerURL = QStringLiteral("https://antigravity.google/cli/install.sh"),
+         .bundledModels = BundledCatalog::antigravityModels(),
+         .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Standard),
+         .runsOtherMakersModels = true,
          .makeAdapter = [](AdapterDependencies) { return makeAntigravityAdapter(); }},
         {.kind = QStringLiteral("ollama"),
          .displayName = QStringLiteral("Ollama"),
@@ -184,6 +213,7 @@ const QList<CodingTool> &all()
          .fullAccessFlags = {},
          .textAfterEndOfOptions = false,
          .installerURL = std::nullopt,
+         .avatarTint = std::array {0.05, 0.65, 0.91},
          .makeAdapter = &makeOllamaAdapter},
     };
     return tools;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "agents/adapters/launch_spec.h"
+#include "agents/ports/cli_catalog_source.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -55,6 +57,24 @@ struct ModelContextWindow
     // What its name must also hold for this window, if anything ("1m").
     QString mark;
     qint64 tokens = 0;
+};
+
+// The models a persona gets on a tool: preferred, fallback, and the family the catalogue lists
+// them under (none: pinned ids).
+struct PersonaModels
+{
+    QString preferred;
+    QString fallback;
+    std::optional<QString> family;
+};
+
+// The models a persona moved to a tool starts on, for a strong persona and a light one.
+struct DefaultModels
+{
+    PersonaModels strong;
+    PersonaModels light;
+    // The tool carries the effort in the model id: each id ends with "-" and the effort's tier.
+    bool effortInModelId = false;
 };
 
 // What the program needs to know of each coding tool it runs, one row per tool, so a tool added
@@ -122,6 +142,18 @@ struct CodingTool
     QString installerShell = QStringLiteral("bash");
     // The install line, <url> and <shell> filled in.
     QString installLine = QStringLiteral("curl -fsSL <url> | <shell>");
+    // The models a persona moved to it starts on; none for a tool that keeps the persona's wish.
+    std::optional<DefaultModels> defaultModels;
+    // What the bundled catalogue offers of it until a downloaded one replaces it: its models and
+    // efforts, launched by `launch`; no models for a tool the bundled catalogue leaves out.
+    QList<CLICatalogOption> bundledModels;
+    QList<CLICatalogOption> bundledEfforts;
+    // The sRGB colour of an agent's avatar whose lower-cased name holds its kind, unless the
+    // agent has a colour of its own; none to leave such an avatar muted.
+    std::optional<std::array<double, 3>> avatarTint;
+    // It runs models of other tools' makers, so its agents' names may hold their kinds too
+    // ("cursor-claude"): a name is read for its kind before theirs.
+    bool runsOtherMakersModels = false;
     // Its adapter, which writes its launch line and reads its screens.
     std::unique_ptr<CLIAgentAdapter> (*makeAdapter)(AdapterDependencies dependencies) = nullptr;
 };
