@@ -5,12 +5,12 @@ namespace TallowinKit::CodingToolAliases {
 const QList<Alias> &all()
 {
     static const QList<Alias> aliases {
-        {QStringLiteral("claude-mcp"), QStringLiteral("claude")},
-        {QStringLiteral("claude-code"), QStringLiteral("claude")},
-        {QStringLiteral("codex-mcp"), QStringLiteral("codex")},
-        {QStringLiteral("cursor-mcp"), QStringLiteral("cursor")},
-        {QStringLiteral("antigravity-cli"), QStringLiteral("antigravity")},
-        {QStringLiteral("agy"), QStringLiteral("antigravity")},
+        {QStringLiteral("claude-mcp"), QStringLiteral("claude"), true},
+        {QStringLiteral("claude-code"), QStringLiteral("claude"), true},
+        {QStringLiteral("codex-mcp"), QStringLiteral("codex"), true},
+        {QStringLiteral("cursor-mcp"), QStringLiteral("cursor"), true},
+        {QStringLiteral("antigravity-cli"), QStringLiteral("antigravity"), false},
+        {QStringLiteral("agy"), QStringLiteral("antigravity"), false},
     };
     return aliases;
 }
@@ -20,6 +20,16 @@ QString folded(const QString &id)
     const QString lowered = id.toLower();
     for (const Alias &alias : all()) {
         if (alias.name == lowered)
+            return alias.kind;
+    }
+    return lowered;
+}
+
+QString foldedClientName(const QString &id)
+{
+    const QString lowered = id.toLower();
+    for (const Alias &alias : all()) {
+        if (alias.clientName && alias.name == lowered)
             return alias.kind;
     }
     return lowered;

@@ -18,11 +18,16 @@ struct Alias
 {
     QString name; // lower case
     QString kind; // a row's kind
+    // A name its MCP client writes ("claude-mcp", "claude-code"), which the conversation's
+    // client ids fold too; a short command name ("agy") is not one.
+    bool clientName = false;
 };
 
 const QList<Alias> &all();
 // Lower-cased, an alias folded into its kind; nothing is trimmed.
 QString folded(const QString &id);
+// Lower-cased, only a client name folded into its kind; nothing is trimmed.
+QString foldedClientName(const QString &id);
 // The aliases of a kind, in the table's order; none for any other text.
 QStringList of(const QString &kind);
 

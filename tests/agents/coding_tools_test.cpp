@@ -128,6 +128,8 @@ TEST(ToolRows, EveryAliasFoldsIntoItsRowAtEveryLayer)
         EXPECT_EQ(canonicalAgentID(alias.name.toUpper()), alias.kind);
         EXPECT_EQ(TallowinKit::AgentRouting::canonicalKind(alias.name), alias.kind);
         EXPECT_EQ(CodingTools::withKind(alias.name), nullptr);
+        EXPECT_EQ(TallowinKit::CodingToolAliases::foldedClientName(alias.name.toUpper()),
+                  alias.clientName ? alias.kind : alias.name);
     }
 }
 

@@ -66,9 +66,7 @@ struct KindsStillWritten
 
 constexpr KindsStillWritten stillWritten[] = {
     {"agents/adapters/agent_history_cleanup.cpp", 3},
-    {"agents/adapters/agent_output_consumers.cpp", 1},
     {"agents/adapters/cli_one_shot.cpp", 1},
-    {"agents/admin/manage_agents_view_model.cpp", 3},
     {"agents/providers/inference_provider.h", 1},
     {"agents/providers/provider_registry.cpp", 1},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
@@ -76,11 +74,7 @@ constexpr KindsStillWritten stillWritten[] = {
     {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
     {"coordination/responders/agent_launch.cpp", 1},
-    {"diagnostics/debug_mirror/debug_state_builder.cpp", 4},
-    {"diagnostics/loopback/debug_crud.cpp", 1},
-    {"discussion/discussion_threads_model.cpp", 1},
     {"discussion/feed_filter.cpp", 1},
-    {"discussion/sender_attribution.cpp", 3},
     {"helper/helper_options.cpp", 2},
     {"installers/agent_texts.cpp", 4},
     {"installers/claude_client_installer.cpp", 1},
@@ -93,9 +87,6 @@ constexpr KindsStillWritten stillWritten[] = {
     {"memory/search/search_view_model.cpp", 1},
     {"realtime/subscription_client.cpp", 1},
     {"realtime/subscription_records.cpp", 1},
-    {"teams/recommend/team_recommend.cpp", 3},
-    {"teams/retirement/retirement_planners.cpp", 3},
-    {"usage/usage_log_files.cpp", 3},
 };
 
 QString srcRoot()

@@ -34,6 +34,7 @@ const QList<CodingTool> &all()
          .providerName = QStringLiteral("Claude"),
          .usageProviderName = QStringLiteral("Claude"),
          .usageReading = UsageReading::PlanProbe,
+         .usageLogs = UsageLogs::ProjectFolder,
          .usageNote = QStringLiteral("No reading yet — needs a Claude Pro/Max plan."),
          .modelContextWindows
          = {{.familyWords = claudeFamily(), .mark = QStringLiteral("1m"), .tokens = 1'000'000},
@@ -72,6 +73,7 @@ const QList<CodingTool> &all()
          .bundledModels = BundledCatalog::claudeModels(),
          .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
          .avatarTint = std::array {0.66, 0.33, 0.97},
+         .defaultAgentColor = QStringLiteral("#a855f7"),
          .makeAdapter = [](AdapterDependencies) { return makeClaudeAdapter(); }},
         {.kind = QStringLiteral("codex"),
          .displayName = QStringLiteral("Codex"),
@@ -79,6 +81,7 @@ const QList<CodingTool> &all()
          .usageProviderName = QStringLiteral("OpenAI Codex"),
          .usageOtherKinds = {QStringLiteral("openai")},
          .usageReading = UsageReading::SessionLogs,
+         .usageLogs = UsageLogs::SessionRollouts,
          .usageNote = QStringLiteral("No reading yet — appears after this agent’s next turn."),
          .modelContextWindows = {{.familyWords = {QStringLiteral("gpt"), QStringLiteral("o1"),
                                                   QStringLiteral("o3"), QStringLiteral("o4")},
@@ -120,12 +123,14 @@ const QList<CodingTool> &all()
          .bundledModels = BundledCatalog::codexModels(),
          .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
          .avatarTint = std::array {0.08, 0.72, 0.65},
+         .defaultAgentColor = QStringLiteral("#14b8a6"),
          .makeAdapter = [](AdapterDependencies) { return makeCodexAdapter(); }},
         {.kind = QStringLiteral("cursor"),
          .displayName = QStringLiteral("Cursor"),
          .providerName = QStringLiteral("Cursor"),
          .usageProviderName = QStringLiteral("Cursor"),
          .usageReading = UsageReading::None,
+         .usageLogs = UsageLogs::StatusLine,
          .usageNote = QStringLiteral("Cursor doesn’t publish usage — check your account page."),
          .contextWindow = 200'000,
          .setUpOnFirstRun = true,
@@ -157,6 +162,7 @@ const QList<CodingTool> &all()
                           .effortInModelId = true},
          .bundledModels = BundledCatalog::cursorModels(),
          .avatarTint = std::array {0.23, 0.51, 0.96},
+         .defaultAgentColor = QStringLiteral("#3b82f6"),
          .runsOtherMakersModels = true,
          .makeAdapter = &makeCursorAdapter},
         {.kind = QStringLiteral("antigravity"),
@@ -272,6 +278,16 @@ QStringList firstRunKinds()
     QStringList kinds;
     for (const CodingTool &tool : all()) {
         if (tool.setUpOnFirstRun)
+            kinds.append(tool.kind);
+    }
+    return kinds;
+}
+
+QStringList defaultAgentKinds()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all()) {
+        if (tool.defaultAgentColor)
             kinds.append(tool.kind);
     }
     return kinds;

@@ -49,6 +49,14 @@ enum class UsageReading {
     SessionLogs, // its session logs state them; awaited until a window arrives
 };
 
+// Where the usage meter reads what an agent of a tool has used.
+enum class UsageLogs {
+    None, // nowhere
+    ProjectFolder, // the transcripts in its folder of the agent's working directory
+    SessionRollouts, // the newest rollout of a session begun in the agent's working directory
+    StatusLine, // its pane's status line, which its output consumer reads; no log
+};
+
 // The context window of the models of one family, told by words of a model's name.
 struct ModelContextWindow
 {
@@ -90,6 +98,7 @@ struct CodingTool
     // Other kinds an agent's record may carry that the meter reads as this tool ("openai").
     QStringList usageOtherKinds;
     UsageReading usageReading = UsageReading::None;
+    UsageLogs usageLogs = UsageLogs::None;
     // What the meter's card says while it has no reading of the tool's plan.
     QString usageNote;
     // The context windows of the families of models it runs, tried in order, before any other
@@ -151,6 +160,9 @@ struct CodingTool
     // The sRGB colour of an agent's avatar whose lower-cased name holds its kind, unless the
     // agent has a colour of its own; none to leave such an avatar muted.
     std::optional<std::array<double, 3>> avatarTint;
+    // The workspace starts with a default agent of it, whose id is its kind, named by its
+    // `providerName`, with this avatar colour ("#a855f7"); none for a tool it starts without.
+    std::optional<QString> defaultAgentColor;
     // It runs models of other tools' makers, so its agents' names may hold their kinds too
     // ("cursor-claude"): a name is read for its kind before theirs.
     bool runsOtherMakersModels = false;
@@ -176,6 +188,8 @@ const QString &defaultKind();
 const QString &kindForModel(const QString &modelId);
 // The kinds the setup page offers, in order.
 QStringList firstRunKinds();
+// The kinds of the tools the workspace has a default agent of, in order.
+QStringList defaultAgentKinds();
 // The kinds of the agent CLIs of their own, every tool but those that run a local model
 // server's models, in order: their versions are probed and a persona may move between them.
 QStringList cliKinds();
