@@ -160,7 +160,7 @@ const CodingTool *meteredTool(const std::optional<QString> &kind)
 {
     const QString lower = kind.value_or(QString()).toLower();
     for (const CodingTool &tool : CodingTools::all()) {
-        if (tool.kind == lower || tool.usageOtherKinds.contains(lower))
+        if (tool.kind == lower || tool.otherKinds.contains(lower))
             return &tool;
     }
     return nullptr;

@@ -64,7 +64,7 @@ PlanWindow planWindow(const RawPlanWindow &raw, const QDateTime &now,
 std::optional<PlanWindow> headlineWindow(const QList<PlanWindow> &windows);
 
 // The coding tool whose usage an agent of the kind is metered as, in any letter case: the row of
-// that kind or of one of its `usageOtherKinds`; none for any other kind.
+// that kind or of one of its `otherKinds`; none for any other kind.
 const CodingTool *meteredTool(const std::optional<QString> &kind);
 // The metered tool's `usageProviderName` ("OpenAI Codex"), "Other" for no kind, else the kind in
 // lower case with its first letter upper-cased.

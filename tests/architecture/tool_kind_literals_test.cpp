@@ -66,7 +66,6 @@ struct KindsStillWritten
 
 constexpr KindsStillWritten stillWritten[] = {
     {"agents/adapters/agent_history_cleanup.cpp", 3},
-    {"agents/adapters/cli_one_shot.cpp", 1},
     {"agents/providers/inference_provider.h", 1},
     {"agents/providers/provider_registry.cpp", 1},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
@@ -74,7 +73,6 @@ constexpr KindsStillWritten stillWritten[] = {
     {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
     {"coordination/responders/agent_launch.cpp", 1},
-    {"discussion/feed_filter.cpp", 1},
     {"helper/helper_options.cpp", 2},
     {"installers/agent_texts.cpp", 4},
     {"installers/claude_client_installer.cpp", 1},
@@ -83,7 +81,6 @@ constexpr KindsStillWritten stillWritten[] = {
     {"installers/config_merge_toml.cpp", 1},
     {"installers/cursor_client_installer.cpp", 2},
     {"installers/sources/sources_service_rules.cpp", 3},
-    {"memory/object_detail_records.cpp", 4},
     {"memory/search/search_view_model.cpp", 1},
     {"realtime/subscription_client.cpp", 1},
     {"realtime/subscription_records.cpp", 1},

@@ -274,8 +274,7 @@ TEST_P(MeteredTools, AnswerFromTheirRows)
     const CodingTool &tool = GetParam();
     EXPECT_FALSE(tool.usageProviderName.isEmpty());
     EXPECT_FALSE(tool.usageNote.isEmpty());
-    for (const QString &kind :
-         QStringList {tool.kind, tool.kind.toUpper()} + tool.usageOtherKinds) {
+    for (const QString &kind : QStringList {tool.kind, tool.kind.toUpper()} + tool.otherKinds) {
         SCOPED_TRACE(kind.toStdString());
         const CodingTool *metered = meteredTool(kind);
         ASSERT_NE(metered, nullptr);

@@ -60,6 +60,7 @@ const QList<CodingTool> &all()
                                .effortFlag = QStringLiteral("--effort"),
                                .identityFlag = QStringLiteral("--append-system-prompt")}),
          .fullAccessFlags = {},
+         .fileReadAction = QStringLiteral("Use Read"),
          .textAfterEndOfOptions = true,
          .printMode = PrintMode {.argument = QStringLiteral("-p"),
                                  .options = QStringLiteral("--no-session-persistence")},
@@ -79,7 +80,7 @@ const QList<CodingTool> &all()
          .displayName = QStringLiteral("Codex"),
          .providerName = QStringLiteral("Codex"),
          .usageProviderName = QStringLiteral("OpenAI Codex"),
-         .usageOtherKinds = {QStringLiteral("openai")},
+         .otherKinds = {QStringLiteral("openai")},
          .usageReading = UsageReading::SessionLogs,
          .usageLogs = UsageLogs::SessionRollouts,
          .usageNote = QStringLiteral("No reading yet — appears after this agent’s next turn."),
@@ -91,7 +92,13 @@ const QList<CodingTool> &all()
          .providerMemoryAtLaunch = true,
          .memorySwitches
          = MemorySwitches {.readKey = QStringLiteral("tallowin.prefs.providerMemory.codex.read"),
-                           .writeKey = QStringLiteral("tallowin.prefs.providerMemory.codex.write")},
+                           .writeKey = QStringLiteral("tallowin.prefs.providerMemory.codex.write"),
+                           .readOffFlags
+                           = {QStringLiteral("-c"), QStringLiteral("memories.use_memories=false")},
+                           .writeOffFlags = {QStringLiteral("-c"),
+                                             QStringLiteral("memories.generate_memories=false")},
+                           .bothOffFlags
+                           = {QStringLiteral("-c"), QStringLiteral("features.memories=false")}},
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
          .measuresContext = true,

@@ -40,6 +40,11 @@ struct MemorySwitches
     // The environment variable its pane sets to "1" while its memory is off; none for a tool
     // its launch flags switch.
     std::optional<QString> offVariable;
+    // The words its launch line takes while its memory is off: of reading, of writing, and more
+    // while both are off; none for a tool its environment switches.
+    QStringList readOffFlags;
+    QStringList writeOffFlags;
+    QStringList bothOffFlags;
 };
 
 // How the usage meter comes by a tool's plan windows.
@@ -95,8 +100,9 @@ struct CodingTool
     QString providerName; // its maker, as an agent's stat card names it: "Claude"
     // Its provider as the usage meter names it, which groups its agents there: "OpenAI Codex".
     QString usageProviderName;
-    // Other kinds an agent's record may carry that the meter reads as this tool ("openai").
-    QStringList usageOtherKinds;
+    // Other kinds an agent's or a memory source's record may carry that stand for it ("openai"):
+    // the meter and the memory's source names read them as this tool.
+    QStringList otherKinds;
     UsageReading usageReading = UsageReading::None;
     UsageLogs usageLogs = UsageLogs::None;
     // What the meter's card says while it has no reading of the tool's plan.
@@ -140,6 +146,9 @@ struct CodingTool
     // act without asking (this program asks the person instead).
     LaunchSpec launch;
     QStringList fullAccessFlags;
+    // The action its permission requests name a file's read by ("Use Read"): a person need not
+    // see those asks and answers in the feed; none for a tool whose reads are not asked.
+    std::optional<QString> fileReadAction;
     // Its argument parser reads every word after "--" as text, so a text that begins with a dash
     // can follow one.
     bool textAfterEndOfOptions = false;
