@@ -65,22 +65,14 @@ struct KindsStillWritten
 };
 
 constexpr KindsStillWritten stillWritten[] = {
-    {"agents/adapters/agent_history_cleanup.cpp", 3},
     {"agents/providers/inference_provider.h", 1},
     {"agents/providers/provider_registry.cpp", 1},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
     {"api/client_id.h", 3},
     {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
-    {"coordination/responders/agent_launch.cpp", 1},
     {"helper/helper_options.cpp", 2},
     {"installers/agent_texts.cpp", 4},
-    {"installers/claude_client_installer.cpp", 1},
-    {"installers/claude_desktop_client_installer.cpp", 1},
-    {"installers/config_merge_hooks.cpp", 1},
-    {"installers/config_merge_toml.cpp", 1},
-    {"installers/cursor_client_installer.cpp", 2},
-    {"installers/sources/sources_service_rules.cpp", 3},
     {"memory/search/search_view_model.cpp", 1},
     {"realtime/subscription_client.cpp", 1},
     {"realtime/subscription_records.cpp", 1},

@@ -130,6 +130,8 @@ const QList<CodingTool> &all()
          .bundledModels = BundledCatalog::codexModels(),
          .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
          .avatarTint = std::array {0.08, 0.72, 0.65},
+         .archivesSessionThreads = true,
+         .updatePromptAtLaunch = true,
          .defaultAgentColor = QStringLiteral("#14b8a6"),
          .makeAdapter = [](AdapterDependencies) { return makeCodexAdapter(); }},
         {.kind = QStringLiteral("cursor"),

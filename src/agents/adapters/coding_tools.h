@@ -169,6 +169,12 @@ struct CodingTool
     // The sRGB colour of an agent's avatar whose lower-cased name holds its kind, unless the
     // agent has a colour of its own; none to leave such an avatar muted.
     std::optional<std::array<double, 3>> avatarTint;
+    // Its sessions are threads of its own history, which the program archives through its
+    // executable once a session in a workspace folder ends, and when a seat's thread sits idle.
+    bool archivesSessionThreads = false;
+    // Its launch may stop at a prompt to update it, which the launch dismisses beforehand where
+    // the program knows the tool's version file.
+    bool updatePromptAtLaunch = false;
     // The workspace starts with a default agent of it, whose id is its kind, named by its
     // `providerName`, with this avatar colour ("#a855f7"); none for a tool it starts without.
     std::optional<QString> defaultAgentColor;
