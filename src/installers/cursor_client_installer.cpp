@@ -64,8 +64,8 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
                      managed ? QStringLiteral("Add Dizuri Cursor rule")
                              : QStringLiteral("Add Dizuri Cursor rule (recall-only)"));
     addWholeTextFile(plan, homeFile(cursorCommandFile),
-                     AgentTexts::modeMarker + QStringLiteral("\n\n")
-                         + AgentTexts::recallBody(clientIDText(id())) + QLatin1Char('\n'),
+                     AgentTexts::modeMarker + QStringLiteral("\n\n") + AgentTexts::recallBody(id())
+                         + QLatin1Char('\n'),
                      QStringLiteral("Add Dizuri mode command"));
     addMarkerGuardedDeletions(plan, {homeFile(cursorLegacyCommandFile)}, AgentTexts::modeMarker,
                               QStringLiteral("Remove legacy Dizuri mode command"));

@@ -54,10 +54,11 @@ TEST(ToolKindLiterals, NoScreenWritesACodingToolsKind)
     EXPECT_TRUE(found.isEmpty()) << describe(found);
 }
 
-// The files below the screens that still write kinds, with how many: lists and branches yet to
-// become fields of the tools' rows or answers of their adapters, and words of other meaning that
-// read as a kind (the paging "cursor"). A file not named here, or writing more, fails; so does a
-// row whose file writes none any more.
+// The files below the screens that still write a kind's word, with how many: words of other
+// closed sets spelled as a kind (the MCP clients' table and the source names the helper and the
+// memory search give them, the inference providers' ids and the local transport's name, the
+// paging "cursor"), and the local egress's kind in the workspace graph. A file not named here,
+// or writing more, fails; so does a row whose file writes none any more.
 struct KindsStillWritten
 {
     const char *file;
@@ -72,7 +73,6 @@ constexpr KindsStillWritten stillWritten[] = {
     {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
     {"helper/helper_options.cpp", 2},
-    {"installers/agent_texts.cpp", 4},
     {"memory/search/search_view_model.cpp", 1},
     {"realtime/subscription_client.cpp", 1},
     {"realtime/subscription_records.cpp", 1},
