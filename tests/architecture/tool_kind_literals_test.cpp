@@ -57,8 +57,8 @@ TEST(ToolKindLiterals, NoScreenWritesACodingToolsKind)
 // The files below the screens that still write a kind's word, with how many: words of other
 // closed sets spelled as a kind (the MCP clients' table and the source names the helper and the
 // memory search give them, the inference providers' ids and the local transport's name, the
-// paging "cursor"), and the local egress's kind in the workspace graph. A file not named here,
-// or writing more, fails; so does a row whose file writes none any more.
+// paging "cursor"). A file not named here, or writing more, fails; so does a row whose file
+// writes none any more.
 struct KindsStillWritten
 {
     const char *file;
@@ -67,10 +67,8 @@ struct KindsStillWritten
 
 constexpr KindsStillWritten stillWritten[] = {
     {"agents/providers/inference_provider.h", 1},
-    {"agents/providers/provider_registry.cpp", 1},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
     {"api/client_id.h", 3},
-    {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
     {"helper/helper_options.cpp", 2},
     {"memory/search/search_view_model.cpp", 1},

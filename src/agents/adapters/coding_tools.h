@@ -103,6 +103,9 @@ struct CodingTool
     // Other kinds an agent's or a memory source's record may carry that stand for it ("openai"):
     // the meter and the memory's source names read them as this tool.
     QStringList otherKinds;
+    // The usage page lists its provider's group before those of the tools it does not rank, in
+    // the tools' order.
+    bool usageRanked = false;
     UsageReading usageReading = UsageReading::None;
     UsageLogs usageLogs = UsageLogs::None;
     // What the meter's card says while it has no reading of the tool's plan.
