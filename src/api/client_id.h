@@ -28,6 +28,13 @@ inline QString clientIDText(ClientID client)
     return {};
 }
 
+// The kind of the coding tool whose agents a client's connection serves: the desktop app's is
+// Claude's, every other client's its own raw value.
+inline QString clientToolKind(ClientID client)
+{
+    return clientIDText(client == ClientID::ClaudeDesktop ? ClientID::Claude : client);
+}
+
 // The client of a raw value, matched exactly and case-sensitively; none for any other text.
 inline std::optional<ClientID> clientIDFromText(const QString &text)
 {

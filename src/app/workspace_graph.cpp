@@ -75,7 +75,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         .recordResponse =
             [mirror](const QString &agentId, const QString &text) {
                 if (mirror->isCapturing())
-                    mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
+                    mirror->recordResponse(agentId,
+                                           dispatchTransportName(DispatchTransport::Ollama), text);
             }};
     m_egressBridge = std::make_unique<LocalAgentEgressBridge>(m_workspaceId, shared.subscriber,
                                                               *m_subscriptions, shared.terminals,

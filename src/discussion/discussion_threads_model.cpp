@@ -2,6 +2,8 @@
 
 #include "conversation_view_support.h"
 
+#include "agents/adapters/coding_tools.h"
+
 #include <QPointer>
 
 DiscussionThreadsModel::DiscussionThreadsModel(std::unique_ptr<DiscussionThreadServicing> service,
@@ -208,7 +210,7 @@ QList<DiscussionAgent> eligibleCoordinators(const QList<DiscussionAgent> &roster
     QList<DiscussionAgent> eligible;
     for (const DiscussionAgent &agent : roster) {
         if (agent.takesPart(isProviderKind)
-            && agent.kind->trimmed().toLower() != QLatin1String("ollama"))
+            && !CodingTools::runsLocalModels(agent.kind->trimmed().toLower()))
             eligible << agent;
     }
     eligible = filterAgents(eligible, currentTeam);

@@ -1,5 +1,6 @@
 #include "feed_filter.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <algorithm>
@@ -9,16 +10,18 @@ namespace Contract = TallowinKit::CoordinationContract;
 
 namespace {
 
-// Claude reading a file asks and is answered all day long; reads of /dev/null are dropped whole.
+// A tool reading a file (Claude's "Use Read", its row's `fileReadAction`) asks and is answered
+// all day long; reads of /dev/null are dropped whole.
 bool isPermissionNoise(const CoordinationEvent &event)
 {
     const bool request = event.type == Contract::permissionRequestedEvent;
     if (!request && event.type != Contract::permissionDecidedEvent)
         return false;
-    if (TallowinKit::stringMember(event.payload, QStringLiteral("agent_id"))
-            != QStringLiteral("claude")
+    const CodingTool *tool = CodingTools::withKind(
+        TallowinKit::stringMember(event.payload, QStringLiteral("agent_id")).value_or(QString()));
+    if (!tool || !tool->fileReadAction
         || TallowinKit::stringMember(event.payload, QStringLiteral("action"))
-            != QStringLiteral("Use Read"))
+            != *tool->fileReadAction)
         return false;
     if (!request)
         return true;

@@ -1,6 +1,7 @@
 #include "sender_attribution.h"
 
 #include "agents/ports/terminal_recorders.h"
+#include "tallowin_kit/coding_tool_aliases.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <QRegularExpression>
@@ -59,14 +60,7 @@ std::optional<DiscussionRole> discussionRoleFromRawValue(const QString &raw)
 
 QString canonicalClientID(const QString &id)
 {
-    const QString lowered = id.toLower();
-    if (lowered == QLatin1String("claude-mcp") || lowered == QLatin1String("claude-code"))
-        return QStringLiteral("claude");
-    if (lowered == QLatin1String("cursor-mcp"))
-        return QStringLiteral("cursor");
-    if (lowered == QLatin1String("codex-mcp"))
-        return QStringLiteral("codex");
-    return lowered;
+    return TallowinKit::CodingToolAliases::foldedClientName(id);
 }
 
 bool isChatEventType(const QString &type)

@@ -20,9 +20,9 @@ QString rawValue(DiscussionRole role);
 // Exactly "human", "agent" or "system".
 std::optional<DiscussionRole> discussionRoleFromRawValue(const QString &raw);
 
-// An id lower-cased, with the Claude, Cursor and Codex client aliases folded ("claude-code" and
-// "claude-mcp" are "claude"). Its own table, narrower than canonicalAgentID's: every other id,
-// "antigravity-cli" included, stays as lower-cased.
+// An id lower-cased, with the coding tools' client names folded ("claude-code" and "claude-mcp"
+// are "claude", `CodingToolAliases::foldedClientName`). Narrower than canonicalAgentID: every
+// other id, "antigravity-cli" included, stays as lower-cased.
 QString canonicalClientID(const QString &id);
 
 // Whether an event type is conversation: it ends ".message", is "message", has no ".",

@@ -2,6 +2,7 @@
 
 #include "feed_labels.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "foundation/text_trimming.h"
 
 #include <QTextBoundaryFinder>
@@ -13,15 +14,12 @@ std::optional<std::array<double, 3>> senderColor(const std::optional<QString> &c
         return custom;
     if (role == DiscussionRole::Human)
         return std::array<double, 3> {0.39, 0.40, 0.95};
-    static const std::array<std::pair<const char *, std::array<double, 3>>, 4> kinds {{
-        {"cursor", {0.23, 0.51, 0.96}},
-        {"claude", {0.66, 0.33, 0.97}},
-        {"codex", {0.08, 0.72, 0.65}},
-        {"ollama", {0.05, 0.65, 0.91}},
-    }};
-    for (const auto &[word, rgb] : kinds) {
-        if (lowercasedName.contains(QLatin1String(word)))
-            return rgb;
+    for (const bool otherMakers : {true, false}) {
+        for (const CodingTool &tool : CodingTools::all()) {
+            if (tool.runsOtherMakersModels == otherMakers && tool.avatarTint
+                && lowercasedName.contains(tool.kind))
+                return tool.avatarTint;
+        }
     }
     return std::nullopt;
 }

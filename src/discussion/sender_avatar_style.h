@@ -19,8 +19,9 @@ struct SenderAvatarStyle
 };
 
 // The custom colour when `colorHex`, trimmed, is "#" and 3 or 6 hex digits (three are widened);
-// otherwise a person's fixed indigo, or for agents and the system the colour of the first of
-// "cursor", "claude", "codex", "ollama" the lower-cased name contains (muted when none).
+// otherwise a person's fixed indigo, or for agents and the system the `avatarTint` of the first
+// coding tool whose kind the lower-cased name contains, the tools that run other makers' models
+// tried first, then in the table's order (muted when none).
 std::optional<std::array<double, 3>> senderColor(const std::optional<QString> &colorHex,
                                                  DiscussionRole role,
                                                  const QString &lowercasedName);

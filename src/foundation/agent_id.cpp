@@ -1,17 +1,8 @@
 #include "agent_id.h"
 
-#include <QHash>
+#include "tallowin_kit/coding_tool_aliases.h"
 
 QString canonicalAgentID(const QString &agentId)
 {
-    static const QHash<QString, QString> aliases = {
-        {QStringLiteral("claude-mcp"), QStringLiteral("claude")},
-        {QStringLiteral("claude-code"), QStringLiteral("claude")},
-        {QStringLiteral("cursor-mcp"), QStringLiteral("cursor")},
-        {QStringLiteral("codex-mcp"), QStringLiteral("codex")},
-        {QStringLiteral("antigravity-cli"), QStringLiteral("antigravity")},
-        {QStringLiteral("agy"), QStringLiteral("antigravity")},
-    };
-    const QString lowered = agentId.toLower();
-    return aliases.value(lowered, lowered);
+    return TallowinKit::CodingToolAliases::folded(agentId);
 }

@@ -64,14 +64,14 @@ QString claudeSkill()
     static const QString joinedTools = recallTools().join(QStringLiteral(", "));
     return QStringLiteral("---\nname: twx\ndescription: >-\n  ") + skillDescription(QString())
         + QStringLiteral("\nallowed-tools: ") + joinedTools + QStringLiteral("\n---\n") + modeMarker
-        + QStringLiteral("\n\n") + recallBody(QStringLiteral("claude")) + QLatin1Char('\n');
+        + QStringLiteral("\n\n") + recallBody(ClientID::Claude) + QLatin1Char('\n');
 }
 
 QString codexSkill()
 {
     return QStringLiteral("---\nname: twx\ndescription: >-\n  ")
         + skillDescription(QStringLiteral(" /twx,")) + QStringLiteral("\n---\n") + modeMarker
-        + QStringLiteral("\n\n") + recallBody(QStringLiteral("codex")) + QLatin1Char('\n');
+        + QStringLiteral("\n\n") + recallBody(ClientID::Codex) + QLatin1Char('\n');
 }
 
 QString cursorRule(bool recallOnly)
@@ -105,20 +105,26 @@ QString cursorRule(bool recallOnly)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString recallBody(const QString &client)
+QString recallBody(ClientID client)
 {
     QString clientLine;
-    if (client == QLatin1String("codex"))
+    switch (client) {
+    case ClientID::Codex:
         clientLine = QStringLiteral("\nIn **Codex CLI** or the **Codex desktop app**, invoke via "
                                     "`/skills` → twx (or when the user mentions twx / "
                                     "Tallowin mode).\n");
-    else if (client == QLatin1String("cursor"))
+        break;
+    case ClientID::Cursor:
         clientLine = QStringLiteral("\nIn the **Cursor IDE** or **`cursor-agent` CLI**, type "
                                     "`/twx` in chat (`/twx`, `/twx rooms`).\n");
-    else
+        break;
+    case ClientID::Claude:
+    case ClientID::ClaudeDesktop:
         clientLine = QStringLiteral("\nIn **Claude Code** or the **Claude desktop app**, invoke "
                                     "via `/twx` (skill) or when the user mentions twx / Tallowin "
                                     "mode.\n");
+        break;
+    }
     return QStringLiteral("# Tallowin recall (`/twx`)\n") + clientLine + QLatin1Char('\n')
         + QString::fromUtf8(sharedRecallText);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/client_id.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,8 @@ const QStringList &recallTools();
 QString claudeSkill();
 QString codexSkill();
 QString cursorRule(bool recallOnly);
-// `client` is "claude", "codex" or "cursor".
-QString recallBody(const QString &client);
+// The recall text, with how the client's person invokes it.
+QString recallBody(ClientID client);
 QString skillDescription(const QString &extra);
 
 } // namespace AgentTexts

@@ -16,7 +16,7 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::plan(const InstallPlanContext
 {
     ConfigPlan plan {id(), {}};
     const bool managed = isManaged(context);
-    const ConfigJSON::Object entry = mcpServerEntry(context, QStringLiteral("claude"));
+    const ConfigJSON::Object entry = mcpServerEntry(context, clientIDText(id()));
     if (auto failure = addJSONEdit(
             plan, projectFile(context, claudeMCPFile),
             [&](ConfigJSON::Object root) {

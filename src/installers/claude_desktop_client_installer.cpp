@@ -15,7 +15,7 @@ ClaudeDesktopClientInstaller::desktopEntry(const InstallPlanContext &context) co
     ConfigJSON::Array args;
     for (const QString &arg :
          {QStringLiteral("--workspace"), context.workspaceId, QStringLiteral("--client"),
-          QStringLiteral("claude"), QStringLiteral("--recall-only")})
+          clientToolKind(id()), QStringLiteral("--recall-only")})
         args.push_back(Value(arg));
     ConfigJSON::Object entry {{QStringLiteral("command"), Value(context.helperPath)},
                               {QStringLiteral("args"), Value(std::move(args))}};

@@ -10,12 +10,6 @@ namespace ConfigMerge {
 
 namespace {
 
-// The tool whose name an agent id may merely repeat.
-QString toolKind(ClientID client)
-{
-    return client == ClientID::ClaudeDesktop ? QStringLiteral("claude") : clientIDText(client);
-}
-
 bool isListOfObjects(const Value *value)
 {
     return value && value->isArray()
@@ -190,7 +184,7 @@ QString hookCommandLine(const QString &helperPath, const QString &workspaceId, C
     line += QStringLiteral(" --workspace ") + shellQuoted(workspaceId);
     line += QStringLiteral(" --client ") + clientIDText(client);
     if (agentId && !agentId->isEmpty()
-        && CredentialBroker::usesAgentScope(agentId, toolKind(client)))
+        && CredentialBroker::usesAgentScope(agentId, clientToolKind(client)))
         line += QStringLiteral(" --agent ") + shellQuoted(*agentId);
     line += QLatin1Char(' ') + hookWord;
     return line;

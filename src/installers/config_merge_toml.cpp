@@ -72,8 +72,7 @@ QString codexServerTable(const QString &helperPath, const QString &workspaceId, 
                          const std::optional<QString> &keychainGroup,
                          const std::map<QString, QString> &sessionBus)
 {
-    const QString kind
-        = client == ClientID::ClaudeDesktop ? QStringLiteral("claude") : clientIDText(client);
+    const QString kind = clientToolKind(client);
     QStringList args {QStringLiteral("--workspace"), workspaceId, QStringLiteral("--client"), kind};
     // Sorted by name, as the sub-table lists them.
     std::map<QString, QString> environment;

@@ -25,7 +25,7 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
 {
     ConfigPlan plan {id(), {}};
     const bool managed = isManaged(context);
-    const ConfigJSON::Object entry = mcpServerEntry(context, QStringLiteral("cursor"));
+    const ConfigJSON::Object entry = mcpServerEntry(context, clientIDText(id()));
     if (auto failure = addJSONEdit(
             plan, projectFile(context, cursorMCPFile),
             [&](ConfigJSON::Object root) {
@@ -64,8 +64,8 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
                      managed ? QStringLiteral("Add Dizuri Cursor rule")
                              : QStringLiteral("Add Dizuri Cursor rule (recall-only)"));
     addWholeTextFile(plan, homeFile(cursorCommandFile),
-                     AgentTexts::modeMarker + QStringLiteral("\n\n")
-                         + AgentTexts::recallBody(QStringLiteral("cursor")) + QLatin1Char('\n'),
+                     AgentTexts::modeMarker + QStringLiteral("\n\n") + AgentTexts::recallBody(id())
+                         + QLatin1Char('\n'),
                      QStringLiteral("Add Dizuri mode command"));
     addMarkerGuardedDeletions(plan, {homeFile(cursorLegacyCommandFile)}, AgentTexts::modeMarker,
                               QStringLiteral("Remove legacy Dizuri mode command"));

@@ -1,6 +1,8 @@
 #include "object_detail_records.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "agents/adapters/coding_tools.h"
+#include "foundation/agent_id.h"
 #include "foundation/json_decoding.h"
 #include "foundation/text_trimming.h"
 
@@ -225,12 +227,15 @@ QString sourceDisplayName(const std::optional<QString> &source)
         QList<const char *> sources;
         const char *name;
     };
+    if (key.isEmpty() || key == QLatin1String("unknown"))
+        return QStringLiteral("an unknown source");
+    // A coding tool writes under its kind, an alias or another kind that stands for it.
+    const QString folded = canonicalAgentID(key);
+    for (const CodingTool &tool : CodingTools::all()) {
+        if (tool.kind == folded || tool.otherKinds.contains(key))
+            return tool.providerName;
+    }
     static const QList<Name> table {
-        {{"", "unknown"}, "an unknown source"},
-        {{"claude", "claude-mcp", "claude-code"}, "Claude"},
-        {{"cursor", "cursor-mcp"}, "Cursor"},
-        {{"codex", "codex-mcp", "openai"}, "Codex"},
-        {{"ollama"}, "Ollama"},
         // The workspace's managed coordinator writes under its seat's word.
         {{"ondrel", "ondrel-managed"}, "Ondrel"},
         {{"manual", "native", "app", "user", "you"}, "you"},

@@ -127,9 +127,9 @@ struct ContextGroup
     }
 };
 
-// A source's display name: "Claude", "Cursor", "Codex", "Ollama", "Ondrel", "you" or "an unknown
-// source" for the wire names that stand for them (spaces and tabs around, any letter case), else
-// the source exactly as given.
+// A source's display name: a coding tool's `providerName` ("Claude") for its kind, its aliases
+// and its `otherKinds`, "Ondrel", "you" or "an unknown source" for the wire names that stand for
+// them (spaces and tabs around, any letter case), else the source exactly as given.
 QString sourceDisplayName(const std::optional<QString> &source);
 
 // A confidence as a whole percentage, halves away from zero (0.285 gives 28, its product being

@@ -1,5 +1,6 @@
 #include "agent_routing.h"
 
+#include "coding_tool_aliases.h"
 #include "coordination_contract.h"
 #include "text_rules.h"
 
@@ -37,14 +38,7 @@ bool namesAnAgent(const QString &key)
 
 QString canonicalKind(const QString &kind)
 {
-    const QString lower = kind.toLower();
-    if (lower == u"claude-mcp" || lower == u"claude-code" || lower == u"claude")
-        return QStringLiteral("claude");
-    if (lower == u"cursor-mcp" || lower == u"cursor")
-        return QStringLiteral("cursor");
-    if (lower == u"codex-mcp" || lower == u"codex")
-        return QStringLiteral("codex");
-    return lower;
+    return CodingToolAliases::folded(kind);
 }
 
 QString routingKey(const QString &addressee)

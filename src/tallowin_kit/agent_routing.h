@@ -17,8 +17,8 @@ namespace AgentRouting {
 // False for "", "all" and "human", compared exactly; true for any other key.
 bool namesAnAgent(const QString &key);
 
-// Lower-cased; claude-mcp/claude-code/claude -> "claude", cursor-mcp/cursor -> "cursor",
-// codex-mcp/codex -> "codex". Nothing is trimmed.
+// Lower-cased, a coding tool's alias folded into its kind ("claude-mcp" -> "claude",
+// `CodingToolAliases`). Nothing is trimmed.
 QString canonicalKind(const QString &kind);
 // Trimmed, lower-cased; "all" and "human" as they are; one of -agent, -mcp, -code, -cli removed.
 QString routingKey(const QString &addressee);

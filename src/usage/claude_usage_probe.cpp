@@ -1,5 +1,6 @@
 #include "usage/claude_usage_probe.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "usage/agent_usage_registry.h"
 #include "usage/usage_logging.h"
 #include "usage/usage_readings.h"
@@ -100,7 +101,8 @@ QCoro::Task<> ClaudeUsageProbe::probe(QDateTime now, PlanLimitRegistry &registry
     }
     QStringList agents;
     for (const OnlineAgent &agent : m_onlineAgents()) {
-        if (UsageReadings::providerName(agent.kind) == QStringLiteral("Claude")
+        const CodingTool *tool = UsageReadings::meteredTool(agent.kind);
+        if (tool && tool->usageReading == UsageReading::PlanProbe
             && !agents.contains(agent.agentId))
             agents.append(agent.agentId);
     }

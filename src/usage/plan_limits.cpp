@@ -1,5 +1,6 @@
 #include "usage/plan_limits.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "usage/agent_usage_registry.h"
 #include "usage/usage_readings.h"
 
@@ -30,23 +31,24 @@ bool planLimitWarning(const QList<OnlineAgent> &agents, const PlanLimitRegistry 
 
 bool awaitsReading(const std::optional<QString> &kind, bool probeCompleted)
 {
-    const QString lower = kind.value_or(QString()).toLower();
-    if (lower == QStringLiteral("claude"))
+    const CodingTool *tool = UsageReadings::meteredTool(kind);
+    if (!tool)
+        return false;
+    switch (tool->usageReading) {
+    case UsageReading::PlanProbe:
         return !probeCompleted;
-    return lower == QStringLiteral("codex") || lower == QStringLiteral("openai");
+    case UsageReading::SessionLogs:
+        return true;
+    case UsageReading::None:
+        return false;
+    }
+    return false;
 }
 
 QString noReadingNote(const std::optional<QString> &kind)
 {
-    const QString lower = kind.value_or(QString()).toLower();
-    if (lower == QStringLiteral("cursor"))
-        return QStringLiteral("Cursor doesn’t publish usage — check your account page.");
-    if (lower == QStringLiteral("ollama"))
-        return QStringLiteral("Runs on this computer — no subscription limit.");
-    if (lower == QStringLiteral("claude"))
-        return QStringLiteral("No reading yet — needs a Claude Pro/Max plan.");
-    if (lower == QStringLiteral("codex") || lower == QStringLiteral("openai"))
-        return QStringLiteral("No reading yet — appears after this agent’s next turn.");
+    if (const CodingTool *tool = UsageReadings::meteredTool(kind))
+        return tool->usageNote;
     return QStringLiteral("No subscription limit to show.");
 }
 

@@ -22,11 +22,12 @@ namespace PlanLimits {
 // windows those of its first agent that has any, and a headline window at 70 % or more.
 bool planLimitWarning(const QList<OnlineAgent> &agents, const PlanLimitRegistry &registry);
 
-// Whether a provider without windows still expects a reading: Claude until the probe has run
-// once, Codex always (its windows come with the next turn), the others never.
+// Whether a provider without windows still expects a reading, by its metered tool's
+// `usageReading`: a tool the probe reads until the probe has run once, one whose session logs
+// state its windows always (they come with the next turn), the others and other kinds never.
 bool awaitsReading(const std::optional<QString> &kind, bool probeCompleted);
 
-// What a provider without windows says instead.
+// What a provider without windows says instead: its metered tool's `usageNote`.
 QString noReadingNote(const std::optional<QString> &kind);
 
 } // namespace PlanLimits

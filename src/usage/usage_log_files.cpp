@@ -1,5 +1,7 @@
 #include "usage/usage_log_files.h"
 
+#include "agents/adapters/coding_tools.h"
+
 #include "foundation/snapshot_file.h"
 
 #include <QDir>
@@ -107,12 +109,17 @@ UsageSourceRef UsageSourceRef::forAgent(const QString &agentId, const QString &c
 {
     const QString folder
         = workingDirectory && !workingDirectory->isEmpty() ? *workingDirectory : QDir::homePath();
-    if (cliKind == QStringLiteral("claude"))
+    const CodingTool *tool = CodingTools::withKind(cliKind);
+    switch (tool ? tool->usageLogs : UsageLogs::None) {
+    case UsageLogs::ProjectFolder:
         return {agentId, Kind::ClaudeProject, encodedProjectDir(folder), {}};
-    if (cliKind == QStringLiteral("codex"))
+    case UsageLogs::SessionRollouts:
         return {agentId, Kind::CodexSession, {}, QDir::cleanPath(folder)};
-    if (cliKind == QStringLiteral("cursor"))
+    case UsageLogs::StatusLine:
         return {agentId, Kind::Cursor, {}, {}};
+    case UsageLogs::None:
+        break;
+    }
     return {agentId, Kind::Unsupported, {}, {}};
 }
 

@@ -29,10 +29,10 @@ struct UsageSourceRef
     // The working directory whose sessions are the agent's (CodexSession only), cleaned.
     QString workingDirectory;
 
-    // By the pane's CLI kind name, compared exactly: "claude" reads the project folder of the
-    // working directory (the home folder when none or empty), "codex" the newest rollout of a
-    // session begun in that directory (the agent's own, not another agent's or an older
-    // session's), "cursor" nothing the meter reads, anything else nothing.
+    // By the `usageLogs` of the row of exactly the pane's CLI kind: a project folder is that of
+    // the working directory (the home folder when none or empty), a session rollout the newest
+    // of a session begun in that directory (the agent's own, not another agent's or an older
+    // session's), a status line nothing the meter reads, and any other kind nothing.
     static UsageSourceRef forAgent(const QString &agentId, const QString &cliKind,
                                    const std::optional<QString> &workingDirectory);
     bool operator==(const UsageSourceRef &) const = default;

@@ -1,5 +1,6 @@
 #include "usage/usage_readings.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "foundation/json_decoding.h"
 #include "foundation/locale_dates.h"
 
@@ -155,17 +156,21 @@ std::optional<PlanWindow> headlineWindow(const QList<PlanWindow> &windows)
     return best;
 }
 
-QString providerName(const std::optional<QString> &kind)
+const CodingTool *meteredTool(const std::optional<QString> &kind)
 {
     const QString lower = kind.value_or(QString()).toLower();
-    if (lower == QStringLiteral("claude"))
-        return QStringLiteral("Claude");
-    if (lower == QStringLiteral("codex") || lower == QStringLiteral("openai"))
-        return QStringLiteral("OpenAI Codex");
-    if (lower == QStringLiteral("cursor"))
-        return QStringLiteral("Cursor");
-    if (lower == QStringLiteral("ollama"))
-        return QStringLiteral("Local (Ollama)");
+    for (const CodingTool &tool : CodingTools::all()) {
+        if (tool.kind == lower || tool.otherKinds.contains(lower))
+            return &tool;
+    }
+    return nullptr;
+}
+
+QString providerName(const std::optional<QString> &kind)
+{
+    if (const CodingTool *tool = meteredTool(kind))
+        return tool->usageProviderName;
+    const QString lower = kind.value_or(QString()).toLower();
     if (lower.isEmpty())
         return QStringLiteral("Other");
     return lower.left(1).toUpper() + lower.mid(1);
@@ -175,25 +180,17 @@ std::optional<qint64> contextWindowTokens(const std::optional<QString> &kind,
                                           const std::optional<QString> &model)
 {
     const QString m = model.value_or(QString()).toLower();
-    const QString k = kind.value_or(QString()).toLower();
-    const auto containsAny = [&m](std::initializer_list<const char *> words) {
-        for (const char *word : words) {
-            if (m.contains(QLatin1String(word)))
-                return true;
+    for (const CodingTool &tool : CodingTools::all()) {
+        for (const ModelContextWindow &family : tool.modelContextWindows) {
+            const bool ofFamily
+                = std::any_of(family.familyWords.cbegin(), family.familyWords.cend(),
+                              [&m](const QString &word) { return m.contains(word); });
+            if (ofFamily && (family.mark.isEmpty() || m.contains(family.mark)))
+                return family.tokens;
         }
-        return false;
-    };
-    if (m.contains(QLatin1String("gemini")))
-        return 2'000'000;
-    const bool claudeFamily = containsAny({"claude", "opus", "sonnet", "haiku"});
-    if (claudeFamily && m.contains(QLatin1String("1m")))
-        return 1'000'000;
-    if (claudeFamily)
-        return 200'000;
-    if (containsAny({"gpt", "o1", "o3", "o4"}))
-        return 400'000;
-    if (k == QStringLiteral("cursor"))
-        return 200'000;
+    }
+    if (const CodingTool *tool = CodingTools::withKind(kind.value_or(QString()).toLower()))
+        return tool->contextWindow;
     return std::nullopt;
 }
 

@@ -38,6 +38,8 @@ struct ResetTextFormat
     static ResetTextFormat system();
 };
 
+struct CodingTool;
+
 namespace UsageReadings {
 
 // Rounded to the nearest integer, halves away from zero (12.5 gives 13, -12.5 gives -13).
@@ -61,11 +63,15 @@ PlanWindow planWindow(const RawPlanWindow &raw, const QDateTime &now,
 // earlier. None for no windows.
 std::optional<PlanWindow> headlineWindow(const QList<PlanWindow> &windows);
 
-// "Claude", "OpenAI Codex", "Cursor", "Local (Ollama)", "Other" for no kind, else the kind in
+// The coding tool whose usage an agent of the kind is metered as, in any letter case: the row of
+// that kind or of one of its `otherKinds`; none for any other kind.
+const CodingTool *meteredTool(const std::optional<QString> &kind);
+// The metered tool's `usageProviderName` ("OpenAI Codex"), "Other" for no kind, else the kind in
 // lower case with its first letter upper-cased.
 QString providerName(const std::optional<QString> &kind);
 
-// The context window a model is assumed to have, by its name and then the agent's kind.
+// The context window a model is assumed to have: that of the first family of the tools' rows its
+// name is of, else the `contextWindow` of the row of exactly the agent's kind, lower-cased.
 std::optional<qint64> contextWindowTokens(const std::optional<QString> &kind,
                                           const std::optional<QString> &model);
 

@@ -195,8 +195,7 @@ class CodexMemoryFlagsTest : public testing::TestWithParam<MemoryCase>
 
 TEST_P(CodexMemoryFlagsTest, SwitchesCodexMemoriesOff)
 {
-    EXPECT_EQ(codexMemoryFlags(GetParam().kind, GetParam().read, GetParam().write),
-              GetParam().flags);
+    EXPECT_EQ(memoryOffFlags(GetParam().kind, GetParam().read, GetParam().write), GetParam().flags);
 }
 
 INSTANTIATE_TEST_SUITE_P(

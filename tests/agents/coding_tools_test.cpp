@@ -7,6 +7,9 @@
 #include "agents/adapters/cli_probes.h"
 #include "agents/adapters/coding_tools.h"
 #include "agents/adapters/launch_flag_screening.h"
+#include "foundation/agent_id.h"
+#include "tallowin_kit/agent_routing.h"
+#include "tallowin_kit/coding_tool_aliases.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +65,73 @@ TEST_P(ToolRowTest, EveryReaderAnswersFromTheRow)
               tool.textAfterEndOfOptions);
 }
 
+QStringList offeredIds(const QList<CLICatalogOption> &options)
+{
+    QStringList ids;
+    for (const CLICatalogOption &option : options) {
+        ids.append(option.id);
+        if (option.versions)
+            ids += offeredIds(*option.versions);
+    }
+    return ids;
+}
+
+// The facts the layers above read of a row are filled, and agree with the row's other facts.
+TEST_P(ToolRowTest, EveryFactTheOtherAreasReadIsFilled)
+{
+    const CodingTool &tool = GetParam();
+    EXPECT_FALSE(tool.providerName.isEmpty());
+    EXPECT_FALSE(tool.usageProviderName.isEmpty());
+    EXPECT_FALSE(tool.usageNote.isEmpty());
+    EXPECT_EQ(CodingTools::measuresContext(tool.kind.toUpper()), tool.measuresContext);
+    // The bundled catalogue offers every tool of its own CLI, and the efforts its launch takes.
+    EXPECT_EQ(tool.bundledModels.isEmpty(), tool.runsLocalModels);
+    EXPECT_EQ(tool.bundledEfforts.isEmpty(), tool.launch.effortStyle == QLatin1String("none"));
+    if (tool.launch.effortCap)
+        EXPECT_TRUE(offeredIds(tool.bundledEfforts).contains(*tool.launch.effortCap));
+    // A persona moved to it starts on models the bundled catalogue offers.
+    if (tool.defaultModels) {
+        const QString tier = tool.defaultModels->effortInModelId ? QStringLiteral("-high") : "";
+        const QStringList offered = offeredIds(tool.bundledModels);
+        for (const PersonaModels &models :
+             {tool.defaultModels->strong, tool.defaultModels->light}) {
+            EXPECT_TRUE(offered.contains(models.preferred + tier))
+                << models.preferred.toStdString();
+            EXPECT_TRUE(offered.contains(models.fallback + tier)) << models.fallback.toStdString();
+            if (models.family)
+                EXPECT_TRUE(offered.contains(*models.family)) << models.family->toStdString();
+        }
+    }
+    for (const double component : tool.avatarTint.value_or(std::array {0.0, 0.0, 0.0})) {
+        EXPECT_GE(component, 0.0);
+        EXPECT_LE(component, 1.0);
+    }
+    for (const ModelContextWindow &family : tool.modelContextWindows) {
+        EXPECT_FALSE(family.familyWords.isEmpty());
+        EXPECT_GT(family.tokens, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, ToolRowTest, testing::ValuesIn(CodingTools::all()),
                          [](const testing::TestParamInfo<CodingTool> &info) {
                              return info.param.kind.toStdString();
                          });
+
+// An alias stands for a row, and the foundation, the kit and the table fold it alike.
+TEST(ToolRows, EveryAliasFoldsIntoItsRowAtEveryLayer)
+{
+    ASSERT_FALSE(TallowinKit::CodingToolAliases::all().isEmpty());
+    for (const auto &alias : TallowinKit::CodingToolAliases::all()) {
+        SCOPED_TRACE(alias.name.toStdString());
+        ASSERT_NE(CodingTools::withKind(alias.kind), nullptr);
+        EXPECT_EQ(CodingTools::find(alias.name.toUpper()), CodingTools::withKind(alias.kind));
+        EXPECT_EQ(canonicalAgentID(alias.name.toUpper()), alias.kind);
+        EXPECT_EQ(TallowinKit::AgentRouting::canonicalKind(alias.name), alias.kind);
+        EXPECT_EQ(CodingTools::withKind(alias.name), nullptr);
+        EXPECT_EQ(TallowinKit::CodingToolAliases::foldedClientName(alias.name.toUpper()),
+                  alias.clientName ? alias.kind : alias.name);
+    }
+}
 
 TEST(ToolRows, AKindOfNoRowGetsNoToolsAnswers)
 {

@@ -139,7 +139,7 @@ TEST(ManageAgentsRules, OnlineFirstThenByNameIgnoringCase)
 TEST(ManageAgentsRules, DefaultAgentsAndBackends)
 {
     ASSERT_EQ(defaultAgentSeeds().size(), 3);
-    EXPECT_EQ(defaultAgentSeeds().at(1), (DefaultAgentSeed {"cursor", "Cursor", "#3b82f6"}));
+    EXPECT_TRUE(defaultAgentSeeds().contains(DefaultAgentSeed {"cursor", "Cursor", "#3b82f6"}));
     EXPECT_EQ(defaultAgentIDs(), (QSet<QString> {"claude", "cursor", "codex"}));
     // The backends are the coding tools' table's, in its order.
     QStringList tools;

@@ -83,7 +83,7 @@ TEST(CursorOutputConsumerTest, ReportsEachChangeOnce)
             CursorUsageSample {12.5, std::nullopt}, CursorUsageSample {12.5, QString("gemini-big")},
             CursorUsageSample {12.5, QString("gemini-big")},
             CursorUsageSample {0.0003, QString("other")}}),
-        std::make_shared<FixedWindows>());
+        std::make_shared<FixedWindows>(), "cursor");
     EXPECT_TRUE(consumer.consume("a").isEmpty());
     EXPECT_EQ(contextOf(consumer.consume("b")), (ContextFill {25000, 200000}));
     EXPECT_TRUE(consumer.consume("c").isEmpty());

@@ -101,7 +101,8 @@ QStringList codingToolKinds(const QString &tableSource)
 QSet<QString> toolTableFiles(const QStringList &kinds)
 {
     QSet<QString> files {QStringLiteral("agents/adapters/coding_tools.h"),
-                         QStringLiteral("agents/adapters/coding_tools.cpp")};
+                         QStringLiteral("agents/adapters/coding_tools.cpp"),
+                         QStringLiteral("tallowin_kit/coding_tool_aliases.cpp")};
     for (const QString &kind : kinds)
         files.insert(QStringLiteral("agents/adapters/%1_adapter.cpp").arg(kind));
     return files;

@@ -17,8 +17,8 @@ struct ToolKindLiteral
 // each of its rows, given as its `.kind`.
 QStringList codingToolKinds(const QString &tableSource);
 
-// The files, relative to src, that may write the kinds: the table's own and each tool's adapter,
-// agents/adapters/<kind>_adapter.cpp.
+// The files, relative to src, that may write the kinds: the table's own, the kit's table of the
+// tools' aliases below it and each tool's adapter, agents/adapters/<kind>_adapter.cpp.
 QSet<QString> toolTableFiles(const QStringList &kinds);
 
 // Every string literal in the .h and .cpp files under root whose text is exactly one of the kinds,

@@ -54,10 +54,11 @@ TEST(ToolKindLiterals, NoScreenWritesACodingToolsKind)
     EXPECT_TRUE(found.isEmpty()) << describe(found);
 }
 
-// The files below the screens that still write kinds, with how many: lists and branches yet to
-// become fields of the tools' rows or answers of their adapters, and words of other meaning that
-// read as a kind (the paging "cursor"). A file not named here, or writing more, fails; so does a
-// row whose file writes none any more.
+// The files below the screens that still write a kind's word, with how many: words of other
+// closed sets spelled as a kind (the MCP clients' table and the source names the helper and the
+// memory search give them, the inference providers' ids and the local transport's name, the
+// paging "cursor"). A file not named here, or writing more, fails; so does a row whose file
+// writes none any more.
 struct KindsStillWritten
 {
     const char *file;
@@ -65,47 +66,14 @@ struct KindsStillWritten
 };
 
 constexpr KindsStillWritten stillWritten[] = {
-    {"agents/adapters/agent_history_cleanup.cpp", 3},
-    {"agents/adapters/agent_output_consumers.cpp", 1},
-    {"agents/adapters/cli_one_shot.cpp", 1},
-    {"agents/admin/manage_agents_view_model.cpp", 3},
     {"agents/providers/inference_provider.h", 1},
-    {"agents/providers/provider_registry.cpp", 1},
-    {"agents/recycler/context_recycler.cpp", 3},
     {"agents/terminal/dispatch_telemetry.cpp", 1},
     {"api/client_id.h", 3},
-    {"app/workspace_graph.cpp", 1},
     {"coordination/board/coordination_service.cpp", 1},
-    {"coordination/participants/participant_row_rules.cpp", 4},
-    {"coordination/responders/agent_launch.cpp", 1},
-    {"diagnostics/debug_mirror/debug_state_builder.cpp", 4},
-    {"diagnostics/loopback/debug_crud.cpp", 1},
-    {"discussion/discussion_threads_model.cpp", 1},
-    {"discussion/feed_filter.cpp", 1},
-    {"discussion/sender_attribution.cpp", 3},
-    {"discussion/sender_avatar_style.cpp", 4},
-    {"foundation/agent_id.cpp", 6},
     {"helper/helper_options.cpp", 2},
-    {"installers/agent_texts.cpp", 4},
-    {"installers/claude_client_installer.cpp", 1},
-    {"installers/claude_desktop_client_installer.cpp", 1},
-    {"installers/config_merge_hooks.cpp", 1},
-    {"installers/config_merge_toml.cpp", 1},
-    {"installers/cursor_client_installer.cpp", 2},
-    {"installers/sources/sources_service_rules.cpp", 3},
-    {"memory/object_detail_records.cpp", 4},
     {"memory/search/search_view_model.cpp", 1},
     {"realtime/subscription_client.cpp", 1},
     {"realtime/subscription_records.cpp", 1},
-    {"tallowin_kit/agent_routing.cpp", 6},
-    {"teams/catalog/cli_catalog.cpp", 8},
-    {"teams/personas/model_ladder.cpp", 6},
-    {"teams/recommend/team_recommend.cpp", 3},
-    {"teams/retirement/retirement_planners.cpp", 3},
-    {"teams/store/recipe_store.cpp", 3},
-    {"usage/plan_limits.cpp", 6},
-    {"usage/usage_log_files.cpp", 3},
-    {"usage/usage_readings.cpp", 6},
 };
 
 QString srcRoot()

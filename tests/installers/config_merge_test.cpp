@@ -561,7 +561,7 @@ TEST(AgentTextsTest, SkillsRuleAndCommandTexts)
     const QString full = AgentTexts::cursorRule(false);
     EXPECT_TRUE(full.contains(QStringLiteral("save it with `tallowin_save_memory`.")));
     EXPECT_TRUE(full.contains(QStringLiteral("For explicit recall or inter-agent handoff")));
-    EXPECT_TRUE(AgentTexts::recallBody(QStringLiteral("cursor"))
+    EXPECT_TRUE(AgentTexts::recallBody(ClientID::Cursor)
                     .contains(QStringLiteral(
                         "\nIn the **Cursor IDE** or **`cursor-agent` CLI**, type `/twx` in chat "
                         "(`/twx`, `/twx rooms`).\n\n**Tallowin is the shared memory")));

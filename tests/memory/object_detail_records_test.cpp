@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase {"CursorMcp", "cursor-mcp", "Cursor"},
                     SourceCase {"CodexMcp", "codex-mcp", "Codex"},
                     SourceCase {"Ollama", "OLLAMA", "Ollama"},
+                    SourceCase {"AntigravityAlias", "agy", "Antigravity"},
                     SourceCase {"ManagedCoordinator", "ondrel", "Ondrel"},
                     SourceCase {"ManagedCoordinatorSeat", "ondrel-managed", "Ondrel"},
                     SourceCase {"OtherTextsStayAsGiven", " claude-desktop ", " claude-desktop "}),

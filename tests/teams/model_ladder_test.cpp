@@ -174,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EffortTest,
                                          Effort {"CodexXHigh", "xhigh", "codex", "high"},
                                          Effort {"CodexLow", "low", "codex", "low"},
                                          Effort {"ClaudeMax", "max", "claude", "max"},
-                                         Effort {"Cursor", "low", "cursor", ""}),
+                                         Effort {"Cursor", "low", "cursor", ""},
+                                         Effort {"AntigravityCapped", "max", "antigravity", "high"},
+                                         Effort {"OllamaKept", "max", "ollama", "max"},
+                                         Effort {"UnknownEffortKept", "ultra", "codex", "ultra"},
+                                         Effort {"KindExact", "max", "Codex", "max"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 AgentRecipe persona(const QString &prefers, const QString &effort)

@@ -1,6 +1,8 @@
 // The usage meter's values and rules: context percentages, assumed context windows, compact token
 // counts, plan windows from raw ones (in a fixed locale and time zone), the headline window,
 // provider names, the refresh intervals and the JSON forms.
+#include "agents/adapters/coding_tools.h"
+#include "usage/plan_limits.h"
 #include "usage/token_counts.h"
 #include "usage/usage_readings.h"
 
@@ -260,6 +262,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProviderNames,
                                          ProviderCase {"AntigravityShouted", "ANTIGRAVITY",
                                                        "Antigravity"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Every tool the table lists is named, noted and read by the meter from its own row, whatever
+// the letter case of an agent's kind, so a tool added there reaches the usage page whole.
+class MeteredTools : public testing::TestWithParam<CodingTool>
+{
+};
+
+TEST_P(MeteredTools, AnswerFromTheirRows)
+{
+    const CodingTool &tool = GetParam();
+    EXPECT_FALSE(tool.usageProviderName.isEmpty());
+    EXPECT_FALSE(tool.usageNote.isEmpty());
+    for (const QString &kind : QStringList {tool.kind, tool.kind.toUpper()} + tool.otherKinds) {
+        SCOPED_TRACE(kind.toStdString());
+        const CodingTool *metered = meteredTool(kind);
+        ASSERT_NE(metered, nullptr);
+        EXPECT_EQ(metered->kind, tool.kind);
+        EXPECT_EQ(providerName(kind), tool.usageProviderName);
+        EXPECT_EQ(PlanLimits::noReadingNote(kind), tool.usageNote);
+        EXPECT_EQ(PlanLimits::awaitsReading(kind, true),
+                  tool.usageReading == UsageReading::SessionLogs);
+        EXPECT_EQ(PlanLimits::awaitsReading(kind, false), tool.usageReading != UsageReading::None);
+    }
+    // A model of one of its families is given that family's window; an agent of it with no model
+    // is given its own.
+    for (const ModelContextWindow &family : tool.modelContextWindows) {
+        ASSERT_FALSE(family.familyWords.isEmpty());
+        EXPECT_GT(family.tokens, 0);
+        const QString model = family.familyWords.constFirst() + QLatin1Char('-') + family.mark;
+        EXPECT_EQ(contextWindowTokens(tool.kind, model), family.tokens) << model.toStdString();
+    }
+    EXPECT_EQ(contextWindowTokens(tool.kind, std::nullopt), tool.contextWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, MeteredTools, testing::ValuesIn(CodingTools::all()),
+                         [](const testing::TestParamInfo<CodingTool> &info) {
+                             return info.param.kind.toStdString();
+                         });
 
 TEST(PlanLimitRefreshIntervals, AcceptExactlyTheirRawValues)
 {

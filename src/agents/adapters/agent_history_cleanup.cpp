@@ -1,6 +1,7 @@
 #include "agents/adapters/agent_history_cleanup.h"
 
 #include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/adapters/shell_quote.h"
 #include "foundation/logging.h"
 #include "foundation/pool_work.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -376,7 +378,8 @@ QCoro::Task<> AgentHistoryCleanup::cleanUpAfterSession(QString cwd, QString kind
     QPointer<AgentHistoryCleanup> self = this;
     const QDateTime now = m_clock.now();
     const AgentHistoryFolders folders = m_folders;
-    const bool codex = kind == QLatin1String("codex");
+    const CodingTool *tool = CodingTools::withKind(kind);
+    const bool codex = tool && tool->archivesSessionThreads;
     // A named function, not a temporary: temporaries of a co_await expression are not safe
     // across the suspension with this compiler.
     std::function<QStringList()> work = [folders, cwd, now, codex] {
@@ -410,7 +413,13 @@ QCoro::Task<> AgentHistoryCleanup::archiveCodexThreads(QStringList ids)
 {
     QPointer<AgentHistoryCleanup> self = this;
     CLIInvoke &invoke = m_invoke;
-    const QString executable = cliExecutableName(QStringLiteral("codex")).value_or("codex");
+    const auto &tools = CodingTools::all();
+    const auto archiver = std::find_if(tools.cbegin(), tools.cend(), [](const CodingTool &tool) {
+        return tool.archivesSessionThreads;
+    });
+    if (archiver == tools.cend())
+        co_return;
+    const QString executable = archiver->executable;
     // One command per thread, whatever letter case it was collected in.
     QSet<QString> threads;
     for (const QString &id : std::as_const(ids))

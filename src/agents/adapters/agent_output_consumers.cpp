@@ -3,9 +3,11 @@
 #include <cmath>
 
 CursorOutputConsumer::CursorOutputConsumer(std::unique_ptr<CursorUsageParsing> parser,
-                                           std::shared_ptr<const ContextWindowTable> windows)
+                                           std::shared_ptr<const ContextWindowTable> windows,
+                                           QString kind)
     : m_parser(parser ? std::move(parser) : std::make_unique<CursorUsageParsing>())
     , m_windows(windows ? std::move(windows) : std::make_shared<ContextWindowTable>())
+    , m_kind(std::move(kind))
 { }
 
 QList<AgentOutputEffect> CursorOutputConsumer::consume(const QString &chunk)
@@ -18,8 +20,7 @@ QList<AgentOutputEffect> CursorOutputConsumer::consume(const QString &chunk)
     m_lastUsedPct = sample->usedPercent;
     m_lastModel = sample->model;
 
-    const qint64 window
-        = m_windows->contextWindowTokens(QStringLiteral("cursor"), sample->model).value_or(200000);
+    const qint64 window = m_windows->contextWindowTokens(m_kind, sample->model).value_or(200000);
     AgentUsageReading reading;
     reading.context
         = ContextFill {qint64(std::llround(sample->usedPercent * double(window) / 100.0)), window};

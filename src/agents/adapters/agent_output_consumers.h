@@ -6,8 +6,9 @@
 class CursorOutputConsumer final : public AgentOutputConsuming
 {
 public:
+    // The readings take the context windows of the tool of `kind`'s models.
     CursorOutputConsumer(std::unique_ptr<CursorUsageParsing> parser,
-                         std::shared_ptr<const ContextWindowTable> windows);
+                         std::shared_ptr<const ContextWindowTable> windows, QString kind);
     QList<AgentOutputEffect> consume(const QString &chunk) override;
     QList<AgentOutputEffect> idleTick(TallowinKit::Milliseconds now,
                                       TallowinKit::Milliseconds lastActivity) override;
@@ -15,6 +16,7 @@ public:
 private:
     std::unique_ptr<CursorUsageParsing> m_parser;
     std::shared_ptr<const ContextWindowTable> m_windows;
+    QString m_kind;
     std::optional<double> m_lastUsedPct;
     std::optional<QString> m_lastModel;
 };

@@ -124,17 +124,19 @@ void ProcessBox::cancel()
 
 } // namespace CLIOneShot
 
-QStringList codexMemoryFlags(const QString &kind, bool read, bool write)
+QStringList memoryOffFlags(const QString &kind, bool read, bool write)
 {
     QStringList flags;
-    if (kind != QLatin1String("codex"))
+    const CodingTool *tool = CodingTools::withKind(kind);
+    if (!tool || !tool->memorySwitches)
         return flags;
+    const MemorySwitches &switches = *tool->memorySwitches;
     if (!read)
-        flags << QStringLiteral("-c") << QStringLiteral("memories.use_memories=false");
+        flags += switches.readOffFlags;
     if (!write) {
-        flags << QStringLiteral("-c") << QStringLiteral("memories.generate_memories=false");
+        flags += switches.writeOffFlags;
         if (!read)
-            flags << QStringLiteral("-c") << QStringLiteral("features.memories=false");
+            flags += switches.bothOffFlags;
     }
     return flags;
 }

@@ -53,5 +53,6 @@ private:
 
 } // namespace CLIOneShot
 
-// The extra Codex words that switch off Codex's own memories where the workspace forbids them.
-QStringList codexMemoryFlags(const QString &kind, bool read, bool write);
+// The words that switch off the tool of exactly the kind's own memories where the workspace
+// forbids them (its `memorySwitches`' off flags); none for a tool its environment switches.
+QStringList memoryOffFlags(const QString &kind, bool read, bool write);

@@ -1,5 +1,6 @@
 #include "agents/adapters/coding_tools.h"
 
+#include "agents/adapters/bundled_catalog.h"
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/command_line_adapter.h"
 #include "foundation/agent_id.h"
@@ -16,6 +17,13 @@ LaunchSpec launchWith(LaunchSpec spec)
     return spec;
 }
 
+// The words that name a model of the Claude family.
+QStringList claudeFamily()
+{
+    return {QStringLiteral("claude"), QStringLiteral("opus"), QStringLiteral("sonnet"),
+            QStringLiteral("haiku")};
+}
+
 } // namespace
 
 const QList<CodingTool> &all()
@@ -24,6 +32,14 @@ const QList<CodingTool> &all()
         {.kind = QStringLiteral("claude"),
          .displayName = QStringLiteral("Claude Code"),
          .providerName = QStringLiteral("Claude"),
+         .usageProviderName = QStringLiteral("Claude"),
+         .usageRanked = true,
+         .usageReading = UsageReading::PlanProbe,
+         .usageLogs = UsageLogs::ProjectFolder,
+         .usageNote = QStringLiteral("No reading yet — needs a Claude Pro/Max plan."),
+         .modelContextWindows
+         = {{.familyWords = claudeFamily(), .mark = QStringLiteral("1m"), .tokens = 1'000'000},
+            {.familyWords = claudeFamily(), .tokens = 200'000}},
          .setUpOnFirstRun = true,
          .previewOpensByItself = true,
          .providerMemoryAtLaunch = true,
@@ -33,6 +49,7 @@ const QList<CodingTool> &all()
                            .offVariable = QStringLiteral("CLAUDE_CODE_DISABLE_AUTO_MEMORY")},
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
+         .measuresContext = true,
          .updateCommand = QStringLiteral("claude update"),
          .signInCommand = QStringLiteral("claude auth login"),
          .otherNames = {},
@@ -44,22 +61,49 @@ const QList<CodingTool> &all()
                                .effortFlag = QStringLiteral("--effort"),
                                .identityFlag = QStringLiteral("--append-system-prompt")}),
          .fullAccessFlags = {},
+         .fileReadAction = QStringLiteral("Use Read"),
          .textAfterEndOfOptions = true,
          .printMode = PrintMode {.argument = QStringLiteral("-p"),
                                  .options = QStringLiteral("--no-session-persistence")},
          .installerURL = QStringLiteral("https://claude.ai/install.sh"),
+         .defaultModels = DefaultModels {.strong = {.preferred = QStringLiteral("claude-fable-5-1"),
+                                                    .fallback = QStringLiteral("claude-opus-5"),
+                                                    .family = QStringLiteral("fable")},
+                                         .light = {.preferred = QStringLiteral("claude-sonnet-5"),
+                                                   .fallback = QStringLiteral("claude-opus-4-8"),
+                                                   .family = QStringLiteral("sonnet")}},
+         .bundledModels = BundledCatalog::claudeModels(),
+         .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
+         .avatarTint = std::array {0.66, 0.33, 0.97},
+         .defaultAgentColor = QStringLiteral("#a855f7"),
          .makeAdapter = [](AdapterDependencies) { return makeClaudeAdapter(); }},
         {.kind = QStringLiteral("codex"),
          .displayName = QStringLiteral("Codex"),
          .providerName = QStringLiteral("Codex"),
+         .usageProviderName = QStringLiteral("OpenAI Codex"),
+         .otherKinds = {QStringLiteral("openai")},
+         .usageRanked = true,
+         .usageReading = UsageReading::SessionLogs,
+         .usageLogs = UsageLogs::SessionRollouts,
+         .usageNote = QStringLiteral("No reading yet — appears after this agent’s next turn."),
+         .modelContextWindows = {{.familyWords = {QStringLiteral("gpt"), QStringLiteral("o1"),
+                                                  QStringLiteral("o3"), QStringLiteral("o4")},
+                                  .tokens = 400'000}},
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = true,
          .memorySwitches
          = MemorySwitches {.readKey = QStringLiteral("tallowin.prefs.providerMemory.codex.read"),
-                           .writeKey = QStringLiteral("tallowin.prefs.providerMemory.codex.write")},
+                           .writeKey = QStringLiteral("tallowin.prefs.providerMemory.codex.write"),
+                           .readOffFlags
+                           = {QStringLiteral("-c"), QStringLiteral("memories.use_memories=false")},
+                           .writeOffFlags = {QStringLiteral("-c"),
+                                             QStringLiteral("memories.generate_memories=false")},
+                           .bothOffFlags
+                           = {QStringLiteral("-c"), QStringLiteral("features.memories=false")}},
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
+         .measuresContext = true,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("codex login"),
          .otherNames = {},
@@ -81,15 +125,32 @@ const QList<CodingTool> &all()
                                  .standardInputWord = QStringLiteral("-")},
          .installerURL = QStringLiteral("https://chatgpt.com/codex/install.sh"),
          .installerShell = QStringLiteral("sh"),
+         .defaultModels = DefaultModels {.strong = {.preferred = QStringLiteral("gpt-6-astra"),
+                                                    .fallback = QStringLiteral("gpt-5.6-sol")},
+                                         .light = {.preferred = QStringLiteral("gpt-5.6-sol"),
+                                                   .fallback = QStringLiteral("gpt-5.6-terra")}},
+         .bundledModels = BundledCatalog::codexModels(),
+         .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Extended),
+         .avatarTint = std::array {0.08, 0.72, 0.65},
+         .archivesSessionThreads = true,
+         .updatePromptAtLaunch = true,
+         .defaultAgentColor = QStringLiteral("#14b8a6"),
          .makeAdapter = [](AdapterDependencies) { return makeCodexAdapter(); }},
         {.kind = QStringLiteral("cursor"),
          .displayName = QStringLiteral("Cursor"),
          .providerName = QStringLiteral("Cursor"),
+         .usageProviderName = QStringLiteral("Cursor"),
+         .usageRanked = true,
+         .usageReading = UsageReading::None,
+         .usageLogs = UsageLogs::StatusLine,
+         .usageNote = QStringLiteral("Cursor doesn’t publish usage — check your account page."),
+         .contextWindow = 200'000,
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
          .launchFlagsInSettings = true,
          .runsLocalModels = false,
+         .measuresContext = true,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("cursor-agent login"),
          .otherNames = {},
@@ -105,14 +166,30 @@ const QList<CodingTool> &all()
          = PrintMode {.argument = QStringLiteral("--print"), .options = QStringLiteral("--trust")},
          .installerURL = QStringLiteral("https://cursor.com/install"),
          .installLine = QStringLiteral("curl <url> -fsS | bash"),
+         .defaultModels
+         = DefaultModels {.strong = {.preferred = QStringLiteral("claude-fable-5-1-thinking"),
+                                     .fallback = QStringLiteral("claude-opus-5-thinking")},
+                          .light = {.preferred = QStringLiteral("claude-sonnet-5-thinking"),
+                                    .fallback = QStringLiteral("claude-sonnet-5")},
+                          .effortInModelId = true},
+         .bundledModels = BundledCatalog::cursorModels(),
+         .avatarTint = std::array {0.23, 0.51, 0.96},
+         .defaultAgentColor = QStringLiteral("#3b82f6"),
+         .runsOtherMakersModels = true,
          .makeAdapter = &makeCursorAdapter},
         {.kind = QStringLiteral("antigravity"),
          .displayName = QStringLiteral("Antigravity"),
          .providerName = QStringLiteral("Antigravity"),
+         .usageProviderName = QStringLiteral("Antigravity"),
+         .usageRanked = false,
+         .usageReading = UsageReading::None,
+         .usageNote = QStringLiteral("No subscription limit to show."),
+         .modelContextWindows = {{.familyWords = {QStringLiteral("gemini")}, .tokens = 2'000'000}},
          .setUpOnFirstRun = true,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
          .runsLocalModels = false,
+         .measuresContext = false,
          .updateCommand = std::nullopt,
          .signInCommand = QStringLiteral("agy"),
          .otherNames = {QStringLiteral("gemini")},
@@ -128,15 +205,23 @@ const QList<CodingTool> &all()
          .fullAccessFlags = {QStringLiteral("--dangerously-skip-permissions")},
          .textAfterEndOfOptions = false,
          .installerURL = QStringLiteral("https://antigravity.google/cli/install.sh"),
+         .bundledModels = BundledCatalog::antigravityModels(),
+         .bundledEfforts = BundledCatalog::efforts(BundledCatalog::Efforts::Standard),
+         .runsOtherMakersModels = true,
          .makeAdapter = [](AdapterDependencies) { return makeAntigravityAdapter(); }},
         {.kind = QStringLiteral("ollama"),
          .displayName = QStringLiteral("Ollama"),
          .providerName = QStringLiteral("Ollama"),
+         .usageProviderName = QStringLiteral("Local (Ollama)"),
+         .usageRanked = true,
+         .usageReading = UsageReading::None,
+         .usageNote = QStringLiteral("Runs on this computer — no subscription limit."),
          .setUpOnFirstRun = false,
          .previewOpensByItself = false,
          .providerMemoryAtLaunch = false,
          .launchFlagsInSettings = true,
          .runsLocalModels = true,
+         .measuresContext = false,
          .updateCommand = std::nullopt,
          .signInCommand = std::nullopt,
          .otherNames = {},
@@ -148,6 +233,7 @@ const QList<CodingTool> &all()
          .fullAccessFlags = {},
          .textAfterEndOfOptions = false,
          .installerURL = std::nullopt,
+         .avatarTint = std::array {0.05, 0.65, 0.91},
          .makeAdapter = &makeOllamaAdapter},
     };
     return tools;
@@ -211,6 +297,16 @@ QStringList firstRunKinds()
     return kinds;
 }
 
+QStringList defaultAgentKinds()
+{
+    QStringList kinds;
+    for (const CodingTool &tool : all()) {
+        if (tool.defaultAgentColor)
+            kinds.append(tool.kind);
+    }
+    return kinds;
+}
+
 QStringList cliKinds()
 {
     QStringList kinds;
@@ -225,6 +321,12 @@ bool runsLocalModels(const QString &kind)
 {
     const CodingTool *tool = find(kind);
     return tool && tool->runsLocalModels;
+}
+
+bool measuresContext(const QString &kind)
+{
+    const CodingTool *tool = withKind(kind.toLower());
+    return tool && tool->measuresContext;
 }
 
 QStringList fullAccessFlags(const QString &kind)

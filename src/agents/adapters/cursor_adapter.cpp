@@ -82,7 +82,8 @@ public:
     std::unique_ptr<AgentOutputConsuming> makeOutputConsumer() const override
     {
         return std::make_unique<CursorOutputConsumer>(m_dependencies.makeCursorUsageParser(),
-                                                      m_dependencies.contextWindows);
+                                                      m_dependencies.contextWindows,
+                                                      QStringLiteral("cursor"));
     }
     std::optional<QString> startupRefusal(const QString &output) const override
     {

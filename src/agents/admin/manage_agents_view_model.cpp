@@ -1,5 +1,6 @@
 #include "manage_agents_view_model.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/admin/agent_ids.h"
 #include "agents/providers/provider_registry.h"
 #include "tallowin_kit/coordination_contract.h"
@@ -13,11 +14,14 @@ namespace Contract = TallowinKit::CoordinationContract;
 
 const QList<DefaultAgentSeed> &defaultAgentSeeds()
 {
-    static const QList<DefaultAgentSeed> seeds {
-        {QStringLiteral("claude"), QStringLiteral("Claude"), QStringLiteral("#a855f7")},
-        {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("#3b82f6")},
-        {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("#14b8a6")},
-    };
+    static const QList<DefaultAgentSeed> seeds = [] {
+        QList<DefaultAgentSeed> list;
+        for (const CodingTool &tool : CodingTools::all()) {
+            if (tool.defaultAgentColor)
+                list.append({tool.kind, tool.providerName, *tool.defaultAgentColor});
+        }
+        return list;
+    }();
     return seeds;
 }
 

@@ -22,7 +22,8 @@ struct DefaultAgentSeed
     bool operator==(const DefaultAgentSeed &) const = default;
 };
 
-// "claude", "cursor" and "codex", in that order.
+// One for each coding tool with a `defaultAgentColor` ("claude", "codex", "cursor"), in the
+// tools' order.
 const QList<DefaultAgentSeed> &defaultAgentSeeds();
 const QSet<QString> &defaultAgentIDs();
 // The agent CLI kinds, in the coordination contract's order.

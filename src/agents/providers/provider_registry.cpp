@@ -19,7 +19,7 @@ QList<ProviderDescriptor> builtInRows()
                   model, prefix};
           };
     return {
-        {QStringLiteral("ollama"), QStringLiteral("Ollama (local)"), ProviderKind::Local,
+        {InferenceProviders::ollamaId, QStringLiteral("Ollama (local)"), ProviderKind::Local,
          CredentialSource::None, false, InferenceProviders::ollamaDefaultBaseURL, all, std::nullopt,
          QStringLiteral("v1")},
         cloud(QStringLiteral("openai"), QStringLiteral("OpenAI"),

@@ -1,5 +1,6 @@
 #include "agents/recycler/context_recycler.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/agent_working_state.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/session_environment.h"
@@ -29,9 +30,6 @@ std::optional<QString> nonEmptyTrimmed(const std::optional<QString> &text)
 }
 
 } // namespace
-
-const QSet<QString> ContextRecycler::measuredKinds {
-    QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("cursor")};
 
 QString ContextRecycler::refusalName(Refusal refusal)
 {
@@ -68,7 +66,7 @@ ContextRecycler::manualRefusal(const std::optional<QString> &kind, bool launched
 {
     if (alreadyRecycling)
         return Refusal::AlreadyRecycling;
-    if (!kind || kind->isEmpty() || !measuredKinds.contains(kind->toLower()))
+    if (!kind || kind->isEmpty() || !CodingTools::measuresContext(*kind))
         return Refusal::UnmeasuredKind;
     if (!launchedByUs)
         return Refusal::NotLaunchedByUs;
@@ -365,7 +363,7 @@ void ContextRecycler::consider(const QString &agentId, const Trigger &trigger,
     }
     if (!refusal && queueHeadAt && now - *queueHeadAt < queueVeto)
         refusal = Refusal::WorkQueued;
-    if (!refusal && (!kind || kind->isEmpty() || !measuredKinds.contains(kind->toLower())))
+    if (!refusal && (!kind || kind->isEmpty() || !CodingTools::measuresContext(*kind)))
         refusal = Refusal::UnmeasuredKind;
     if (!refusal && !launched)
         refusal = Refusal::NotLaunchedByUs;

@@ -46,8 +46,6 @@ public:
         AlreadyRecycling,
     };
     static QString refusalName(Refusal refusal);
-    // The agent kinds whose context fill the usage meter measures.
-    static const QSet<QString> measuredKinds;
     static std::optional<Refusal> manualRefusal(const std::optional<QString> &kind,
                                                 bool launchedByUs, bool alreadyRecycling);
     // The newest messages of a room (of the whole workspace when `roomId` is blank) a hand-off

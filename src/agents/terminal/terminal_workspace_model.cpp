@@ -85,7 +85,7 @@ TerminalWorkspaceModel::launchRequest(TerminalProfile profile, const QString &mo
     request.objective = objective;
     request.identity = identity;
     request.extraFlags = preferences.launchFlags(kind);
-    request.providerFlags = codexMemoryFlags(kind, readMemory, writeMemory);
+    request.providerFlags = memoryOffFlags(kind, readMemory, writeMemory);
     request.agentID = agentID;
     request.cwd = m_cwd;
     request.launchSpec = spec ? *spec : LaunchSpec::bundledDefault(kind);

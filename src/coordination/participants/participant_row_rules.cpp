@@ -1,5 +1,6 @@
 #include "participant_row_rules.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "agents/admin/role_labels.h"
 #include "coordination/board/coordination_records.h"
 #include "discussion/feed_labels.h"
@@ -188,9 +189,7 @@ void appendCoordinator(QList<ParticipantMenuItem> &items, const RowMenuInputs &i
 std::optional<QString> refreshContextTitle(const std::optional<QString> &cliKind,
                                            const std::optional<ContextFill> &context)
 {
-    static const QStringList measured {QStringLiteral("claude"), QStringLiteral("codex"),
-                                       QStringLiteral("cursor")};
-    if (!cliKind || !measured.contains(cliKind->toLower()) || !context)
+    if (!cliKind || !CodingTools::measuresContext(*cliKind) || !context)
         return std::nullopt;
     return QStringLiteral("Refresh Context (") + QString::number(contextPercentUsed(*context))
         + QStringLiteral("% used)");
@@ -254,7 +253,7 @@ bool isEligible(const DiscussionAgent &agent, bool isEmbedded)
     if (!TallowinKit::CoordinationContract::isLocalKind(kind))
         return false;
     const std::optional<QString> cli = agent.cliKind();
-    if (cli && *cli != QLatin1String("ollama"))
+    if (cli && !CodingTools::runsLocalModels(*cli))
         return true;
     if (isEmbedded)
         return true;

@@ -3,6 +3,7 @@
 #include "agent_lifecycle_controller.h"
 
 #include "agents/adapters/agent_identity_prompt.h"
+#include "agents/adapters/coding_tools.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -178,7 +179,8 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     const QString effort
         = personaEffort.isEmpty() ? trimmedOr(agent.reasoningEffort) : personaEffort;
 
-    if (kind == QStringLiteral("codex") && !m_s.codexVersionFile.isEmpty())
+    const CodingTool *codingTool = CodingTools::withKind(kind);
+    if (codingTool && codingTool->updatePromptAtLaunch && !m_s.codexVersionFile.isEmpty())
         CodexClientInstaller::predismissUpdatePrompt(m_s.codexVersionFile,
                                                      [this](const QString &line) { diag(line); });
 

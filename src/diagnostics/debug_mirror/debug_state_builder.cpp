@@ -1,5 +1,6 @@
 #include "debug_state_builder.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "foundation/settings/app_preferences.h"
 #include "tallowin_kit/clock.h"
@@ -308,8 +309,10 @@ DebugStateSnapshot::Settings DebugStateSnapshots::settingsState() const
 {
     const DebugStateInputs &in = m_inputs;
     DebugStateSnapshot::Settings s;
-    for (const char *kind : {"claude", "codex", "cursor", "ollama"}) {
-        const QString name = QLatin1String(kind);
+    for (const CodingTool &tool : CodingTools::all()) {
+        if (!tool.launchFlagsInSettings)
+            continue;
+        const QString &name = tool.kind;
         const auto text
             = in.settings.preferenceText(QStringLiteral("tallowin.prefs.launchFlags.") + name);
         if (!text)

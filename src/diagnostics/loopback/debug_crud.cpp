@@ -1,5 +1,6 @@
 #include "debug_crud.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "foundation/user_defaults.h"
 #include "rooms/room_layout_state.h"
 #include "rooms/rooms_nav.h"
@@ -309,11 +310,11 @@ DebugCrudResult DebugCrud::listTeams() const
                                      {QStringLiteral("agentIds"), jsonTexts(team.agentIds)}});
     QJsonArray recipes;
     for (const AgentRecipe &recipe : m_recipes.allRecipes())
-        recipes.append(
-            QJsonObject {{QStringLiteral("id"), recipe.id},
-                         {QStringLiteral("name"), recipe.name},
-                         {QStringLiteral("role"), recipe.role},
-                         {QStringLiteral("kind"), recipe.kind.value_or(QStringLiteral("claude"))}});
+        recipes.append(QJsonObject {
+            {QStringLiteral("id"), recipe.id},
+            {QStringLiteral("name"), recipe.name},
+            {QStringLiteral("role"), recipe.role},
+            {QStringLiteral("kind"), recipe.kind.value_or(CodingTools::defaultKind())}});
     QJsonArray saved;
     for (const SavedTeam &team : m_recipes.savedTeams())
         saved.append(

@@ -1,7 +1,9 @@
 #include "sources_service_rules.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "foundation/application_info.h"
 #include "memory/workspace_source_activity.h"
+#include "tallowin_kit/coding_tool_aliases.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,24 +21,14 @@ QString credentialClientKey(ClientID client)
 std::map<ClientID, WorkspaceSourceActivityDTO>
 groupSourceActivity(const QList<WorkspaceSourceActivityDTO> &records)
 {
-    static const std::pair<QLatin1String, ClientID> providers[] = {
-        {QLatin1String("claude-mcp"), ClientID::Claude},
-        {QLatin1String("claude"), ClientID::Claude},
-        {QLatin1String("claude-code"), ClientID::Claude},
-        {QLatin1String("cursor-mcp"), ClientID::Cursor},
-        {QLatin1String("cursor"), ClientID::Cursor},
-        {QLatin1String("codex-mcp"), ClientID::Codex},
-        {QLatin1String("codex"), ClientID::Codex},
-    };
     std::map<ClientID, WorkspaceSourceActivityDTO> grouped;
     for (const WorkspaceSourceActivityDTO &record : records) {
-        const QString provider = record.provider.toLower();
-        for (const auto &[name, client] : providers) {
-            if (provider == name) {
-                grouped.insert_or_assign(client, record);
-                break;
-            }
-        }
+        // A coding tool's source, under its kind or one of its client names, is its client's.
+        const QString kind = TallowinKit::CodingToolAliases::foldedClientName(record.provider);
+        if (!CodingTools::withKind(kind))
+            continue;
+        if (const std::optional<ClientID> client = clientIDFromText(kind))
+            grouped.insert_or_assign(*client, record);
     }
     return grouped;
 }

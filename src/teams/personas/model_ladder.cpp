@@ -1,5 +1,6 @@
 #include "model_ladder.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "foundation/agent_id.h"
 
 #include <QStringList>
@@ -15,11 +16,6 @@ const QList<QStringList> &modelLadder()
         {"gemini-3.1-pro", "gemini-3.8-flash", "gemini-3.7-flash"},
     };
     return families;
-}
-
-bool runsLocally(const QString &kind)
-{
-    return kind.toLower() == QLatin1String("ollama");
 }
 
 const QStringList &effortWords()
@@ -61,7 +57,7 @@ std::optional<int> modelLadderStep(const QString &modelId)
 int leadModelCaution(const std::optional<QString> &cliKind, const std::optional<QString> &modelId,
                      bool runsOnDevice)
 {
-    if (runsOnDevice || (cliKind && runsLocally(*cliKind)))
+    if (runsOnDevice || (cliKind && CodingTools::runsLocalModels(*cliKind)))
         return 2;
     const std::optional<int> step = modelLadderStep(modelId.value_or(QString()));
     return step && *step >= 2 ? 1 : 0;
@@ -96,33 +92,28 @@ bool isLightModel(const QString &modelId)
 std::optional<ModelDefaults> defaultModelSpec(const QString &kind, bool light,
                                               const QString &effort)
 {
-    if (kind == QLatin1String("claude"))
-        return light
-            ? ModelDefaults {"claude-sonnet-5", "claude-opus-4-8", QStringLiteral("sonnet")}
-            : ModelDefaults {"claude-fable-5-1", "claude-opus-5", QStringLiteral("fable")};
-    if (kind == QLatin1String("codex"))
-        return light ? ModelDefaults {"gpt-5.6-sol", "gpt-5.6-terra", std::nullopt}
-                     : ModelDefaults {"gpt-6-astra", "gpt-5.6-sol", std::nullopt};
-    if (kind == QLatin1String("cursor"))
-        return cursorModelIds(light, effort);
-    return std::nullopt;
-}
-
-ModelDefaults cursorModelIds(bool light, const QString &effort)
-{
-    const QString tier = effortWords().contains(effort) ? effort : QStringLiteral("high");
-    if (light)
-        return {"claude-sonnet-5-thinking-" + tier, "claude-sonnet-5-" + tier, std::nullopt};
-    return {"claude-fable-5-1-thinking-" + tier, "claude-opus-5-thinking-" + tier, std::nullopt};
+    const CodingTool *tool = CodingTools::withKind(kind);
+    if (!tool || !tool->defaultModels)
+        return std::nullopt;
+    const PersonaModels &models = light ? tool->defaultModels->light : tool->defaultModels->strong;
+    if (!tool->defaultModels->effortInModelId)
+        return ModelDefaults {models.preferred, models.fallback, models.family};
+    const QString tier
+        = QLatin1Char('-') + (effortWords().contains(effort) ? effort : QStringLiteral("high"));
+    return ModelDefaults {models.preferred + tier, models.fallback + tier, models.family};
 }
 
 QString effectiveEffort(const QString &effort, const QString &kind)
 {
-    if (kind == QLatin1String("cursor"))
+    const CodingTool *tool = CodingTools::withKind(kind);
+    if (!tool)
+        return effort;
+    if (tool->defaultModels && tool->defaultModels->effortInModelId)
         return {};
-    if (kind == QLatin1String("codex")
-        && (effort == QLatin1String("xhigh") || effort == QLatin1String("max")))
-        return QStringLiteral("high");
+    const std::optional<QString> &cap = tool->launch.effortCap;
+    const qsizetype rank = effortWords().indexOf(effort);
+    if (cap && rank >= 0 && rank > effortWords().indexOf(*cap))
+        return *cap;
     return effort;
 }
 

@@ -37,13 +37,14 @@ struct ModelDefaults
 
     bool operator==(const ModelDefaults &) const = default;
 };
-// None for a kind without defaults (compared exactly).
+// The `defaultModels` of the row of exactly the kind; none for a kind without them. A tool that
+// carries the effort in the model id ends each with the effort's tier, "high" for an effort that
+// is none of the five words.
 std::optional<ModelDefaults> defaultModelSpec(const QString &kind, bool light,
                                               const QString &effort);
-// Cursor carries the effort in the model id; an effort that is none of the five words is
-// "high".
-ModelDefaults cursorModelIds(bool light, const QString &effort);
-// The effort the kind accepts: none for cursor, at most "high" for codex.
+// The effort the tool of exactly the kind keeps: none for a tool that carries it in the model id,
+// else at most its launch settings' cap (of the five words in order); any effort for another
+// kind.
 QString effectiveEffort(const QString &effort, const QString &kind);
 
 // The persona moved to another CLI kind: a light model stays light and a strong one strong, the

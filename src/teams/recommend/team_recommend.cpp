@@ -1,6 +1,7 @@
 #include "teams/recommend/team_recommend.h"
 
 #include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/coding_tools.h"
 #include "teams/persona_readiness.h"
 
 #include <QJsonArray>
@@ -33,8 +34,8 @@ std::optional<QJsonValue> parsedSpan(const QString &text, QChar open, QChar clos
 bool hasPrintMode(const QString &kind)
 {
     // The tools that answer one prompt and exit.
-    return kind == QLatin1String("claude") || kind == QLatin1String("codex")
-        || kind == QLatin1String("cursor");
+    const CodingTool *tool = CodingTools::withKind(kind);
+    return tool && tool->printMode;
 }
 
 } // namespace

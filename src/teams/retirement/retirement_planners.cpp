@@ -1,5 +1,6 @@
 #include "retirement_planners.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "teams/retirement/persona_bindings.h"
 
 #include <algorithm>
@@ -82,8 +83,10 @@ QSet<QString> agentIdsOf(const QList<DeployedTeam> &deployed,
 
 const QSet<QString> &protectedAgentIds()
 {
-    static const QSet<QString> ids {QStringLiteral("claude"), QStringLiteral("cursor"),
-                                    QStringLiteral("codex")};
+    static const QSet<QString> ids = [] {
+        const QStringList kinds = CodingTools::defaultAgentKinds();
+        return QSet<QString>(kinds.cbegin(), kinds.cend());
+    }();
     return ids;
 }
 

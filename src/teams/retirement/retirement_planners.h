@@ -19,7 +19,8 @@
 // (lower-cased).
 namespace TeamRetirement {
 
-// The agents no plan ever retires: "claude", "cursor" and "codex".
+// The agents no plan ever retires: the workspace's default agents ("claude", ...), of the
+// coding tools' `defaultAgentKinds`.
 const QSet<QString> &protectedAgentIds();
 
 // The dropped agents no deployed team (the new version of the team included) still uses.

@@ -15,18 +15,6 @@ using RecipeLookups::seatSeparator;
 
 namespace {
 
-QString canonicalClientID(const QString &agentId)
-{
-    const QString lower = agentId.toLower();
-    if (lower == QLatin1String("claude-mcp") || lower == QLatin1String("claude-code"))
-        return QStringLiteral("claude");
-    if (lower == QLatin1String("cursor-mcp"))
-        return QStringLiteral("cursor");
-    if (lower == QLatin1String("codex-mcp"))
-        return QStringLiteral("codex");
-    return lower;
-}
-
 QString trimmed(const QString &text)
 {
     return text.trimmed();
@@ -185,7 +173,7 @@ void RecipeStore::refreshRetiredNames()
     for (auto it = m_retiredAgents.cbegin(); it != m_retiredAgents.cend(); ++it) {
         const auto name = nameById.constFind(it.value());
         if (name != nameById.cend())
-            names.insert(canonicalClientID(it.key()), *name);
+            names.insert(canonicalAgentID(it.key()), *name);
     }
     if (names == m_retiredNames)
         return;

@@ -68,6 +68,8 @@ TEST(UsagePageRules, GroupsOnlineAgentsByProviderInProviderOrder)
     EXPECT_TRUE(providerOrder("Local (Ollama)", "Other"));
     EXPECT_FALSE(providerOrder("Cursor", "OpenAI Codex"));
     EXPECT_EQ(providerRank("Gemini"), 100);
+    EXPECT_EQ(providerRank("Antigravity"), 100);
+    EXPECT_EQ(providerRank("Local (Ollama)"), 3);
 }
 
 TEST(UsagePageRules, TheOnlineKeyChangesWithEveryComingAndGoing)

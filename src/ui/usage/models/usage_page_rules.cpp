@@ -1,5 +1,6 @@
 #include "ui/usage/models/usage_page_rules.h"
 
+#include "agents/adapters/coding_tools.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "usage/agent_usage_registry.h"
 #include "usage/plan_limits.h"
@@ -13,10 +14,15 @@ namespace UsagePage {
 
 int providerRank(const QString &provider)
 {
-    static const QStringList named {QStringLiteral("Claude"), QStringLiteral("OpenAI Codex"),
-                                    QStringLiteral("Cursor"), QStringLiteral("Local (Ollama)")};
-    const qsizetype rank = named.indexOf(provider);
-    return rank < 0 ? 100 : int(rank);
+    int rank = 0;
+    for (const CodingTool &tool : CodingTools::all()) {
+        if (!tool.usageRanked)
+            continue;
+        if (tool.usageProviderName == provider)
+            return rank;
+        ++rank;
+    }
+    return 100;
 }
 
 bool providerOrder(const QString &a, const QString &b)

@@ -28,7 +28,8 @@ struct ProviderGroup
     bool operator==(const ProviderGroup &) const = default;
 };
 
-// Claude 0, OpenAI Codex 1, Cursor 2, Local (Ollama) 3, any other 100.
+// The place of the provider's tool among the `usageRanked` coding tools, by its
+// `usageProviderName` (Claude 0, OpenAI Codex 1, Cursor 2, Local (Ollama) 3); any other 100.
 int providerRank(const QString &provider);
 // Whether `a` comes before `b`: the lower rank first (equal ranks by name).
 bool providerOrder(const QString &a, const QString &b);
