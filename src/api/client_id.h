@@ -17,12 +17,15 @@ inline QString clientIDText(ClientID client)
 {
     switch (client) {
     case ClientID::Claude:
+        // not a tool's kind: an MCP client's id
         return QStringLiteral("claude");
     case ClientID::ClaudeDesktop:
         return QStringLiteral("claude-desktop");
     case ClientID::Cursor:
+        // not a tool's kind: an MCP client's id
         return QStringLiteral("cursor");
     case ClientID::Codex:
+        // not a tool's kind: an MCP client's id
         return QStringLiteral("codex");
     }
     return {};

@@ -41,8 +41,10 @@ std::optional<HelperOptions> parseHelperArguments(const QStringList &arguments)
 QString sourceProvider(const QString &client)
 {
     const QString lower = client.toLower();
+    // not a tool's kind: an MCP client's source name
     if (lower == QLatin1String("cursor"))
         return QStringLiteral("cursor-mcp");
+    // not a tool's kind: an MCP client's source name
     if (lower == QLatin1String("codex"))
         return QStringLiteral("codex-mcp");
     return QStringLiteral("claude-mcp");

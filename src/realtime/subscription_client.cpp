@@ -56,6 +56,7 @@ QCoro::Task<APIResult<SubscriptionPage>> SubscriptionClient::poll(QString worksp
 QCoro::Task<APIResult<void>> SubscriptionClient::commit(QString workspaceId, QString subscriber,
                                                         std::optional<QString> topic, qint64 cursor)
 {
+    // not a tool's kind: the paging cursor
     QJsonObject body {{QStringLiteral("cursor"), cursor}};
     if (hasText(topic))
         body.insert(QStringLiteral("topic"), *topic);

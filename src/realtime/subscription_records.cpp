@@ -5,6 +5,7 @@ std::optional<SubscriptionPage> SubscriptionPage::fromJson(const QJsonValue &val
     Json::ObjectReader reader(value);
     SubscriptionPage page {reader.required<QString>(QLatin1String("subscriber")),
                            reader.required<QString>(QLatin1String("topic")),
+                           // not a tool's kind: the paging cursor
                            reader.required<qint64>(QLatin1String("cursor")),
                            reader.required<QList<SubscriptionEvent>>(QLatin1String("events")),
                            reader.required<qint64>(QLatin1String("next_cursor"))};

@@ -85,6 +85,13 @@ QList<Literal> stringLiterals(const QString &source)
     return literals;
 }
 
+// A comment line that says which other closed set the word on the next line belongs to.
+bool saysAnotherSet(const QString &line)
+{
+    static const QRegularExpression marker(QStringLiteral("^\\s*// not a tool's kind: \\S"));
+    return marker.match(line).hasMatch();
+}
+
 } // namespace
 
 QStringList codingToolKinds(const QString &tableSource)
@@ -125,8 +132,10 @@ QList<ToolKindLiteral> toolKindLiterals(const QString &root, const QStringList &
         QFile source(QDir(root).filePath(file));
         if (!source.open(QIODevice::ReadOnly))
             continue;
-        for (const Literal &literal : stringLiterals(QString::fromUtf8(source.readAll()))) {
-            if (wanted.contains(literal.text))
+        const QString text = QString::fromUtf8(source.readAll());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const Literal &literal : stringLiterals(text)) {
+            if (wanted.contains(literal.text) && !saysAnotherSet(lines.value(literal.line - 2)))
                 found.append({file, literal.line, literal.text});
         }
     }

@@ -23,5 +23,7 @@ QSet<QString> toolTableFiles(const QStringList &kinds);
 
 // Every string literal in the .h and .cpp files under root whose text is exactly one of the kinds,
 // in file and line order; comments are not read, and the files in `exempt` (relative) not at all.
+// A word of another closed set spelled as a kind (the paging "cursor", an MCP client's id) is
+// passed over when the line above it says so and which: "// not a tool's kind: <the set>".
 QList<ToolKindLiteral> toolKindLiterals(const QString &root, const QStringList &kinds,
                                         const QSet<QString> &exempt = {});

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,28 +53,6 @@ TEST(ToolKindLiterals, NoScreenWritesACodingToolsKind)
     EXPECT_TRUE(found.isEmpty()) << describe(found);
 }
 
-// The files below the screens that still write a kind's word, with how many: words of other
-// closed sets spelled as a kind (the MCP clients' table and the source names the helper and the
-// memory search give them, the inference providers' ids and the local transport's name, the
-// paging "cursor"). A file not named here, or writing more, fails; so does a row whose file
-// writes none any more.
-struct KindsStillWritten
-{
-    const char *file;
-    int literals;
-};
-
-constexpr KindsStillWritten stillWritten[] = {
-    {"agents/providers/inference_provider.h", 1},
-    {"agents/terminal/dispatch_telemetry.cpp", 1},
-    {"api/client_id.h", 3},
-    {"coordination/board/coordination_service.cpp", 1},
-    {"helper/helper_options.cpp", 2},
-    {"memory/search/search_view_model.cpp", 1},
-    {"realtime/subscription_client.cpp", 1},
-    {"realtime/subscription_records.cpp", 1},
-};
-
 QString srcRoot()
 {
     return TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR)) + QStringLiteral("/src");
@@ -87,26 +64,13 @@ QStringList tableKinds()
         readFile(srcRoot() + QStringLiteral("/agents/adapters/coding_tools.cpp")));
 }
 
-TEST(ToolKindLiterals, NoCodeOutsideTheToolsTableWritesAKindBeyondTheFilesStillListed)
+TEST(ToolKindLiterals, NoCodeOutsideTheToolsTableWritesAKind)
 {
     const QStringList kinds = tableKinds();
     ASSERT_GE(kinds.size(), 5) << "the coding tools' table was not read";
-    QHash<QString, int> counts;
-    QHash<QString, QList<ToolKindLiteral>> byFile;
-    for (const ToolKindLiteral &f : toolKindLiterals(srcRoot(), kinds, toolTableFiles(kinds))) {
-        ++counts[f.file];
-        byFile[f.file].append(f);
-    }
-    QHash<QString, int> allowed;
-    for (const KindsStillWritten &row : stillWritten)
-        allowed.insert(QString::fromLatin1(row.file), row.literals);
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        EXPECT_LE(it.value(), allowed.value(it.key()))
-            << "a kind written outside the coding tools' table:\n"
-            << describe(byFile.value(it.key()), QStringLiteral("src/"));
-    }
-    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
-        EXPECT_GT(counts.value(it.key()), 0) << it.key().toStdString() << " writes no kind now";
+    const auto found = toolKindLiterals(srcRoot(), kinds, toolTableFiles(kinds));
+    EXPECT_TRUE(found.isEmpty()) << "a kind written outside the coding tools' table:\n"
+                                 << describe(found, QStringLiteral("src/"));
 }
 
 TEST(ToolKindLiterals, APlantedKindBelowTheScreensIsFoundAndTheTablesOwnFilesAreNot)
@@ -143,6 +107,25 @@ TEST(ToolKindLiterals, APlantedKindIsFoundOutsideCommentsAndExemptFiles)
     EXPECT_EQ(found[0].file, QStringLiteral("a/screen.cpp"));
     EXPECT_EQ(found[0].line, 3);
     EXPECT_EQ(found[1].line, 5);
+}
+
+// Another set's word is passed over only where the line above names its set, and only there.
+TEST(ToolKindLiterals, AnotherSetsWordIsPassedOverWhereTheLineAboveSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("a/reader.cpp")),
+              "    // not a tool's kind: the paging cursor\n"
+              "    read(QLatin1String(\"rig\"));\n"
+              "    read(QLatin1String(\"rig\"));\n"
+              "    // not a tool's kind:\n"
+              "    read(QLatin1String(\"rig\"));\n"
+              "    read(QLatin1String(\"rig\")); // not a tool's kind: after it\n");
+    const auto found = toolKindLiterals(dir.path(), {QStringLiteral("rig")});
+    ASSERT_EQ(found.size(), 3) << describe(found);
+    EXPECT_EQ(found[0].line, 3) << "the line after a marked one is read";
+    EXPECT_EQ(found[1].line, 5) << "a marker names the set";
+    EXPECT_EQ(found[2].line, 6) << "the marker stands above the word";
 }
 
 TEST(ToolKindLiterals, TheTablesKindsAreTheKindsOfItsRowsAndNoOtherText)

@@ -181,6 +181,7 @@ public:
 
 namespace InferenceProviders {
 
+// not a tool's kind: the inference provider's id
 inline const QString ollamaId = QStringLiteral("ollama");
 inline const QString anthropicId = QStringLiteral("anthropic");
 inline const QString ollamaCloudId = QStringLiteral("ollama-cloud");

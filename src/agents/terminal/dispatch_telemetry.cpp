@@ -31,6 +31,7 @@ QString dispatchTransportName(DispatchTransport transport)
     case DispatchTransport::Terminal:
         return QStringLiteral("terminal");
     case DispatchTransport::Ollama:
+        // not a tool's kind: the local transport's name
         return QStringLiteral("ollama");
     case DispatchTransport::Api:
         return QStringLiteral("api");

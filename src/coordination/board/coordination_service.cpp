@@ -26,6 +26,7 @@ CoordinationService::taskPageQueryItems(std::optional<TaskStatus> status,
     QueryItems items;
     if (status && *status != TaskStatus::Unknown)
         items.append({QStringLiteral("status"), taskStatusRawValue(*status)});
+    // not a tool's kind: the paging cursor
     items.append({QStringLiteral("cursor"), cursor.value_or(QString())});
     items.append({QStringLiteral("limit"), QString::number(limit)});
     items.append({QStringLiteral("view"), QStringLiteral("summary")});

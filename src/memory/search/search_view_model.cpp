@@ -69,6 +69,7 @@ const QList<SearchFilterOption> &SearchFilterOption::sourceOptions()
 {
     static const QList<SearchFilterOption> options {
         {QString(), QStringLiteral("Any source")},
+        // not a tool's kind: an MCP client's source name
         {QStringLiteral("cursor"), QStringLiteral("Cursor")},
         {QStringLiteral("claude-mcp"), QStringLiteral("Claude MCP")},
         {QStringLiteral("codex-mcp"), QStringLiteral("Codex")},
