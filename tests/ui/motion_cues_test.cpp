@@ -16,8 +16,14 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QScreen>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +324,100 @@ TEST_F(MotionCuePanelTest, UnderADialogTheCardsAreDimmedWithTheWindow)
     EXPECT_TRUE(underTheScrim());
     TestSupport::saveShot(dashboard.grab(), QStringLiteral("motion-cue-under-a-dialog"));
     center.dismiss(cue.id);
+}
+
+// Stands in for a compositing manager on the X display the test runs on: owns its selection
+// ("_NET_WM_CM_S0") for as long as it lives, so the cards take a window of their own.
+class CompositingManagerStandIn
+{
+public:
+    CompositingManagerStandIn()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 ? x11->connection() : nullptr;
+        if (!m_connection)
+            return;
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name = "_NET_WM_CM_S0";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr),
+            &std::free);
+        if (atom)
+            xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    ~CompositingManagerStandIn()
+    {
+        if (!m_connection)
+            return;
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = 0;
+};
+
+// With a window of its own (on X under a compositing manager), the cards stay on top of every
+// window: a modal sheet over the dashboard, a window of its own or laid in the window with its
+// backdrop, puts them away, a cue that starts under it waits, and they come back once it closes.
+TEST_F(MotionCuePanelTest, AWindowOfItsOwnShowsNoCardOverAModalSheet)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
+        GTEST_SKIP() << "the cards have a window of their own only on an X display";
+    CompositingManagerStandIn compositor;
+    ASSERT_TRUE(WindowShape::translucentWindowsShow());
+    TWDialogCenter dialogs;
+    FakeHelpLinks help;
+    QWidget dashboard;
+    dashboard.resize(1080, 720);
+    auto *dialogHost = new TWDialogHost(dialogs, &dashboard, 1, help);
+    auto *requester = new TWDialogRequester(dialogs, new QWidget(&dashboard));
+    dashboard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dashboard));
+    TWMotionCuePanel panel(center, videos, gifs, theme, clock);
+    panel.install(&dashboard);
+    ASSERT_TRUE(panel.host()->isWindow());
+    TWMotionCue cue = clipOnly("avatar-1-wave");
+    cue.loop = TWClipLoop::forever();
+    center.show(cue);
+    ASSERT_TRUE(panel.host()->isVisible());
+
+    // A sheet of its own, modal over the window.
+    {
+        QDialog sheet(&dashboard);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.resize(400, 300);
+        sheet.show();
+        EXPECT_TRUE(waitUntil([&] { return panel.host()->isHidden(); }));
+        TWMotionCue later = clipOnly("avatar-2-wave");
+        later.loop = TWClipLoop::forever();
+        center.show(later);
+        TestSupport::processEventsFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(panel.host()->isHidden()) << "a cue that starts under the sheet waits";
+        sheet.close();
+        EXPECT_TRUE(waitUntil([&] { return panel.host()->isVisible(); }));
+    }
+
+    // A sheet laid in the window over its backdrop.
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::Confirm;
+    spec.key = "remove.room";
+    spec.title = "Remove the room?";
+    spec.primary = {"Remove", [](const QString &) {}};
+    spec.cancelTitle = "Cancel";
+    requester->setSpec(spec);
+    ASSERT_TRUE(dialogHost->scrim() && dialogHost->scrim()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return panel.host()->isHidden(); }))
+        << "the cards' window over the sheet's backdrop";
+    requester->setSpec(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return panel.host()->isVisible(); }));
 }
 
 } // namespace motion_cues_test

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TallowinKit::Milliseconds cueHold {1600};
@@ -314,16 +316,51 @@ bool TWMotionCuePanel::eventFilter(QObject *watched, QEvent *event)
         && m_host->isVisible())
         reposition();
     // A window of its own stays on top of every window, a sheet over the dashboard too: it goes
-    // while the sheet blocks the dashboard and comes back after.
-    if (watched == m_mainWindow && !m_overlay && m_host) {
-        if (event->type() == QEvent::WindowBlocked)
-            m_host->hide();
-        else if (event->type() == QEvent::WindowUnblocked && !m_center.active().isEmpty()) {
-            reposition();
-            m_host->show();
+    // while a sheet blocks the dashboard or lies in it over its backdrop, and comes back after.
+    if (!m_overlay && m_host && watched == m_mainWindow) {
+        if (event->type() == QEvent::ChildPolished) {
+            // A backdrop is polished as it first shows; its showing and going are watched.
+            if (auto *scrim
+                = qobject_cast<TWDialogScrim *>(static_cast<QChildEvent *>(event)->child()))
+                scrim->installEventFilter(this);
         }
+        switch (event->type()) {
+        case QEvent::WindowBlocked:
+        case QEvent::WindowUnblocked:
+        case QEvent::ChildPolished:
+        case QEvent::ChildRemoved:
+            followTheSheets();
+            break;
+        default:
+            break;
+        }
+    } else if (!m_overlay && m_host && qobject_cast<TWDialogScrim *>(watched)
+               && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        followTheSheets();
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TWMotionCuePanel::underASheet() const
+{
+    if (QApplication::activeModalWidget())
+        return true;
+    if (!m_mainWindow)
+        return false;
+    const QList<TWDialogScrim *> scrims
+        = m_mainWindow->findChildren<TWDialogScrim *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(scrims.cbegin(), scrims.cend(),
+                       [](const TWDialogScrim *scrim) { return scrim->isVisible(); });
+}
+
+void TWMotionCuePanel::followTheSheets()
+{
+    if (underASheet())
+        m_host->hide();
+    else if (!m_center.active().isEmpty() && m_host->isHidden()) {
+        reposition();
+        m_host->show();
+    }
 }
 
 void TWMotionCuePanel::raiseOverTheWindow()
@@ -349,7 +386,7 @@ void TWMotionCuePanel::showWhileCuesPlay()
             reposition();
             if (m_overlay) {
                 raiseOverTheWindow();
-            } else if (!QApplication::activeModalWidget()) {
+            } else if (!underASheet()) {
                 m_host->show();
                 m_host->raise();
             }

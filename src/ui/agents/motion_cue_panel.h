@@ -64,10 +64,12 @@ private:
 
 // The floating panel the cards live in: a frameless, translucent, stay-on-top 460×780 tool
 // window that takes neither input nor focus, at the bottom-right corner of the main window's
-// screen, on screen only while a cue plays. Installed once, when the dashboard first appears;
-// never closed. Where the platform will not let a window place itself (Wayland), or would draw
-// the translucent window as a black box (`WindowShape::translucentWindowsShow`), the stack lies
-// over the dashboard instead, above what the window keeps clear in its corner (`KeepClear`).
+// screen, on screen only while a cue plays and no modal sheet is over the main window (a window
+// of its own, or laid in the window over its backdrop). Installed once, when the dashboard first
+// appears; never closed. Where the platform will not let a window place itself (Wayland), or
+// would draw the translucent window as a black box (`WindowShape::translucentWindowsShow`), the
+// stack lies over the dashboard instead, above what the window keeps clear in its corner
+// (`KeepClear`).
 class TWMotionCuePanel final : public QObject
 {
     Q_OBJECT
@@ -102,6 +104,10 @@ private:
     void watchScreens();
     // On screen while a cue plays, hidden otherwise, and while a modal sheet blocks the window.
     void showWhileCuesPlay();
+    // A window of its own: whether a modal sheet is over the main window (a window of its own, or
+    // laid in the window over its backdrop), and away while one is, back after.
+    bool underASheet() const;
+    void followTheSheets();
     // Over the window it lies on, under a dialog's backdrop there.
     void raiseOverTheWindow();
     QScreen *chosenScreen() const;

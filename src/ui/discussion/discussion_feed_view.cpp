@@ -140,9 +140,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     column->addWidget(m_anchor);
     setWidget(m_content);
     m_content->installEventFilter(this);
-    // However much room the cards at the window's foot take, five lines of messages stay in sight.
-    KeepClear::keepHeight(this,
-                          keptLines * QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing() + 8);
+    keepLinesInSight();
 
     m_moreRows.setSingleShot(true);
     m_moreRows.setInterval(0);
@@ -245,6 +243,7 @@ void DiscussionFeedView::setBottomStrip(int pixels)
 {
     m_bottomStrip = pixels;
     setViewportMargins(0, m_topStrip, 0, m_bottomStrip);
+    keepLinesInSight();
 }
 
 void DiscussionFeedView::setTopStrip(int pixels)
@@ -253,6 +252,16 @@ void DiscussionFeedView::setTopStrip(int pixels)
         return;
     m_topStrip = pixels;
     setViewportMargins(0, m_topStrip, 0, m_bottomStrip);
+    keepLinesInSight();
+}
+
+void DiscussionFeedView::keepLinesInSight()
+{
+    // However much room the cards at the window's foot and the banners over it take, five lines of
+    // messages stay in sight: in the viewport, inside the strips along its edges.
+    KeepClear::keepHeight(this,
+                          keptLines * QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing() + 8
+                              + m_topStrip + m_bottomStrip + 2 * frameWidth());
 }
 
 void DiscussionFeedView::jumpToLatest()

@@ -167,6 +167,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void keepLinesInSight();
+
     int m_topStrip = 0;
     int m_bottomStrip = 0;
     // Inside keepRowAt: its own layout pass keeps no place.

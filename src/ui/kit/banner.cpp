@@ -1,6 +1,7 @@
 #include "ui/kit/banner.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 
 #include <QEvent>
@@ -11,6 +12,16 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
+namespace {
+
+constexpr int bannerRowPadding = 8;
+constexpr int bannerCompactRowPadding = 4;
+constexpr int bannerTextSpacing = 2;
+
+} // namespace
+
 TWBanner::TWBanner(Look look, Entrance entrance, const QString &closeText, QWidget *parent)
     : QWidget(parent)
     , m_look(std::move(look))
@@ -18,7 +29,7 @@ TWBanner::TWBanner(Look look, Entrance entrance, const QString &closeText, QWidg
 {
     m_row = new QHBoxLayout(this);
     // The leading bar takes 4 of the left padding's width.
-    m_row->setContentsMargins(16 + 4, 8, 16, 8);
+    m_row->setContentsMargins(16 + 4, bannerRowPadding, 16, bannerRowPadding);
     m_row->setSpacing(12);
     m_iconTile = new QWidget(this);
     m_iconTile->setObjectName(QStringLiteral("bannerIconTile"));
@@ -30,7 +41,7 @@ TWBanner::TWBanner(Look look, Entrance entrance, const QString &closeText, QWidg
     m_row->addWidget(m_iconTile, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(bannerTextSpacing);
     m_title = new TWText(QString(), TypeToken {13, QFont::DemiBold}, Tokens::ink, this);
     m_message = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, this);
     m_message->setWordWrap(true);
@@ -64,6 +75,38 @@ TWBanner::TWBanner(Look look, Entrance entrance, const QString &closeText, QWidg
     });
     hide();
     TWBanner::applyColors();
+    KeepClear::markBanner(this,
+                          {.setCompact = [this](bool compact) { setCompact(compact); },
+                           .saving = [this] { return compactSaving(); }});
+}
+
+void TWBanner::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    const int padding = compact ? bannerCompactRowPadding : bannerRowPadding;
+    const QMargins margins = m_row->contentsMargins();
+    m_row->setContentsMargins(margins.left(), padding, margins.right(), padding);
+    m_message->setVisible(!compact);
+    // Compact, the message is a hover away.
+    m_title->setToolTip(compact ? m_message->text() : QString());
+}
+
+int TWBanner::compactSaving() const
+{
+    const int title = m_title->sizeHint().height();
+    const int width = std::max(1, m_title->width());
+    const int message
+        = m_message->text().isEmpty() ? 0 : m_message->heightForWidth(width) + bannerTextSpacing;
+    int tallest = m_iconTile->height();
+    for (int i = 0; i < m_row->count(); ++i)
+        if (QWidget *part = m_row->itemAt(i)->widget();
+            part && part != m_iconTile && part != m_close && part->isVisibleTo(this))
+            tallest = std::max(tallest, part->sizeHint().height());
+    const int whole = std::max(tallest, title + message) + 2 * bannerRowPadding;
+    const int compact = std::max(tallest, title) + 2 * bannerCompactRowPadding;
+    return std::max(0, whole - compact);
 }
 
 void TWBanner::setLook(Look look)

@@ -15,7 +15,9 @@ class TWText;
 // button at the row's end, on a card washed with the tint and led by a bar of it. It slides in
 // and out (fading too, when made so) unless motion is reduced, and takes no room while hidden.
 // Its owner says what it shows and when; an owner that colours parts of its own overrides
-// `applyColors`, calling this one first.
+// `applyColors`, calling this one first. It is one of the banners the window keeps its screens'
+// room from (`KeepClear::markBanner`): compact, its title alone on a thinner row, the message
+// in its tooltip, while whole it would leave a screen under it less than the screen keeps.
 class TWBanner : public QWidget
 {
     Q_OBJECT
@@ -47,6 +49,10 @@ public:
     void setShown(bool shown);
     // What it was last told (it may still be sliding out).
     bool isShown() const { return m_shown; }
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    // How much shorter it is compact than whole.
+    int compactSaving() const;
 
 protected:
     virtual void applyColors();
@@ -57,6 +63,7 @@ private:
     Look m_look;
     Entrance m_entranceKind;
     bool m_shown = false;
+    bool m_compact = false;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_iconTile = nullptr;
     TWSymbolView *m_icon = nullptr;

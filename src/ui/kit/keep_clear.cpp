@@ -25,6 +25,111 @@ constexpr char footRoomProperty[] = "tallowin.footRoom";
 constexpr char footRoomAboveProperty[] = "tallowin.footRoomAbove";
 constexpr char keptHeightProperty[] = "tallowin.keptHeight";
 constexpr char inSightProperty[] = "tallowin.keepClearInSight";
+constexpr char bannerProperty[] = "tallowin.keepClearBanner";
+constexpr char settlesProperty[] = "tallowin.keepClearSettles";
+
+struct MarkedBanner
+{
+    QPointer<QWidget> widget;
+    KeepClear::Banner how;
+    bool compact = false;
+};
+
+// The banners marked now, and the kept parts. Main thread.
+QList<MarkedBanner> &markedBanners()
+{
+    static QList<MarkedBanner> marked;
+    marked.removeIf([](const MarkedBanner &each) { return each.widget.isNull(); });
+    return marked;
+}
+
+QList<QPointer<QWidget>> &keptParts()
+{
+    static QList<QPointer<QWidget>> kept;
+    kept.removeIf([](const QPointer<QWidget> &each) { return each.isNull(); });
+    return kept;
+}
+
+QRect windowRectOf(const QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
+// Whether `banner`, shown, lies above `part` in what holds them both: it takes the part's height.
+bool bannerOver(const QWidget *banner, const QWidget *part)
+{
+    if (!banner->isVisible() || !banner->parentWidget()
+        || !banner->parentWidget()->isAncestorOf(part))
+        return false;
+    return windowRectOf(banner).bottom() < windowRectOf(part).top();
+}
+
+// What the banners over `part` give it now by being compact, and could give it at most.
+struct BannerSavings
+{
+    int now = 0;
+    int most = 0;
+};
+
+BannerSavings savingsFor(const QWidget *part)
+{
+    BannerSavings savings;
+    for (const MarkedBanner &banner : std::as_const(markedBanners())) {
+        if (!bannerOver(banner.widget, part))
+            continue;
+        const int saving = std::max(0, banner.how.saving());
+        savings.most += saving;
+        if (banner.compact)
+            savings.now += saving;
+    }
+    return savings;
+}
+
+// Each banner of `window` compact while, whole, the banners over a kept part leave it short of
+// its height; whole otherwise. What a banner does depends only on the kept parts' heights with
+// every banner whole, so making it compact or whole decides the same again.
+void settleBanners(QWidget *window)
+{
+    QList<MarkedBanner> &banners = markedBanners();
+    QList<bool> compact(banners.size(), false);
+    for (const QPointer<QWidget> &part : std::as_const(keptParts())) {
+        if (part->window() != window || !part->isVisible()
+            || !part->property(keptHeightProperty).isValid())
+            continue;
+        const int kept = part->property(keptHeightProperty).toInt();
+        if (part->height() - savingsFor(part).now >= kept)
+            continue;
+        for (qsizetype i = 0; i < banners.size(); ++i)
+            if (bannerOver(banners.at(i).widget, part))
+                compact[i] = true;
+    }
+    for (qsizetype i = 0; i < banners.size(); ++i) {
+        MarkedBanner &banner = banners[i];
+        if (banner.widget->window() != window || banner.compact == compact.at(i))
+            continue;
+        banner.compact = compact.at(i);
+        banner.how.setCompact(banner.compact);
+    }
+}
+
+// Settles a window's banners each time what the window keeps clear changes.
+class BannerSettler final : public QObject
+{
+public:
+    static BannerSettler &instance()
+    {
+        static auto *settler = new BannerSettler;
+        return *settler;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == KeepClear::changedEvent() && watched->isWidgetType())
+            settleBanners(static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The widgets marked now, each once: what a placement looks at, rather than every widget of
 // the window. Main thread.
@@ -79,6 +184,10 @@ private:
 // Posted: the window places its cards once the layouts have settled.
 void tellWindow(QWidget *window)
 {
+    if (!window->property(settlesProperty).toBool()) {
+        window->setProperty(settlesProperty, true);
+        window->installEventFilter(&BannerSettler::instance());
+    }
     if (!windowsToTell().contains(window))
         QCoreApplication::postEvent(window, new KeepClearChanged(window));
 }
@@ -103,7 +212,8 @@ protected:
         case QEvent::Resize:
             // A kept part shown or resized changes the room the cards at the foot may take.
             if (markedIndex(static_cast<QWidget *>(watched)) >= 0
-                || watched->property(keptHeightProperty).isValid())
+                || watched->property(keptHeightProperty).isValid()
+                || watched->property(bannerProperty).toBool())
                 tellWindow(static_cast<QWidget *>(watched)->window());
             break;
         default:
@@ -276,28 +386,92 @@ int footRoomOfOthers(const QWidget *area, const QObject *card)
 
 void keepHeight(QWidget *part, int height)
 {
+    const QVariant before = part->property(keptHeightProperty);
     part->setProperty(keptHeightProperty, height > 0 ? QVariant(height) : QVariant());
+    if (height > 0 && !keptParts().contains(part))
+        keptParts().append(part);
     if (height > 0 && !part->property(watchedProperty).toBool()) {
         part->setProperty(watchedProperty, true);
         new KeepClearWatch(part);
     }
+    if (before != part->property(keptHeightProperty) && part->isVisible())
+        tellWindow(part->window());
 }
 
-int footRoomAllowed(const QWidget *area)
+namespace {
+
+// The most room the cards at the foot of `area` may take, the room above them included, that
+// leaves each kept part shown in it its height, with the banners over it whole, and with them
+// compact; and the room taken above the cards at the foot now.
+struct FootRoomLeft
 {
-    // What the cards above the foot take is not theirs to share.
+    int whole = std::numeric_limits<int>::max();
+    int compactBanners = std::numeric_limits<int>::max();
     int above = 0;
-    for (const QVariant &room : area->property(footRoomAboveProperty).toMap())
-        above += room.toInt();
-    const int taken = area->contentsMargins().bottom() - above;
-    int allowed = std::numeric_limits<int>::max();
-    for (const QWidget *part : area->findChildren<QWidget *>()) {
-        const QVariant kept = part->property(keptHeightProperty);
-        if (!kept.isValid() || !part->isVisible())
+};
+
+FootRoomLeft footRoomFor(const QWidget *area)
+{
+    FootRoomLeft room;
+    for (const QVariant &taken : area->property(footRoomAboveProperty).toMap())
+        room.above += taken.toInt();
+    const int taken = area->contentsMargins().bottom();
+    for (const QPointer<QWidget> &part : std::as_const(keptParts())) {
+        if (!part->isVisible() || !part->property(keptHeightProperty).isValid()
+            || !area->isAncestorOf(part))
             continue;
-        allowed = std::min(allowed, part->height() - kept.toInt() + taken);
+        const BannerSavings savings = savingsFor(part);
+        const int whole
+            = part->height() - part->property(keptHeightProperty).toInt() + taken - savings.now;
+        room.whole = std::min(room.whole, whole);
+        room.compactBanners = std::min(room.compactBanners, whole + savings.most);
     }
-    return std::max(0, allowed);
+    return room;
+}
+
+} // namespace
+
+FootFit fitAtFoot(const QWidget *area, int whole, int compact)
+{
+    const FootRoomLeft room = footRoomFor(area);
+    // What takes room above the cards at the foot (the toast) sits beside a card whose strip is
+    // as tall, and above it otherwise.
+    const auto needs = [&](int strip) { return strip >= room.above ? strip : strip + room.above; };
+    if (needs(whole) <= room.whole)
+        return FootFit::Whole;
+    // Compact beside whole banners; else beside compact ones (`settleBanners` makes them so).
+    if (needs(compact) <= room.compactBanners)
+        return FootFit::Compact;
+    return FootFit::GiveWay;
+}
+
+void markBanner(QWidget *banner, Banner how)
+{
+    if (banner->property(bannerProperty).toBool())
+        return;
+    banner->setProperty(bannerProperty, true);
+    markedBanners().append({banner, std::move(how), false});
+    if (!banner->property(watchedProperty).toBool()) {
+        banner->setProperty(watchedProperty, true);
+        new KeepClearWatch(banner);
+    }
+}
+
+QList<QWidget *> banners(const QWidget *window)
+{
+    QList<QWidget *> found;
+    for (const MarkedBanner &banner : std::as_const(markedBanners()))
+        if (banner.widget->window() == window)
+            found << banner.widget;
+    return found;
+}
+
+bool isCompactBanner(const QWidget *banner)
+{
+    for (const MarkedBanner &each : std::as_const(markedBanners()))
+        if (each.widget == banner)
+            return each.compact;
+    return false;
 }
 
 } // namespace KeepClear

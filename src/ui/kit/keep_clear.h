@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QEvent>
+#include <QList>
 
+#include <functional>
 #include <optional>
 
 class QRect;
@@ -52,12 +54,32 @@ void takeFootRoomAbove(QWidget *area, const QObject *card, int height);
 int footRoomOfOthers(const QWidget *area, const QObject *card);
 
 // A part of a screen that keeps `height` px of its own however much room cards take at the foot
-// of the area it is shown in (a conversation's messages keep five lines); 0 keeps nothing.
+// of the area it is shown in and banners take above it (a conversation's messages keep five
+// lines); 0 keeps nothing.
 void keepHeight(QWidget *part, int height);
-// The most room cards may take at the foot of `area` and leave each kept part shown in it its
-// height: what each has beyond its height, with the room cards at the foot take now given back
-// (the part grows by what they give back); the room taken above them stays taken. As much as asked
-// while nothing shown is kept.
-int footRoomAllowed(const QWidget *area);
+// How a card at the foot of an area fits there and leaves each kept part shown in it its height
+// (what each has beyond its height, with the room the cards at the foot and above them take now
+// given back): whole; compact, with the banners over the part whole or, where only that leaves it
+// its height, compact too; or not at all, when it gives way (hidden, taking no room) until the
+// screen has the room again. What takes room above the cards (the toast) is taken to sit beside a
+// card at least as tall, and above it otherwise. Whole while nothing shown is kept.
+enum class FootFit { Whole, Compact, GiveWay };
+// For a card whose room at the foot of `area` is `whole` px, or `compact` px compact.
+FootFit fitAtFoot(const QWidget *area, int whole, int compact);
+
+// A banner the program lays along the top of a screen, or of the window's content, of its own
+// accord (a deploy's news in a room, a workspace scheduled for deletion): while, whole, it would
+// leave a kept part under it (in what holds them both) less than the part keeps, it is compact.
+// `setCompact` makes it so or whole again; `saving` is how much shorter it is compact than whole.
+struct Banner
+{
+    std::function<void(bool compact)> setCompact;
+    std::function<int()> saving;
+};
+// Marks `banner` for as long as it lives: one of the class the window lays beside its screens.
+void markBanner(QWidget *banner, Banner how);
+// The banners marked in `window`, shown or not, in the order marked.
+QList<QWidget *> banners(const QWidget *window);
+bool isCompactBanner(const QWidget *banner);
 
 } // namespace KeepClear

@@ -246,11 +246,24 @@ void DecisionProfileInviteOverlay::takeRoom(bool taken)
 
 void DecisionProfileInviteOverlay::place()
 {
-    // Whole while the screen keeps what it keeps beside the strip; else compact.
-    const int line = m_card->isCompact() ? m_card->lineHeight() : 0;
-    const int whole = sizeHint().height() + line - 2 * shadowMargin + bottomInset + roomGap;
-    if (m_detail)
-        m_card->setCompact(whole > KeepClear::footRoomAllowed(m_detail));
+    // Whole while the screen keeps what it keeps beside the strip; else compact; where even that
+    // would leave the screen less, it gives way until the screen has the room.
+    const int card = m_card->hasHeightForWidth()
+        ? m_card->heightForWidth(DecisionProfileInviteCard::cardWidth)
+        : m_card->sizeHint().height();
+    const int compact
+        = card - (m_card->isCompact() ? 0 : m_card->lineHeight()) + bottomInset + roomGap;
+    if (m_detail) {
+        const KeepClear::FootFit fit
+            = KeepClear::fitAtFoot(m_detail, compact + m_card->lineHeight(), compact);
+        m_card->setCompact(fit != KeepClear::FootFit::Whole);
+        if (fit == KeepClear::FootFit::GiveWay) {
+            hide();
+            takeRoom(false);
+            return;
+        }
+        show();
+    }
     takeRoom(true);
     setGeometry(restingGeometry());
     raise();

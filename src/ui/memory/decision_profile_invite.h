@@ -61,7 +61,8 @@ private:
 // from the bottom, where the first-run cards sit too) in a room of its own, a strip the detail
 // area leaves free at its foot, while the rule holds, and takes it away otherwise; hidden, it
 // takes no room and no click. Where the strip would leave a screen less than it keeps (five lines
-// of a conversation, a card of a board's lane), the card is compact and its strip smaller. The
+// of a conversation, a card of a board's lane), the card is compact and its strip smaller, and
+// where even that would, it gives way (hidden, no room) until the screen has the room. The
 // primary button asks for the short intake; "Not now" and the close button set the seen flag.
 class DecisionProfileInviteOverlay final : public QWidget
 {

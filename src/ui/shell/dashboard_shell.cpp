@@ -49,6 +49,7 @@
 #include "ui/kit/dashboard_router.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/decision_intake_presenter.h"
@@ -892,8 +893,9 @@ QCoro::Task<> DashboardShell::runFirstWorkspace(QString userId)
 QList<QWidget *> DashboardShell::overlays() const
 {
     QList<QWidget *> laid;
-    // The banners along the top of the window's content, beside the screens.
-    laid << m_pendingDeletion << m_platformBanner << m_settingsStorageBanner;
+    // The banners along the top of the window's content and of its screens (a room's deploy
+    // news), as the window keeps its screens' room from them.
+    laid << KeepClear::banners(m_window);
     if (auto *bubble = m_toastView->findChild<QWidget *>(QStringLiteral("shellToast.bubble")))
         laid << bubble;
     laid << m_firstRunCards->nudgeCard() << m_firstRunCards->guideCard()

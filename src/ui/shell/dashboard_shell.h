@@ -115,7 +115,8 @@ public:
     DecisionProfileInviteOverlay &decisionInvite() { return *m_decisionInvite; }
     // What the program lays over or beside the dashboard's screens of its own accord, shown now
     // or not: the banners along the top of the content (a workspace scheduled for deletion, the
-    // platform's trouble, settings that cannot be kept), the toast, the first-run cards, the
+    // platform's trouble, settings that cannot be kept) and of a screen (a room's deploy news),
+    // every banner `KeepClear::markBanner` marks in the window, the toast, the first-run cards, the
     // decision-profile invite, a coach mark's arrow and ring and the agents' intro cards lying
     // over the window. None may cover what a person presses on the screen under it, nor leave a
     // room under its five lines of messages; a new one belongs here.

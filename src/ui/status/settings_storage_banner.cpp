@@ -10,6 +10,7 @@ SettingsStorageBanner::SettingsStorageBanner(const UserDefaults &defaults, QWidg
     : TWBanner({QStringLiteral("exclamationmark.triangle.fill"), Tokens::warning, 0.06},
                Entrance::Slide, QStringLiteral("Close"), parent)
 {
+    setObjectName(QStringLiteral("settingsStorage.banner"));
     if (const std::optional<UserDefaults::StorageProblem> &problem = defaults.storageProblem()) {
         titleText()->setText(problem->title);
         messageText()->setText(problem->message);

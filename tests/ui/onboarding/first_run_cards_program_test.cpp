@@ -31,7 +31,9 @@
 #include "ui/discussion/message_row.h"
 #include "ui/kit/app_destination.h"
 #include "ui/kit/attention_cues.h"
+#include "ui/kit/banner.h"
 #include "ui/kit/dashboard_router.h"
+#include "ui/kit/keep_clear.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
@@ -49,6 +51,7 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/shell_setup_wizard.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/status/cloudflare_platform_banner.h"
 
 #include "board_objects.h"
 #include "event_log.h"
@@ -139,6 +142,16 @@ protected:
             << sources.actionError(client).value_or(QString()).toStdString();
     }
     FirstRunCardsOverlay &cards() { return app->dashboardShell()->firstRunCards(); }
+    // Ana answers in `room`.
+    void replyIn(const QString &room)
+    {
+        LocalCloud::EventLog::NewEvent said;
+        said.topic = said.type = QStringLiteral("agent.message");
+        said.payload = QJsonObject {{"text", QStringLiteral("On it.")}};
+        said.subjectObjectId = room;
+        said.source = said.actorId = QStringLiteral("ana");
+        cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, said);
+    }
     // Nothing the screen draws (the widgets with nothing shown inside them) lies under `card`.
     void expectNothingUnder(QWidget *card)
     {
@@ -564,16 +577,7 @@ protected:
         ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
     }
 
-    // Ana answers in the room.
-    void replyInTheRoom()
-    {
-        LocalCloud::EventLog::NewEvent said;
-        said.topic = said.type = QStringLiteral("agent.message");
-        said.payload = QJsonObject {{"text", QStringLiteral("On it.")}};
-        said.subjectObjectId = room;
-        said.source = said.actorId = QStringLiteral("ana");
-        cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), ws, said);
-    }
+    void replyInTheRoom() { replyIn(room); }
 
     QString room;
 
@@ -850,9 +854,36 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
     }
 }
 
-// With the shell's banner of a workspace scheduled for deletion along the top and a deploy's
-// banner in the room, nothing the shell lays over or beside the room covers what a person
-// presses.
+namespace {
+
+// How each banner the window lays beside its screens comes up over a room, and goes; none for one
+// that never lies over a room. A banner the window marks with no row here fails the table.
+struct BannerRow
+{
+    const char *name;
+    // Brings it up (an empty one: it is up all along the test).
+    std::function<void(QWidget *banner)> show;
+    std::function<void(QWidget *banner)> hide;
+    bool overARoom = true;
+};
+
+// Up as its owner puts it up, with its owner's texts.
+void showTheBanner(QWidget *banner, const QString &title, const QString &message)
+{
+    auto *strip = static_cast<TWBanner *>(banner);
+    strip->titleText()->setText(title);
+    strip->messageText()->setText(message);
+    strip->setShown(true);
+}
+
+} // namespace
+
+// In a room with a deploy's banner over it, the shell's banner of a workspace scheduled for
+// deletion along the top, the toast, an agent's intro card and the guide, then the decision
+// profile's invite: the room keeps five lines of its messages (the cards compact, the banners
+// compact, and where even that leaves less, the cards give way until the room is there) and
+// nothing laid over or beside the room covers what a person presses. Then each banner the window
+// marks (the code's own list) is brought up in turn beside the room's, with the same holding.
 TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
 {
     cloud->state().workspace(ws)->pendingDeleteAt
@@ -861,15 +892,96 @@ TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
     ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
     app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::room(room));
-    WorkspacePendingDeletionBanner &banner = app->dashboardShell()->pendingDeletionBanner();
-    ASSERT_TRUE(waitUntil([&] { return banner.isVisible(); }, 30s));
-    ASSERT_TRUE(app->dashboardShell()->overlays().contains(&banner));
+    WorkspacePendingDeletionBanner &deletion = app->dashboardShell()->pendingDeletionBanner();
+    ASSERT_TRUE(waitUntil([&] { return deletion.isVisible(); }, 30s));
     app->context().rooms().workPackages()->setError(
         QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
     ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
     expectTheOverlaysCoverNothing();
+    expectTheMessagesKeepTheirLines();
     picture(QStringLiteral("overlays-banners-room-") + GetParam().name);
+
+    // The guide put away (where it gave way, from the card as it comes back elsewhere) and Ana's
+    // first reply in, the decision-profile invite comes under the same banners.
+    if (cards().guideCard()->isVisible())
+        QTest::mouseClick(part(cards().guideCard(), "firstConversation.dismiss"), Qt::LeftButton);
+    else
+        cards().guide().dismiss();
+    replyIn(room);
+    DecisionProfileInviteOverlay &invite = app->dashboardShell()->decisionInvite();
+    ASSERT_TRUE(waitUntil([&] { return invite.shouldShow(); }, 30s));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    expectTheOverlaysCoverNothing();
+    expectTheMessagesKeepTheirLines();
+    picture(QStringLiteral("overlays-banners-invite-room-") + GetParam().name);
+
+    const BannerRow rows[] = {
+        {"workspace.pendingDeletion.banner",
+         {},
+         [&](QWidget *) { QTest::mouseClick(deletion.hideButton(), Qt::LeftButton); }},
+        {"platformStatus.banner",
+         [](QWidget *banner) {
+             const BannerStyle major = BannerStyle::of(PlatformSeverity::Major);
+             showTheBanner(banner, major.title, major.subtitle);
+         },
+         [](QWidget *banner) { static_cast<TWBanner *>(banner)->setShown(false); }},
+        {"settingsStorage.banner",
+         [](QWidget *banner) {
+             showTheBanner(banner, QStringLiteral("Settings can\u2019t be saved"),
+                           QStringLiteral("The settings folder is read-only. Changes you make "
+                                          "now last until you quit."));
+         },
+         [](QWidget *banner) { static_cast<TWBanner *>(banner)->setShown(false); }},
+        {"room.errorBanner", {}, {}},
+        // Over the Rooms page, never over a room.
+        {"rooms.errorBanner", {}, {}, false},
+    };
+    const QList<QWidget *> laid = app->dashboardShell()->overlays();
+    const QList<QWidget *> banners = KeepClear::banners(window());
+    EXPECT_GE(banners.size(), 4);
+    for (QWidget *banner : banners) {
+        SCOPED_TRACE(banner->objectName().toStdString());
+        EXPECT_TRUE(laid.contains(banner)) << "a banner the shell does not list";
+        const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const BannerRow &each) {
+            return banner->objectName() == QLatin1String(each.name);
+        });
+        ASSERT_NE(row, std::end(rows)) << "a banner with no row in the table";
+        if (!row->overARoom)
+            continue;
+        if (row->show)
+            row->show(banner);
+        ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }, 30s));
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+        ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+        expectTheOverlaysCoverNothing();
+        expectTheMessagesKeepTheirLines();
+        if (row->hide) {
+            row->hide(banner);
+            ASSERT_TRUE(waitUntil([&] { return !banner->isVisible(); }, 30s));
+        }
+    }
+
+    // With the room's own banner alone beside it the room keeps its lines, and once the person
+    // dismisses that banner the invite has its room at either size.
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    expectTheOverlaysCoverNothing();
+    expectTheMessagesKeepTheirLines();
+    picture(QStringLiteral("overlays-room-banner-invite-") + GetParam().name);
+    QWidget *deploy = nullptr;
+    for (QWidget *banner : banners)
+        if (banner->objectName() == QStringLiteral("room.errorBanner") && banner->isVisible())
+            deploy = banner;
+    ASSERT_TRUE(deploy);
+    QTest::mouseClick(part(deploy, "room.errorDismiss"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !deploy->isVisible(); }, 30s));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    EXPECT_TRUE(waitUntil([&] { return invite.isVisible(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
+    expectTheOverlaysCoverNothing();
+    expectTheMessagesKeepTheirLines();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlaysInASmallWindow,

@@ -179,11 +179,22 @@ void FirstRunCardsOverlay::place()
     const int width = FirstRunCardShell::cardWidth;
     auto *shell = static_cast<FirstRunCardShell *>(card);
     // Whole while the screen keeps what it keeps beside its strip (a conversation's five lines, a
-    // lane's card); else compact, its title and its buttons.
-    const int whole = shell->heightFor(width, false);
-    const bool shortOfRoom = whole + bottomInset + roomGap > KeepClear::footRoomAllowed(m_detail);
-    shell->setCompact(shortOfRoom);
-    const int height = shell->heightFor(width, shortOfRoom);
+    // lane's card); else compact, its title and its buttons; where even that would leave the
+    // screen less, it gives way until the screen has the room.
+    const KeepClear::FootFit fit
+        = KeepClear::fitAtFoot(m_detail, shell->heightFor(width, false) + bottomInset + roomGap,
+                               shell->heightFor(width, true) + bottomInset + roomGap);
+    const bool compact = fit != KeepClear::FootFit::Whole;
+    shell->setCompact(compact);
+    if (m_wanted) {
+        if (fit == KeepClear::FootFit::GiveWay) {
+            hide();
+            reserveRoom(0);
+            return;
+        }
+        show();
+    }
+    const int height = shell->heightFor(width, compact);
     card->setGeometry(shadowRoom.left(), shadowRoom.top(), width, height);
     // Its own room: a strip along the detail area's foot that the screen above it leaves free,
     // so the card covers none of the screen's text or controls (its composer included).
@@ -202,8 +213,9 @@ bool FirstRunCardsOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_detail && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
+    // Given way, it looks again whether the screen has the room.
     if (m_detail && watched == m_detail->window() && event->type() == KeepClear::changedEvent()
-        && isVisible())
+        && (isVisible() || m_wanted))
         place();
     if (watched == m_wanted && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &FirstRunCardsOverlay::place, Qt::QueuedConnection);

@@ -31,7 +31,8 @@ class WorkspaceRosterStore;
 // 32 from the bottom of the detail area, in a room of their own: while a card shows, the detail
 // area leaves a strip at its foot free for it, so the card covers nothing of the screen (its text,
 // its controls, its composer). Where that strip would leave a screen less than it keeps (five
-// lines of a conversation, a card of a board's lane), the card is compact and its strip smaller.
+// lines of a conversation, a card of a board's lane), the card is compact and its strip smaller,
+// and where even that would, it gives way (hidden, no room, no clicks) until the screen has it.
 // The first-deploy nudge, else the first-conversation guide, else
 // nothing (and then it takes no clicks and no room). A card slides in from the trailing edge as
 // it fades in and leaves the same way; still when motion is reduced. It owns both cards' models
