@@ -227,19 +227,25 @@ class UIIncludeCaseTest
     : public PlantedUIIncludeTest
     , public testing::WithParamInterface<UIIncludeCase>
 {
+protected:
+    // The case's file is let through, or refused once for the case's reason.
+    void expectVerdict()
+    {
+        const UIIncludeCase &c = GetParam();
+        const auto violations = violationsOf(QString::fromUtf8(c.file), c.text);
+        if (QByteArray(c.reason).isEmpty()) {
+            EXPECT_TRUE(violations.isEmpty()) << describe(violations);
+            return;
+        }
+        ASSERT_EQ(violations.size(), 1) << describe(violations);
+        EXPECT_EQ(violations[0].file, QString::fromUtf8(c.file));
+        EXPECT_EQ(violations[0].reason, QString::fromUtf8(c.reason));
+    }
 };
 
 TEST_P(UIIncludeCaseTest, FollowsTheLevels)
 {
-    const UIIncludeCase &c = GetParam();
-    const auto violations = violationsOf(QString::fromUtf8(c.file), c.text);
-    if (QByteArray(c.reason).isEmpty()) {
-        EXPECT_TRUE(violations.isEmpty()) << describe(violations);
-        return;
-    }
-    ASSERT_EQ(violations.size(), 1) << describe(violations);
-    EXPECT_EQ(violations[0].file, QString::fromUtf8(c.file));
-    EXPECT_EQ(violations[0].reason, QString::fromUtf8(c.reason));
+    expectVerdict();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,15 +293,7 @@ protected:
 
 TEST_P(RootCaseTest, IsSeenOnlyWhereItsRowSays)
 {
-    const UIIncludeCase &c = GetParam();
-    const auto violations = violationsOf(QString::fromUtf8(c.file), c.text);
-    if (QByteArray(c.reason).isEmpty()) {
-        EXPECT_TRUE(violations.isEmpty()) << describe(violations);
-        return;
-    }
-    ASSERT_EQ(violations.size(), 1) << describe(violations);
-    EXPECT_EQ(violations[0].file, QString::fromUtf8(c.file));
-    EXPECT_EQ(violations[0].reason, QString::fromUtf8(c.reason));
+    expectVerdict();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -159,6 +159,22 @@ TEST(StartingCue, NoAvatarOrNoMovieGivesNoCueAndTheManagedSeatWavesItsOwn)
     EXPECT_FALSE(cue->detail);
 }
 
+namespace {
+
+// A confirmation sheet laid in the window over its backdrop.
+TWDialogSpec removeRoomSheet()
+{
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::Confirm;
+    spec.key = "remove.room";
+    spec.title = "Remove the room?";
+    spec.primary = {"Remove", [](const QString &) {}};
+    spec.cancelTitle = "Cancel";
+    return spec;
+}
+
+} // namespace
+
 class MotionCuePanelTest : public testing::Test
 {
 protected:
@@ -304,13 +320,7 @@ TEST_F(MotionCuePanelTest, UnderADialogTheCardsAreDimmedWithTheWindow)
     cue.loop = TWClipLoop::forever();
     center.show(cue);
     ASSERT_FALSE(panel.host()->isHidden());
-    TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::Confirm;
-    spec.key = "remove.room";
-    spec.title = "Remove the room?";
-    spec.primary = {"Remove", [](const QString &) {}};
-    spec.cancelTitle = "Cancel";
-    requester->setSpec(spec);
+    requester->setSpec(removeRoomSheet());
     ASSERT_TRUE(host->scrim() && host->scrim()->isVisible());
     const auto underTheScrim = [&] {
         const QObjectList order = dashboard.children();
@@ -406,13 +416,7 @@ TEST_F(MotionCuePanelTest, AWindowOfItsOwnShowsNoCardOverAModalSheet)
     }
 
     // A sheet laid in the window over its backdrop.
-    TWDialogSpec spec;
-    spec.kind = TWDialogSpec::Kind::Confirm;
-    spec.key = "remove.room";
-    spec.title = "Remove the room?";
-    spec.primary = {"Remove", [](const QString &) {}};
-    spec.cancelTitle = "Cancel";
-    requester->setSpec(spec);
+    requester->setSpec(removeRoomSheet());
     ASSERT_TRUE(dialogHost->scrim() && dialogHost->scrim()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return panel.host()->isHidden(); }))
         << "the cards' window over the sheet's backdrop";
