@@ -1,5 +1,10 @@
 #include "source_code.h"
 
+#include <QDir>
+#include <QDirIterator>
+
+#include <algorithm>
+
 QString codeOnly(const QString &source)
 {
     QString code = source;
@@ -77,4 +82,15 @@ QString group(const QString &text, qsizetype open, qsizetype *end)
     }
     *end = text.size();
     return text.mid(open + 1);
+}
+
+QStringList sourceFiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    std::sort(files.begin(), files.end());
+    return files;
 }

@@ -3,11 +3,8 @@
 #include "source_code.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <algorithm>
 
 namespace {
 
@@ -117,12 +114,7 @@ QList<StatusComparison> statusComparisonsIn(const QString &source, const QString
 QList<StatusComparison> statusComparisons(const QString &root, const QStringList &words,
                                           const QString &reader)
 {
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    std::sort(files.begin(), files.end());
+    const QStringList files = sourceFiles(root);
     QList<StatusComparison> found;
     for (const QString &file : files) {
         if (file == reader)

@@ -1,11 +1,10 @@
 #include "tool_kind_literals.h"
 
+#include "source_code.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <algorithm>
 
 namespace {
 
@@ -119,12 +118,7 @@ QList<ToolKindLiteral> toolKindLiterals(const QString &root, const QStringList &
                                         const QSet<QString> &exempt)
 {
     const QSet<QString> wanted(kinds.cbegin(), kinds.cend());
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    std::sort(files.begin(), files.end());
+    const QStringList files = sourceFiles(root);
     QList<ToolKindLiteral> found;
     for (const QString &file : files) {
         if (exempt.contains(file))

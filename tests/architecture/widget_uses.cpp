@@ -3,11 +3,8 @@
 #include "source_code.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <algorithm>
 
 QList<UnheldUse> unheldUses(const QString &root, const QSet<QString> &exempt)
 {
@@ -17,12 +14,7 @@ QList<UnheldUse> unheldUses(const QString &root, const QSet<QString> &exempt)
                        "(\\s*\\))?"));
     static const QRegularExpression dragOrMenu(QStringLiteral("drag|menu"),
                                                QRegularExpression::CaseInsensitiveOption);
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    std::sort(files.begin(), files.end());
+    const QStringList files = sourceFiles(root);
     QList<UnheldUse> found;
     for (const QString &file : files) {
         if (exempt.contains(file))
