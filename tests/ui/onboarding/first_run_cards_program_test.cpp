@@ -129,6 +129,24 @@ protected:
         if (connected)
             ASSERT_NO_FATAL_FAILURE(connect(ClientID::Claude));
     }
+    // The program with Alpha, Ana's team, bound to a room of its own (`room`), in a window of
+    // `size` without motion, once the guide's card shows.
+    void startWithAlphaInARoom(QString &room, QSize size)
+    {
+        room = cloud->state()
+                   .area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(cloud->state(), ws, "Launch the beta")
+                   .value("id")
+                   .toString();
+        TestSupport::RecipeRecords records;
+        records.deployed = {DeployedTeam {
+            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
+        records.roomTeams = {{room, "alpha"}};
+        start(records);
+        window()->setProperty("reduceMotion", true);
+        window()->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
+    }
     // Connects the tool as Settings → Connections does, its plan approved.
     void connect(ClientID client)
     {
@@ -554,20 +572,8 @@ protected:
     // The team's room open in a window of the size, with the guide's card up.
     void openTheRoomWithTheGuide()
     {
-        room = cloud->state()
-                   .area<LocalCloud::BoardObjects>()
-                   .addWorkPackage(cloud->state(), ws, "Launch the beta")
-                   .value("id")
-                   .toString();
-        TestSupport::RecipeRecords records;
-        records.deployed = {DeployedTeam {
-            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
-        records.roomTeams = {{room, "alpha"}};
-        start(records);
+        ASSERT_NO_FATAL_FAILURE(startWithAlphaInARoom(room, GetParam().size));
         DashboardWindow *window = app->dashboardIfOpen();
-        window->setProperty("reduceMotion", true);
-        window->resize(GetParam().size);
-        ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
         app->router().select(AppDestination::Work);
         app->context().rooms().nav.setSelection(RoomSelection::room(room));
         ASSERT_TRUE(waitUntil([&] {
@@ -683,22 +689,7 @@ protected:
     }
     // The program with Alpha, Ana's team, bound to a room of its own (`room`), at the size
     // asked for and without motion, once the guide shows.
-    void startWithTheTeamInARoom(QString &room)
-    {
-        room = cloud->state()
-                   .area<LocalCloud::BoardObjects>()
-                   .addWorkPackage(cloud->state(), ws, "Launch the beta")
-                   .value("id")
-                   .toString();
-        TestSupport::RecipeRecords records;
-        records.deployed = {DeployedTeam {
-            .id = "alpha", .name = "Alpha", .leadAgentId = "ana", .agentIds = {"ana"}}};
-        records.roomTeams = {{room, "alpha"}};
-        start(records);
-        window()->setProperty("reduceMotion", true);
-        window()->resize(GetParam().size);
-        ASSERT_TRUE(waitUntil([&] { return cards().shownCard() == cards().guideCard(); }, 60s));
-    }
+    void startWithTheTeamInARoom(QString &room) { startWithAlphaInARoom(room, GetParam().size); }
     QList<TWMotionCueCard *> cueCards()
     {
         QList<TWMotionCueCard *> shown;
