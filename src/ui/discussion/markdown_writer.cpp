@@ -1,5 +1,6 @@
 #include "markdown_writer.h"
 
+#include "markdown_stretches.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -118,6 +119,9 @@ constexpr int quoteMargin = 8;
 // the x of its bar.
 constexpr int quoteDepthProperty = QTextFormat::UserProperty + 4;
 constexpr int quoteLevelsProperty = QTextFormat::UserProperty + 16;
+// On the root frame of a stretch: how many quotes go on above it and below it.
+constexpr int quotesAboveProperty = QTextFormat::UserProperty + 5;
+constexpr int quotesBelowProperty = QTextFormat::UserProperty + 6;
 
 QColor roleColor(const MarkdownTheme &theme, ColorRole role)
 {
@@ -197,9 +201,11 @@ void recolorFrame(QTextFrame &frame, const MarkdownTheme &theme)
 class Writer
 {
 public:
-    Writer(QTextCursor cursor, const MarkdownTheme &theme)
+    Writer(QTextCursor cursor, const MarkdownTheme &theme, const MarkdownJoin &join = {})
         : m_cursor(std::move(cursor))
         , m_theme(theme)
+        , m_join(join)
+        , m_joinAbove(join.quotesAbove)
     { }
 
     void blocks(const MarkdownDocument &document, const QTextCharFormat &base, int indent)
@@ -215,7 +221,13 @@ public:
     {
         QTextFrameFormat root = target.rootFrame()->frameFormat();
         root.setTopMargin(m_leading);
-        root.setBottomMargin(m_written ? quoteMargin * m_closes : 0);
+        // The quotes going on below close in the stretch after; the gap below the last block
+        // is this stretch's as the body goes on (the next one starts at a block asking none).
+        const int closes = std::max(0, m_closes - m_join.quotesBelow);
+        const qreal own = m_join.goesOn && closes == 0 && !m_table ? m_bottom : 0;
+        root.setBottomMargin(m_written ? quoteMargin * closes + own : 0);
+        root.setProperty(quotesAboveProperty, m_join.quotesAbove);
+        root.setProperty(quotesBelowProperty, m_join.quotesBelow);
         target.rootFrame()->setFrameFormat(root);
     }
 
@@ -406,7 +418,11 @@ private:
         const int bar = m_textX + indent * 16;
         m_quotes.append({++m_serials, bar});
         m_textX = bar + quoteInset;
-        ++m_opens;
+        // A quote going on from the stretch above opened there.
+        if (m_joinAbove > 0 && !m_written)
+            --m_joinAbove;
+        else
+            ++m_opens;
         QTextCharFormat quoted = base;
         if (m_theme.quoteText)
             setForeground(quoted, m_theme, ColorRole::QuoteText);
@@ -450,7 +466,8 @@ private:
                     itemFormat.setIndent(inTextList ? 0 : indent + 1);
                     // A loose list's items are paragraphs; a tight one's follow line after line
                     // until the list ends.
-                    if (!block.tight || (indent == 0 && i == block.items.size() - 1))
+                    const bool endsHere = i == block.items.size() - 1 && !goesOnBelow(block);
+                    if (!block.tight || (indent == 0 && endsHere))
                         itemFormat.setBottomMargin(6);
                     nextBlock(itemFormat, base);
                     if (numberedHere)
@@ -523,9 +540,11 @@ private:
         layout.setTopMargin(gap);
         markQuotes(layout);
         QTextTable *table = m_cursor.insertTable(int(block.rows.size()), int(columns), layout);
+        const bool header = !(m_join.rowsAbove && !m_tableWritten);
+        m_tableWritten = true;
         for (qsizetype r = 0; r < block.rows.size(); ++r) {
             QTextCharFormat cellFormat = base;
-            if (r == 0)
+            if (r == 0 && header)
                 cellFormat.setFontWeight(QFont::DemiBold);
             for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
                 QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
@@ -546,8 +565,20 @@ private:
         m_table = table;
     }
 
+    // The list the stretch ends in goes on below it: the last block written is its last item.
+    bool goesOnBelow(const MarkdownBlock &list) const
+    {
+        return m_join.listGoesOn && m_lastList == &list;
+    }
+
     QTextCursor m_cursor;
     const MarkdownTheme &m_theme;
+    MarkdownJoin m_join;
+    // The quotes going on from above not yet met, and whether a table was written.
+    int m_joinAbove = 0;
+    bool m_tableWritten = false;
+    // The stretch's last list at the top of its own blocks.
+    const MarkdownBlock *m_lastList = nullptr;
     bool m_started = false;
     // The quotes open here, from the outermost (serial, x of the bar), and where text starts.
     QList<std::pair<int, int>> m_quotes;
@@ -568,6 +599,18 @@ private:
 
 public:
     QTextCharFormat base() const { return bodyFormat(); }
+    // The list a stretch may end in: its last block's, however deep in quotes.
+    void setLastList(const MarkdownDocument &document)
+    {
+        const MarkdownBlock *last = document.isEmpty() ? nullptr : &document.last();
+        while (last && last->kind == MarkdownBlock::Kind::BlockQuote && !last->children.isEmpty())
+            last = &last->children.last();
+        m_lastList = last
+                && (last->kind == MarkdownBlock::Kind::BulletList
+                    || last->kind == MarkdownBlock::Kind::OrderedList)
+            ? last
+            : nullptr;
+    }
 };
 
 } // namespace
@@ -575,13 +618,20 @@ public:
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme)
 {
+    writeMarkdown(target, document, theme, MarkdownJoin {});
+}
+
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join)
+{
     target.clear();
     QTextCursor cursor(&target);
     // One edit: the document tells its layout of each change at once at the end, where each
     // insert on its own would have it look over the growing block again, thousands of times for
     // a paragraph of many short styled runs.
     cursor.beginEditBlock();
-    Writer writer(cursor, theme);
+    Writer writer(cursor, theme, join);
+    writer.setLastList(document);
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
@@ -708,6 +758,12 @@ void paintMarkdownQuotes(QPainter &painter, const QTextDocument &document, const
     if (!block.isValid())
         block = document.begin();
     const QColor color = roleColor(theme, ColorRole::QuoteBar);
+    // The quotes going on past a stretch run their bars to its edges: those from above are its
+    // first quotes, opened outermost first.
+    const QTextFrameFormat root = document.rootFrame()->frameFormat();
+    const int goOnAbove = root.intProperty(quotesAboveProperty);
+    const int goOnBelow = root.intProperty(quotesBelowProperty);
+    const qreal end = layout.documentSize().height();
     std::optional<QuotedItem> before;
     QuotedItem item = quotedItemAt(document, block);
     while (true) {
@@ -722,10 +778,12 @@ void paintMarkdownQuotes(QPainter &painter, const QTextDocument &document, const
             const qreal inner = quoteMargin * (depth - level - 1);
             const qreal top = before && quoteSerialOf(before->format, level) == serial
                 ? item.box.top()
-                : item.box.top() - inner;
+                : level < goOnAbove && serial == level + 1 ? 0
+                                                           : item.box.top() - inner;
             const qreal bottom = after && quoteSerialOf(after->format, level) == serial
                 ? after->box.top()
-                : item.box.bottom() + inner;
+                : !after && level < goOnBelow ? end
+                                              : item.box.bottom() + inner;
             const int x = item.format.intProperty(quoteLevelsProperty + 2 * level + 1);
             painter.fillRect(QRectF(x, top, quoteBarWidth, bottom - top), color);
         }

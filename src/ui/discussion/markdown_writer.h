@@ -3,6 +3,8 @@
 #include "discussion/markdown/markdown_document.h"
 #include "markdown_theme.h"
 
+struct MarkdownJoin;
+
 class QPainter;
 class QRectF;
 class QTextDocument;
@@ -17,9 +19,14 @@ inline constexpr int markdownRuleLength = 24;
 // Writes a parsed body into a text document node by node, every text as plain characters (raw
 // HTML included), so nothing written by an agent reaches the rich-text parser. Each colour it
 // sets is marked with its theme role, for `recolorMarkdown`. A quote is no frame: its blocks are
-// written past the room of its bar, which `paintMarkdownQuotes` paints.
+// written past the room of its bar, which `paintMarkdownQuotes` paints. A stretch of a longer body
+// is written as it meets its neighbours (`join`): the margins of the quotes that go on past it are
+// theirs, its bars run to its edges there, a table going on from above has no header row, and the
+// gap below its last block is its own when the body goes on.
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join);
 
 // Writes one plain run in the theme's body look, its colour marked like the written ones.
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme);

@@ -281,7 +281,11 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
     inside.setPosition(note.selectionStart() + 3);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
     EXPECT_TRUE(grew);
-    const QString shown = document->toPlainText().remove(QChar(0x200B));
+    // Shown whole, a long body keeps its first stretch in its own document and the rest below.
+    QString shown = document->toPlainText();
+    if (view->tail())
+        shown += u'\n' + view->tail()->plainText();
+    shown.remove(QChar(0x200B));
     EXPECT_EQ(shown.count(body.piece), body.count);
     EXPECT_FALSE(shown.contains(QStringLiteral("Show the whole message")));
 

@@ -1,0 +1,154 @@
+// How a long body is cut into stretches to be laid out one at a time: every leaf lands in one
+// stretch, in order, the stretches weigh about what they are planned to, none starts at a code
+// block, each says how it meets its neighbours, and written one after another they hold the text
+// of the whole and stand as tall as the whole does.
+#include "discussion/markdown/markdown_document.h"
+#include "ui/discussion/markdown_stretches.h"
+#include "ui/discussion/markdown_theme.h"
+#include "ui/discussion/markdown_writer.h"
+
+#include "ui/kit/tokens.h"
+
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace markdown_stretches_test {
+
+namespace {
+
+struct StretchCase
+{
+    const char *name;
+    QString text;
+    // At least this many stretches.
+    qsizetype atLeast;
+    // How the second stretch meets the first, where the shape decides it.
+    std::optional<MarkdownJoin> second;
+};
+
+void PrintTo(const StretchCase &shape, std::ostream *out)
+{
+    *out << shape.name;
+}
+
+QString tableOf(int columns, int rows)
+{
+    QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(columns)
+        + QStringLiteral("\n|") + QStringLiteral("---|").repeated(columns) + u'\n';
+    for (int row = 0; row < rows; ++row)
+        text += QStringLiteral("|") + QStringLiteral(" %1 |").arg(row % 10).repeated(columns)
+            + u'\n';
+    return text;
+}
+
+const StretchCase stretchCases[] = {
+    {"Empty", QString(), 1, std::nullopt},
+    {"OneShortParagraph", QStringLiteral("a few words"), 1, std::nullopt},
+    {"Paragraphs", QStringLiteral("Some words of a long report, said plainly.\n\n").repeated(2000),
+     10, MarkdownJoin {.goesOn = true}},
+    {"QuotedRules", QStringLiteral("> > ---\n").repeated(3000), 10,
+     MarkdownJoin {.quotesAbove = 2, .quotesBelow = 2, .goesOn = true}},
+    {"WideTable", tableOf(60, 120), 10, MarkdownJoin {.rowsAbove = true, .goesOn = true}},
+    {"TightList", QStringLiteral("- an item of a list\n").repeated(3000), 10,
+     MarkdownJoin {.goesOn = true, .listGoesOn = true}},
+    {"CodeBetweenParagraphs",
+     QStringLiteral("A paragraph before some code.\n\n```\nline one\nline two\n```\n\n")
+         .repeated(600),
+     5, MarkdownJoin {.goesOn = true}},
+    {"TablesInQuotes",
+     (QStringLiteral("> | a | b |\n> |---|---|\n> | 1 | 2 |\n> | 3 | 4 |\n>\n")).repeated(400), 3,
+     std::nullopt},
+};
+
+class MarkdownStretchesTest : public ::testing::TestWithParam<StretchCase>
+{
+};
+
+MarkdownTheme look()
+{
+    return MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light);
+}
+
+// The lines of a document's text that hold characters: a stretch's edges break no line.
+QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeAll(QString());
+    return lines;
+}
+
+const MarkdownBlock *firstLeaf(const MarkdownDocument &document)
+{
+    const MarkdownBlock *block = document.isEmpty() ? nullptr : &document.first();
+    while (block && block->kind == MarkdownBlock::Kind::BlockQuote && !block->children.isEmpty())
+        block = &block->children.first();
+    return block;
+}
+
+TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
+{
+    const StretchCase &shape = GetParam();
+    const MarkdownDocument document = parseMarkdown(shape.text);
+    const MarkdownStretches stretches(document);
+    ASSERT_GE(stretches.count(), shape.atLeast);
+
+    qsizetype leaves = 0;
+    for (const MarkdownBlock &block : document)
+        leaves += MarkdownStretches::leavesOf(block);
+    EXPECT_EQ(stretches.leaves(), leaves);
+
+    constexpr int width = 600;
+    QTextDocument whole;
+    whole.setDocumentMargin(0);
+    writeMarkdown(whole, document, look());
+    whole.setTextWidth(width);
+
+    QStringList texts;
+    double height = 0;
+    qsizetype cost = 0;
+    for (qsizetype i = 0; i < stretches.count(); ++i) {
+        const MarkdownStretch stretch = stretches.stretch(document, i);
+        EXPECT_EQ(stretch.join.goesOn, i + 1 < stretches.count()) << i;
+        if (i + 1 == stretches.count()) {
+            EXPECT_EQ(stretch.join.quotesBelow, 0);
+            EXPECT_FALSE(stretch.join.listGoesOn);
+        }
+        if (i == 0) {
+            EXPECT_EQ(stretch.join.quotesAbove, 0);
+            EXPECT_FALSE(stretch.join.rowsAbove);
+        }
+        if (i == 1 && shape.second)
+            EXPECT_EQ(stretch.join, *shape.second);
+        if (i > 0) {
+            const MarkdownBlock *first = firstLeaf(stretch.document);
+            ASSERT_TRUE(first) << i;
+            EXPECT_NE(first->kind, MarkdownBlock::Kind::CodeBlock) << i;
+        }
+        // A stretch weighs its share, and no more than one leaf past it.
+        EXPECT_LE(stretches.costOf(i), 2 * MarkdownStretches::stretchCost) << i;
+        cost += stretches.costOf(i);
+        QTextDocument part;
+        part.setDocumentMargin(0);
+        writeMarkdown(part, stretch.document, look(), stretch.join);
+        part.setTextWidth(width);
+        texts.append(part.toPlainText());
+        height += std::ceil(part.size().height());
+    }
+    EXPECT_EQ(cost, MarkdownLayoutSize::of(document).cost);
+    EXPECT_EQ(linesOf(texts.join(u'\n')), linesOf(whole.toPlainText()));
+    // As tall as the whole, but for a pixel a stretch (each is rounded up, and a table cut
+    // between its rows draws the line between them twice).
+    EXPECT_NEAR(height, whole.size().height(), 2.0 * double(stretches.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MarkdownStretchesTest, ::testing::ValuesIn(stretchCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace markdown_stretches_test
