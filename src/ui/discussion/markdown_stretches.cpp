@@ -29,7 +29,7 @@ MarkdownLayoutSize MarkdownLayoutSize::ofRow(const QList<QList<MarkdownInline>> 
 {
     MarkdownLayoutSize size {1, blockCost};
     for (const QList<MarkdownInline> &cell : row) {
-        size += {1, blockCost};
+        size += {1, cellCost};
         size += of(cell);
     }
     return size;

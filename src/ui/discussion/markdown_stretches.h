@@ -12,6 +12,8 @@ struct MarkdownLayoutSize
     static constexpr qsizetype frameCost = 200;
     // A styled run, code span, link or break is a format range of its paragraph's layout.
     static constexpr qsizetype inlineCost = 4;
+    // A table's cell is a frame's cell to the layout, laid out and drawn at a few blocks' cost.
+    static constexpr qsizetype cellCost = 60;
 
     qsizetype characters = 0;
     qsizetype cost = 0;

@@ -4,6 +4,7 @@
 #include "ui/kit/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -201,10 +202,12 @@ void recolorFrame(QTextFrame &frame, const MarkdownTheme &theme)
 class Writer
 {
 public:
-    Writer(QTextCursor cursor, const MarkdownTheme &theme, const MarkdownJoin &join = {})
+    Writer(QTextCursor cursor, const MarkdownTheme &theme, const MarkdownJoin &join = {},
+           int widest = 0)
         : m_cursor(std::move(cursor))
         , m_theme(theme)
         , m_join(join)
+        , m_widest(widest)
         , m_joinAbove(join.quotesAbove)
     { }
 
@@ -525,6 +528,7 @@ private:
             columns = std::max(columns, row.size());
         if (columns == 0)
             return;
+        columns = shownColumns(block, columns);
         // The gap above is the table's own margin: the empty block before a table takes none.
         const qreal gap = gapAbove(0);
         m_bottom = 0;
@@ -546,7 +550,7 @@ private:
             QTextCharFormat cellFormat = base;
             if (r == 0 && header)
                 cellFormat.setFontWeight(QFont::DemiBold);
-            for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+            for (qsizetype c = 0; c < std::min(columns, block.rows[r].size()); ++c) {
                 QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
                 QTextBlockFormat aligned = start.blockFormat();
                 aligned.setAlignment(c < block.alignments.size()
@@ -565,6 +569,42 @@ private:
         m_table = table;
     }
 
+    // The columns a view no wider than `m_widest` can show of a table: a column is at least its
+    // padding and border and its longest unbroken piece of text wide (a long run is broken every
+    // `runPiece` characters, so no more of it counts), and once the columns up to one are wider
+    // than the view, the layout draws them all at their narrowest, cut at the view's edge. Those
+    // past it and one more for the rounding are written; what their rows hold after is not.
+    qsizetype shownColumns(const MarkdownBlock &block, qsizetype columns) const
+    {
+        if (m_widest <= 0)
+            return columns;
+        const QFontMetricsF metrics(kitFont(Tokens::typeBody));
+        constexpr qreal edges = 2 * 4 + 1;
+        qreal across = m_textX;
+        for (qsizetype c = 0; c < columns; ++c) {
+            qreal widest = 0;
+            for (const auto &row : block.rows) {
+                if (c < row.size())
+                    widest = std::max(widest, narrowestOf(row[c], metrics));
+            }
+            across += edges + widest;
+            if (across > m_widest)
+                return std::min(columns, c + 2);
+        }
+        return columns;
+    }
+
+    static qreal narrowestOf(const QList<MarkdownInline> &parts, const QFontMetricsF &metrics)
+    {
+        qreal widest = 0;
+        for (const MarkdownInline &part : parts) {
+            for (const QString &word : part.text.split(u' ', Qt::SkipEmptyParts))
+                widest = std::max(widest, metrics.horizontalAdvance(word.left(runPiece)));
+            widest = std::max(widest, narrowestOf(part.children, metrics));
+        }
+        return widest;
+    }
+
     // The list the stretch ends in goes on below it: the last block written is its last item.
     bool goesOnBelow(const MarkdownBlock &list) const
     {
@@ -574,6 +614,8 @@ private:
     QTextCursor m_cursor;
     const MarkdownTheme &m_theme;
     MarkdownJoin m_join;
+    // The widest the view drawing the document gets; 0 when unknown.
+    int m_widest = 0;
     // The quotes going on from above not yet met, and whether a table was written.
     int m_joinAbove = 0;
     bool m_tableWritten = false;
@@ -622,7 +664,7 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
 }
 
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
-                   const MarkdownTheme &theme, const MarkdownJoin &join)
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest)
 {
     target.clear();
     QTextCursor cursor(&target);
@@ -630,7 +672,7 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
     // insert on its own would have it look over the growing block again, thousands of times for
     // a paragraph of many short styled runs.
     cursor.beginEditBlock();
-    Writer writer(cursor, theme, join);
+    Writer writer(cursor, theme, join, widest);
     writer.setLastList(document);
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);

@@ -22,11 +22,13 @@ inline constexpr int markdownRuleLength = 24;
 // written past the room of its bar, which `paintMarkdownQuotes` paints. A stretch of a longer body
 // is written as it meets its neighbours (`join`): the margins of the quotes that go on past it are
 // theirs, its bars run to its edges there, a table going on from above has no header row, and the
-// gap below its last block is its own when the body goes on.
+// gap below its last block is its own when the body goes on. Written for a view no wider than
+// `widest` pixels, a table leaves out the columns past those that fill it, which no reader could
+// see: a table wider than its view is drawn at its columns' narrowest and cut at the view's edge.
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
-                   const MarkdownTheme &theme, const MarkdownJoin &join);
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest = 0);
 
 // Writes one plain run in the theme's body look, its colour marked like the written ones.
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme);

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,15 +28,20 @@ MessageStretchView::MessageStretchView(MarkdownTheme::Kind theme, QWidget *paren
     setObjectName(QStringLiteral("chat.messageBodyStretch"));
 }
 
-void MessageStretchView::write(const MarkdownStretch &stretch)
+void MessageStretchView::write(MarkdownStretch stretch, int width)
 {
+    m_stretch = std::move(stretch);
+    m_writtenWidth = width;
     const MarkdownTheme look = freshTheme();
-    writeMarkdown(*document(), stretch.document, look, stretch.join);
+    writeMarkdown(*document(), m_stretch.document, look, m_stretch.join, width);
     applyTextColor(look);
 }
 
 int MessageStretchView::heightAt(int width)
 {
+    // A table is the only frame the writer makes.
+    if (width != m_writtenWidth && !document()->rootFrame()->childFrames().isEmpty())
+        write(std::move(m_stretch), width);
     // The text view lays its document out at its own width; a new width lays it out again.
     if (document()->textWidth() != width)
         document()->setTextWidth(width);
@@ -161,7 +167,7 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
     view->setGeometry(0, m_tops.at(stretch), width,
                       std::max(1, m_tops.at(stretch + 1) - m_tops.at(stretch)));
     view->show();
-    view->write(m_stretches.stretch(m_document, stretch));
+    view->write(m_stretches.stretch(m_document, stretch), width);
     return view;
 }
 

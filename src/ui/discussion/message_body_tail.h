@@ -29,12 +29,18 @@ class MessageStretchView final : public MessageTextView
 public:
     explicit MessageStretchView(MarkdownTheme::Kind theme, QWidget *parent = nullptr);
 
-    void write(const MarkdownStretch &stretch);
-    // Its height at `width`, laying its own document out there (the one it paints) unless it is.
+    // Written for the width it is shown at (a table there keeps the columns it can show).
+    void write(MarkdownStretch stretch, int width);
+    // Its height at `width`, laying its own document out there (the one it paints) unless it is,
+    // written again first if a table in it was written for another width.
     int heightAt(int width);
 
 protected:
     bool writesMarkdown() const override { return true; }
+
+private:
+    MarkdownStretch m_stretch;
+    int m_writtenWidth = 0;
 };
 
 // The rest of a body shown whole past its first stretch, drawn a stretch at a time: only the

@@ -5,7 +5,9 @@
 #include "ui/kit/tokens.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,15 @@ QString shownPlain(const QString &text)
     return text.left(end) + QStringLiteral("\n… [truncated]");
 }
 
+// The widest a body's view gets: that of the widest screen (0, none known, keeps every column).
+int widestScreen()
+{
+    int widest = 0;
+    for (const QScreen *screen : QGuiApplication::screens())
+        widest = std::max(widest, screen->geometry().width());
+    return widest;
+}
+
 } // namespace
 
 MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
@@ -216,15 +227,15 @@ void MessageBodyView::write()
     if (m_rendering.kind == MarkdownRendering::Kind::Plain) {
         writePlainBody(*document(), shownPlain(m_rendering.plain), look);
     } else if (!m_whole) {
-        writeMarkdown(*document(), shownPart(m_rendering.document), look);
+        writeMarkdown(*document(), shownPart(m_rendering.document), look, {}, widestScreen());
     } else {
         // Shown whole, a long body keeps its first stretch here and the rest below it.
         MarkdownStretches stretches(m_rendering.document);
         if (stretches.count() < 2) {
-            writeMarkdown(*document(), m_rendering.document, look);
+            writeMarkdown(*document(), m_rendering.document, look, {}, widestScreen());
         } else {
             const MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
-            writeMarkdown(*document(), first.document, look, first.join);
+            writeMarkdown(*document(), first.document, look, first.join, widestScreen());
             m_ownCost = stretches.costOf(0);
             m_tail = new MessageBodyTail(
                 m_rendering.document, std::move(stretches), theme(),

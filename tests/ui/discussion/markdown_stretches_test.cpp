@@ -9,7 +9,12 @@
 
 #include "ui/kit/tokens.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,52 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MarkdownStretchesTest, ::testing::ValuesIn(stretchCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+QList<qreal> columnEdges(QTextDocument &document, int width)
+{
+    QList<qreal> edges;
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    auto *table = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
+    if (!table)
+        return edges;
+    for (int column = 0; column < table->columns(); ++column) {
+        const qreal x
+            = document.documentLayout()
+                  ->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block())
+                  .left();
+        if (x >= width)
+            break;
+        edges.append(x);
+    }
+    return edges;
+}
+
+class WideTableColumns : public ::testing::TestWithParam<int>
+{
+};
+
+// A table written for a view of a width keeps the columns that view shows, each where the whole
+// table has it, and the table stands as tall: what no reader sees is left out.
+TEST_P(WideTableColumns, KeepTheColumnsAViewOfTheirWidthShows)
+{
+    const int width = GetParam();
+    const MarkdownDocument document = parseMarkdown(tableOf(200, 6));
+    QTextDocument whole;
+    whole.setDocumentMargin(0);
+    writeMarkdown(whole, document, look());
+    whole.setTextWidth(width);
+    QTextDocument shown;
+    shown.setDocumentMargin(0);
+    writeMarkdown(shown, document, look(), {}, width);
+    shown.setTextWidth(width);
+    const QList<qreal> edges = columnEdges(whole, width);
+    ASSERT_GE(edges.size(), 3);
+    EXPECT_EQ(columnEdges(shown, width), edges);
+    EXPECT_LT(qobject_cast<QTextTable *>(shown.rootFrame()->childFrames().first())->columns(), 200);
+    EXPECT_EQ(shown.size().height(), whole.size().height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WideTableColumns, ::testing::Values(240, 600, 1400));
 
 } // namespace
 

@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +345,86 @@ Framed framedOf(const MarkdownDocument &blocks, int level = 0)
     }
     return out;
 }
+
+struct WholeBodyCase
+{
+    const char *name;
+    QString text;
+};
+
+class WholeMessageBody : public ::testing::TestWithParam<WholeBodyCase>
+{
+};
+
+// Runs what the body left for later turns until it has nothing left to lay out.
+void settle()
+{
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A long body shown whole in a window of the program's size lays out only the stretches on screen
+// and a screen around them, each once at the width shown, however long it is; read down to its
+// end, it lays out the end and lets the beginning go.
+TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
+                                     MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(700, 760);
+    area.show();
+    settle();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    const qsizetype stretches = tail->stretches();
+    ASSERT_GE(stretches, 60);
+    EXPECT_LE(tail->liveStretches(), stretches / 4);
+    EXPECT_EQ(tail->measuredStretches(), tail->liveStretches());
+    // No layout went through more than the part a row shows before it is shown whole.
+    constexpr qsizetype mostCharacters = MessageBodyView::layoutCut * 9 / 8 + 100;
+    EXPECT_LE(view->largestMeasured(), mostCharacters);
+    const int opened = view->measurements();
+    EXPECT_LE(opened, stretches / 4 + 10);
+
+    QScrollBar *bar = area.verticalScrollBar();
+    for (int step = 0; step < 20 && !tail->liveStretch(stretches); ++step) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    EXPECT_TRUE(tail->liveStretch(stretches));
+    EXPECT_FALSE(tail->liveStretch(1));
+    EXPECT_LE(tail->liveStretches(), stretches / 4);
+    EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
+    EXPECT_LE(view->largestMeasured(), mostCharacters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WholeMessageBody,
+    ::testing::Values(
+        WholeBodyCase {"WideTable",
+                       [] {
+                           QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(100)
+                               + QStringLiteral("\n|") + QStringLiteral("---|").repeated(100)
+                               + u'\n';
+                           for (int row = 0; row < 300; ++row)
+                               text += QStringLiteral("|")
+                                   + QStringLiteral(" %1 |").arg(row % 10).repeated(100) + u'\n';
+                           return text;
+                       }()},
+        WholeBodyCase {"QuotedRules", QStringLiteral("> > > > ---\n").repeated(20'000)},
+        WholeBodyCase {"Paragraphs",
+                       QStringLiteral("Some words of a long report, said "
+                                      "plainly.\n\n")
+                           .repeated(7000)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The height of a body laid out whole at `width`.
 int wholeHeight(const MarkdownRendering &rendering, int width)
