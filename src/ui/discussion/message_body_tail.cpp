@@ -48,6 +48,12 @@ int MessageStretchView::heightAt(int width)
     return int(std::ceil(document()->size().height()));
 }
 
+int MessageStretchView::overlap() const
+{
+    // The rows' edges above and this table's: its border and the line it would have shared.
+    return m_stretch.join.rowsAbove ? 2 : 0;
+}
+
 namespace {
 
 // How far past what is on screen stretches are written ahead, in screens; and past how many
@@ -146,8 +152,9 @@ void MessageBodyTail::retop()
 void MessageBodyTail::place()
 {
     for (const auto &[stretch, view] : m_live) {
-        const QRect box(0, m_tops.at(stretch), width(),
-                        m_tops.at(stretch + 1) - m_tops.at(stretch));
+        const int overlap = view->overlap();
+        const QRect box(0, m_tops.at(stretch) - overlap, width(),
+                        m_tops.at(stretch + 1) - m_tops.at(stretch) + overlap);
         if (view->geometry() != box)
             view->setGeometry(box);
         if (view->isHidden())
@@ -226,7 +233,7 @@ void MessageBodyTail::fill()
                 view = make(stretch, width);
                 m_live.emplace(stretch, view);
             }
-            const int height = view->heightAt(width);
+            const int height = view->heightAt(width) - view->overlap();
             m_counts.add(view->document()->characterCount());
             spent += m_stretches.costOf(stretch);
             if (height != m_tops.at(stretch + 1) - m_tops.at(stretch))

@@ -34,6 +34,9 @@ public:
     // Its height at `width`, laying its own document out there (the one it paints) unless it is,
     // written again first if a table in it was written for another width.
     int heightAt(int width);
+    // How far it reaches up over the stretch before: a table going on from there draws its top
+    // edge over the bottom edge of the rows above, as the one table would have drawn one line.
+    int overlap() const;
 
 protected:
     bool writesMarkdown() const override { return true; }

@@ -1,4 +1,5 @@
 #include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/message_fold_model.h"
@@ -6,8 +7,10 @@
 #include "text_frames.h"
 #include "ui/kit/tokens.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -404,6 +407,47 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
     EXPECT_LE(tail->liveStretches(), stretches / 4);
     EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
     EXPECT_LE(view->largestMeasured(), mostCharacters);
+
+    // Where two stretches meet, in either scheme, beside the same part written as one document.
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            QPalette palette = area.palette();
+            palette.setColor(QPalette::Window, Tokens::card.resolve(scheme));
+            area.setPalette(palette);
+            content->setAutoFillBackground(true);
+            bar->setValue(0);
+            settle();
+            const int meet = view->height() - tail->height() + 40;
+            bar->setValue(std::max(0, meet - 200));
+            settle();
+            const QString name = QStringLiteral("whole-%1-%2")
+                                     .arg(QLatin1String(GetParam().name),
+                                          scheme == ColorScheme::Light ? "light" : "dark");
+            EXPECT_TRUE(area.grab().save(QDir(dir).filePath(name + ".png")));
+            QTextDocument one;
+            one.setDocumentMargin(0);
+            one.setDefaultFont(view->document()->defaultFont());
+            writeMarkdown(one, view->rendering().document,
+                          MarkdownTheme::of(MarkdownTheme::Kind::Standard, scheme));
+            one.setTextWidth(view->width());
+            QImage image(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Tokens::card.resolve(scheme));
+            QPainter painter(&image);
+            painter.translate(view->mapTo(content, QPoint(0, 0)).x(),
+                              view->mapTo(content, QPoint(0, 0)).y() - bar->value());
+            const QRectF shown(0, bar->value(), view->width(), image.height());
+            paintMarkdownQuotes(painter, one, shown,
+                                MarkdownTheme::of(MarkdownTheme::Kind::Standard, scheme));
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = shown;
+            context.palette.setColor(QPalette::Text,
+                                     MarkdownTheme::of(MarkdownTheme::Kind::Standard, scheme).body);
+            one.documentLayout()->draw(&painter, context);
+            painter.end();
+            EXPECT_TRUE(image.save(QDir(dir).filePath(name + "-one-document.png")));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
