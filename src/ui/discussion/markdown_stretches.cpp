@@ -109,6 +109,7 @@ public:
     }
 
     QList<qsizetype> m_first {0};
+    QList<bool> m_codeAt {false};
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
 
@@ -123,24 +124,26 @@ private:
             for (const MarkdownBlock::Item &item : block.items) {
                 MarkdownLayoutSize size {1, MarkdownLayoutSize::blockCost};
                 size += MarkdownLayoutSize::of(item.blocks);
-                leaf(size, true);
+                leaf(size);
             }
         } else if (isTableOfRows(block)) {
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             for (const auto &row : block.rows)
-                leaf(MarkdownLayoutSize::ofRow(row), true);
+                leaf(MarkdownLayoutSize::ofRow(row));
         } else {
             const bool literal = block.kind == MarkdownBlock::Kind::CodeBlock
                 || block.kind == MarkdownBlock::Kind::HtmlBlock;
-            leaf(MarkdownLayoutSize::of(block), !literal);
+            leaf(MarkdownLayoutSize::of(block), literal);
         }
     }
 
-    void leaf(MarkdownLayoutSize size, bool mayStart)
+    void leaf(MarkdownLayoutSize size, bool literal = false)
     {
-        if (mayStart && m_leaf > m_first.last() && m_size.cost >= m_budget) {
+        if (m_leaf > m_first.last() && m_size.cost >= m_budget) {
             close();
             m_first.append(m_leaf);
+            // Opening no quote (the only container a literal's leaf opens).
+            m_codeAt.append(literal && m_pending.cost == 0);
         }
         m_size += m_pending;
         m_size += size;
@@ -252,6 +255,7 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
     planner.blocks(document);
     planner.finish();
     m_firstLeaf = std::move(planner.m_first);
+    m_codeAt = std::move(planner.m_codeAt);
     m_cost = std::move(planner.m_cost);
     m_characters = std::move(planner.m_characters);
 }
@@ -263,6 +267,7 @@ MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
     MarkdownStretch out {cutter.blocks(document), {}};
     out.join = cutter.m_join;
     out.join.goesOn = stretch + 1 < count();
+    out.join.codeBelow = out.join.goesOn && m_codeAt.at(stretch + 1);
     if (!out.join.goesOn)
         out.join.listGoesOn = false;
     return out;

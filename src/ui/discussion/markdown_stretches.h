@@ -37,8 +37,9 @@ struct MarkdownLayoutSize
 
 // How a stretch of a body meets the stretches beside it: the quotes it opens in and closes out of
 // that go on past it (their margins and bars are the neighbours'), whether its first table goes on
-// a table from above (no header row of its own), whether the body goes on below it, and whether
-// its last list does.
+// a table from above (no header row of its own), whether the body goes on below it, whether its
+// last list does, and whether the next stretch starts at a code or HTML block outside a new quote
+// (whose own margin meets the one below this stretch).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
@@ -46,6 +47,7 @@ struct MarkdownJoin
     bool rowsAbove = false;
     bool goesOn = false;
     bool listGoesOn = false;
+    bool codeBelow = false;
 
     bool operator==(const MarkdownJoin &) const = default;
 };
@@ -59,10 +61,9 @@ struct MarkdownStretch
 
 // A body cut into stretches of about `cost` each, in reading order, so it can be laid out a
 // stretch at a time: a stretch ends between two leaves (a paragraph, heading, rule, code or HTML
-// block, empty quote, list item or table row), never inside one and never before a code or HTML
-// block (its margin would meet the one above twice). A quote, list or table is cut between its
-// leaves. Holds only where each stretch starts and what it weighs; a stretch's blocks are cut out
-// of the document when asked for.
+// block, empty quote, list item or table row), never inside one. A quote, list or table is cut
+// between its leaves. Holds only where each stretch starts and what it weighs; a stretch's blocks
+// are cut out of the document when asked for.
 class MarkdownStretches
 {
 public:
@@ -84,6 +85,8 @@ public:
 private:
     // The first leaf of each stretch, then the end.
     QList<qsizetype> m_firstLeaf;
+    // Whether each stretch starts at a code or HTML block opening no quote.
+    QList<bool> m_codeAt;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
 };

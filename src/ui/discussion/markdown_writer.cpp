@@ -113,6 +113,8 @@ constexpr int borderRole = QTextFormat::UserProperty + 3;
 // level): what it holds is written as blocks past its bar, each marked with the quotes it is in,
 // and the view paints the bars beside the blocks on screen. A quote's bar is this wide,
 // its text this far past the bar's left, and it has this margin above and below.
+// A code block's margin above and below.
+constexpr int codeMargin = 8;
 constexpr int quoteBarWidth = 3;
 constexpr int quoteInset = 11;
 constexpr int quoteMargin = 8;
@@ -227,7 +229,10 @@ public:
         // The quotes going on below close in the stretch after; the gap below the last block
         // is this stretch's as the body goes on (the next one starts at a block asking none).
         const int closes = std::max(0, m_closes - m_join.quotesBelow);
-        const qreal own = m_join.goesOn && closes == 0 && !m_table ? m_bottom : 0;
+        // Where the next starts at a code block, its own margin meets this one.
+        const qreal below
+            = m_join.codeBelow ? std::max<qreal>(m_bottom, codeMargin) - codeMargin : m_bottom;
+        const qreal own = m_join.goesOn && closes == 0 && !m_table ? below : 0;
         root.setBottomMargin(m_written ? quoteMargin * closes + own : 0);
         root.setProperty(quotesAboveProperty, m_join.quotesAbove);
         root.setProperty(quotesBelowProperty, m_join.quotesBelow);
@@ -512,8 +517,8 @@ private:
         const QStringList rows = literal.split(u'\n');
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QTextBlockFormat line = lines;
-            line.setTopMargin(i == 0 ? 8 : 0);
-            line.setBottomMargin(i == rows.size() - 1 ? 8 : 0);
+            line.setTopMargin(i == 0 ? codeMargin : 0);
+            line.setBottomMargin(i == rows.size() - 1 ? codeMargin : 0);
             nextBlock(line, mono);
             m_cursor.insertText(laidOutText(rows[i]), mono);
         }

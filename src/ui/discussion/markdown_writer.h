@@ -13,6 +13,10 @@ class QTextDocument;
 // a copy of the text takes it out again.
 inline constexpr char16_t markdownRunBreak = u'\u200B';
 
+// How far a table going on from the stretch above reaches up over it: its own top edge and the
+// line the rows above end in are the one line the whole table draws there.
+inline constexpr int markdownTableSeam = 2;
+
 // A thematic break is drawn as a line of this many box-drawing characters.
 inline constexpr int markdownRuleLength = 24;
 

@@ -50,8 +50,7 @@ int MessageStretchView::heightAt(int width)
 
 int MessageStretchView::overlap() const
 {
-    // The rows' edges above and this table's: its border and the line it would have shared.
-    return m_stretch.join.rowsAbove ? 2 : 0;
+    return m_stretch.join.rowsAbove ? markdownTableSeam : 0;
 }
 
 namespace {

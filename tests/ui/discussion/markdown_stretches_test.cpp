@@ -1,7 +1,7 @@
 // How a long body is cut into stretches to be laid out one at a time: every leaf lands in one
-// stretch, in order, the stretches weigh about what they are planned to, none starts at a code
-// block, each says how it meets its neighbours, and written one after another they hold the text
-// of the whole and stand as tall as the whole does.
+// stretch, in order, the stretches weigh about what they are planned to, each says how it meets
+// its neighbours, and written one after another they hold the text of the whole and stand exactly
+// as tall as the whole does; a table written for a view's width keeps the columns it shows.
 #include "discussion/markdown/markdown_document.h"
 #include "ui/discussion/markdown_stretches.h"
 #include "ui/discussion/markdown_theme.h"
@@ -64,7 +64,13 @@ const StretchCase stretchCases[] = {
     {"CodeBetweenParagraphs",
      QStringLiteral("A paragraph before some code.\n\n```\nline one\nline two\n```\n\n")
          .repeated(600),
-     5, MarkdownJoin {.goesOn = true}},
+     5, std::nullopt},
+    {"OnlyCode",
+     QStringLiteral("```\nint main() {\n    return 0;\n}\n```\n\n    indented code\n\n")
+         .repeated(1000),
+     10, MarkdownJoin {.goesOn = true, .codeBelow = true}},
+    {"CodeInQuotes", QStringLiteral("> ```\n> quoted code\n> ```\n").repeated(2000), 10,
+     MarkdownJoin {.quotesAbove = 1, .quotesBelow = 1, .goesOn = true, .codeBelow = true}},
     {"TablesInQuotes",
      (QStringLiteral("> | a | b |\n> |---|---|\n> | 1 | 2 |\n> | 3 | 4 |\n>\n")).repeated(400), 3,
      std::nullopt},
@@ -129,11 +135,8 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
         }
         if (i == 1 && shape.second)
             EXPECT_EQ(stretch.join, *shape.second);
-        if (i > 0) {
-            const MarkdownBlock *first = firstLeaf(stretch.document);
-            ASSERT_TRUE(first) << i;
-            EXPECT_NE(first->kind, MarkdownBlock::Kind::CodeBlock) << i;
-        }
+        if (i > 0)
+            EXPECT_TRUE(firstLeaf(stretch.document)) << i;
         // A stretch weighs its share, and no more than one leaf past it.
         EXPECT_LE(stretches.costOf(i), 2 * MarkdownStretches::stretchCost) << i;
         cost += stretches.costOf(i);
@@ -142,13 +145,13 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
         writeMarkdown(part, stretch.document, look(), stretch.join);
         part.setTextWidth(width);
         texts.append(part.toPlainText());
-        height += std::ceil(part.size().height());
+        height
+            += std::ceil(part.size().height()) - (stretch.join.rowsAbove ? markdownTableSeam : 0);
     }
     EXPECT_EQ(cost, MarkdownLayoutSize::of(document).cost);
     EXPECT_EQ(linesOf(texts.join(u'\n')), linesOf(whole.toPlainText()));
-    // As tall as the whole, but for a pixel a stretch (each is rounded up, and a table cut
-    // between its rows draws the line between them twice).
-    EXPECT_NEAR(height, whole.size().height(), 2.0 * double(stretches.count()));
+    // As tall as the whole, a table going on reaching up over the rows above.
+    EXPECT_EQ(height, std::ceil(whole.size().height()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MarkdownStretchesTest, ::testing::ValuesIn(stretchCases),
