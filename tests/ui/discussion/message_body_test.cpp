@@ -1,5 +1,4 @@
 #include "discussion/markdown/markdown_content_cache.h"
-#include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/message_fold_model.h"
@@ -7,7 +6,6 @@
 #include "text_frames.h"
 #include "ui/kit/tokens.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -408,7 +406,7 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
     EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
     EXPECT_LE(view->largestMeasured(), mostCharacters);
 
-    // Where two stretches meet, in either scheme, beside the same part written as one document.
+    // Where the first stretch meets the next, in either scheme.
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
         for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
@@ -425,27 +423,6 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
                                      .arg(QLatin1String(GetParam().name),
                                           scheme == ColorScheme::Light ? "light" : "dark");
             EXPECT_TRUE(area.grab().save(QDir(dir).filePath(name + ".png")));
-            QTextDocument one;
-            one.setDocumentMargin(0);
-            one.setDefaultFont(view->document()->defaultFont());
-            writeMarkdown(one, view->rendering().document,
-                          MarkdownTheme::of(MarkdownTheme::Kind::Standard, scheme));
-            one.setTextWidth(view->width());
-            QImage image(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Tokens::card.resolve(scheme));
-            QPainter painter(&image);
-            painter.translate(view->mapTo(content, QPoint(0, 0)).x(),
-                              view->mapTo(content, QPoint(0, 0)).y() - bar->value());
-            const QRectF shown(0, bar->value(), view->width(), image.height());
-            paintMarkdownQuotes(painter, one, shown,
-                                MarkdownTheme::of(MarkdownTheme::Kind::Standard, scheme));
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = shown;
-            context.palette.setColor(QPalette::Text,
-                                     MarkdownTheme::of(MarkdownTheme::Kind::Standard, scheme).body);
-            one.documentLayout()->draw(&painter, context);
-            painter.end();
-            EXPECT_TRUE(image.save(QDir(dir).filePath(name + "-one-document.png")));
         }
     }
 }
