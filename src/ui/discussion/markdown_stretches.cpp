@@ -110,6 +110,7 @@ public:
 
     QList<qsizetype> m_first {0};
     QList<bool> m_codeAt {false};
+    QList<bool> m_closedAt {false};
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
 
@@ -119,6 +120,7 @@ private:
         if (isQuoteOfBlocks(block)) {
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             blocks(block.children);
+            m_closed = true;
         } else if (isListBlock(block) && !block.items.isEmpty()) {
             m_pending += {1, MarkdownLayoutSize::blockCost};
             for (const MarkdownBlock::Item &item : block.items) {
@@ -144,7 +146,9 @@ private:
             m_first.append(m_leaf);
             // Opening no quote (the only container a literal's leaf opens).
             m_codeAt.append(literal && m_pending.cost == 0);
+            m_closedAt.append(m_closed);
         }
+        m_closed = false;
         m_size += m_pending;
         m_size += size;
         m_pending = {};
@@ -160,6 +164,8 @@ private:
 
     qsizetype m_budget;
     qsizetype m_leaf = 0;
+    // A quote closed since the last leaf.
+    bool m_closed = false;
     MarkdownLayoutSize m_size;
     MarkdownLayoutSize m_pending;
 };
@@ -256,6 +262,7 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
     planner.finish();
     m_firstLeaf = std::move(planner.m_first);
     m_codeAt = std::move(planner.m_codeAt);
+    m_closedAt = std::move(planner.m_closedAt);
     m_cost = std::move(planner.m_cost);
     m_characters = std::move(planner.m_characters);
 }
@@ -268,6 +275,7 @@ MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
     out.join = cutter.m_join;
     out.join.goesOn = stretch + 1 < count();
     out.join.codeBelow = out.join.goesOn && m_codeAt.at(stretch + 1);
+    out.join.closedAbove = m_closedAt.at(stretch);
     if (!out.join.goesOn)
         out.join.listGoesOn = false;
     return out;

@@ -38,8 +38,9 @@ struct MarkdownLayoutSize
 // How a stretch of a body meets the stretches beside it: the quotes it opens in and closes out of
 // that go on past it (their margins and bars are the neighbours'), whether its first table goes on
 // a table from above (no header row of its own), whether the body goes on below it, whether its
-// last list does, and whether the next stretch starts at a code or HTML block outside a new quote
-// (whose own margin meets the one below this stretch).
+// last list does, whether the next stretch starts at a code or HTML block outside a new quote
+// (whose own margin meets the one below this stretch), and whether a quote closed just above it
+// (whose margin stands for its first block's own).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
@@ -48,6 +49,7 @@ struct MarkdownJoin
     bool goesOn = false;
     bool listGoesOn = false;
     bool codeBelow = false;
+    bool closedAbove = false;
 
     bool operator==(const MarkdownJoin &) const = default;
 };
@@ -85,8 +87,10 @@ public:
 private:
     // The first leaf of each stretch, then the end.
     QList<qsizetype> m_firstLeaf;
-    // Whether each stretch starts at a code or HTML block opening no quote.
+    // Whether each stretch starts at a code or HTML block opening no quote, and just after the
+    // close of a quote.
     QList<bool> m_codeAt;
+    QList<bool> m_closedAt;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
 };

@@ -256,6 +256,7 @@ private:
     {
         QTextBlockFormat own = format;
         const qreal lead = own.topMargin();
+        const bool opens = m_opens > 0;
         // The gap above is all in this block's top margin (the layout takes the larger of two
         // margins that meet): the one below the block before is only remembered. After a table
         // the quotes' margins are the table's: the layout takes the block's own as it is.
@@ -277,7 +278,9 @@ private:
         own.setLeftMargin(own.leftMargin() + m_textX);
         markQuotes(own);
         if (!m_started && m_cursor.atStart()) {
-            m_leading = own.topMargin();
+            // Below a quote closing in the stretch above, the close's margin is the gap: the
+            // block keeps none of its own.
+            m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
             own.setTopMargin(0);
         }
         if (m_started) {

@@ -2,14 +2,18 @@
 // stretch, in order, the stretches weigh about what they are planned to, each says how it meets
 // its neighbours, and written one after another they hold the text of the whole and stand exactly
 // as tall as the whole does; a table written for a view's width keeps the columns it shows.
+#include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/markdown/markdown_document.h"
 #include "ui/discussion/markdown_stretches.h"
 #include "ui/discussion/markdown_theme.h"
 #include "ui/discussion/markdown_writer.h"
 
+#include "test_environment.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -71,6 +75,9 @@ const StretchCase stretchCases[] = {
      10, MarkdownJoin {.goesOn = true, .codeBelow = true}},
     {"CodeInQuotes", QStringLiteral("> ```\n> quoted code\n> ```\n").repeated(2000), 10,
      MarkdownJoin {.quotesAbove = 1, .quotesBelow = 1, .goesOn = true, .codeBelow = true}},
+    {"HtmlAfterQuotes",
+     QStringLiteral("> quoted words\n\n<div>a block of html</div>\n\n").repeated(1500), 10,
+     std::nullopt},
     {"TablesInQuotes",
      (QStringLiteral("> | a | b |\n> |---|---|\n> | 1 | 2 |\n> | 3 | 4 |\n>\n")).repeated(400), 3,
      std::nullopt},
@@ -156,6 +163,44 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MarkdownStretchesTest, ::testing::ValuesIn(stretchCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Every shape of the message-body fuzz target's corpus, repeated past 40 KB and cut into small
+// stretches: written one after another, they stand exactly as tall as the whole.
+TEST(MarkdownStretchesCorpus, EveryShapeStandsAsTallAsTheWhole)
+{
+    const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 40);
+    constexpr int width = 500;
+    for (const QString &name : names) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        // Its last three bytes are the fuzz target's width and look.
+        const QString shape
+            = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3))) + "\n\n";
+        const MarkdownRendering rendering = MarkdownContentCache::render(
+            shape.repeated(40'000 / std::max<qsizetype>(1, shape.size()) + 1));
+        if (rendering.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const MarkdownStretches stretches(rendering.document, 600);
+        QTextDocument whole;
+        whole.setDocumentMargin(0);
+        writeMarkdown(whole, rendering.document, look());
+        whole.setTextWidth(width);
+        double height = 0;
+        for (qsizetype i = 0; i < stretches.count(); ++i) {
+            const MarkdownStretch stretch = stretches.stretch(rendering.document, i);
+            QTextDocument part;
+            part.setDocumentMargin(0);
+            writeMarkdown(part, stretch.document, look(), stretch.join);
+            part.setTextWidth(width);
+            height += std::ceil(part.size().height())
+                - (stretch.join.rowsAbove ? markdownTableSeam : 0);
+        }
+        EXPECT_EQ(height, std::ceil(whole.size().height())) << name.toStdString();
+    }
+}
 
 QList<qreal> columnEdges(QTextDocument &document, int width)
 {
