@@ -389,10 +389,13 @@ private:
         display.type(keyInsert, {keyShift});
         const auto bound = start + milliseconds(slow ? 180'000 : 60'000);
         if (slow) {
-            // The wheel turns once the paste goes in: a paste brings the view back to the
-            // bottom, and a turn up taken before it left the next turn down nothing to scroll.
+            // The wheel turns once the paste goes in and the window shows it: a paste brings
+            // the view back to the bottom, and a turn taken before the window showed that was
+            // measured against the scrollback it left.
             while (Clock::now() < bound && QFileInfo(out).size() == 0)
                 pause(milliseconds(1));
+            settled(display, display.regionOf(target.started->window), milliseconds(100),
+                    milliseconds(5'000));
             watcher.emplace(m_side.displayName(), target.started->window, true);
         }
         while (Clock::now() < bound && QFileInfo(out).size() < m_text.size())
