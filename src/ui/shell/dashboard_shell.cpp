@@ -191,6 +191,12 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
         persistSelection();
         update();
     });
+    // A pick in the sidebar over the connect page is a look around first, to what was picked:
+    // left standing, the page took the click and showed nothing of it.
+    connect(&router, &DashboardRouter::picked, this, [this] {
+        if (m_root == DetailRoot::ConnectCLI)
+            m_finishSetup->setLookAroundDismissed();
+    });
     connect(&router, &DashboardRouter::roomFocusChanged, this, &DashboardShell::persistRoomFocus);
     // In room focus the dock is its compact button. Queued: the rooms screen turns focus off
     // as it hides, while the window walks its children, the dock's among them.
