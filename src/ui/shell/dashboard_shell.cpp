@@ -149,9 +149,9 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     window->addTopInset(m_platformBanner);
     m_settingsStorageBanner = new SettingsStorageBanner(context.defaults(), window);
     window->addTopInset(m_settingsStorageBanner);
-    m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
+    m_toastView
+        = new ShellToastView(context.shell().toasts, window->detailStack(), window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
-    m_toastView->setColumns(window->detailStack());
     m_approvals = new SignedInPermissionApprovals(
         {context.conversations().approvals, context.realtime().roster(), m_services.ui.helpLinks()},
         window);
