@@ -191,8 +191,8 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
         persistSelection();
         update();
     });
-    // A pick in the sidebar over the connect page is a look around first, to what was picked:
-    // left standing, the page took the click and showed nothing of it.
+    // A pick in the sidebar or the Go menu over the connect page is a look around first, to what
+    // was picked: left standing, the page took the click and showed nothing of it.
     connect(&router, &DashboardRouter::picked, this, [this] {
         if (m_root == DetailRoot::ConnectCLI)
             m_finishSetup->setLookAroundDismissed();
@@ -768,7 +768,9 @@ void DashboardShell::observeNotifications()
     using namespace ShellNotification;
     ShellNotificationHub &hub = m_services.context.notificationHub();
     DashboardRouter &router = m_services.router;
+    // The Go menu's picks, like the sidebar's, are told to the router first.
     hub.observe(focusSearch, this, [&router](const QVariant &) {
+        router.announcePick();
         router.pendingSearchQuery.reset();
         router.setSelection(AppDestination::Search); // the path stays
     });
@@ -777,8 +779,11 @@ void DashboardShell::observeNotifications()
                 [&router](const QVariant &) { router.openSettings(std::nullopt); });
     hub.observe(selectDestination, this, [&router](const QVariant &payload) {
         if (const std::optional<QString> raw = readDestination(payload)) {
-            if (const std::optional<AppDestination> destination = appDestinationFromRawValue(*raw))
+            if (const std::optional<AppDestination> destination
+                = appDestinationFromRawValue(*raw)) {
+                router.announcePick();
                 router.select(*destination);
+            }
         }
     });
     hub.observe(deepLinkRoute, this, [this](const QVariant &payload) {

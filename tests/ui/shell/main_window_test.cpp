@@ -22,6 +22,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "menu_clicks.h"
 #include "program_test.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -61,6 +62,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -229,8 +231,9 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
 }
 
 // Over the connect page each place the sidebar offers opens on a click, as "Look around first"
-// then opens it: the page took the clicks on the Lobby, Journal, Teams and Files and showed
-// nothing of them. The rows come from the sidebar's own list; one with no row here fails.
+// then opens it, and so does each command of the Go menu: the page took the clicks on the Lobby,
+// Journal, Teams and Files and showed nothing of them. The rows come from the sidebar's own list
+// of picks and the menu's own items; one with no row here fails.
 TEST_F(MainWindow, EverySidebarPickOverTheConnectPageOpensWhatWasPicked)
 {
     struct Pick
@@ -317,6 +320,44 @@ TEST_F(MainWindow, EverySidebarPickOverTheConnectPageOpensWhatWasPicked)
             picture(*app, "connect-page-sidebar-journal-opened");
     }
     EXPECT_GE(clicked, 6);
+
+    // The Go menu's commands, each from the menu bar as a person opens it.
+    const struct
+    {
+        const char *text;
+        AppDestination destination;
+    } commands[] = {
+        {"Search", AppDestination::Search},
+        {"Memory", AppDestination::Memory},
+        {"Activity", AppDestination::Activity},
+        {"Collections", AppDestination::Collections},
+        {"Objects", AppDestination::Objects},
+        {"Discussions", AppDestination::Discussion},
+        {"MarrowQL Console", AppDestination::Marrowql},
+        {"Graph", AppDestination::Graph},
+    };
+    QStringList texts;
+    for (QMenu *menu : app->dashboardIfOpen()->findChildren<QMenu *>())
+        if (menu->title() == QStringLiteral("&Go"))
+            for (QAction *item : menu->actions())
+                if (!item->isSeparator())
+                    texts << item->text();
+    EXPECT_GE(texts.size(), 8);
+    for (const QString &text : std::as_const(texts)) {
+        SCOPED_TRACE(text.toStdString());
+        const auto row = std::find_if(std::begin(commands), std::end(commands),
+                                      [&](const auto &each) { return text == each.text; });
+        ASSERT_NE(row, std::end(commands)) << "a Go command with no row in the table";
+        if (app->dashboardShell()->detailRoot() != DetailRoot::ConnectCLI)
+            ASSERT_NO_FATAL_FAILURE(startAtTheConnectPage());
+        auto *bar = app->dashboardIfOpen()->findChild<QMenuBar *>();
+        ASSERT_TRUE(bar);
+        ASSERT_TRUE(TestSupport::chooseFromMenuBar(bar, QStringLiteral("&Go"), text));
+        EXPECT_TRUE(waitUntil(
+            [&] { return app->dashboardShell()->detailRoot() == DetailRoot::Dashboard; }, 5s))
+            << "the connect page stayed";
+        EXPECT_EQ(app->router().selection(), row->destination);
+    }
 }
 
 TEST_F(MainWindow, ARelaunchRestoresASidebarDestinationButNotSettings)
