@@ -5,7 +5,16 @@
 
 #include "task_runner.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -265,6 +274,102 @@ TEST(KeepClear, CardsTakeTheirOwnRoomAtTheAreasFoot)
     EXPECT_EQ(screenBottom(), 180) << "the nudge keeps its room";
     KeepClear::takeFootRoom(&area, &nudge, 0);
     EXPECT_EQ(screenBottom(), 300);
+}
+
+// What a person presses, each kind of it: a control counts, and so do a list's rows (where they
+// lie, not the list's empty rest), a link and a widget showing the pointing hand; plain text,
+// an empty list, and what is hidden or disabled do not.
+TEST(KeepClear, WhatAPersonPressesIsEveryKindOfControlAListsRowsAndALink)
+{
+    QWidget window;
+    window.resize(400, 900);
+    auto *column = new QVBoxLayout(&window);
+    struct Part
+    {
+        const char *name;
+        QWidget *widget;
+        bool pressed;
+    };
+    auto *link = new QLabel(QStringLiteral("Read <a href=\"https://example.com\">why</a>"));
+    link->setOpenExternalLinks(true);
+    auto *hand = new QWidget;
+    hand->setCursor(Qt::PointingHandCursor);
+    hand->setFixedHeight(20);
+    auto *rows = new QListView;
+    rows->setModel(new QStringListModel({QStringLiteral("one"), QStringLiteral("two")}, rows));
+    rows->setFixedHeight(200);
+    auto *noRows = new QListView;
+    noRows->setModel(new QStringListModel(noRows));
+    noRows->setFixedHeight(60);
+    auto *hidden = new QPushButton(QStringLiteral("Hidden"));
+    auto *disabled = new QPushButton(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    const Part parts[] = {
+        {"button", new QPushButton(QStringLiteral("Go")), true},
+        {"field", new QLineEdit, true},
+        {"popupList", new QComboBox, true},
+        {"spinBox", new QSpinBox, true},
+        {"textField", new QPlainTextEdit, true},
+        {"rows", rows, true},
+        {"noRows", noRows, false},
+        {"link", link, true},
+        {"pointingHand", hand, true},
+        {"plainText", new QLabel(QStringLiteral("Read why")), false},
+        {"hidden", hidden, false},
+        {"disabled", disabled, false},
+    };
+    for (const Part &part : parts) {
+        part.widget->setObjectName(QLatin1String(part.name));
+        column->addWidget(part.widget);
+    }
+    window.show();
+    hidden->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    QHash<QString, QRect> found;
+    for (const KeepClear::Pressed &pressed : KeepClear::pressedIn(&window, &window))
+        if (!pressed.widget->objectName().isEmpty())
+            found.insert(pressed.widget->objectName(), pressed.rect);
+    for (const Part &part : parts) {
+        SCOPED_TRACE(part.name);
+        EXPECT_EQ(found.contains(QLatin1String(part.name)), part.pressed);
+    }
+    // The list's two rows, not its whole height.
+    const QRect listed = found.value(QStringLiteral("rows"));
+    EXPECT_GT(listed.height(), 0);
+    EXPECT_LT(listed.height(), 100);
+    EXPECT_EQ(listed.top(), rows->viewport()->mapTo(&window, QPoint()).y());
+}
+
+// A card at the foot with the toast's strip above it: a toast narrow enough to stand beside the
+// card shares the card's room, and a wide one adds its own, so the card gives way to it where the
+// screen's kept part has no room for both.
+TEST(KeepClear, ACardGivesWayToAToastTooWideToStandBesideIt)
+{
+    QWidget area;
+    auto *column = new QVBoxLayout(&area);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *kept = new QWidget(&area);
+    column->addWidget(kept);
+    area.resize(800, 400);
+    area.show();
+    // The part keeps 200 px of its 400: 200 px at the foot are to spare.
+    KeepClear::keepHeight(kept, 200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(KeepClear::footRoomSpared(&area), 200);
+    const QObject toast;
+    const int card = 150;
+    const int cardWidth = 424;
+    KeepClear::takeFootRoomAbove(&area, &toast, 100, 300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(KeepClear::footRoomSpared(&area), 200) << "whatever the foot takes now";
+    EXPECT_EQ(KeepClear::fitAtFoot(&area, card, card, cardWidth), KeepClear::FootFit::Whole)
+        << "the toast beside it";
+    KeepClear::takeFootRoomAbove(&area, &toast, 100, 700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(KeepClear::fitAtFoot(&area, card, card, cardWidth), KeepClear::FootFit::GiveWay);
+    EXPECT_EQ(KeepClear::fitAtFoot(&area, card, 90, cardWidth), KeepClear::FootFit::Compact);
+    KeepClear::takeFootRoomAbove(&area, &toast, 0, 0);
 }
 
 } // namespace keep_clear_test
