@@ -48,17 +48,18 @@ void PrintTo(const KeepClearCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class LowestFreeY : public testing::TestWithParam<KeepClearCase>
+class FreeBottomBeneath : public testing::TestWithParam<KeepClearCase>
 {
 };
 
-// An area of 800x600 at (100, 50) in its host; the card may reach 568 by itself.
+// An area of 800x600 at (100, 50) in its host; the card, 10 px tall, may reach 618 by itself.
 constexpr int ownBottom = 50 + 600 - 32;
 constexpr int gap = 12;
+constexpr int cardHeight = 10;
 
 } // namespace
 
-TEST_P(LowestFreeY, StaysAboveTheMarkedWidgetsBeneathIt)
+TEST_P(FreeBottomBeneath, StaysAboveTheMarkedWidgetsBeneathIt)
 {
     const KeepClearCase &row = GetParam();
     QWidget host;
@@ -74,11 +75,11 @@ TEST_P(LowestFreeY, StaysAboveTheMarkedWidgetsBeneathIt)
     composer->setVisible(row.shown);
     host.show();
     const QRect span(row.left, 0, row.right - row.left + 1, 700);
-    EXPECT_EQ(KeepClear::lowestFreeY(area, &host, span, ownBottom, gap), row.lowest);
+    EXPECT_EQ(KeepClear::freeBottom(area, &host, span, cardHeight, ownBottom, gap), row.lowest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LowestFreeY,
+    Cases, FreeBottomBeneath,
     testing::Values(
         // The composer spans the area's width, 120 high at its foot: 530 in the host.
         KeepClearCase {"AboveAComposerBeneathTheCard",
@@ -243,10 +244,11 @@ TEST(KeepClear, ChangesInOneTurnTellTheWindowOnce)
     TestSupport::processEventsFor(50ms);
     EXPECT_EQ(window.told, before + 1);
     // A card placed now sees the composer where it ended and the row no longer.
+    // A card 130 px tall fits above the composer (at 161) only once the row is unmarked.
     const QRect span(0, 0, 400, 300);
-    EXPECT_EQ(KeepClear::lowestFreeY(&window, &window, span, 300, 0), 39);
+    EXPECT_EQ(KeepClear::freeBottom(&window, &window, span, 130, 300, 0), std::nullopt);
     KeepClear::unmark(plain);
-    EXPECT_EQ(KeepClear::lowestFreeY(&window, &window, span, 300, 0), 200 - 39);
+    EXPECT_EQ(KeepClear::freeBottom(&window, &window, span, 130, 300, 0), 200 - 39);
 }
 
 // Cards that take their own room at an area's foot: the screen in the area ends above the most

@@ -263,25 +263,6 @@ QEvent::Type changedEvent()
     return type;
 }
 
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
-                const QWidget *except)
-{
-    int lowest = bottom;
-    for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
-        if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
-            continue;
-        QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
-        for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
-            rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
-        if (rect.isEmpty())
-            continue;
-        if (rect.left() > span.right() || rect.right() < span.left() || rect.top() >= bottom)
-            continue;
-        lowest = std::min(lowest, rect.top() - gap);
-    }
-    return lowest;
-}
-
 namespace {
 
 // As much of `widget` as its ancestors leave in sight, in `host`'s coordinates.

@@ -25,13 +25,6 @@ void markInSight(QWidget *widget);
 void unmark(QWidget *widget);
 // The event a marked widget's window receives when one of them changed.
 QEvent::Type changedEvent();
-// The lowest y (in `host`'s coordinates) to which a card spanning `span`'s columns (in `host`'s
-// coordinates) may reach down, no lower than `bottom`, so that it covers no marked widget shown
-// inside `area`, and stands `gap` above the highest it would. A marked widget counts only with
-// what its ancestors leave of it in sight (a feed row scrolled away counts for nothing); `except`
-// (the card being placed, itself marked) does not count.
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
-                const QWidget *except = nullptr);
 
 // What a person presses shown inside `area`: a button, a field, a pop-up list, a list's rows, a
 // link, and anything else that shows the pointing hand; each with as much of it as its ancestors
