@@ -1,5 +1,7 @@
 #include "state_file.h"
 
+#include "event_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,17 @@ bool run(QSqlDatabase &database, const QString &statement, QString *error)
     *error = sqlError(query.lastError());
     return false;
 }
+
+// Whether a step that says its error when it fails went well.
+bool succeeded(const std::optional<QString> &failed, QString *error)
+{
+    if (failed)
+        *error = *failed;
+    return !failed;
+}
+
+// The kept rows that are not events (those of an older file are moved to their table).
+const QLatin1String notEvents("NOT (area = 'events' AND key >= 'event/' AND key < 'event0')");
 
 // Whether the file's first bytes say it is an SQLite database (an empty file is a new one).
 bool looksLikeDatabase(const QString &path)
@@ -107,6 +120,7 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_lock(std::move(lock))
     , m_held(held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
+    , m_events(std::make_shared<EventTable>(m_connection))
 { }
 
 struct StateFile::Statements
@@ -150,6 +164,7 @@ StateFile::~StateFile()
 {
     // Before their database.
     m_statements.reset();
+    m_events.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -300,6 +315,7 @@ std::optional<QString> StateFile::openDatabase()
                                   "position INTEGER NOT NULL, form INTEGER NOT NULL, "
                                   "value BLOB NOT NULL, PRIMARY KEY (area, key)) WITHOUT ROWID"),
                    &error)
+            && succeeded(EventTable::make(database), &error)
             && run(database, QStringLiteral("PRAGMA application_id=%1").arg(stateApplicationId),
                    &error)
             && run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error)
@@ -413,6 +429,10 @@ std::optional<QString> StateFile::migrate()
         return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
     QString error;
     std::optional<QString> failed = writeRows(changes);
+    // Format 3 kept every event as a row of the log's area, all read at every start: they move
+    // to a table of their own, read a page at a time.
+    if (!failed && m_version < 4)
+        failed = EventTable::moveFromRows(database);
     if (!failed
         && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
         failed = error;
@@ -462,10 +482,18 @@ std::optional<QString> StateFile::readRows()
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT key, position, form, value, area FROM kept ORDER BY area, position")))
+    if (!query.exec(QStringLiteral("SELECT key, position, form, value, area FROM kept WHERE %1 "
+                                   "ORDER BY area, position")
+                        .arg(notEvents)))
         return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
-    bool any = false;
+    QString error;
+    // The events, of either layout, are read where they are kept.
+    bool any = single(database,
+                      m_version < 4 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
+                                    : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events)"),
+                      &error)
+                   .value_or(false)
+                   .toBool();
     while (query.next()) {
         any = true;
         const QString area = query.value(4).toString();
@@ -486,8 +514,9 @@ std::optional<KeptRows> StateFile::readArea(const QString &area)
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "SELECT key, position, form, value FROM kept WHERE area = ? ORDER BY position")))
+    if (!query.prepare(QStringLiteral("SELECT key, position, form, value FROM kept WHERE area = ? "
+                                      "AND %1 ORDER BY position")
+                           .arg(notEvents)))
         return std::nullopt;
     query.addBindValue(area);
     if (!query.exec())
@@ -554,7 +583,17 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
         return error;
     for (const auto &[area, areaChanges] : changes) {
         qint64 &next = m_nextPosition[area];
+        const bool log = area == EventLog::keptAs;
         for (const KeptChanges::Change &change : areaChanges.changes()) {
+            if (log && EventTable::isEventKey(change.row.key)) {
+                const QString workspaceId = change.row.key.at(1);
+                const qint64 seq = change.row.key.at(2).toLongLong();
+                if (std::optional<QString> error = change.removed
+                        ? m_events->remove(workspaceId, seq)
+                        : m_events->write(workspaceId, seq, change.row.object))
+                    return error;
+                continue;
+            }
             QSqlQuery &query = change.removed ? m_statements->forgotten
                 : change.position             ? m_statements->placed
                                               : m_statements->kept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event_table.h"
 #include "kept_rows.h"
 
 #include <QHash>
@@ -24,8 +25,9 @@ class StateFile
 public:
     // The version of the rows' layout this build writes; it reads every older one too, and
     // marks a file it opens as its own (2: the memory's revisions are rows of their own; 3: so
-    // is each write of the sources' activity).
-    static constexpr int formatVersion = 3;
+    // is each write of the sources' activity; 4: the events are a table of their own,
+    // `EventTable`, read a page at a time).
+    static constexpr int formatVersion = 4;
 
     struct Opened
     {
@@ -51,7 +53,10 @@ public:
     bool isNew() const { return m_new; }
     // The file at the path is no longer the one opened (removed, or replaced by another).
     bool isGone() const;
-    // What the file held for an area, in its order (the area takes it once).
+    // The file's table of events, which the event log reads through (gone with the file).
+    std::weak_ptr<EventTable> events() const { return m_events; }
+    // What the file held for an area, in its order (the area takes it once); the events'
+    // area holds its heads, its events are in `events()`.
     KeptRows takeRows(const QString &area);
     // What the file holds of an area now, in its order (read again after a failed save); none
     // when it cannot be read.
@@ -88,6 +93,7 @@ private:
     // The descriptor whose lock holds the file's inode.
     int m_held = -1;
     QString m_connection;
+    std::shared_ptr<EventTable> m_events;
     bool m_new = false;
     int m_version = formatVersion;
     // The opened file's identity.
