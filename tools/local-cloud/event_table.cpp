@@ -91,7 +91,7 @@ std::optional<QString> EventTable::make(QSqlDatabase &database)
                             "NOT NULL, parent TEXT NOT NULL, value BLOB NOT NULL)"),
              QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS events_seq ON events (workspace, "
                             "seq)"),
-             QStringLiteral("CREATE INDEX IF NOT EXISTS events_id ON events (workspace, id)"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS events_id ON events (workspace, id, seq)"),
              QStringLiteral("CREATE INDEX IF NOT EXISTS events_subject ON events (workspace, "
                             "subject, seq)"),
              QStringLiteral("CREATE INDEX IF NOT EXISTS events_parent ON events (workspace, "
