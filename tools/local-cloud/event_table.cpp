@@ -2,8 +2,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLocalCloud)
 
 namespace LocalCloud {
 
@@ -157,6 +160,15 @@ EventTable::EventTable(QString connection)
     : m_connection(std::move(connection))
 { }
 
+bool EventTable::read(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    qCWarning(lcLocalCloud) << "cannot read the state file's events:"
+                            << tableError(query.lastError());
+    return false;
+}
+
 QSqlQuery &EventTable::prepared(const QString &statement)
 {
     auto found = m_queries.find(statement);
@@ -278,7 +290,7 @@ QList<QJsonObject> EventTable::page(const QString &workspaceId, const EventFilte
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     QList<QJsonObject> events;
-    if (!query.exec())
+    if (!read(query))
         return events;
     while (query.next())
         events.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
@@ -293,7 +305,7 @@ std::optional<QJsonObject> EventTable::at(const QString &workspaceId, qint64 seq
     query.bindValue(0, workspaceId);
     query.bindValue(1, seq);
     std::optional<QJsonObject> event;
-    if (query.exec() && query.next())
+    if (read(query) && query.next())
         event = QJsonDocument::fromJson(query.value(0).toByteArray()).object();
     query.finish();
     return event;
@@ -307,7 +319,7 @@ std::optional<qint64> EventTable::seqOf(const QString &workspaceId, const QStrin
     query.bindValue(0, workspaceId);
     query.bindValue(1, id);
     std::optional<qint64> seq;
-    if (query.exec() && query.next())
+    if (read(query) && query.next())
         seq = query.value(0).toLongLong();
     query.finish();
     return seq;
@@ -318,7 +330,7 @@ qint64 EventTable::lastSeq(const QString &workspaceId)
     QSqlQuery &query = prepared(QStringLiteral("SELECT max(seq) FROM events WHERE workspace = ?"));
     query.bindValue(0, workspaceId);
     qint64 seq = 0;
-    if (query.exec() && query.next())
+    if (read(query) && query.next())
         seq = query.value(0).toLongLong();
     query.finish();
     return seq;
@@ -332,7 +344,7 @@ QList<qint64> EventTable::seqsAbout(const QString &workspaceId, const QSet<QStri
     for (const QString &subject : subjects) {
         query.bindValue(0, workspaceId);
         query.bindValue(1, subject);
-        if (query.exec()) {
+        if (read(query)) {
             while (query.next())
                 seqs.append(query.value(0).toLongLong());
         }
@@ -348,7 +360,7 @@ QList<qint64> EventTable::seqs(const QString &workspaceId)
     QSqlQuery &query
         = prepared(QStringLiteral("SELECT seq FROM events WHERE workspace = ? ORDER BY seq"));
     query.bindValue(0, workspaceId);
-    if (query.exec()) {
+    if (read(query)) {
         while (query.next())
             seqs.append(query.value(0).toLongLong());
     }
@@ -360,7 +372,7 @@ QStringList EventTable::workspaces()
 {
     QStringList workspaces;
     QSqlQuery &query = prepared(QStringLiteral("SELECT DISTINCT workspace FROM events"));
-    if (query.exec()) {
+    if (read(query)) {
         while (query.next())
             workspaces.append(query.value(0).toString());
     }

@@ -69,6 +69,8 @@ public:
 
 private:
     QSqlQuery &prepared(const QString &statement);
+    // Runs a read; false, and a warning, when the file cannot give it.
+    static bool read(QSqlQuery &query);
 
     QString m_connection;
     QHash<QString, QSqlQuery> m_queries;

@@ -301,8 +301,14 @@ std::optional<QString> StateFile::openDatabase()
         if (version < 1)
             return QStringLiteral("it holds no state of tallowin-local-cloud (state format %1).")
                 .arg(version);
+        // The kept rows, all read at the start, are checked whole; the events' table, read a
+        // page at a time, is not (a check costs what the file holds, seconds for a year's log),
+        // and a page that cannot be read says so when read.
         const std::optional<QVariant> check
-            = single(database, QStringLiteral("PRAGMA quick_check"), &error);
+            = single(database,
+                     version >= 4 ? QStringLiteral("PRAGMA quick_check(kept)")
+                                  : QStringLiteral("PRAGMA quick_check"),
+                     &error);
         if (!check)
             return QStringLiteral("it is damaged: %1.").arg(error);
         if (check->toString() != QLatin1String("ok"))
