@@ -974,8 +974,9 @@ TEST_F(LocalCloudTest, aKeptLeaseOfNoSenseIsRenewedWithTheDefault)
     const QString card = board.create(state, ws, "Draft", {}, "manual").value("id").toString();
     ASSERT_FALSE(board.act(state, ws, card, "claim", "coder", {}).refusal);
     for (const double kept : {1e300, -1e300, -5.0}) {
+        // The card's row as the state file keeps it.
         LocalCloud::KeptRows rows;
-        board.keep(rows);
+        rows.append({"task", ws, card}, *board.task(ws, card));
         LocalCloud::KeptRows edited;
         for (LocalCloud::KeptRows::Row row : rows.rows()) {
             if (row.segment(2) == card) {

@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include "event_log.h"
+#include "task_board.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +63,9 @@ bool succeeded(const std::optional<QString> &failed, QString *error)
     return !failed;
 }
 
-// The kept rows that are not events (those of an older file are moved to their table).
-const QLatin1String notEvents("NOT (area = 'events' AND key >= 'event/' AND key < 'event0')");
+// The kept rows that are not events or cards (those of an older file are moved to their tables).
+const QLatin1String notEvents("NOT (area = 'events' AND key >= 'event/' AND key < 'event0') AND "
+                              "NOT (area = 'tasks' AND key >= 'task/' AND key < 'task0')");
 
 // Whether the file's first bytes say it is an SQLite database (an empty file is a new one).
 bool looksLikeDatabase(const QString &path)
@@ -121,6 +123,7 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_held(held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
     , m_events(std::make_shared<EventTable>(m_connection))
+    , m_cards(std::make_shared<CardTable>(m_connection))
 { }
 
 struct StateFile::Statements
@@ -165,6 +168,7 @@ StateFile::~StateFile()
     // Before their database.
     m_statements.reset();
     m_events.reset();
+    m_cards.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -301,9 +305,9 @@ std::optional<QString> StateFile::openDatabase()
         if (version < 1)
             return QStringLiteral("it holds no state of tallowin-local-cloud (state format %1).")
                 .arg(version);
-        // The kept rows, all read at the start, are checked whole; the events' table, read a
-        // page at a time, is not (a check costs what the file holds, seconds for a year's log),
-        // and a page that cannot be read says so when read.
+        // The kept rows, all read at the start, are checked whole; the tables of events and
+        // cards, read a page at a time, are not (a check costs what the file holds, seconds for a
+        // year's log), and a page that cannot be read says so when read.
         const std::optional<QVariant> check
             = single(database,
                      version >= 4 ? QStringLiteral("PRAGMA quick_check(kept)")
@@ -322,6 +326,7 @@ std::optional<QString> StateFile::openDatabase()
                                   "value BLOB NOT NULL, PRIMARY KEY (area, key)) WITHOUT ROWID"),
                    &error)
             && succeeded(EventTable::make(database), &error)
+            && succeeded(CardTable::make(database), &error)
             && run(database, QStringLiteral("PRAGMA application_id=%1").arg(stateApplicationId),
                    &error)
             && run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error)
@@ -435,10 +440,12 @@ std::optional<QString> StateFile::migrate()
         return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
     QString error;
     std::optional<QString> failed = writeRows(changes);
-    // Format 3 kept every event as a row of the log's area, all read at every start: they move
-    // to a table of their own, read a page at a time.
+    // Format 3 kept every event and every card as a row of its area, all read at every start:
+    // they move to tables of their own, read a page at a time.
     if (!failed && m_version < 4)
         failed = EventTable::moveFromRows(database);
+    if (!failed && m_version < 4)
+        failed = CardTable::moveFromRows(database);
     if (!failed
         && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
         failed = error;
@@ -496,7 +503,8 @@ std::optional<QString> StateFile::readRows()
     // The events, of either layout, are read where they are kept.
     bool any = single(database,
                       m_version < 4 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
-                                    : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events)"),
+                                    : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) OR "
+                                                     "EXISTS (SELECT 1 FROM cards)"),
                       &error)
                    .value_or(false)
                    .toBool();
@@ -590,6 +598,7 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
     for (const auto &[area, areaChanges] : changes) {
         qint64 &next = m_nextPosition[area];
         const bool log = area == EventLog::keptAs;
+        const bool board = area == TaskBoard::keptAs;
         for (const KeptChanges::Change &change : areaChanges.changes()) {
             if (log && EventTable::isEventKey(change.row.key)) {
                 const QString workspaceId = change.row.key.at(1);
@@ -597,6 +606,16 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
                 if (std::optional<QString> error = change.removed
                         ? m_events->remove(workspaceId, seq)
                         : m_events->write(workspaceId, seq, change.row.object))
+                    return error;
+                continue;
+            }
+            if (board && CardTable::isCardKey(change.row.key)) {
+                const QString workspaceId = change.row.key.at(1);
+                const QString id = change.row.key.at(2);
+                if (std::optional<QString> error = change.removed
+                        ? m_cards->remove(workspaceId, id)
+                        : m_cards->write(workspaceId, id, change.position.value_or(0),
+                                         change.row.object))
                     return error;
                 continue;
             }
