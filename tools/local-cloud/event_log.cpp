@@ -98,8 +98,19 @@ bool EventLog::overrides(const Workspace &workspace, qint64 seq)
     return workspace.gone.contains(seq) || placeOf(workspace, seq) >= 0;
 }
 
+QJsonObject EventLog::parsed(const QString &workspaceId, qint64 seq, const QByteArray &value) const
+{
+    const std::pair<QString, qint64> key {workspaceId, seq};
+    if (const QJsonObject *held = m_read.object(key))
+        return *held;
+    const QJsonObject event = QJsonDocument::fromJson(value).object();
+    m_read.insert(key, new QJsonObject(event));
+    return event;
+}
+
 void EventLog::walk(const QString &workspaceId, const Filter &filter, qint64 from, bool forward,
-                    const std::function<bool(const QJsonObject &event)> &visit) const
+                    const std::function<bool(const QJsonObject &event)> &visit,
+                    qsizetype expected) const
 {
     const auto found = m_workspaces.constFind(workspaceId);
     if (found == m_workspaces.cend())
@@ -120,24 +131,27 @@ void EventLog::walk(const QString &workspaceId, const Filter &filter, qint64 fro
     qsizetype next = 0;
     const auto before = [forward](qint64 a, qint64 b) { return forward ? a < b : a > b; };
     // Pages grow as a reader reads on: most stop within the first.
-    int size = 64;
+    int size = int(std::clamp<qsizetype>(expected + 1, 2, 4096));
     qint64 at = from;
     for (bool more = true; more;) {
-        const QList<QJsonObject> page = file->page(workspaceId, filter, at, forward, size);
+        const QList<std::pair<qint64, QByteArray>> page
+            = file->page(workspaceId, filter, at, forward, size);
         more = page.size() == size;
-        for (const QJsonObject &event : page) {
-            const qint64 seq = seqOf(event);
+        for (const auto &[seq, value] : page) {
             while (next < held.size() && before(seqOf(held.at(next)), seq)) {
                 if (!visit(held.at(next++)))
                     return;
             }
-            if (overrides(workspace, seq) || !filter.matches(event))
+            if (overrides(workspace, seq))
+                continue;
+            const QJsonObject event = parsed(workspaceId, seq, value);
+            if (!filter.matches(event))
                 continue;
             if (!visit(event))
                 return;
         }
         if (!page.isEmpty())
-            at = seqOf(page.last()) + (forward ? 1 : -1);
+            at = page.last().first + (forward ? 1 : -1);
         size = std::min(size * 4, 4096);
     }
     while (next < held.size()) {
@@ -489,6 +503,7 @@ void EventLog::startKeeping()
 
 void EventLog::keptIn(StateFile &file)
 {
+    m_read.clear();
     m_table = file.events();
 }
 
@@ -504,6 +519,7 @@ void EventLog::leavingFile()
         reindex(*it);
     }
     m_table.reset();
+    m_read.clear();
 }
 
 void EventLog::restore(const KeptRows &rows)
@@ -564,6 +580,11 @@ KeptChanges EventLog::unsavedChanges() const
 
 void EventLog::changesSaved()
 {
+    // What the file holds of them now is what was written.
+    for (auto it = m_changedEvents.cbegin(); it != m_changedEvents.cend(); ++it) {
+        for (const qint64 seq : *it)
+            m_read.remove({it.key(), seq});
+    }
     m_changedHeads.clear();
     m_changedEvents.clear();
     if (m_table.expired())
@@ -580,6 +601,7 @@ void EventLog::changesSaved()
 
 void EventLog::forgetKept()
 {
+    m_read.clear();
     for (Workspace &workspace : m_workspaces) {
         workspace.events.clear();
         workspace.gone.clear();

@@ -3,6 +3,7 @@
 #include "event_table.h"
 #include "kept_rows.h"
 
+#include <QCache>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -79,10 +80,11 @@ public:
     using Filter = EventFilter;
     // Hands the events `filter` wants to `visit` in seq order, from `from` on (that seq
     // included) forward or back, until `visit` returns false. It reads the file's table a page
-    // at a time, by the index the filter names, and the events changed since by the shortest
-    // of its own.
+    // at a time, by the index the filter names (the first page as long as `expected`, what the
+    // visitor is likely to take), and the events changed since by the shortest of its own.
     void walk(const QString &workspaceId, const Filter &filter, qint64 from, bool forward,
-              const std::function<bool(const QJsonObject &event)> &visit) const;
+              const std::function<bool(const QJsonObject &event)> &visit,
+              qsizetype expected = 64) const;
     // Areas whose state changes with time alone (expired task leases) log those changes here;
     // every read of the log through events and subscriptions runs them first.
     QList<std::function<void(CloudState &state, const QString &workspaceId)>> catchUps;
@@ -145,8 +147,15 @@ private:
     void changed(const QString &workspaceId, qint64 seq);
     std::shared_ptr<EventTable> table() const { return m_table.lock(); }
 
+    // An event read from the file, parsed once: the newest pages are read again and again.
+    QJsonObject parsed(const QString &workspaceId, qint64 seq, const QByteArray &value) const;
+
     QHash<QString, Workspace> m_workspaces;
     std::weak_ptr<EventTable> m_table;
+    // The events last read from the file, by workspace and seq (at most `cachedEvents`); an
+    // event written goes from it.
+    static constexpr int cachedEvents = 2048;
+    mutable QCache<std::pair<QString, qint64>, QJsonObject> m_read {cachedEvents};
     bool m_keeping = false;
     // Since the last save: workspaces whose head moved, and the events written or gone, by seq.
     QSet<QString> m_changedHeads;

@@ -228,8 +228,9 @@ std::optional<QString> EventTable::remove(const QString &workspaceId, qint64 seq
     return std::nullopt;
 }
 
-QList<QJsonObject> EventTable::page(const QString &workspaceId, const EventFilter &filter,
-                                    qint64 from, bool forward, int limit)
+QList<std::pair<qint64, QByteArray>> EventTable::page(const QString &workspaceId,
+                                                      const EventFilter &filter, qint64 from,
+                                                      bool forward, int limit)
 {
     // The rows are read in seq order from the narrowest index the filter names, which drives
     // the read: a thread's seqs, a mentioned agent's, or the events' own (each index ends in
@@ -239,26 +240,29 @@ QList<QJsonObject> EventTable::page(const QString &workspaceId, const EventFilte
     QVariantList values;
     QString order;
     if (filter.parent && filter.withParent) {
-        statement = QStringLiteral(
-                        "SELECT e.value FROM (SELECT seq FROM events WHERE workspace = ? AND "
-                        "parent = ? AND seq %1 UNION SELECT seq FROM events WHERE workspace = ? "
-                        "AND id = ?) AS t CROSS JOIN events AS e ON e.workspace = ? AND e.seq = "
-                        "t.seq WHERE t.seq %1")
-                        .arg(range);
+        statement
+            = QStringLiteral(
+                  "SELECT e.seq, e.value FROM (SELECT seq FROM events WHERE workspace = ? AND "
+                  "parent = ? AND seq %1 UNION SELECT seq FROM events WHERE workspace = ? "
+                  "AND id = ?) AS t CROSS JOIN events AS e ON e.workspace = ? AND e.seq = "
+                  "t.seq WHERE t.seq %1")
+                  .arg(range);
         values << workspaceId << *filter.parent << from << workspaceId << *filter.parent
                << workspaceId << from;
         order = QStringLiteral("t.seq");
     } else if (filter.mentioned) {
-        statement = QStringLiteral("SELECT e.value FROM event_mentions AS m CROSS JOIN events AS e "
-                                   "ON e.workspace = m.workspace AND e.seq = m.seq WHERE "
-                                   "m.workspace = ? AND m.agent = ? AND m.seq %1")
+        statement = QStringLiteral(
+                        "SELECT e.seq, e.value FROM event_mentions AS m CROSS JOIN events AS e "
+                        "ON e.workspace = m.workspace AND e.seq = m.seq WHERE "
+                        "m.workspace = ? AND m.agent = ? AND m.seq %1")
                         .arg(range);
         values << workspaceId << *filter.mentioned << from;
         order = QStringLiteral("m.seq");
     } else {
-        statement = QStringLiteral("SELECT e.value FROM events AS e WHERE e.workspace = ? AND "
-                                   "e.seq %1")
-                        .arg(range);
+        statement
+            = QStringLiteral("SELECT e.seq, e.value FROM events AS e WHERE e.workspace = ? AND "
+                             "e.seq %1")
+                  .arg(range);
         values << workspaceId << from;
         order = QStringLiteral("e.seq");
     }
@@ -289,11 +293,11 @@ QList<QJsonObject> EventTable::page(const QString &workspaceId, const EventFilte
     QSqlQuery &query = prepared(statement);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
-    QList<QJsonObject> events;
+    QList<std::pair<qint64, QByteArray>> events;
     if (!read(query))
         return events;
     while (query.next())
-        events.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
+        events.append({query.value(0).toLongLong(), query.value(1).toByteArray()});
     query.finish();
     return events;
 }

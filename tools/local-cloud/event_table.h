@@ -55,9 +55,10 @@ public:
     std::optional<QString> remove(const QString &workspaceId, qint64 seq);
 
     // Up to `limit` events `filter` names (the indexed part of it: the caller checks the rest
-    // with `matches`), from `from` on (included), forward or back in seq order.
-    QList<QJsonObject> page(const QString &workspaceId, const EventFilter &filter, qint64 from,
-                            bool forward, int limit);
+    // with `matches`), from `from` on (included), forward or back in seq order: each seq and
+    // the event's JSON as kept.
+    QList<std::pair<qint64, QByteArray>> page(const QString &workspaceId, const EventFilter &filter,
+                                              qint64 from, bool forward, int limit);
     std::optional<QJsonObject> at(const QString &workspaceId, qint64 seq);
     std::optional<qint64> seqOf(const QString &workspaceId, const QString &id);
     qint64 lastSeq(const QString &workspaceId);
