@@ -147,6 +147,7 @@ void TaskBoard::startKeeping()
 
 void TaskBoard::keptIn(StateFile &file)
 {
+    m_read.clear();
     m_table = file.cards();
 }
 
@@ -170,6 +171,7 @@ void TaskBoard::leavingFile()
         workspace.lastPlace = -1;
     }
     m_table.reset();
+    m_read.clear();
 }
 
 void TaskBoard::restore(const KeptRows &rows)
@@ -258,6 +260,7 @@ void TaskBoard::changesSaved()
 
 void TaskBoard::forgetKept()
 {
+    m_read.clear();
     m_cards.clear();
     m_changed.clear();
     m_changedStale.clear();
@@ -279,8 +282,15 @@ std::optional<std::pair<qint64, QJsonObject>> TaskBoard::found(const QString &wo
             return std::pair {held->place, *held->card};
         }
     }
+    const std::pair<QString, QString> key {workspaceId, taskId};
+    if (const std::pair<qint64, QJsonObject> *read = m_read.object(key))
+        return *read;
     const std::shared_ptr<CardTable> file = table();
-    return file ? file->at(workspaceId, taskId) : std::nullopt;
+    std::optional<std::pair<qint64, QJsonObject>> card
+        = file ? file->at(workspaceId, taskId) : std::nullopt;
+    if (card)
+        m_read.insert(key, new std::pair<qint64, QJsonObject>(*card));
+    return card;
 }
 
 qint64 TaskBoard::placeOf(const QString &workspaceId, const QString &taskId) const
@@ -291,6 +301,7 @@ qint64 TaskBoard::placeOf(const QString &workspaceId, const QString &taskId) con
 
 void TaskBoard::changed(const QString &workspaceId, const QString &taskId)
 {
+    m_read.remove({workspaceId, taskId});
     if (m_keeping)
         m_changed[workspaceId].insert(taskId);
 }

@@ -5,6 +5,7 @@
 
 #include "tallowin_kit/duration.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -164,6 +165,11 @@ private:
 
     QHash<QString, Workspace> m_cards;
     std::weak_ptr<CardTable> m_table;
+    // The cards last read from the file by id, by workspace and id (at most `cachedCards`): a
+    // room's rollup reads its cards again at every list. A card changed goes from it.
+    static constexpr int cachedCards = 4096;
+    mutable QCache<std::pair<QString, QString>, std::pair<qint64, QJsonObject>> m_read {
+        cachedCards};
     bool m_keeping = false;
     QHash<QString, QSet<QString>> m_changed;
     QSet<QString> m_changedStale;
