@@ -317,6 +317,36 @@ TEST_F(KeptStandIn, answersEveryReadAsItDidBeforeItStopped)
         EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
+// Each event and card a state file holds, "event/workspace/seq value" and "task/workspace/id
+// value" (the value as compact JSON): those kept as rows of their areas, or those of their tables.
+QStringList recordsIn(const QString &path, bool asRows)
+{
+    QStringList records;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "records");
+        database.setDatabaseName(path);
+        EXPECT_TRUE(database.open());
+        const QStringList statements = asRows
+            ? QStringList {"SELECT key, value FROM kept WHERE (area = 'events' AND key LIKE "
+                           "'event/%') OR (area = 'tasks' AND key LIKE 'task/%')"}
+            : QStringList {"SELECT 'event/' || workspace || '/' || seq, value FROM events",
+                           "SELECT 'task/' || workspace || '/' || id, value FROM cards"};
+        for (const QString &statement : statements) {
+            QSqlQuery query(database);
+            EXPECT_TRUE(query.exec(statement));
+            while (query.next())
+                records.append(
+                    query.value(0).toString() + " "
+                    + QJsonDocument(QJsonDocument::fromJson(query.value(1).toByteArray()).object())
+                          .toJson(QJsonDocument::Compact));
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("records");
+    records.sort();
+    return records;
+}
+
 // A file an earlier build wrote (the fixture holds something of every area, made by fill(), and
 // what reads() answered then, the origin it listened at written "{origin}"): opened by this build,
 // moved to its layout on the way, it answers every read as it did; and the move is made once.
@@ -338,6 +368,9 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
     ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-3.sqlite"), path()));
     ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    const QStringList records = recordsIn(path(), true);
+    ASSERT_TRUE(records.filter(QRegularExpression("^event/")).size() > 0
+                && records.filter(QRegularExpression("^task/")).size() > 0);
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "moved to this layout" : "opened again");
@@ -353,6 +386,9 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
         for (qsizetype i = 0; i < now.size(); ++i)
             EXPECT_EQ(QString(now[i]).replace(origin, "{origin}").toStdString(),
                       answers[i].toString().toStdString());
+        // The log's events and the board's cards moved to their tables, each as it was.
+        EXPECT_EQ(recordsIn(path(), false), records);
+        EXPECT_EQ(recordsIn(path(), true), QStringList());
     }
     EXPECT_EQ(call("POST", names.value("webhook").toString(), {{"title", "From CI"}}, {}).status,
               201)
