@@ -144,14 +144,16 @@ double heapOver(const std::function<void()> &step, std::size_t before)
     return double(HeapGauge::peakBytes()) - double(before);
 }
 
-// The body drawn as a feed shows it: its top, a viewport's worth at most, at its width.
+// The body drawn as a feed shows it: its top, a viewport's worth at most, at its width. The view
+// keeps the height its text takes, so what is drawn is cut to the viewport here.
 void paintTop(MessageBodyView &view, int width)
 {
     view.resize(width, std::min(view.heightForWidth(width), 760));
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const QSize shown(width, std::min(view.height(), 760));
+    QImage image(shown, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    view.render(&painter);
+    view.render(&painter, {}, QRegion(QRect(QPoint(), shown)));
 }
 
 void costs(benchmark::State &state)

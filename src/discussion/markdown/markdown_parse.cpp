@@ -113,6 +113,16 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
     return out;
 }
 
+// How many children a node has: each list is made as long as it will be, so a long body's lists
+// neither grow through copies of themselves nor keep room they never fill.
+qsizetype childCount(cmark_node *parent)
+{
+    qsizetype count = 0;
+    for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
+        ++count;
+    return count;
+}
+
 // The children of `parent` into `target`, depth first with an explicit stack. A list is only
 // appended to while its own frame is on top, so the addresses the stack holds stay valid.
 QList<MarkdownInline> inlinesOf(cmark_node *parent)
@@ -124,6 +134,7 @@ QList<MarkdownInline> inlinesOf(cmark_node *parent)
         int level;
     };
     QList<MarkdownInline> out;
+    out.reserve(childCount(parent));
     std::vector<Frame> stack {{cmark_node_first_child(parent), &out, 1}};
     while (!stack.empty()) {
         Frame &frame = stack.back();
@@ -144,6 +155,7 @@ QList<MarkdownInline> inlinesOf(cmark_node *parent)
             target->last() = MarkdownInline {.text = flatTextOf(node)};
             continue;
         }
+        target->last().children.reserve(childCount(node));
         stack.push_back({cmark_node_first_child(node), &target->last().children, level + 1});
     }
     return out;
@@ -155,6 +167,7 @@ MarkdownBlock tableOf(cmark_node *node)
     out.kind = MarkdownBlock::Kind::Table;
     const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
     const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
+    out.alignments.reserve(columns);
     for (uint16_t column = 0; column < columns; ++column) {
         switch (alignments ? alignments[column] : 0) {
         case 'l':
@@ -171,8 +184,10 @@ MarkdownBlock tableOf(cmark_node *node)
             break;
         }
     }
+    out.rows.reserve(childCount(node));
     for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
         QList<QList<MarkdownInline>> cells;
+        cells.reserve(childCount(row));
         for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
             cells.append(inlinesOf(cell));
         out.rows.append(cells);
@@ -199,6 +214,7 @@ MarkdownBlock blockShell(cmark_node *node)
             : MarkdownBlock::Kind::BulletList;
         out.start = cmark_node_get_list_start(node);
         out.tight = cmark_node_get_list_tight(node);
+        out.items.reserve(childCount(node));
         for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
             MarkdownBlock::Item entry;
             if (isExtension(item, "tasklist"))
@@ -276,15 +292,25 @@ MarkdownDocument blocksOf(cmark_node *root, const QByteArray &source)
     };
     QList<QByteArrayView> lines;
     MarkdownDocument out;
+    out.reserve(childCount(root));
     std::vector<Frame> stack {{cmark_node_first_child(root), &out, 1}};
+    // A top-level block taken in full is freed at once: the parser's tree and the document are
+    // never both whole.
+    cmark_node *taken = nullptr;
     while (!stack.empty()) {
         Frame &frame = stack.back();
         cmark_node *node = frame.next;
+        if (stack.size() == 1 && taken) {
+            cmark_node_free(taken);
+            taken = nullptr;
+        }
         if (!node) {
             stack.pop_back();
             continue;
         }
         frame.next = cmark_node_next(node);
+        if (stack.size() == 1)
+            taken = node;
         MarkdownDocument *target = frame.target;
         const int level = frame.level;
         if (holdsBlocks(node) && level >= deepestBlockLevel) {
@@ -298,13 +324,16 @@ MarkdownDocument blocksOf(cmark_node *root, const QByteArray &source)
         target->append(blockShell(node));
         MarkdownBlock &block = target->last();
         if (block.kind == MarkdownBlock::Kind::BlockQuote) {
+            block.children.reserve(childCount(node));
             stack.push_back({cmark_node_first_child(node), &block.children, level + 1});
         } else if (!block.items.isEmpty()) {
             // Items are walked first to last: the last pushed is the first taken.
             cmark_node *item = cmark_node_last_child(node);
             for (qsizetype i = block.items.size() - 1; i >= 0 && item;
-                 --i, item = cmark_node_previous(item))
+                 --i, item = cmark_node_previous(item)) {
+                block.items[i].blocks.reserve(childCount(item));
                 stack.push_back({cmark_node_first_child(item), &block.items[i].blocks, level + 1});
+            }
         }
     }
     return out;

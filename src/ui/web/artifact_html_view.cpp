@@ -6,12 +6,15 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QFile>
-#include <QVBoxLayout>
+#include <QScrollBar>
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 // Where the height script posts, reachable only from the application's script world.
 class HTMLHeightBridge final : public QObject
@@ -85,14 +88,14 @@ ArtifactHTMLView::ArtifactHTMLView(WebSandbox &sandbox, QWidget *parent)
     : WebHTMLView(parent)
     , m_sandbox(sandbox)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     setFixedHeight(int(floorHeight));
     if (!sandbox.available())
         return;
     m_view = new QWebEngineView(this);
     m_page = new SandboxPage(sandbox, m_view);
     m_view->setPage(m_page);
+    // The page around the view scrolls it; its own scroll follows, out of sight.
+    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_bridge = new HTMLHeightBridge(m_page);
     m_channel = new QWebChannel(m_page);
@@ -106,7 +109,12 @@ ArtifactHTMLView::ArtifactHTMLView(WebSandbox &sandbox, QWidget *parent)
     script.setSourceCode(channelLibrary() + QLatin1Char('\n') + QLatin1String(heightScript));
     m_page->scripts().insert(script);
     connect(m_bridge, &HTMLHeightBridge::reported, this, &ArtifactHTMLView::takeHeight);
-    layout->addWidget(m_view);
+    // A new document starts at its top.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
+        m_pageScroll = 0;
+        placeView();
+    });
+    placeView();
 }
 
 ArtifactHTMLView::~ArtifactHTMLView()
@@ -170,6 +178,68 @@ void ArtifactHTMLView::takeHeight(const QVariant &reported, const QUrl &document
 void ArtifactHTMLView::applyHeight()
 {
     setFixedHeight(int(std::ceil(std::max(m_contentHeight, floorHeight))));
+    placeView();
+}
+
+QRect ArtifactHTMLView::drawnPart() const
+{
+    return m_view ? m_view->geometry() : QRect();
+}
+
+void ArtifactHTMLView::placeView()
+{
+    if (!m_view)
+        return;
+    const int whole = height();
+    const int screen = std::max(window()->height(), int(floorHeight));
+    const int drawn = std::min(whole, 3 * screen);
+    int top = std::clamp(m_view->y(), 0, whole - drawn);
+    // What the scroll area shows of this view (the engine's own view covers the rest of it).
+    const QRect seen = m_area && m_area->viewport()->isAncestorOf(this)
+        ? QRect(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size()) & rect()
+        : QRect();
+    // Moved only once what is on screen nears the edge of the part drawn, to stand in its middle.
+    if (!seen.isEmpty() && drawn < whole
+        && (seen.top() < top + screen / 2 || seen.bottom() > top + drawn - screen / 2))
+        top = std::clamp(seen.center().y() - drawn / 2, 0, whole - drawn);
+    const QRect part(0, top, width(), drawn);
+    if (m_view->geometry() != part)
+        m_view->setGeometry(part);
+    if (top != m_pageScroll && m_page) {
+        m_pageScroll = top;
+        m_page->runJavaScript(QStringLiteral("window.scrollTo(0, %1)").arg(top),
+                              QWebEngineScript::ApplicationWorld);
+    }
+}
+
+void ArtifactHTMLView::watchScrolling()
+{
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(ancestor);
+        if (!area)
+            continue;
+        if (m_area == area)
+            return;
+        if (m_area)
+            disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
+        m_area = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &ArtifactHTMLView::placeView);
+        return;
+    }
+}
+
+void ArtifactHTMLView::resizeEvent(QResizeEvent *event)
+{
+    WebHTMLView::resizeEvent(event);
+    placeView();
+}
+
+void ArtifactHTMLView::showEvent(QShowEvent *event)
+{
+    WebHTMLView::showEvent(event);
+    watchScrolling();
+    placeView();
 }
 
 // The engine draws into a child it makes per load; wheel events go to that child.

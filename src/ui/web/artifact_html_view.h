@@ -3,11 +3,13 @@
 #include "ui/web/web_surfaces.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
+class QAbstractScrollArea;
 class QWebEngineView;
 class QWebChannel;
 class SandboxPage;
@@ -18,7 +20,11 @@ class HTMLHeightBridge;
 // away, no windows or dialogs, nothing stored). A script in the application's own script world,
 // out of the page's reach, reports the content's height through its own web-channel bridge; the
 // view then takes that height (at least 240, at most 200,000) so the page around it scrolls, and
-// from then on hands wheel events to the enclosing scroll area. It reloads only when the source
+// from then on hands wheel events to the enclosing scroll area. The engine draws only the part of
+// that height on screen and a screen or so around it: its own view is no taller than three of its
+// window's heights, kept over the part on screen as the page around it scrolls, its page scrolled
+// to match (its scroll bars hidden), so a long page costs the engine a few screens, not its length,
+// to lay out, draw and hold. It reloads only when the source
 // or the appearance changes. The engine's colour scheme is fixed when it starts, so a page that
 // declares dark is drawn in that scheme; one that does not stays light. Main thread; built once.
 class ArtifactHTMLView final : public WebHTMLView
@@ -42,15 +48,24 @@ public:
     // A reported height as it is taken: capped; none unless a positive number.
     static std::optional<qreal> acceptedHeight(const QVariant &reported);
 
+    // Where the engine's own view stands in this one, and where its page is scrolled to.
+    QRect drawnPart() const;
+    int pageScroll() const { return m_pageScroll; }
+
 Q_SIGNALS:
     // 0 at the start of every load, then each accepted height.
     void heightChanged(qreal height);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void load();
+    // Keeps the engine's view over the part on screen.
+    void placeView();
+    void watchScrolling();
     void takeHeight(const QVariant &reported, const QUrl &document);
     void applyHeight();
     void watchFocusProxy();
@@ -66,4 +81,7 @@ private:
     qreal m_contentHeight = 0;
     bool m_forwardsWheel = false;
     QObject *m_watchedProxy = nullptr;
+    // The scroll area the page around the view is read in.
+    QPointer<QAbstractScrollArea> m_area;
+    int m_pageScroll = 0;
 };

@@ -14,6 +14,7 @@
 #include "manual_clock.h"
 #include "task_runner.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -73,6 +74,48 @@ TEST_F(ArtifactHTMLViewTest, TheViewTakesThePagesReportedHeight)
     EXPECT_TRUE(waitUntil([&] { return view->height() == 1500; }, 60s)) << view->height();
     view->setContent(tall(200'001), false);
     EXPECT_TRUE(waitUntil([&] { return view->height() == 200'000; }, 60s)) << view->height();
+}
+
+// A long page stands at its height in the page around it, but the engine draws only a few of the
+// window's heights of it, over the part on screen, its page scrolled to match as the reader
+// scrolls.
+TEST_F(ArtifactHTMLViewTest, TheEngineDrawsOnlyThePartOnScreen)
+{
+    view->setContent(tall(20'000), false);
+    ASSERT_TRUE(waitUntil([&] { return view->height() == 20'000; }, 60s)) << view->height();
+    EXPECT_LE(view->drawnPart().height(), 3 * area.window()->height());
+    EXPECT_EQ(view->drawnPart().top(), 0);
+    QScrollBar *bar = area.verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 15'000; }, 30s));
+    bar->setValue(bar->maximum());
+    const QRect seen = QRect(view->mapFrom(area.viewport(), QPoint(0, 0)), area.viewport()->size())
+        & view->rect();
+    EXPECT_TRUE(view->drawnPart().contains(seen)) << seen.top() << " " << view->drawnPart().top();
+    EXPECT_EQ(view->pageScroll(), view->drawnPart().top());
+    const auto scrolled = [&] {
+        std::optional<QVariant> y;
+        view->webView()->page()->runJavaScript(QStringLiteral("window.scrollY"),
+                                               [&](const QVariant &value) { y = value; });
+        waitUntil([&] { return y.has_value(); }, 30s);
+        return y ? y->toInt() : -1;
+    };
+    EXPECT_TRUE(waitUntil([&] { return scrolled() == view->pageScroll(); }, 30s)) << scrolled();
+
+    // A page of numbered lines read from its middle, as drawn.
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QString lines;
+        for (int line = 1; line <= 1500; ++line)
+            lines += QStringLiteral("<p>Line %1 of a long page an agent wrote.</p>").arg(line);
+        view->setContent(QStringLiteral("<!doctype html><html><body>%1</body></html>").arg(lines),
+                         false);
+        ASSERT_TRUE(waitUntil([&] { return view->height() > 20'000; }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 20'000; }, 30s));
+        bar->setValue(bar->maximum() / 2);
+        EXPECT_TRUE(waitUntil([&] { return scrolled() == view->pageScroll(); }, 30s));
+        TestSupport::processEventsFor(500ms);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(area.grab().save(QDir(dir).filePath("html-page-middle.png")));
+    }
 }
 
 // The view is still the tall page's height while the short one lays out, and the tall page may
