@@ -22,6 +22,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrlQuery>
 
@@ -631,6 +632,71 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskWrite {"a_discussion", "POST", "{base}/discussions", {{"name", bulky("Plan")}}},
         FullDiskWrite {"a_renamed_workspace", "PATCH", "{base}", {{"name", bulky("Crew")}}}),
     [](const testing::TestParamInfo<FullDiskWrite> &info) { return std::string(info.param.name); });
+
+// The stand-in's table of events or of cards can no longer be read, as a damaged page of the
+// file would leave it: SQLite's own rename of the table under the stand-in's connection.
+void renameTable(const QString &from, const QString &to)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QLatin1String("tallowin-local-cloud-state-")))
+            continue;
+        QSqlQuery rename(QSqlDatabase::database(name, false));
+        ASSERT_TRUE(rename.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)))
+            << rename.lastError().text().toStdString();
+    }
+}
+
+struct UnreadableTableRequest
+{
+    const char *name;
+    const char *table;
+    QByteArray method;
+    QString path; // "{base}" stands for the workspace's path, "{task}" for its card
+    QJsonObject body;
+};
+
+void PrintTo(const UnreadableTableRequest &request, std::ostream *out)
+{
+    *out << request.name;
+}
+
+class KeptStandInWithAnUnreadableTable
+    : public KeptStandIn
+    , public testing::WithParamInterface<UnreadableTableRequest>
+{
+};
+
+// A request the file cannot give what it reads for is answered as failed, not as if nothing were
+// there, and what it changed is not made; once the table reads again, so does the request.
+TEST_P(KeptStandInWithAnUnreadableTable, isAnsweredAsNotRead)
+{
+    open();
+    fill();
+    restart();
+    const UnreadableTableRequest &request = GetParam();
+    const QString path = QString(request.path).replace("{base}", base).replace("{task}", task);
+
+    renameTable(request.table, QStringLiteral("away"));
+    const Reply failed = call(request.method, path, request.body);
+    EXPECT_EQ(failed.status, 500) << failed.body.toStdString();
+    EXPECT_EQ(failed.json.value("error").toObject().value("code").toString(), "state_not_read");
+    EXPECT_EQ(cloud->state().unsavedAreas(), QStringList()) << "every area is as it was saved";
+
+    renameTable(QStringLiteral("away"), request.table);
+    const Reply answered = call(request.method, path, request.body);
+    EXPECT_LT(answered.status, 300) << answered.body.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptStandInWithAnUnreadableTable,
+    testing::Values(
+        UnreadableTableRequest {"the_events", "events", "GET", "{base}/events", {}},
+        UnreadableTableRequest {"the_board", "cards", "GET", "{base}/tasks", {}},
+        UnreadableTableRequest {
+            "a_claim", "cards", "POST", "{base}/tasks/{task}/claim", {{"agent_id", "ana"}}}),
+    [](const testing::TestParamInfo<UnreadableTableRequest> &info) {
+        return std::string(info.param.name);
+    });
 
 // One kept area's items, made by requests as its clients make them (or put in place as the
 // tests' hooks do, where no client makes them), and a change to one of them.

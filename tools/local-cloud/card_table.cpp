@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <utility>
+
 Q_DECLARE_LOGGING_CATEGORY(lcLocalCloud)
 
 namespace LocalCloud {
@@ -105,13 +107,18 @@ bool CardTable::read(QSqlQuery &query)
 {
     if (query.exec())
         return true;
-    qCWarning(lcLocalCloud) << "cannot read the state file's cards:"
-                            << cardError(query.lastError());
+    m_failedStatements = true;
+    m_readFailure = cardError(query.lastError());
+    qCWarning(lcLocalCloud) << "cannot read the state file's cards:" << *m_readFailure;
     return false;
 }
 
 QSqlQuery &CardTable::prepared(const QString &statement)
 {
+    // A statement that failed is made again: the file may read again (a table back, a lock
+    // gone), where the failed statement would go on failing.
+    if (std::exchange(m_failedStatements, false))
+        m_queries.clear();
     auto found = m_queries.find(statement);
     if (found == m_queries.end()) {
         QSqlQuery query(QSqlDatabase::database(m_connection, false));

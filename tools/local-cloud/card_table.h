@@ -54,11 +54,17 @@ public:
     qint64 lastPlace(const QString &workspaceId);
     QStringList workspaces();
 
+    // The last read the file could not give since this was last asked, and why: its reader was
+    // answered as if nothing were there, so the request it served is not answered.
+    std::optional<QString> takeReadFailure() { return std::exchange(m_readFailure, std::nullopt); }
+
 private:
     QSqlQuery &prepared(const QString &statement);
-    static bool read(QSqlQuery &query);
+    bool read(QSqlQuery &query);
 
     QString m_connection;
+    std::optional<QString> m_readFailure;
+    bool m_failedStatements = false;
     QHash<QString, QSqlQuery> m_queries;
 };
 

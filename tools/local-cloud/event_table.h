@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QSqlDatabase;
 
@@ -68,12 +69,18 @@ public:
     // The workspaces that hold events.
     QStringList workspaces();
 
+    // The last read the file could not give since this was last asked, and why: its reader was
+    // answered as if nothing were there, so the request it served is not answered.
+    std::optional<QString> takeReadFailure() { return std::exchange(m_readFailure, std::nullopt); }
+
 private:
     QSqlQuery &prepared(const QString &statement);
     // Runs a read; false, and a warning, when the file cannot give it.
-    static bool read(QSqlQuery &query);
+    bool read(QSqlQuery &query);
 
     QString m_connection;
+    std::optional<QString> m_readFailure;
+    bool m_failedStatements = false;
     QHash<QString, QSqlQuery> m_queries;
 };
 

@@ -647,4 +647,11 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
     return std::nullopt;
 }
 
+std::optional<QString> StateFile::takeReadFailure()
+{
+    std::optional<QString> events = m_events ? m_events->takeReadFailure() : std::nullopt;
+    std::optional<QString> cards = m_cards ? m_cards->takeReadFailure() : std::nullopt;
+    return events ? events : cards;
+}
+
 } // namespace LocalCloud

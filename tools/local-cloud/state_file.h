@@ -58,6 +58,8 @@ public:
     std::weak_ptr<EventTable> events() const { return m_events; }
     // The same for the board's cards.
     std::weak_ptr<CardTable> cards() const { return m_cards; }
+    // The last read of its events' or cards' table that failed since this was last asked.
+    std::optional<QString> takeReadFailure();
     // What the file held for an area, in its order (the area takes it once); the events'
     // area holds its heads, its events are in `events()`; the board's cards are in `cards()`.
     KeptRows takeRows(const QString &area);

@@ -213,6 +213,20 @@ std::optional<QString> StateKeeping::save(OnFailure onFailure)
     return error;
 }
 
+void StateKeeping::refuse(OnFailure onFailure)
+{
+    m_lastSave = {};
+    if (!m_file)
+        return;
+    for (const auto &[name, keeper] : m_keepers) {
+        qsizetype looked = 0;
+        keeper->collect(&looked);
+        keeper->settle(false);
+        if (onFailure == OnFailure::RollBack)
+            keeper->rollBack(*m_file, name);
+    }
+}
+
 QStringList StateKeeping::unsavedAreas()
 {
     QStringList names;

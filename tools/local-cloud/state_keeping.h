@@ -364,6 +364,13 @@ public:
     // removed under the running stand-in (by a sign-out's or a reset's clean-up, say) is made
     // anew with everything in it.
     std::optional<QString> save(OnFailure onFailure = OnFailure::Keep);
+    // Writes nothing: every area's changes fail as those of a failed save do.
+    void refuse(OnFailure onFailure);
+    // The last read of the file that failed since this was last asked (none without a file).
+    std::optional<QString> takeReadFailure()
+    {
+        return m_file ? m_file->takeReadFailure() : std::nullopt;
+    }
     // What the last save did: the rows it listed to find what changed, and the changes it
     // wrote (a save that found none writes nothing).
     struct Saved
