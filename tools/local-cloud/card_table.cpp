@@ -1,32 +1,14 @@
 #include "card_table.h"
 
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 
 #include <utility>
 
-Q_DECLARE_LOGGING_CATEGORY(lcLocalCloud)
-
 namespace LocalCloud {
 
 namespace {
-
-QString cardError(const QSqlError &error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.trimmed();
-}
-
-bool runCardStatement(QSqlDatabase &database, const QString &statement, QString *error)
-{
-    QSqlQuery query(database);
-    if (query.exec(statement))
-        return true;
-    *error = cardError(query.lastError());
-    return false;
-}
 
 QString statusOfCard(const QJsonObject &card)
 {
@@ -54,7 +36,7 @@ std::optional<QString> CardTable::make(QSqlDatabase &database)
              QStringLiteral("CREATE INDEX IF NOT EXISTS cards_status ON cards (status, "
                             "workspace, place)"),
          }) {
-        if (!runCardStatement(database, statement, &error))
+        if (!TableStatements::run(database, statement, &error))
             return error;
     }
     return std::nullopt;
@@ -78,17 +60,17 @@ std::optional<QString> CardTable::moveFromRows(QSqlDatabase &database)
     const QString rows = QStringLiteral(
         "FROM kept WHERE area = 'tasks' AND key >= 'task/' AND key < 'task0' AND form = 0");
     QString error;
-    const bool moved
-        = runCardStatement(database,
+    const bool moved = TableStatements::run(
+                           database,
                            QStringLiteral("INSERT OR REPLACE INTO cards (workspace, id, place, "
                                           "status, value) SELECT %1, %2, position, %3, value %4 "
                                           "ORDER BY position")
                                .arg(workspace, id, status, rows),
                            &error)
-        && runCardStatement(database,
-                            QStringLiteral("DELETE FROM kept WHERE area = 'tasks' AND key >= "
-                                           "'task/' AND key < 'task0'"),
-                            &error);
+        && TableStatements::run(database,
+                                QStringLiteral("DELETE FROM kept WHERE area = 'tasks' AND key >= "
+                                               "'task/' AND key < 'task0'"),
+                                &error);
     if (!moved)
         return error;
     return std::nullopt;
@@ -100,69 +82,45 @@ bool CardTable::isCardKey(const QStringList &key)
 }
 
 CardTable::CardTable(QString connection)
-    : m_connection(std::move(connection))
+    : m_statements(std::move(connection), QStringLiteral("cards"))
 { }
-
-bool CardTable::read(QSqlQuery &query)
-{
-    if (query.exec())
-        return true;
-    m_failedStatements = true;
-    m_readFailure = cardError(query.lastError());
-    qCWarning(lcLocalCloud) << "cannot read the state file's cards:" << *m_readFailure;
-    return false;
-}
-
-QSqlQuery &CardTable::prepared(const QString &statement)
-{
-    // A statement that failed is made again: the file may read again (a table back, a lock
-    // gone), where the failed statement would go on failing.
-    if (std::exchange(m_failedStatements, false))
-        m_queries.clear();
-    auto found = m_queries.find(statement);
-    if (found == m_queries.end()) {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.setForwardOnly(true);
-        query.prepare(statement);
-        found = m_queries.insert(statement, query);
-    }
-    return *found;
-}
 
 std::optional<QString> CardTable::write(const QString &workspaceId, const QString &id, qint64 place,
                                         const QJsonObject &card)
 {
-    QSqlQuery &row = prepared(QStringLiteral("INSERT OR REPLACE INTO cards (workspace, id, place, "
-                                             "status, value) VALUES (?, ?, ?, ?, ?)"));
+    QSqlQuery &row = m_statements.prepared(
+        QStringLiteral("INSERT OR REPLACE INTO cards (workspace, id, place, "
+                       "status, value) VALUES (?, ?, ?, ?, ?)"));
     row.bindValue(0, workspaceId);
     row.bindValue(1, id);
     row.bindValue(2, place);
     row.bindValue(3, statusOfCard(card));
     row.bindValue(4, QJsonDocument(card).toJson(QJsonDocument::Compact));
     if (!row.exec())
-        return cardError(row.lastError());
+        return TableStatements::errorText(row.lastError());
     return std::nullopt;
 }
 
 std::optional<QString> CardTable::remove(const QString &workspaceId, const QString &id)
 {
-    QSqlQuery &query = prepared(QStringLiteral("DELETE FROM cards WHERE workspace = ? AND id = ?"));
+    QSqlQuery &query
+        = m_statements.prepared(QStringLiteral("DELETE FROM cards WHERE workspace = ? AND id = ?"));
     query.bindValue(0, workspaceId);
     query.bindValue(1, id);
     if (!query.exec())
-        return cardError(query.lastError());
+        return TableStatements::errorText(query.lastError());
     return std::nullopt;
 }
 
 std::optional<std::pair<qint64, QJsonObject>> CardTable::at(const QString &workspaceId,
                                                             const QString &id)
 {
-    QSqlQuery &query
-        = prepared(QStringLiteral("SELECT place, value FROM cards WHERE workspace = ? AND id = ?"));
+    QSqlQuery &query = m_statements.prepared(
+        QStringLiteral("SELECT place, value FROM cards WHERE workspace = ? AND id = ?"));
     query.bindValue(0, workspaceId);
     query.bindValue(1, id);
     std::optional<std::pair<qint64, QJsonObject>> card;
-    if (read(query) && query.next())
+    if (m_statements.read(query) && query.next())
         card.emplace(query.value(0).toLongLong(), cardOf(query.value(1)));
     query.finish();
     return card;
@@ -171,7 +129,7 @@ std::optional<std::pair<qint64, QJsonObject>> CardTable::at(const QString &works
 QList<QJsonObject> CardTable::page(const QString &workspaceId, const std::optional<QString> &status,
                                    qint64 offset, int limit)
 {
-    QSqlQuery &query = prepared(
+    QSqlQuery &query = m_statements.prepared(
         status ? QStringLiteral("SELECT value FROM cards WHERE status = ? AND workspace = ? ORDER "
                                 "BY place LIMIT ? OFFSET ?")
                : QStringLiteral("SELECT value FROM cards WHERE workspace = ? ORDER BY place LIMIT "
@@ -183,7 +141,7 @@ QList<QJsonObject> CardTable::page(const QString &workspaceId, const std::option
     query.bindValue(at++, limit);
     query.bindValue(at++, offset);
     QList<QJsonObject> cards;
-    if (read(query)) {
+    if (m_statements.read(query)) {
         while (query.next())
             cards.append(cardOf(query.value(0)));
     }
@@ -194,7 +152,7 @@ QList<QJsonObject> CardTable::page(const QString &workspaceId, const std::option
 QList<std::pair<qint64, QString>> CardTable::places(const QString &workspaceId,
                                                     const std::optional<QString> &status)
 {
-    QSqlQuery &query = prepared(
+    QSqlQuery &query = m_statements.prepared(
         status ? QStringLiteral("SELECT place, id FROM cards WHERE status = ? AND workspace = ? "
                                 "ORDER BY place")
                : QStringLiteral("SELECT place, id FROM cards WHERE workspace = ? ORDER BY place"));
@@ -203,7 +161,7 @@ QList<std::pair<qint64, QString>> CardTable::places(const QString &workspaceId,
         query.bindValue(at++, *status);
     query.bindValue(at++, workspaceId);
     QList<std::pair<qint64, QString>> places;
-    if (read(query)) {
+    if (m_statements.read(query)) {
         while (query.next())
             places.append({query.value(0).toLongLong(), query.value(1).toString()});
     }
@@ -214,12 +172,12 @@ QList<std::pair<qint64, QString>> CardTable::places(const QString &workspaceId,
 QList<std::pair<QString, QJsonObject>> CardTable::withStatus(const QStringList &statuses)
 {
     QList<std::pair<QString, QJsonObject>> cards;
-    QSqlQuery &query = prepared(
+    QSqlQuery &query = m_statements.prepared(
         QStringLiteral("SELECT workspace, value FROM cards WHERE status = ? ORDER BY workspace, "
                        "place"));
     for (const QString &status : statuses) {
         query.bindValue(0, status);
-        if (read(query)) {
+        if (m_statements.read(query)) {
             while (query.next())
                 cards.append({query.value(0).toString(), cardOf(query.value(1))});
         }
@@ -230,10 +188,11 @@ QList<std::pair<QString, QJsonObject>> CardTable::withStatus(const QStringList &
 
 qint64 CardTable::lastPlace(const QString &workspaceId)
 {
-    QSqlQuery &query = prepared(QStringLiteral("SELECT max(place) FROM cards WHERE workspace = ?"));
+    QSqlQuery &query
+        = m_statements.prepared(QStringLiteral("SELECT max(place) FROM cards WHERE workspace = ?"));
     query.bindValue(0, workspaceId);
     qint64 place = 0;
-    if (read(query) && query.next())
+    if (m_statements.read(query) && query.next())
         place = query.value(0).toLongLong();
     query.finish();
     return place;
@@ -242,8 +201,9 @@ qint64 CardTable::lastPlace(const QString &workspaceId)
 QStringList CardTable::workspaces()
 {
     QStringList workspaces;
-    QSqlQuery &query = prepared(QStringLiteral("SELECT DISTINCT workspace FROM cards"));
-    if (read(query)) {
+    QSqlQuery &query
+        = m_statements.prepared(QStringLiteral("SELECT DISTINCT workspace FROM cards"));
+    if (m_statements.read(query)) {
         while (query.next())
             workspaces.append(query.value(0).toString());
     }

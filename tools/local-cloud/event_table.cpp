@@ -2,13 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 
 #include <utility>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLocalCloud)
 
 namespace LocalCloud {
 
@@ -24,21 +21,6 @@ QString columnText(const QJsonObject &event, QLatin1String key)
 {
     const QString text = eventText(event, key);
     return text.isNull() ? QStringLiteral("") : text;
-}
-
-QString tableError(const QSqlError &error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.trimmed();
-}
-
-bool runOn(QSqlDatabase &database, const QString &statement, QString *error)
-{
-    QSqlQuery query(database);
-    if (query.exec(statement))
-        return true;
-    *error = tableError(query.lastError());
-    return false;
 }
 
 // The agents an event mentions, each once.
@@ -109,7 +91,7 @@ std::optional<QString> EventTable::make(QSqlDatabase &database)
              QStringLiteral("CREATE INDEX IF NOT EXISTS event_mentions_seq ON event_mentions "
                             "(workspace, seq)"),
          }) {
-        if (!runOn(database, statement, &error))
+        if (!TableStatements::run(database, statement, &error))
             return error;
     }
     return std::nullopt;
@@ -130,20 +112,22 @@ std::optional<QString> EventTable::moveFromRows(QSqlDatabase &database)
     const QString seq = QStringLiteral("CAST(substr(%1, instr(%1, '/') + 1) AS INTEGER)").arg(tail);
     QString error;
     const bool moved
-        = runOn(database,
-                QStringLiteral("INSERT OR REPLACE INTO events (workspace, seq, id, topic, subject, "
-                               "parent, value) SELECT %1, %2, %3, %4, %5, %6, value %7")
-                    .arg(workspace, seq, textColumn("id"), textColumn("topic"),
-                         textColumn("subject_object_id"), textColumn("parent_id"), rows),
-                &error)
-        && runOn(database,
-                 QStringLiteral("INSERT OR IGNORE INTO event_mentions (workspace, agent, seq) "
-                                "SELECT events.workspace, mention.value, events.seq FROM events, "
-                                "json_each(events.value, '$.payload.mentions') AS mention WHERE "
-                                "json_type(events.value, '$.payload.mentions') = 'array' AND "
-                                "mention.type = 'text'"),
-                 &error)
-        && runOn(
+        = TableStatements::run(
+              database,
+              QStringLiteral("INSERT OR REPLACE INTO events (workspace, seq, id, topic, subject, "
+                             "parent, value) SELECT %1, %2, %3, %4, %5, %6, value %7")
+                  .arg(workspace, seq, textColumn("id"), textColumn("topic"),
+                       textColumn("subject_object_id"), textColumn("parent_id"), rows),
+              &error)
+        && TableStatements::run(
+              database,
+              QStringLiteral("INSERT OR IGNORE INTO event_mentions (workspace, agent, seq) "
+                             "SELECT events.workspace, mention.value, events.seq FROM events, "
+                             "json_each(events.value, '$.payload.mentions') AS mention WHERE "
+                             "json_type(events.value, '$.payload.mentions') = 'array' AND "
+                             "mention.type = 'text'"),
+              &error)
+        && TableStatements::run(
               database,
               QStringLiteral("DELETE FROM kept WHERE area = 'events' AND key >= 'event/' AND key "
                              "< 'event0'"),
@@ -159,39 +143,13 @@ bool EventTable::isEventKey(const QStringList &key)
 }
 
 EventTable::EventTable(QString connection)
-    : m_connection(std::move(connection))
+    : m_statements(std::move(connection), QStringLiteral("events"))
 { }
-
-bool EventTable::read(QSqlQuery &query)
-{
-    if (query.exec())
-        return true;
-    m_failedStatements = true;
-    m_readFailure = tableError(query.lastError());
-    qCWarning(lcLocalCloud) << "cannot read the state file's events:" << *m_readFailure;
-    return false;
-}
-
-QSqlQuery &EventTable::prepared(const QString &statement)
-{
-    // A statement that failed is made again: the file may read again (a table back, a lock
-    // gone), where the failed statement would go on failing.
-    if (std::exchange(m_failedStatements, false))
-        m_queries.clear();
-    auto found = m_queries.find(statement);
-    if (found == m_queries.end()) {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.setForwardOnly(true);
-        query.prepare(statement);
-        found = m_queries.insert(statement, query);
-    }
-    return *found;
-}
 
 std::optional<QString> EventTable::write(const QString &workspaceId, qint64 seq,
                                          const QJsonObject &event)
 {
-    QSqlQuery &row = prepared(QStringLiteral(
+    QSqlQuery &row = m_statements.prepared(QStringLiteral(
         "INSERT OR REPLACE INTO events (workspace, seq, id, topic, subject, parent, value) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     row.bindValue(0, workspaceId);
@@ -202,21 +160,21 @@ std::optional<QString> EventTable::write(const QString &workspaceId, qint64 seq,
     row.bindValue(5, columnText(event, QLatin1String("parent_id")));
     row.bindValue(6, QJsonDocument(event).toJson(QJsonDocument::Compact));
     if (!row.exec())
-        return tableError(row.lastError());
-    QSqlQuery &forget
-        = prepared(QStringLiteral("DELETE FROM event_mentions WHERE workspace = ? AND seq = ?"));
+        return TableStatements::errorText(row.lastError());
+    QSqlQuery &forget = m_statements.prepared(
+        QStringLiteral("DELETE FROM event_mentions WHERE workspace = ? AND seq = ?"));
     forget.bindValue(0, workspaceId);
     forget.bindValue(1, seq);
     if (!forget.exec())
-        return tableError(forget.lastError());
-    QSqlQuery &mention = prepared(QStringLiteral(
+        return TableStatements::errorText(forget.lastError());
+    QSqlQuery &mention = m_statements.prepared(QStringLiteral(
         "INSERT OR IGNORE INTO event_mentions (workspace, agent, seq) VALUES (?, ?, ?)"));
     for (const QString &agent : mentionsOf(event)) {
         mention.bindValue(0, workspaceId);
         mention.bindValue(1, agent);
         mention.bindValue(2, seq);
         if (!mention.exec())
-            return tableError(mention.lastError());
+            return TableStatements::errorText(mention.lastError());
     }
     return std::nullopt;
 }
@@ -226,11 +184,11 @@ std::optional<QString> EventTable::remove(const QString &workspaceId, qint64 seq
     for (const QString &statement :
          {QStringLiteral("DELETE FROM events WHERE workspace = ? AND seq = ?"),
           QStringLiteral("DELETE FROM event_mentions WHERE workspace = ? AND seq = ?")}) {
-        QSqlQuery &query = prepared(statement);
+        QSqlQuery &query = m_statements.prepared(statement);
         query.bindValue(0, workspaceId);
         query.bindValue(1, seq);
         if (!query.exec())
-            return tableError(query.lastError());
+            return TableStatements::errorText(query.lastError());
     }
     return std::nullopt;
 }
@@ -297,11 +255,11 @@ QList<std::pair<qint64, QByteArray>> EventTable::page(const QString &workspaceId
     statement += QStringLiteral(" ORDER BY %1 %2 LIMIT ?")
                      .arg(order, forward ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     values << limit;
-    QSqlQuery &query = prepared(statement);
+    QSqlQuery &query = m_statements.prepared(statement);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     QList<std::pair<qint64, QByteArray>> events;
-    if (!read(query))
+    if (!m_statements.read(query))
         return events;
     while (query.next())
         events.append({query.value(0).toLongLong(), query.value(1).toByteArray()});
@@ -311,12 +269,12 @@ QList<std::pair<qint64, QByteArray>> EventTable::page(const QString &workspaceId
 
 std::optional<QJsonObject> EventTable::at(const QString &workspaceId, qint64 seq)
 {
-    QSqlQuery &query
-        = prepared(QStringLiteral("SELECT value FROM events WHERE workspace = ? AND seq = ?"));
+    QSqlQuery &query = m_statements.prepared(
+        QStringLiteral("SELECT value FROM events WHERE workspace = ? AND seq = ?"));
     query.bindValue(0, workspaceId);
     query.bindValue(1, seq);
     std::optional<QJsonObject> event;
-    if (read(query) && query.next())
+    if (m_statements.read(query) && query.next())
         event = QJsonDocument::fromJson(query.value(0).toByteArray()).object();
     query.finish();
     return event;
@@ -324,13 +282,13 @@ std::optional<QJsonObject> EventTable::at(const QString &workspaceId, qint64 seq
 
 std::optional<qint64> EventTable::seqOf(const QString &workspaceId, const QString &id)
 {
-    QSqlQuery &query = prepared(
+    QSqlQuery &query = m_statements.prepared(
         QStringLiteral("SELECT seq FROM events WHERE workspace = ? AND id = ? ORDER BY seq "
                        "LIMIT 1"));
     query.bindValue(0, workspaceId);
     query.bindValue(1, id);
     std::optional<qint64> seq;
-    if (read(query) && query.next())
+    if (m_statements.read(query) && query.next())
         seq = query.value(0).toLongLong();
     query.finish();
     return seq;
@@ -338,10 +296,11 @@ std::optional<qint64> EventTable::seqOf(const QString &workspaceId, const QStrin
 
 qint64 EventTable::lastSeq(const QString &workspaceId)
 {
-    QSqlQuery &query = prepared(QStringLiteral("SELECT max(seq) FROM events WHERE workspace = ?"));
+    QSqlQuery &query
+        = m_statements.prepared(QStringLiteral("SELECT max(seq) FROM events WHERE workspace = ?"));
     query.bindValue(0, workspaceId);
     qint64 seq = 0;
-    if (read(query) && query.next())
+    if (m_statements.read(query) && query.next())
         seq = query.value(0).toLongLong();
     query.finish();
     return seq;
@@ -350,12 +309,12 @@ qint64 EventTable::lastSeq(const QString &workspaceId)
 QList<qint64> EventTable::seqsAbout(const QString &workspaceId, const QSet<QString> &subjects)
 {
     QList<qint64> seqs;
-    QSqlQuery &query = prepared(
+    QSqlQuery &query = m_statements.prepared(
         QStringLiteral("SELECT seq FROM events WHERE workspace = ? AND subject = ? ORDER BY seq"));
     for (const QString &subject : subjects) {
         query.bindValue(0, workspaceId);
         query.bindValue(1, subject);
-        if (read(query)) {
+        if (m_statements.read(query)) {
             while (query.next())
                 seqs.append(query.value(0).toLongLong());
         }
@@ -368,10 +327,10 @@ QList<qint64> EventTable::seqsAbout(const QString &workspaceId, const QSet<QStri
 QList<qint64> EventTable::seqs(const QString &workspaceId)
 {
     QList<qint64> seqs;
-    QSqlQuery &query
-        = prepared(QStringLiteral("SELECT seq FROM events WHERE workspace = ? ORDER BY seq"));
+    QSqlQuery &query = m_statements.prepared(
+        QStringLiteral("SELECT seq FROM events WHERE workspace = ? ORDER BY seq"));
     query.bindValue(0, workspaceId);
-    if (read(query)) {
+    if (m_statements.read(query)) {
         while (query.next())
             seqs.append(query.value(0).toLongLong());
     }
@@ -382,8 +341,9 @@ QList<qint64> EventTable::seqs(const QString &workspaceId)
 QStringList EventTable::workspaces()
 {
     QStringList workspaces;
-    QSqlQuery &query = prepared(QStringLiteral("SELECT DISTINCT workspace FROM events"));
-    if (read(query)) {
+    QSqlQuery &query
+        = m_statements.prepared(QStringLiteral("SELECT DISTINCT workspace FROM events"));
+    if (m_statements.read(query)) {
         while (query.next())
             workspaces.append(query.value(0).toString());
     }

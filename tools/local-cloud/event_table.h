@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QHash>
+#include "table_statements.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -71,17 +71,10 @@ public:
 
     // The last read the file could not give since this was last asked, and why: its reader was
     // answered as if nothing were there, so the request it served is not answered.
-    std::optional<QString> takeReadFailure() { return std::exchange(m_readFailure, std::nullopt); }
+    std::optional<QString> takeReadFailure() { return m_statements.takeReadFailure(); }
 
 private:
-    QSqlQuery &prepared(const QString &statement);
-    // Runs a read; false, and a warning, when the file cannot give it.
-    bool read(QSqlQuery &query);
-
-    QString m_connection;
-    std::optional<QString> m_readFailure;
-    bool m_failedStatements = false;
-    QHash<QString, QSqlQuery> m_queries;
+    TableStatements m_statements;
 };
 
 } // namespace LocalCloud
