@@ -691,6 +691,21 @@ protected:
     // The program with Alpha, Ana's team, bound to a room of its own (`room`), at the size
     // asked for and without motion, once the guide shows.
     void startWithTheTeamInARoom(QString &room) { startWithAlphaInARoom(room, GetParam().size); }
+    // The same, showing the room under the banner of a workspace scheduled for deletion along
+    // the window's top and a deploy's banner over the room, once laid out.
+    void startInARoomUnderBothBanners(QString &room)
+    {
+        cloud->state().workspace(ws)->pendingDeleteAt
+            = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
+        ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
+        app->router().select(AppDestination::Work);
+        app->context().rooms().nav.setSelection(RoomSelection::room(room));
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->dashboardShell()->pendingDeletionBanner().isVisible(); }, 30s));
+        app->context().rooms().workPackages()->setError(
+            QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    }
     QList<TWMotionCueCard *> cueCards()
     {
         QList<TWMotionCueCard *> shown;
@@ -858,17 +873,8 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
 // the guide giving way), it shows the lines that fit, the last elided, and it covers nothing.
 TEST_P(OverlaysInASmallWindow, ALongToastTakesNoMoreThanTheScreenSpares)
 {
-    cloud->state().workspace(ws)->pendingDeleteAt
-        = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
     QString room;
-    ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
-    app->router().select(AppDestination::Work);
-    app->context().rooms().nav.setSelection(RoomSelection::room(room));
-    ASSERT_TRUE(
-        waitUntil([&] { return app->dashboardShell()->pendingDeletionBanner().isVisible(); }, 30s));
-    app->context().rooms().workPackages()->setError(
-        QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
-    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    ASSERT_NO_FATAL_FAILURE(startInARoomUnderBothBanners(room));
     // The first toast of the run: it shows at once, for as long as the screens below take.
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy(aToolsLastScreen));
     auto *toast = window()->findChild<ShellToastView *>("shellToast");
@@ -928,17 +934,9 @@ void showTheBanner(QWidget *banner, const QString &title, const QString &message
 // marks (the code's own list) is brought up in turn beside the room's, with the same holding.
 TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
 {
-    cloud->state().workspace(ws)->pendingDeleteAt
-        = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
     QString room;
-    ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
-    app->router().select(AppDestination::Work);
-    app->context().rooms().nav.setSelection(RoomSelection::room(room));
+    ASSERT_NO_FATAL_FAILURE(startInARoomUnderBothBanners(room));
     WorkspacePendingDeletionBanner &deletion = app->dashboardShell()->pendingDeletionBanner();
-    ASSERT_TRUE(waitUntil([&] { return deletion.isVisible(); }, 30s));
-    app->context().rooms().workPackages()->setError(
-        QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
-    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
     expectTheOverlaysCoverNothing();
     expectTheMessagesKeepTheirLines();
