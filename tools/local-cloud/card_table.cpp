@@ -115,99 +115,77 @@ std::optional<QString> CardTable::remove(const QString &workspaceId, const QStri
 std::optional<std::pair<qint64, QJsonObject>> CardTable::at(const QString &workspaceId,
                                                             const QString &id)
 {
-    QSqlQuery &query = m_statements.prepared(
-        QStringLiteral("SELECT place, value FROM cards WHERE workspace = ? AND id = ?"));
-    query.bindValue(0, workspaceId);
-    query.bindValue(1, id);
     std::optional<std::pair<qint64, QJsonObject>> card;
-    if (m_statements.read(query) && query.next())
-        card.emplace(query.value(0).toLongLong(), cardOf(query.value(1)));
-    query.finish();
+    m_statements.each(
+        QStringLiteral("SELECT place, value FROM cards WHERE workspace = ? AND id = ?"),
+        {workspaceId, id}, [&](const QSqlQuery &row) {
+            card.emplace(row.value(0).toLongLong(), cardOf(row.value(1)));
+        });
     return card;
 }
 
 QList<QJsonObject> CardTable::page(const QString &workspaceId, const std::optional<QString> &status,
                                    qint64 offset, int limit)
 {
-    QSqlQuery &query = m_statements.prepared(
+    QVariantList values;
+    if (status)
+        values.append(*status);
+    values << workspaceId << limit << offset;
+    QList<QJsonObject> cards;
+    m_statements.each(
         status ? QStringLiteral("SELECT value FROM cards WHERE status = ? AND workspace = ? ORDER "
                                 "BY place LIMIT ? OFFSET ?")
                : QStringLiteral("SELECT value FROM cards WHERE workspace = ? ORDER BY place LIMIT "
-                                "? OFFSET ?"));
-    int at = 0;
-    if (status)
-        query.bindValue(at++, *status);
-    query.bindValue(at++, workspaceId);
-    query.bindValue(at++, limit);
-    query.bindValue(at++, offset);
-    QList<QJsonObject> cards;
-    if (m_statements.read(query)) {
-        while (query.next())
-            cards.append(cardOf(query.value(0)));
-    }
-    query.finish();
+                                "? OFFSET ?"),
+        values, [&](const QSqlQuery &row) { cards.append(cardOf(row.value(0))); });
     return cards;
 }
 
 QList<std::pair<qint64, QString>> CardTable::places(const QString &workspaceId,
                                                     const std::optional<QString> &status)
 {
-    QSqlQuery &query = m_statements.prepared(
+    QVariantList values;
+    if (status)
+        values.append(*status);
+    values.append(workspaceId);
+    QList<std::pair<qint64, QString>> places;
+    m_statements.each(
         status ? QStringLiteral("SELECT place, id FROM cards WHERE status = ? AND workspace = ? "
                                 "ORDER BY place")
-               : QStringLiteral("SELECT place, id FROM cards WHERE workspace = ? ORDER BY place"));
-    int at = 0;
-    if (status)
-        query.bindValue(at++, *status);
-    query.bindValue(at++, workspaceId);
-    QList<std::pair<qint64, QString>> places;
-    if (m_statements.read(query)) {
-        while (query.next())
-            places.append({query.value(0).toLongLong(), query.value(1).toString()});
-    }
-    query.finish();
+               : QStringLiteral("SELECT place, id FROM cards WHERE workspace = ? ORDER BY place"),
+        values, [&](const QSqlQuery &row) {
+            places.append({row.value(0).toLongLong(), row.value(1).toString()});
+        });
     return places;
 }
 
 QList<std::pair<QString, QJsonObject>> CardTable::withStatus(const QStringList &statuses)
 {
     QList<std::pair<QString, QJsonObject>> cards;
-    QSqlQuery &query = m_statements.prepared(
-        QStringLiteral("SELECT workspace, value FROM cards WHERE status = ? ORDER BY workspace, "
-                       "place"));
-    for (const QString &status : statuses) {
-        query.bindValue(0, status);
-        if (m_statements.read(query)) {
-            while (query.next())
-                cards.append({query.value(0).toString(), cardOf(query.value(1))});
-        }
-        query.finish();
-    }
+    for (const QString &status : statuses)
+        m_statements.each(
+            QStringLiteral("SELECT workspace, value FROM cards WHERE status = ? ORDER "
+                           "BY workspace, place"),
+            {status}, [&](const QSqlQuery &row) {
+                cards.append({row.value(0).toString(), cardOf(row.value(1))});
+            });
     return cards;
 }
 
 qint64 CardTable::lastPlace(const QString &workspaceId)
 {
-    QSqlQuery &query
-        = m_statements.prepared(QStringLiteral("SELECT max(place) FROM cards WHERE workspace = ?"));
-    query.bindValue(0, workspaceId);
     qint64 place = 0;
-    if (m_statements.read(query) && query.next())
-        place = query.value(0).toLongLong();
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT max(place) FROM cards WHERE workspace = ?"),
+                      {workspaceId},
+                      [&](const QSqlQuery &row) { place = row.value(0).toLongLong(); });
     return place;
 }
 
 QStringList CardTable::workspaces()
 {
     QStringList workspaces;
-    QSqlQuery &query
-        = m_statements.prepared(QStringLiteral("SELECT DISTINCT workspace FROM cards"));
-    if (m_statements.read(query)) {
-        while (query.next())
-            workspaces.append(query.value(0).toString());
-    }
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT DISTINCT workspace FROM cards"), {},
+                      [&](const QSqlQuery &row) { workspaces.append(row.value(0).toString()); });
     return workspaces;
 }
 

@@ -255,71 +255,51 @@ QList<std::pair<qint64, QByteArray>> EventTable::page(const QString &workspaceId
     statement += QStringLiteral(" ORDER BY %1 %2 LIMIT ?")
                      .arg(order, forward ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     values << limit;
-    QSqlQuery &query = m_statements.prepared(statement);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
     QList<std::pair<qint64, QByteArray>> events;
-    if (!m_statements.read(query))
-        return events;
-    while (query.next())
-        events.append({query.value(0).toLongLong(), query.value(1).toByteArray()});
-    query.finish();
+    m_statements.each(statement, values, [&](const QSqlQuery &row) {
+        events.append({row.value(0).toLongLong(), row.value(1).toByteArray()});
+    });
     return events;
 }
 
 std::optional<QJsonObject> EventTable::at(const QString &workspaceId, qint64 seq)
 {
-    QSqlQuery &query = m_statements.prepared(
-        QStringLiteral("SELECT value FROM events WHERE workspace = ? AND seq = ?"));
-    query.bindValue(0, workspaceId);
-    query.bindValue(1, seq);
     std::optional<QJsonObject> event;
-    if (m_statements.read(query) && query.next())
-        event = QJsonDocument::fromJson(query.value(0).toByteArray()).object();
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT value FROM events WHERE workspace = ? AND seq = ?"),
+                      {workspaceId, seq}, [&](const QSqlQuery &row) {
+                          event = QJsonDocument::fromJson(row.value(0).toByteArray()).object();
+                      });
     return event;
 }
 
 std::optional<qint64> EventTable::seqOf(const QString &workspaceId, const QString &id)
 {
-    QSqlQuery &query = m_statements.prepared(
-        QStringLiteral("SELECT seq FROM events WHERE workspace = ? AND id = ? ORDER BY seq "
-                       "LIMIT 1"));
-    query.bindValue(0, workspaceId);
-    query.bindValue(1, id);
     std::optional<qint64> seq;
-    if (m_statements.read(query) && query.next())
-        seq = query.value(0).toLongLong();
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT seq FROM events WHERE workspace = ? AND id = ? ORDER "
+                                     "BY seq LIMIT 1"),
+                      {workspaceId, id},
+                      [&](const QSqlQuery &row) { seq = row.value(0).toLongLong(); });
     return seq;
 }
 
 qint64 EventTable::lastSeq(const QString &workspaceId)
 {
-    QSqlQuery &query
-        = m_statements.prepared(QStringLiteral("SELECT max(seq) FROM events WHERE workspace = ?"));
-    query.bindValue(0, workspaceId);
     qint64 seq = 0;
-    if (m_statements.read(query) && query.next())
-        seq = query.value(0).toLongLong();
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT max(seq) FROM events WHERE workspace = ?"),
+                      {workspaceId},
+                      [&](const QSqlQuery &row) { seq = row.value(0).toLongLong(); });
     return seq;
 }
 
 QList<qint64> EventTable::seqsAbout(const QString &workspaceId, const QSet<QString> &subjects)
 {
     QList<qint64> seqs;
-    QSqlQuery &query = m_statements.prepared(
-        QStringLiteral("SELECT seq FROM events WHERE workspace = ? AND subject = ? ORDER BY seq"));
-    for (const QString &subject : subjects) {
-        query.bindValue(0, workspaceId);
-        query.bindValue(1, subject);
-        if (m_statements.read(query)) {
-            while (query.next())
-                seqs.append(query.value(0).toLongLong());
-        }
-        query.finish();
-    }
+    for (const QString &subject : subjects)
+        m_statements.each(
+            QStringLiteral(
+                "SELECT seq FROM events WHERE workspace = ? AND subject = ? ORDER BY seq"),
+            {workspaceId, subject},
+            [&](const QSqlQuery &row) { seqs.append(row.value(0).toLongLong()); });
     std::sort(seqs.begin(), seqs.end());
     return seqs;
 }
@@ -327,27 +307,17 @@ QList<qint64> EventTable::seqsAbout(const QString &workspaceId, const QSet<QStri
 QList<qint64> EventTable::seqs(const QString &workspaceId)
 {
     QList<qint64> seqs;
-    QSqlQuery &query = m_statements.prepared(
-        QStringLiteral("SELECT seq FROM events WHERE workspace = ? ORDER BY seq"));
-    query.bindValue(0, workspaceId);
-    if (m_statements.read(query)) {
-        while (query.next())
-            seqs.append(query.value(0).toLongLong());
-    }
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT seq FROM events WHERE workspace = ? ORDER BY seq"),
+                      {workspaceId},
+                      [&](const QSqlQuery &row) { seqs.append(row.value(0).toLongLong()); });
     return seqs;
 }
 
 QStringList EventTable::workspaces()
 {
     QStringList workspaces;
-    QSqlQuery &query
-        = m_statements.prepared(QStringLiteral("SELECT DISTINCT workspace FROM events"));
-    if (m_statements.read(query)) {
-        while (query.next())
-            workspaces.append(query.value(0).toString());
-    }
-    query.finish();
+    m_statements.each(QStringLiteral("SELECT DISTINCT workspace FROM events"), {},
+                      [&](const QSqlQuery &row) { workspaces.append(row.value(0).toString()); });
     return workspaces;
 }
 

@@ -38,6 +38,19 @@ bool TableStatements::read(QSqlQuery &query)
     return false;
 }
 
+void TableStatements::each(const QString &statement, const QVariantList &values,
+                           const std::function<void(const QSqlQuery &row)> &row)
+{
+    QSqlQuery &query = prepared(statement);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (read(query)) {
+        while (query.next())
+            row(query);
+    }
+    query.finish();
+}
+
 QString TableStatements::errorText(const QSqlError &error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();

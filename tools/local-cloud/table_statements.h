@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -26,6 +28,10 @@ public:
     QSqlQuery &prepared(const QString &statement);
     // Runs a read; false, and a warning, when the file cannot give it.
     bool read(QSqlQuery &query);
+    // Reads `statement` with `values` bound in their order, handing each row to `row`; none
+    // when the read failed (as `read`).
+    void each(const QString &statement, const QVariantList &values,
+              const std::function<void(const QSqlQuery &row)> &row);
     // The last read that failed since this was last asked, and why.
     std::optional<QString> takeReadFailure() { return std::exchange(m_readFailure, std::nullopt); }
 
