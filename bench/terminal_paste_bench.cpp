@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -381,14 +382,26 @@ private:
         display.activate(target.started->window);
         settled(display, display.whole(), milliseconds(300), milliseconds(5'000));
         const QString out = target.home + QStringLiteral("/pasted-%1").arg(n);
-        Watcher watcher(m_side.displayName(), target.started->window, slow);
+        std::optional<Watcher> watcher;
+        if (!slow)
+            watcher.emplace(m_side.displayName(), target.started->window, false);
         const auto start = Clock::now();
         display.type(keyInsert, {keyShift});
         const auto bound = start + milliseconds(slow ? 180'000 : 60'000);
+        if (slow) {
+            // The wheel turns once the paste goes in and the window shows it: a paste brings
+            // the view back to the bottom, and a turn taken before the window showed that was
+            // measured against the scrollback it left.
+            while (Clock::now() < bound && QFileInfo(out).size() == 0)
+                pause(milliseconds(1));
+            settled(display, display.regionOf(target.started->window), milliseconds(100),
+                    milliseconds(5'000));
+            watcher.emplace(m_side.displayName(), target.started->window, true);
+        }
         while (Clock::now() < bound && QFileInfo(out).size() < m_text.size())
             pause(milliseconds(1));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const std::vector<double> times = watcher.stop();
+        const std::vector<double> times = watcher->stop();
         std::vector<double> &kept = slow ? target.turns : target.stills;
         kept.insert(kept.end(), times.begin(), times.end());
         if (QFileInfo(out).size() < m_text.size())

@@ -430,14 +430,18 @@ private:
     QProcess m_process;
 };
 
-// A home whose login bash prompts "$ ", then runs `more` (the rest of its profile).
+// A home whose login bash prompts "$ ", then runs `more` (the rest of its profile). Only the
+// terminal's own shell runs `more`: the program's readiness probes run `bash -ilc` in the same
+// home, and a probe that ran the bench's reader took its rounds' files and truncated them.
 inline QString homeFolder(const QString &base, const QString &name, const QByteArray &more = {})
 {
     const QString home = base + "/" + name;
     QDir().mkpath(home);
     QFile profile(home + "/.bash_profile");
     if (profile.open(QIODevice::WriteOnly))
-        profile.write("PS1='$ '\nunset PROMPT_COMMAND\n" + more);
+        profile.write("PS1='$ '\nunset PROMPT_COMMAND\n"
+                      "{ [ -t 0 ] && [ -z \"${BASH_EXECUTION_STRING-}\" ]; } || return 0\n"
+                      + more);
     QDir().mkpath(home + "/runtime");
     QFile::setPermissions(home + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -235,15 +235,16 @@ TEST_F(DispatchRoadTest, WithoutAReplyTheSweepTimesItOutAndTellsTheRoom)
     service->supervisionTick();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return phases(asked.id).size() == 3; }));
     EXPECT_EQ(traced(asked.id).last().phase, DispatchPhase::TimedOut);
-    const auto &events = cloud->state().area<LocalCloud::EventLog>().events(workspaceId);
+    const auto events
+        = [&] { return cloud->state().area<LocalCloud::EventLog>().events(workspaceId); };
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return events.last().value("type").toString() == "coordinator.note"; }));
-    const QJsonObject payload = events.last().value("payload").toObject();
+        [&] { return events().last().value("type").toString() == "coordinator.note"; }));
+    const QJsonObject payload = events().last().value("payload").toObject();
     EXPECT_EQ(payload.value("kind").toString(), "reply_timeout");
     EXPECT_TRUE(payload.value("text").toString().startsWith(
         "⚠️ Claude went idle without replying after 3m00s."))
         << payload.value("text").toString().toStdString();
-    EXPECT_EQ(events.last().value("subject_object_id").toString(), room);
+    EXPECT_EQ(events().last().value("subject_object_id").toString(), room);
 }
 
 } // namespace dispatch_road_test

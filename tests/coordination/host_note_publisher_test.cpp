@@ -41,7 +41,7 @@ protected:
                                                              "console-native:host", &status);
     }
 
-    const QList<QJsonObject> &events()
+    QList<QJsonObject> events()
     {
         return stand.cloud->state().area<LocalCloud::EventLog>().events(stand.ws);
     }

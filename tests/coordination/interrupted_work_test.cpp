@@ -345,10 +345,10 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     const QJsonObject released = *board.task(stand.ws, taskId);
     EXPECT_EQ(released.value("content").toObject().value("status").toString(), "ready");
     EXPECT_FALSE(released.value("metadata").toObject().contains("claim"));
-    const auto &events = stand.cloud->state().area<LocalCloud::EventLog>().events(stand.ws);
     const auto notesPosted = [&] {
         QStringList texts;
-        for (const QJsonObject &event : events) {
+        for (const QJsonObject &event :
+             stand.cloud->state().area<LocalCloud::EventLog>().events(stand.ws)) {
             const QJsonObject payload = event.value("payload").toObject();
             if (event.value("type").toString() == "coordinator.note"
                 && payload.value("kind").toString() == "session_restore")

@@ -432,7 +432,7 @@ TEST_F(EscalationTest, AReclaimedCardWhoseOwnerStillWorksIsClaimedBackAsItsClaim
     markWorking("claude");
     runTask(service->tick());
     ASSERT_TRUE(waitUntil([&] {
-        const QJsonObject *task = board.task(stand.ws, card);
+        const std::optional<QJsonObject> task = board.task(stand.ws, card);
         return task
             && task->value("metadata").toObject().value("claim").toObject().value("agent_id")
             == "claude-mcp";

@@ -1,6 +1,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "state_file.h"
 #include "subscriptions.h"
 #include "task_runner.h"
 
@@ -10,6 +11,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -63,6 +65,8 @@ protected:
     EventLog &log() { return cloud->state().area<EventLog>(); }
 
     TestSupport::ManualClock clock;
+    // The folder of a state file a test keeps the log in (outlives the stand-in).
+    QTemporaryDir folder;
     std::unique_ptr<LocalCloudServer> cloud;
     QNetworkAccessManager network;
     QString ws;
@@ -292,11 +296,32 @@ ReferencePage referencePage(const QList<QJsonObject> &log, const QUrlQuery &quer
     return page;
 }
 
+// Where the log is kept: in memory, or in a state file, when a page reads the file's rows and
+// what changed since its last save, merged.
+struct LogKeeping
+{
+    const char *name;
+    bool inAFile;
+};
+
+class EventLogPages
+    : public EventLogServerTest
+    , public testing::WithParamInterface<LogKeeping>
+{
+};
+
 // Pages read through the log's indexes are the pages the whole log gives, whatever the filters,
 // cursors and limits, as events come, answer each other and go (a discussion deleted).
-TEST_F(EventLogServerTest, APageReadThroughTheIndexesIsThePageTheWholeLogGives)
+TEST_P(EventLogPages, APageReadThroughTheIndexesIsThePageTheWholeLogGives)
 {
     auto &state = cloud->state();
+    if (GetParam().inAFile) {
+        LocalCloud::StateFile::Opened opened
+            = LocalCloud::StateFile::open(folder.filePath("state.sqlite"));
+        ASSERT_TRUE(opened.file) << opened.refusal.toStdString();
+        state.keepIn(std::move(opened.file));
+        ASSERT_EQ(state.saveChanges(), std::nullopt);
+    }
     QRandomGenerator random(152);
     const QStringList subjects {"", "", "room-1", "room-2", "dm-1"};
     const QStringList topics {"agent.message", "tasks", "note"};
@@ -324,11 +349,14 @@ TEST_F(EventLogServerTest, APageReadThroughTheIndexesIsThePageTheWholeLogGives)
         }
     };
     grow(120);
-    log().removeIf(ws, [](const QJsonObject &event) {
-        return event.value("subject_object_id").toString() == "room-2";
-    });
+    // Some of it saved, some not yet.
+    ASSERT_EQ(state.saveChanges(), std::nullopt);
+    log().removeAbout(ws, {"room-2"});
     grow(60);
     for (int round = 0; round < 160; ++round) {
+        // Every request saves what it changed: what comes between two is not saved when read.
+        if (round % 3 == 0)
+            grow(2);
         QUrlQuery query;
         query.addQueryItem("limit", QString::number(1 + random.bounded(12)));
         switch (random.bounded(4)) {
@@ -376,6 +404,13 @@ TEST_F(EventLogServerTest, APageReadThroughTheIndexesIsThePageTheWholeLogGives)
         EXPECT_EQ(page.data().value("has_older").toBool(), expected.hasOlder);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kept, EventLogPages,
+                         testing::Values(LogKeeping {"in_memory", false},
+                                         LogKeeping {"in_a_file", true}),
+                         [](const testing::TestParamInfo<LogKeeping> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(EventLogServerTest, SubscriptionsKeepTheirCursorAndStartAtTheHead)
 {

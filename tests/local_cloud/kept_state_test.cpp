@@ -22,6 +22,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrlQuery>
 
@@ -317,6 +318,36 @@ TEST_F(KeptStandIn, answersEveryReadAsItDidBeforeItStopped)
         EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
+// Each event and card a state file holds, "event/workspace/seq value" and "task/workspace/id
+// value" (the value as compact JSON): those kept as rows of their areas, or those of their tables.
+QStringList recordsIn(const QString &path, bool asRows)
+{
+    QStringList records;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "records");
+        database.setDatabaseName(path);
+        EXPECT_TRUE(database.open());
+        const QStringList statements = asRows
+            ? QStringList {"SELECT key, value FROM kept WHERE (area = 'events' AND key LIKE "
+                           "'event/%') OR (area = 'tasks' AND key LIKE 'task/%')"}
+            : QStringList {"SELECT 'event/' || workspace || '/' || seq, value FROM events",
+                           "SELECT 'task/' || workspace || '/' || id, value FROM cards"};
+        for (const QString &statement : statements) {
+            QSqlQuery query(database);
+            EXPECT_TRUE(query.exec(statement));
+            while (query.next())
+                records.append(
+                    query.value(0).toString() + " "
+                    + QJsonDocument(QJsonDocument::fromJson(query.value(1).toByteArray()).object())
+                          .toJson(QJsonDocument::Compact));
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("records");
+    records.sort();
+    return records;
+}
+
 // A file an earlier build wrote (the fixture holds something of every area, made by fill(), and
 // what reads() answered then, the origin it listened at written "{origin}"): opened by this build,
 // moved to its layout on the way, it answers every read as it did; and the move is made once.
@@ -338,6 +369,9 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
     ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-3.sqlite"), path()));
     ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    const QStringList records = recordsIn(path(), true);
+    ASSERT_TRUE(records.filter(QRegularExpression("^event/")).size() > 0
+                && records.filter(QRegularExpression("^task/")).size() > 0);
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "moved to this layout" : "opened again");
@@ -353,6 +387,9 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
         for (qsizetype i = 0; i < now.size(); ++i)
             EXPECT_EQ(QString(now[i]).replace(origin, "{origin}").toStdString(),
                       answers[i].toString().toStdString());
+        // The log's events and the board's cards moved to their tables, each as it was.
+        EXPECT_EQ(recordsIn(path(), false), records);
+        EXPECT_EQ(recordsIn(path(), true), QStringList());
     }
     EXPECT_EQ(call("POST", names.value("webhook").toString(), {{"title", "From CI"}}, {}).status,
               201)
@@ -595,6 +632,71 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskWrite {"a_discussion", "POST", "{base}/discussions", {{"name", bulky("Plan")}}},
         FullDiskWrite {"a_renamed_workspace", "PATCH", "{base}", {{"name", bulky("Crew")}}}),
     [](const testing::TestParamInfo<FullDiskWrite> &info) { return std::string(info.param.name); });
+
+// The stand-in's table of events or of cards can no longer be read, as a damaged page of the
+// file would leave it: SQLite's own rename of the table under the stand-in's connection.
+void renameTable(const QString &from, const QString &to)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QLatin1String("tallowin-local-cloud-state-")))
+            continue;
+        QSqlQuery rename(QSqlDatabase::database(name, false));
+        ASSERT_TRUE(rename.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)))
+            << rename.lastError().text().toStdString();
+    }
+}
+
+struct UnreadableTableRequest
+{
+    const char *name;
+    const char *table;
+    QByteArray method;
+    QString path; // "{base}" stands for the workspace's path, "{task}" for its card
+    QJsonObject body;
+};
+
+void PrintTo(const UnreadableTableRequest &request, std::ostream *out)
+{
+    *out << request.name;
+}
+
+class KeptStandInWithAnUnreadableTable
+    : public KeptStandIn
+    , public testing::WithParamInterface<UnreadableTableRequest>
+{
+};
+
+// A request the file cannot give what it reads for is answered as failed, not as if nothing were
+// there, and what it changed is not made; once the table reads again, so does the request.
+TEST_P(KeptStandInWithAnUnreadableTable, isAnsweredAsNotRead)
+{
+    open();
+    fill();
+    restart();
+    const UnreadableTableRequest &request = GetParam();
+    const QString path = QString(request.path).replace("{base}", base).replace("{task}", task);
+
+    renameTable(request.table, QStringLiteral("away"));
+    const Reply failed = call(request.method, path, request.body);
+    EXPECT_EQ(failed.status, 500) << failed.body.toStdString();
+    EXPECT_EQ(failed.json.value("error").toObject().value("code").toString(), "state_not_read");
+    EXPECT_EQ(cloud->state().unsavedAreas(), QStringList()) << "every area is as it was saved";
+
+    renameTable(QStringLiteral("away"), request.table);
+    const Reply answered = call(request.method, path, request.body);
+    EXPECT_LT(answered.status, 300) << answered.body.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptStandInWithAnUnreadableTable,
+    testing::Values(
+        UnreadableTableRequest {"the_events", "events", "GET", "{base}/events", {}},
+        UnreadableTableRequest {"the_board", "cards", "GET", "{base}/tasks", {}},
+        UnreadableTableRequest {
+            "a_claim", "cards", "POST", "{base}/tasks/{task}/claim", {{"agent_id", "ana"}}}),
+    [](const testing::TestParamInfo<UnreadableTableRequest> &info) {
+        return std::string(info.param.name);
+    });
 
 // One kept area's items, made by requests as its clients make them (or put in place as the
 // tests' hooks do, where no client makes them), and a change to one of them.

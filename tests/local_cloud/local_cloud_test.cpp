@@ -8,6 +8,7 @@
 #include "memory_objects.h"
 #include "replies.h"
 #include "roster.h"
+#include "state_file.h"
 #include "task_board.h"
 #include "task_runner.h"
 
@@ -18,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWebSocket>
 
@@ -974,8 +976,9 @@ TEST_F(LocalCloudTest, aKeptLeaseOfNoSenseIsRenewedWithTheDefault)
     const QString card = board.create(state, ws, "Draft", {}, "manual").value("id").toString();
     ASSERT_FALSE(board.act(state, ws, card, "claim", "coder", {}).refusal);
     for (const double kept : {1e300, -1e300, -5.0}) {
+        // The card's row as the state file keeps it.
         LocalCloud::KeptRows rows;
-        board.keep(rows);
+        rows.append({"task", ws, card}, *board.task(ws, card));
         LocalCloud::KeptRows edited;
         for (LocalCloud::KeptRows::Row row : rows.rows()) {
             if (row.segment(2) == card) {
@@ -1391,6 +1394,22 @@ void makeCards(PagedListTest &cloud, const QString &base, QString *room = nullpt
 QString g_room;
 QString g_collection;
 
+// The same cards kept in a state file, and one more made since its last save: the whole list is
+// read from both, the file's rows and what memory holds, and the pages after its save from the
+// file alone.
+void makeCardsInAFile(PagedListTest &cloud, const QString &base, QString *room = nullptr)
+{
+    static QTemporaryDir folder;
+    static int files = 0;
+    LocalCloud::StateFile::Opened opened
+        = LocalCloud::StateFile::open(folder.filePath(QStringLiteral("%1.sqlite").arg(++files)));
+    ASSERT_TRUE(opened.file) << opened.refusal.toStdString();
+    LocalCloud::CloudState &state = cloud.cloud->state();
+    state.keepIn(std::move(opened.file));
+    makeCards(cloud, base, room);
+    state.area<LocalCloud::TaskBoard>().create(state, base.section('/', 3), "7", {}, "manual");
+}
+
 // A new note's id.
 QString madeNote(PagedListTest &t, const QString &base)
 {
@@ -1418,6 +1437,11 @@ const PagedListCase pagedLists[] {
      [](PagedListTest &t, const QString &b) { makeCards(t, b, &g_room); }},
     {"cardsOfARoomAndAStatus", "/tasks?room={room}&status=claimed",
      [](PagedListTest &t, const QString &b) { makeCards(t, b, &g_room); }},
+    {"cardsInAFile", "/tasks", [](PagedListTest &t, const QString &b) { makeCardsInAFile(t, b); }},
+    {"cardsOfAStatusInAFile", "/tasks?status=ready",
+     [](PagedListTest &t, const QString &b) { makeCardsInAFile(t, b); }},
+    {"cardsOfARoomInAFile", "/tasks?room={room}",
+     [](PagedListTest &t, const QString &b) { makeCardsInAFile(t, b, &g_room); }},
     {"agents", "/agents",
      [](PagedListTest &t, const QString &b) {
          for (int n = 0; n < 5; ++n)

@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"PRAGMA application_id=1414289219", "PRAGMA user_version=7",
                                        "CREATE TABLE kept (area TEXT, later TEXT)"});
                      },
-                     "newer tallowin-local-cloud (state format 7; this one reads format 3)"},
+                     "newer tallowin-local-cloud (state format 7; this one reads format 4)"},
         RefusalCase {"another_programs_database",
                      [](const QString &path) {
                          makeDatabase(path,
@@ -523,7 +523,7 @@ TEST(StateFile, anOlderFileIsWrittenInTheNewLayoutOnceAndKeepsEveryRevision)
          "INSERT INTO kept VALUES ('memory', 'history/obj_2', 4, 0, "
          "'{\"revisions\":[{\"id\":\"rev_c\",\"revision_number\":1}]}')"});
     const std::string migrated
-        = QStringList {"version 3",
+        = QStringList {"version " + QString::number(StateFile::formatVersion),
                        R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
                        R"(history/obj_1 {"provenance":[{"source":"t"}]})",
                        R"(object/ws_1/obj_2 {"id":"obj_2","workspace_id":"ws_1","type":"note"})",
@@ -568,7 +568,8 @@ TEST(StateFile, anOlderFilesSourceActivityBecomesARowPerWriteOnce)
          "INSERT INTO kept VALUES ('source-activity', 'writes/ws_1/import', 2, 0, "
          "'{\"at\":[1798746307294],\"provider\":\"import\"}')"});
     const std::string migrated
-        = QStringList {"version 3", R"(write/ws_1/claude-mcp/1 {"at":1798746307276})",
+        = QStringList {"version " + QString::number(StateFile::formatVersion),
+                       R"(write/ws_1/claude-mcp/1 {"at":1798746307276})",
                        R"(write/ws_1/claude-mcp/2 {"at":1798746307285})",
                        R"(write/ws_1/import/1 {"at":1798746307294})"}
               .join(u'\n')

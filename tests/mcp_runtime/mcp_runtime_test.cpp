@@ -88,7 +88,8 @@ protected:
 
     QJsonObject card(const QString &id) const
     {
-        const QJsonObject *task = cloud->state().area<LocalCloud::TaskBoard>().task(workspace, id);
+        const std::optional<QJsonObject> task
+            = cloud->state().area<LocalCloud::TaskBoard>().task(workspace, id);
         return task ? *task : QJsonObject {};
     }
 

@@ -285,7 +285,8 @@ TEST_F(SubscriptionCallsTest, TasksAreCreatedWithASummaryAndAttachedToAWorkPacka
     ASSERT_TRUE(blank);
     ASSERT_TRUE(blank->has_value());
     EXPECT_EQ(lastBody(), (QJsonObject {{"title", "Fix login"}, {"summary", "Fix login"}}));
-    const QJsonObject *task = cloud->state().area<LocalCloud::TaskBoard>().task(ws, **blank);
+    const std::optional<QJsonObject> task
+        = cloud->state().area<LocalCloud::TaskBoard>().task(ws, **blank);
     ASSERT_TRUE(task);
     EXPECT_EQ(task->value("type"), "task");
     EXPECT_EQ(task->value("content")["status"], "ready");

@@ -5,7 +5,16 @@
 
 #include "task_runner.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,17 +48,18 @@ void PrintTo(const KeepClearCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class LowestFreeY : public testing::TestWithParam<KeepClearCase>
+class FreeBottomBeneath : public testing::TestWithParam<KeepClearCase>
 {
 };
 
-// An area of 800x600 at (100, 50) in its host; the card may reach 568 by itself.
+// An area of 800x600 at (100, 50) in its host; the card, 10 px tall, may reach 618 by itself.
 constexpr int ownBottom = 50 + 600 - 32;
 constexpr int gap = 12;
+constexpr int cardHeight = 10;
 
 } // namespace
 
-TEST_P(LowestFreeY, StaysAboveTheMarkedWidgetsBeneathIt)
+TEST_P(FreeBottomBeneath, StaysAboveTheMarkedWidgetsBeneathIt)
 {
     const KeepClearCase &row = GetParam();
     QWidget host;
@@ -65,11 +75,11 @@ TEST_P(LowestFreeY, StaysAboveTheMarkedWidgetsBeneathIt)
     composer->setVisible(row.shown);
     host.show();
     const QRect span(row.left, 0, row.right - row.left + 1, 700);
-    EXPECT_EQ(KeepClear::lowestFreeY(area, &host, span, ownBottom, gap), row.lowest);
+    EXPECT_EQ(KeepClear::freeBottom(area, &host, span, cardHeight, ownBottom, gap), row.lowest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LowestFreeY,
+    Cases, FreeBottomBeneath,
     testing::Values(
         // The composer spans the area's width, 120 high at its foot: 530 in the host.
         KeepClearCase {"AboveAComposerBeneathTheCard",
@@ -234,10 +244,11 @@ TEST(KeepClear, ChangesInOneTurnTellTheWindowOnce)
     TestSupport::processEventsFor(50ms);
     EXPECT_EQ(window.told, before + 1);
     // A card placed now sees the composer where it ended and the row no longer.
+    // A card 130 px tall fits above the composer (at 161) only once the row is unmarked.
     const QRect span(0, 0, 400, 300);
-    EXPECT_EQ(KeepClear::lowestFreeY(&window, &window, span, 300, 0), 39);
+    EXPECT_EQ(KeepClear::freeBottom(&window, &window, span, 130, 300, 0), std::nullopt);
     KeepClear::unmark(plain);
-    EXPECT_EQ(KeepClear::lowestFreeY(&window, &window, span, 300, 0), 200 - 39);
+    EXPECT_EQ(KeepClear::freeBottom(&window, &window, span, 130, 300, 0), 200 - 39);
 }
 
 // Cards that take their own room at an area's foot: the screen in the area ends above the most
@@ -265,6 +276,102 @@ TEST(KeepClear, CardsTakeTheirOwnRoomAtTheAreasFoot)
     EXPECT_EQ(screenBottom(), 180) << "the nudge keeps its room";
     KeepClear::takeFootRoom(&area, &nudge, 0);
     EXPECT_EQ(screenBottom(), 300);
+}
+
+// What a person presses, each kind of it: a control counts, and so do a list's rows (where they
+// lie, not the list's empty rest), a link and a widget showing the pointing hand; plain text,
+// an empty list, and what is hidden or disabled do not.
+TEST(KeepClear, WhatAPersonPressesIsEveryKindOfControlAListsRowsAndALink)
+{
+    QWidget window;
+    window.resize(400, 900);
+    auto *column = new QVBoxLayout(&window);
+    struct Part
+    {
+        const char *name;
+        QWidget *widget;
+        bool pressed;
+    };
+    auto *link = new QLabel(QStringLiteral("Read <a href=\"https://example.com\">why</a>"));
+    link->setOpenExternalLinks(true);
+    auto *hand = new QWidget;
+    hand->setCursor(Qt::PointingHandCursor);
+    hand->setFixedHeight(20);
+    auto *rows = new QListView;
+    rows->setModel(new QStringListModel({QStringLiteral("one"), QStringLiteral("two")}, rows));
+    rows->setFixedHeight(200);
+    auto *noRows = new QListView;
+    noRows->setModel(new QStringListModel(noRows));
+    noRows->setFixedHeight(60);
+    auto *hidden = new QPushButton(QStringLiteral("Hidden"));
+    auto *disabled = new QPushButton(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    const Part parts[] = {
+        {"button", new QPushButton(QStringLiteral("Go")), true},
+        {"field", new QLineEdit, true},
+        {"popupList", new QComboBox, true},
+        {"spinBox", new QSpinBox, true},
+        {"textField", new QPlainTextEdit, true},
+        {"rows", rows, true},
+        {"noRows", noRows, false},
+        {"link", link, true},
+        {"pointingHand", hand, true},
+        {"plainText", new QLabel(QStringLiteral("Read why")), false},
+        {"hidden", hidden, false},
+        {"disabled", disabled, false},
+    };
+    for (const Part &part : parts) {
+        part.widget->setObjectName(QLatin1String(part.name));
+        column->addWidget(part.widget);
+    }
+    window.show();
+    hidden->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    QHash<QString, QRect> found;
+    for (const KeepClear::Pressed &pressed : KeepClear::pressedIn(&window, &window))
+        if (!pressed.widget->objectName().isEmpty())
+            found.insert(pressed.widget->objectName(), pressed.rect);
+    for (const Part &part : parts) {
+        SCOPED_TRACE(part.name);
+        EXPECT_EQ(found.contains(QLatin1String(part.name)), part.pressed);
+    }
+    // The list's two rows, not its whole height.
+    const QRect listed = found.value(QStringLiteral("rows"));
+    EXPECT_GT(listed.height(), 0);
+    EXPECT_LT(listed.height(), 100);
+    EXPECT_EQ(listed.top(), rows->viewport()->mapTo(&window, QPoint()).y());
+}
+
+// A card at the foot with the toast's strip above it: a toast narrow enough to stand beside the
+// card shares the card's room, and a wide one adds its own, so the card gives way to it where the
+// screen's kept part has no room for both.
+TEST(KeepClear, ACardGivesWayToAToastTooWideToStandBesideIt)
+{
+    QWidget area;
+    auto *column = new QVBoxLayout(&area);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *kept = new QWidget(&area);
+    column->addWidget(kept);
+    area.resize(800, 400);
+    area.show();
+    // The part keeps 200 px of its 400: 200 px at the foot are to spare.
+    KeepClear::keepHeight(kept, 200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(KeepClear::footRoomSpared(&area), 200);
+    const QObject toast;
+    const int card = 150;
+    const int cardWidth = 424;
+    KeepClear::takeFootRoomAbove(&area, &toast, 100, 300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(KeepClear::footRoomSpared(&area), 200) << "whatever the foot takes now";
+    EXPECT_EQ(KeepClear::fitAtFoot(&area, card, card, cardWidth), KeepClear::FootFit::Whole)
+        << "the toast beside it";
+    KeepClear::takeFootRoomAbove(&area, &toast, 100, 700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(KeepClear::fitAtFoot(&area, card, card, cardWidth), KeepClear::FootFit::GiveWay);
+    EXPECT_EQ(KeepClear::fitAtFoot(&area, card, 90, cardWidth), KeepClear::FootFit::Compact);
+    KeepClear::takeFootRoomAbove(&area, &toast, 0, 0);
 }
 
 } // namespace keep_clear_test

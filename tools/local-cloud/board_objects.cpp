@@ -241,9 +241,7 @@ void BoardObjects::removeCards(CloudState &state, const QString &workspaceId, co
 void BoardObjects::removeConversation(CloudState &state, const QString &workspaceId,
                                       const QString &id, Removed &removed)
 {
-    removed.events += state.area<EventLog>().removeIf(workspaceId, [&id](const QJsonObject &event) {
-        return event.value(QLatin1String("subject_object_id")).toString() == id;
-    });
+    removed.events += state.area<EventLog>().removeAbout(workspaceId, {id});
 }
 
 void BoardObjects::removeWorkPackage(CloudState &state, const QString &workspaceId,

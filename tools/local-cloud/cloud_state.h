@@ -157,6 +157,10 @@ public:
     {
         return m_keeping.save(onFailure);
     }
+    // The last read of the file that failed since this was last asked; then every area goes back
+    // to what was last saved (`refuseChanges`), since what the request did read nothing there.
+    std::optional<QString> takeReadFailure() { return m_keeping.takeReadFailure(); }
+    void refuseChanges() { m_keeping.refuse(StateKeeping::OnFailure::RollBack); }
     // The areas holding anything the file does not, by all they hold (a check for the tests).
     QStringList unsavedAreas() { return m_keeping.unsavedAreas(); }
     // What the last save listed and wrote.

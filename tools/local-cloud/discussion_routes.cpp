@@ -96,9 +96,7 @@ HttpResponse removeDiscussion(CloudState &state, const HttpRequest &request, con
     if (!state.area<Discussions>().remove(workspace.id, id))
         return notFound(request, QStringLiteral("No such discussion."));
     // Its messages go with it.
-    state.area<EventLog>().removeIf(workspace.id, [&id](const QJsonObject &event) {
-        return event.value(QStringLiteral("subject_object_id")).toString() == id;
-    });
+    state.area<EventLog>().removeAbout(workspace.id, {id});
     return ok(request, QJsonObject {{QStringLiteral("deleted"), true}});
 }
 
@@ -199,9 +197,7 @@ int clearMessages(CloudState &state, const QString &workspaceId)
         subjects.insert(rowIdOf(row));
     for (const Channel &channel : discussions.channels.value(workspaceId))
         subjects.insert(rowIdOf(channel.row));
-    return state.area<EventLog>().removeIf(workspaceId, [&subjects](const QJsonObject &event) {
-        return subjects.contains(event.value(QStringLiteral("subject_object_id")).toString());
-    });
+    return state.area<EventLog>().removeAbout(workspaceId, subjects);
 }
 
 } // namespace

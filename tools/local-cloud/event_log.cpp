@@ -2,6 +2,7 @@
 
 #include "cloud_state.h"
 #include "response_stream.h"
+#include "state_file.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,41 +27,26 @@ QString textOf(const QJsonObject &event, QLatin1String key)
 
 } // namespace
 
-bool EventLog::Filter::matches(const QJsonObject &event) const
+namespace {
+
+// Seqs come mostly in order; an event read back from the file to change goes in its place.
+void placed(QList<qint64> &seqs, qint64 seq)
 {
-    const QString subjectOf = textOf(event, QLatin1String("subject_object_id"));
-    const QString parentOf = textOf(event, QLatin1String("parent_id"));
-    if (subject && subjectOf != *subject)
-        return false;
-    if (unscoped && !subjectOf.isEmpty())
-        return false;
-    if (topic && textOf(event, QLatin1String("topic")) != *topic)
-        return false;
-    if (parent) {
-        const bool isRoot = withParent && textOf(event, QLatin1String("id")) == *parent;
-        if (parentOf != *parent && !isRoot)
-            return false;
-    }
-    if (roots && !parentOf.isEmpty())
-        return false;
-    if (mentioned) {
-        const QJsonArray mentions = event.value(QLatin1String("payload"))
-                                        .toObject()
-                                        .value(QLatin1String("mentions"))
-                                        .toArray();
-        if (!mentions.contains(QJsonValue(*mentioned)))
-            return false;
-    }
-    return true;
+    if (seqs.isEmpty() || seqs.last() < seq)
+        seqs.append(seq);
+    else
+        seqs.insert(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin(), seq);
 }
+
+} // namespace
 
 void EventLog::index(Workspace &workspace, const QJsonObject &event)
 {
     const qint64 seq = seqOf(event);
     workspace.byId.insert(textOf(event, QLatin1String("id")), seq);
-    workspace.bySubject[textOf(event, QLatin1String("subject_object_id"))].append(seq);
-    workspace.byParent[textOf(event, QLatin1String("parent_id"))].append(seq);
-    workspace.byTopic[textOf(event, QLatin1String("topic"))].append(seq);
+    placed(workspace.bySubject[textOf(event, QLatin1String("subject_object_id"))], seq);
+    placed(workspace.byParent[textOf(event, QLatin1String("parent_id"))], seq);
+    placed(workspace.byTopic[textOf(event, QLatin1String("topic"))], seq);
     QSet<QString> mentioned;
     for (const QJsonValue &agent : event.value(QLatin1String("payload"))
                                        .toObject()
@@ -68,7 +54,7 @@ void EventLog::index(Workspace &workspace, const QJsonObject &event)
                                        .toArray()) {
         if (agent.isString() && !mentioned.contains(agent.toString())) {
             mentioned.insert(agent.toString());
-            workspace.byMention[agent.toString()].append(seq);
+            placed(workspace.byMention[agent.toString()], seq);
         }
     }
 }
@@ -94,22 +80,89 @@ qsizetype EventLog::placeOf(const Workspace &workspace, qint64 seq)
     return found - workspace.events.cbegin();
 }
 
-const QJsonObject *EventLog::event(const QString &workspaceId, qint64 seq) const
+std::optional<QJsonObject> EventLog::event(const QString &workspaceId, qint64 seq) const
 {
     const auto workspace = m_workspaces.constFind(workspaceId);
     if (workspace == m_workspaces.cend())
-        return nullptr;
-    const qsizetype at = placeOf(*workspace, seq);
-    return at < 0 ? nullptr : &workspace->events.at(at);
+        return std::nullopt;
+    if (const qsizetype at = placeOf(*workspace, seq); at >= 0)
+        return workspace->events.at(at);
+    if (workspace->gone.contains(seq))
+        return std::nullopt;
+    const std::shared_ptr<EventTable> file = table();
+    return file ? file->at(workspaceId, seq) : std::nullopt;
+}
+
+bool EventLog::overrides(const Workspace &workspace, qint64 seq)
+{
+    return workspace.gone.contains(seq) || placeOf(workspace, seq) >= 0;
+}
+
+QJsonObject EventLog::parsed(const QString &workspaceId, qint64 seq, const QByteArray &value) const
+{
+    const std::pair<QString, qint64> key {workspaceId, seq};
+    if (const QJsonObject *held = m_read.object(key))
+        return *held;
+    const QJsonObject event = QJsonDocument::fromJson(value).object();
+    m_read.insert(key, new QJsonObject(event));
+    return event;
 }
 
 void EventLog::walk(const QString &workspaceId, const Filter &filter, qint64 from, bool forward,
-                    const std::function<bool(const QJsonObject &event)> &visit) const
+                    const std::function<bool(const QJsonObject &event)> &visit,
+                    qsizetype expected) const
 {
     const auto found = m_workspaces.constFind(workspaceId);
     if (found == m_workspaces.cend())
         return;
     const Workspace &workspace = *found;
+    const std::shared_ptr<EventTable> file = table();
+    if (!file) {
+        walkHeld(workspace, filter, from, forward, visit);
+        return;
+    }
+    // What changed since the last save is little: it is taken whole, and merged in seq order
+    // with the file's pages, standing for the file's rows of the same seqs.
+    QList<QJsonObject> held;
+    walkHeld(workspace, filter, from, forward, [&](const QJsonObject &event) {
+        held.append(event);
+        return true;
+    });
+    qsizetype next = 0;
+    const auto before = [forward](qint64 a, qint64 b) { return forward ? a < b : a > b; };
+    // Pages grow as a reader reads on: most stop within the first.
+    int size = int(std::clamp<qsizetype>(expected + 1, 2, 4096));
+    qint64 at = from;
+    for (bool more = true; more;) {
+        const QList<std::pair<qint64, QByteArray>> page
+            = file->page(workspaceId, filter, at, forward, size);
+        more = page.size() == size;
+        for (const auto &[seq, value] : page) {
+            while (next < held.size() && before(seqOf(held.at(next)), seq)) {
+                if (!visit(held.at(next++)))
+                    return;
+            }
+            if (overrides(workspace, seq))
+                continue;
+            const QJsonObject event = parsed(workspaceId, seq, value);
+            if (!filter.matches(event))
+                continue;
+            if (!visit(event))
+                return;
+        }
+        if (!page.isEmpty())
+            at = page.last().first + (forward ? 1 : -1);
+        size = std::min(size * 4, 4096);
+    }
+    while (next < held.size()) {
+        if (!visit(held.at(next++)))
+            return;
+    }
+}
+
+void EventLog::walkHeld(const Workspace &workspace, const Filter &filter, qint64 from, bool forward,
+                        const std::function<bool(const QJsonObject &event)> &visit)
+{
     // The shortest of the indexes the filter names; with none, the log itself.
     static const QList<qint64> none;
     const QList<qint64> *shortest = nullptr;
@@ -190,16 +243,42 @@ void EventLog::walk(const QString &workspaceId, const Filter &filter, qint64 fro
     }
 }
 
-QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewEvent event)
+QJsonObject *EventLog::editable(const QString &workspaceId, const QString &id)
 {
     Workspace &workspace = m_workspaces[workspaceId];
+    if (const auto held = workspace.byId.constFind(id); held != workspace.byId.cend()) {
+        const qsizetype at = placeOf(workspace, *held);
+        return at < 0 ? nullptr : &workspace.events[at];
+    }
+    const std::shared_ptr<EventTable> file = table();
+    if (!file)
+        return nullptr;
+    const std::optional<qint64> seq = file->seqOf(workspaceId, id);
+    if (!seq || workspace.gone.contains(*seq))
+        return nullptr;
+    std::optional<QJsonObject> event = file->at(workspaceId, *seq);
+    if (!event)
+        return nullptr;
+    // Held until the next save, in its place.
+    const auto place = std::lower_bound(
+        workspace.events.begin(), workspace.events.end(), *seq,
+        [](const QJsonObject &held, qint64 wanted) { return seqOf(held) < wanted; });
+    const qsizetype at = place - workspace.events.begin();
+    workspace.events.insert(at, *event);
+    index(workspace, *event);
+    return &workspace.events[at];
+}
+
+QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewEvent event)
+{
+    const qint64 seq = ++m_workspaces[workspaceId].head;
     QJsonObject json {{QStringLiteral("id"), state.newId(QStringLiteral("evt_"))},
                       {QStringLiteral("workspace_id"), workspaceId},
                       {QStringLiteral("topic"), event.topic},
                       {QStringLiteral("type"), event.type},
                       {QStringLiteral("actor_id"), event.actorId},
                       {QStringLiteral("source"), event.source},
-                      {QStringLiteral("seq"), ++workspace.head},
+                      {QStringLiteral("seq"), seq},
                       {QStringLiteral("created_at"), state.timestamp()},
                       {QStringLiteral("reply_count"), 0}};
     if (event.payload)
@@ -212,17 +291,13 @@ QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewE
         json.insert(QStringLiteral("host_session_id"), *event.hostSessionId);
     if (event.parentId) {
         json.insert(QStringLiteral("parent_id"), *event.parentId);
-        if (const auto parent = workspace.byId.constFind(*event.parentId);
-            parent != workspace.byId.cend()) {
-            const qint64 parentSeq = *parent;
-            if (const qsizetype at = placeOf(workspace, parentSeq); at >= 0) {
-                QJsonObject &stored = workspace.events[at];
-                stored.insert(QStringLiteral("reply_count"),
-                              stored.value(QStringLiteral("reply_count")).toInteger() + 1);
-                changed(workspaceId, parentSeq);
-            }
+        if (QJsonObject *stored = editable(workspaceId, *event.parentId)) {
+            stored->insert(QStringLiteral("reply_count"),
+                           stored->value(QStringLiteral("reply_count")).toInteger() + 1);
+            changed(workspaceId, seqOf(*stored));
         }
     }
+    Workspace &workspace = m_workspaces[workspaceId];
     workspace.events.append(json);
     index(workspace, json);
     changed(workspaceId, workspace.head);
@@ -243,11 +318,14 @@ QJsonObject EventLog::injectAsAgent(CloudState &state, const QString &workspaceI
     return append(state, workspaceId, std::move(event));
 }
 
-const QList<QJsonObject> &EventLog::events(const QString &workspaceId) const
+QList<QJsonObject> EventLog::events(const QString &workspaceId) const
 {
-    static const QList<QJsonObject> none;
-    const auto found = m_workspaces.constFind(workspaceId);
-    return found == m_workspaces.cend() ? none : found->events;
+    QList<QJsonObject> events;
+    walk(workspaceId, {}, 0, true, [&](const QJsonObject &event) {
+        events.append(event);
+        return true;
+    });
+    return events;
 }
 
 qint64 EventLog::head(const QString &workspaceId) const
@@ -255,31 +333,57 @@ qint64 EventLog::head(const QString &workspaceId) const
     return m_workspaces.value(workspaceId).head;
 }
 
+bool EventLog::take(const QString &workspaceId, Workspace &workspace, qint64 seq)
+{
+    bool was = false;
+    if (const qsizetype at = placeOf(workspace, seq); at >= 0) {
+        workspace.events.removeAt(at);
+        was = true;
+    } else if (const std::shared_ptr<EventTable> file = table();
+               file && !workspace.gone.contains(seq)) {
+        was = file->at(workspaceId, seq).has_value();
+    }
+    if (table())
+        workspace.gone.insert(seq);
+    if (was)
+        changed(workspaceId, seq);
+    return was;
+}
+
 int EventLog::clear(const QString &workspaceId)
 {
     const auto found = m_workspaces.find(workspaceId);
     if (found == m_workspaces.end())
         return 0;
-    const int cleared = int(found->events.size());
+    QList<qint64> seqs;
+    if (const std::shared_ptr<EventTable> file = table())
+        seqs = file->seqs(workspaceId);
     for (const QJsonObject &event : std::as_const(found->events))
-        changed(workspaceId, event.value(QStringLiteral("seq")).toInteger());
-    found->events.clear();
+        seqs.append(seqOf(event));
+    std::sort(seqs.begin(), seqs.end());
+    seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
+    int cleared = 0;
+    for (const qint64 seq : std::as_const(seqs))
+        cleared += take(workspaceId, *found, seq) ? 1 : 0;
     reindex(*found);
     return cleared;
 }
 
-int EventLog::removeIf(const QString &workspaceId,
-                       const std::function<bool(const QJsonObject &event)> &matches)
+int EventLog::removeAbout(const QString &workspaceId, const QSet<QString> &subjects)
 {
     const auto found = m_workspaces.find(workspaceId);
-    if (found == m_workspaces.end())
+    if (found == m_workspaces.end() || subjects.isEmpty())
         return 0;
-    const int removed = int(found->events.removeIf([&](const QJsonObject &event) {
-        if (!matches(event))
-            return false;
-        changed(workspaceId, event.value(QStringLiteral("seq")).toInteger());
-        return true;
-    }));
+    QList<qint64> seqs;
+    if (const std::shared_ptr<EventTable> file = table())
+        seqs = file->seqsAbout(workspaceId, subjects);
+    for (const QString &subject : subjects)
+        seqs.append(found->bySubject.value(subject));
+    std::sort(seqs.begin(), seqs.end());
+    seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
+    int removed = 0;
+    for (const qint64 seq : std::as_const(seqs))
+        removed += take(workspaceId, *found, seq) ? 1 : 0;
     if (removed > 0)
         reindex(*found);
     return removed;
@@ -393,31 +497,56 @@ void EventLog::startKeeping()
     for (auto it = m_workspaces.cbegin(); it != m_workspaces.cend(); ++it) {
         m_changedHeads.insert(it.key());
         for (const QJsonObject &event : it->events)
-            m_changedEvents[it.key()].insert(event.value(QStringLiteral("seq")).toInteger());
+            m_changedEvents[it.key()].insert(seqOf(event));
     }
+}
+
+void EventLog::keptIn(StateFile &file)
+{
+    m_read.clear();
+    m_table = file.events();
+}
+
+void EventLog::leavingFile()
+{
+    const std::shared_ptr<EventTable> file = table();
+    if (!file)
+        return;
+    // The file is gone: what it held is held here until the one made anew has it.
+    for (auto it = m_workspaces.begin(); it != m_workspaces.end(); ++it) {
+        it->events = events(it.key());
+        it->gone.clear();
+        reindex(*it);
+    }
+    m_table.reset();
+    m_read.clear();
 }
 
 void EventLog::restore(const KeptRows &rows)
 {
+    QSet<QString> restored;
     for (const KeptRows::Row &row : rows.rows()) {
         const QString workspaceId = row.segment(1);
         Workspace &workspace = m_workspaces[workspaceId];
+        restored.insert(workspaceId);
         if (row.segment(0) == QLatin1String("head"))
             workspace.head
                 = std::max(workspace.head, row.object.value(QStringLiteral("head")).toInteger());
-        else if (row.segment(0) == QLatin1String("event"))
+        else if (row.segment(0) == QLatin1String("event")
+                 && placeOf(workspace, seqOf(row.object)) < 0)
             workspace.events.append(row.object);
     }
-    for (Workspace &workspace : m_workspaces) {
-        std::stable_sort(workspace.events.begin(), workspace.events.end(),
-                         [](const QJsonObject &a, const QJsonObject &b) {
-                             return a.value(QStringLiteral("seq")).toInteger()
-                                 < b.value(QStringLiteral("seq")).toInteger();
-                         });
+    const std::shared_ptr<EventTable> file = table();
+    for (const QString &workspaceId : std::as_const(restored)) {
+        Workspace &workspace = m_workspaces[workspaceId];
+        std::stable_sort(
+            workspace.events.begin(), workspace.events.end(),
+            [](const QJsonObject &a, const QJsonObject &b) { return seqOf(a) < seqOf(b); });
         // A cursor never goes back, even past events that went.
         if (!workspace.events.isEmpty())
-            workspace.head = std::max(
-                workspace.head, workspace.events.last().value(QStringLiteral("seq")).toInteger());
+            workspace.head = std::max(workspace.head, seqOf(workspace.events.last()));
+        if (file)
+            workspace.head = std::max(workspace.head, file->lastSeq(workspaceId));
         reindex(workspace);
     }
 }
@@ -432,21 +561,17 @@ KeptChanges EventLog::unsavedChanges() const
         changes.write(head);
     }
     for (auto it = m_changedEvents.cbegin(); it != m_changedEvents.cend(); ++it) {
-        const QList<QJsonObject> &held = events(it.key());
+        const auto workspace = m_workspaces.constFind(it.key());
         for (const qint64 seq : *it) {
             const QStringList key {QStringLiteral("event"), it.key(), QString::number(seq)};
-            // Events stay in seq order.
-            const auto found = std::lower_bound(
-                held.cbegin(), held.cend(), seq, [](const QJsonObject &event, qint64 wanted) {
-                    return event.value(QStringLiteral("seq")).toInteger() < wanted;
-                });
-            if (found == held.cend() || found->value(QStringLiteral("seq")).toInteger() != seq) {
+            const qsizetype at = workspace == m_workspaces.cend() ? -1 : placeOf(*workspace, seq);
+            if (at < 0) {
                 changes.remove(key);
                 continue;
             }
             KeptRows::Row row;
             row.key = key;
-            row.object = *found;
+            row.object = workspace->events.at(at);
             changes.write(row);
         }
     }
@@ -455,17 +580,35 @@ KeptChanges EventLog::unsavedChanges() const
 
 void EventLog::changesSaved()
 {
+    // What the file holds of them now is what was written.
+    for (auto it = m_changedEvents.cbegin(); it != m_changedEvents.cend(); ++it) {
+        for (const qint64 seq : *it)
+            m_read.remove({it.key(), seq});
+    }
     m_changedHeads.clear();
     m_changedEvents.clear();
+    if (m_table.expired())
+        return;
+    // The file holds them now: memory holds none of them.
+    for (Workspace &workspace : m_workspaces) {
+        if (workspace.events.isEmpty() && workspace.gone.isEmpty())
+            continue;
+        workspace.events.clear();
+        workspace.gone.clear();
+        reindex(workspace);
+    }
 }
 
 void EventLog::forgetKept()
 {
+    m_read.clear();
     for (Workspace &workspace : m_workspaces) {
         workspace.events.clear();
+        workspace.gone.clear();
         reindex(workspace);
     }
-    changesSaved();
+    m_changedHeads.clear();
+    m_changedEvents.clear();
 }
 
 void EventLog::catchUp(CloudState &state, const QString &workspaceId)

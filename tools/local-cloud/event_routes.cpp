@@ -116,10 +116,13 @@ HttpResponse listEvents(CloudState &state, const HttpRequest &request, const Cal
     // The seq of the newest event the filter takes at `from` or before (0: none).
     const auto newest = [&](qint64 from) {
         qint64 found = 0;
-        log.walk(workspace.id, filter, from, false, [&](const QJsonObject &event) {
-            found = seqOf(event);
-            return false;
-        });
+        log.walk(
+            workspace.id, filter, from, false,
+            [&](const QJsonObject &event) {
+                found = seqOf(event);
+                return false;
+            },
+            1);
         return found;
     };
     QList<QJsonObject> page;
@@ -133,13 +136,13 @@ HttpResponse listEvents(CloudState &state, const HttpRequest &request, const Cal
     if (after && !latest) {
         // The oldest matches past the cursor, so a full page is followed by the next one.
         if (*after < last)
-            log.walk(workspace.id, filter, std::max<qint64>(*after, 0) + 1, true, collect);
+            log.walk(workspace.id, filter, std::max<qint64>(*after, 0) + 1, true, collect, take);
         nextCursor = page.isEmpty() ? *after : std::max(*after, seqOf(page.last()));
     } else {
         // Seqs start at 1: nothing lies before a cursor of 1 or less.
         const qint64 upTo = latest || !before ? last : std::max<qint64>(*before, 1) - 1;
         if (upTo > 0)
-            log.walk(workspace.id, filter, upTo, false, collect);
+            log.walk(workspace.id, filter, upTo, false, collect, take);
         std::reverse(page.begin(), page.end());
         nextCursor = upTo == last && !page.isEmpty() ? seqOf(page.last()) : newest(last);
     }

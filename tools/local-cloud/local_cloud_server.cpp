@@ -233,7 +233,18 @@ void LocalCloudServer::setConnectionLimits(const TallowinKit::ConnectionLimits &
 
 HttpResponse LocalCloudServer::handle(HttpRequest &request)
 {
+    // A failed read of the file outside a request (a timer's) is not this request's.
+    m_state->takeReadFailure();
     HttpResponse response = answer(request);
+    // A page the file could not give was read as if nothing were there: the answer would be
+    // wrong, so it is not sent, and nothing the request changed is made.
+    if (const std::optional<QString> unread = m_state->takeReadFailure()) {
+        m_state->refuseChanges();
+        return failure(request, 500, QStringLiteral("state_not_read"),
+                       QStringLiteral("The workspace could not be read from its file (%1). Try "
+                                      "again.")
+                           .arg(*unread));
+    }
     // What the request changed is in the state file before its answer goes out. A write that
     // cannot be saved is not done: every area goes back to what was saved, and the answer says
     // so. A read is answered from memory (what it changed, a lease run out, is tried again).

@@ -119,8 +119,10 @@ HttpResponse showObject(CloudState &state, const HttpRequest &request, const Cal
     if (const QJsonObject *object = objects.find(workspace.id, id))
         return ok(request, objects.detail(*object), {{"workspace_id", workspace.id}});
     // Rooms and cards are objects too ("work_package", "task").
-    const QJsonObject *found = state.area<BoardObjects>().object(workspace.id, id);
-    if (!found)
+    std::optional<QJsonObject> found;
+    if (const QJsonObject *room = state.area<BoardObjects>().object(workspace.id, id))
+        found = *room;
+    else
         found = state.area<TaskBoard>().task(workspace.id, id);
     if (!found)
         return notFound(request, QStringLiteral("No such object."));
@@ -136,10 +138,9 @@ HttpResponse markDeleted(CloudState &state, const HttpRequest &request, const Ca
 {
     const QString id = request.param(QStringLiteral("id"));
     TaskBoard &board = state.area<TaskBoard>();
-    const bool card = board.task(workspace.id, id) != nullptr;
-    std::optional<QJsonObject> gone;
+    std::optional<QJsonObject> gone = board.task(workspace.id, id);
+    const bool card = gone.has_value();
     if (card) {
-        gone = *board.task(workspace.id, id);
         board.remove(workspace.id, id);
     } else if (const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id)) {
         gone = *object;

@@ -23,11 +23,11 @@ std::optional<QString> titleOf(CloudState &state, const QString &workspaceId, co
     const QJsonObject *object = state.area<MemoryObjects>().find(workspaceId, id);
     if (!object)
         object = state.area<BoardObjects>().object(workspaceId, id);
-    if (!object)
-        object = state.area<TaskBoard>().task(workspaceId, id);
-    if (!object)
-        return std::nullopt;
-    return object->value(QStringLiteral("title")).toString();
+    if (object)
+        return object->value(QStringLiteral("title")).toString();
+    if (const std::optional<QJsonObject> card = state.area<TaskBoard>().task(workspaceId, id))
+        return card->value(QStringLiteral("title")).toString();
+    return std::nullopt;
 }
 
 } // namespace

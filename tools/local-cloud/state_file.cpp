@@ -1,5 +1,8 @@
 #include "state_file.h"
 
+#include "event_log.h"
+#include "task_board.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +54,18 @@ bool run(QSqlDatabase &database, const QString &statement, QString *error)
     *error = sqlError(query.lastError());
     return false;
 }
+
+// Whether a step that says its error when it fails went well.
+bool succeeded(const std::optional<QString> &failed, QString *error)
+{
+    if (failed)
+        *error = *failed;
+    return !failed;
+}
+
+// The kept rows that are not events or cards (those of an older file are moved to their tables).
+const QLatin1String notEvents("NOT (area = 'events' AND key >= 'event/' AND key < 'event0') AND "
+                              "NOT (area = 'tasks' AND key >= 'task/' AND key < 'task0')");
 
 // Whether the file's first bytes say it is an SQLite database (an empty file is a new one).
 bool looksLikeDatabase(const QString &path)
@@ -107,6 +122,8 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_lock(std::move(lock))
     , m_held(held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
+    , m_events(std::make_shared<EventTable>(m_connection))
+    , m_cards(std::make_shared<CardTable>(m_connection))
 { }
 
 struct StateFile::Statements
@@ -150,6 +167,8 @@ StateFile::~StateFile()
 {
     // Before their database.
     m_statements.reset();
+    m_events.reset();
+    m_cards.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -286,8 +305,14 @@ std::optional<QString> StateFile::openDatabase()
         if (version < 1)
             return QStringLiteral("it holds no state of tallowin-local-cloud (state format %1).")
                 .arg(version);
+        // The kept rows, all read at the start, are checked whole; the tables of events and
+        // cards, read a page at a time, are not (a check costs what the file holds, seconds for a
+        // year's log), and a page that cannot be read says so when read.
         const std::optional<QVariant> check
-            = single(database, QStringLiteral("PRAGMA quick_check"), &error);
+            = single(database,
+                     version >= 4 ? QStringLiteral("PRAGMA quick_check(kept)")
+                                  : QStringLiteral("PRAGMA quick_check"),
+                     &error);
         if (!check)
             return QStringLiteral("it is damaged: %1.").arg(error);
         if (check->toString() != QLatin1String("ok"))
@@ -300,6 +325,8 @@ std::optional<QString> StateFile::openDatabase()
                                   "position INTEGER NOT NULL, form INTEGER NOT NULL, "
                                   "value BLOB NOT NULL, PRIMARY KEY (area, key)) WITHOUT ROWID"),
                    &error)
+            && succeeded(EventTable::make(database), &error)
+            && succeeded(CardTable::make(database), &error)
             && run(database, QStringLiteral("PRAGMA application_id=%1").arg(stateApplicationId),
                    &error)
             && run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error)
@@ -413,6 +440,12 @@ std::optional<QString> StateFile::migrate()
         return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
     QString error;
     std::optional<QString> failed = writeRows(changes);
+    // Format 3 kept every event and every card as a row of its area, all read at every start:
+    // they move to tables of their own, read a page at a time.
+    if (!failed && m_version < 4)
+        failed = EventTable::moveFromRows(database);
+    if (!failed && m_version < 4)
+        failed = CardTable::moveFromRows(database);
     if (!failed
         && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
         failed = error;
@@ -462,10 +495,19 @@ std::optional<QString> StateFile::readRows()
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT key, position, form, value, area FROM kept ORDER BY area, position")))
+    if (!query.exec(QStringLiteral("SELECT key, position, form, value, area FROM kept WHERE %1 "
+                                   "ORDER BY area, position")
+                        .arg(notEvents)))
         return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
-    bool any = false;
+    QString error;
+    // The events, of either layout, are read where they are kept.
+    bool any = single(database,
+                      m_version < 4 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
+                                    : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) OR "
+                                                     "EXISTS (SELECT 1 FROM cards)"),
+                      &error)
+                   .value_or(false)
+                   .toBool();
     while (query.next()) {
         any = true;
         const QString area = query.value(4).toString();
@@ -486,8 +528,9 @@ std::optional<KeptRows> StateFile::readArea(const QString &area)
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "SELECT key, position, form, value FROM kept WHERE area = ? ORDER BY position")))
+    if (!query.prepare(QStringLiteral("SELECT key, position, form, value FROM kept WHERE area = ? "
+                                      "AND %1 ORDER BY position")
+                           .arg(notEvents)))
         return std::nullopt;
     query.addBindValue(area);
     if (!query.exec())
@@ -554,7 +597,28 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
         return error;
     for (const auto &[area, areaChanges] : changes) {
         qint64 &next = m_nextPosition[area];
+        const bool log = area == EventLog::keptAs;
+        const bool board = area == TaskBoard::keptAs;
         for (const KeptChanges::Change &change : areaChanges.changes()) {
+            if (log && EventTable::isEventKey(change.row.key)) {
+                const QString workspaceId = change.row.key.at(1);
+                const qint64 seq = change.row.key.at(2).toLongLong();
+                if (std::optional<QString> error = change.removed
+                        ? m_events->remove(workspaceId, seq)
+                        : m_events->write(workspaceId, seq, change.row.object))
+                    return error;
+                continue;
+            }
+            if (board && CardTable::isCardKey(change.row.key)) {
+                const QString workspaceId = change.row.key.at(1);
+                const QString id = change.row.key.at(2);
+                if (std::optional<QString> error = change.removed
+                        ? m_cards->remove(workspaceId, id)
+                        : m_cards->write(workspaceId, id, change.position.value_or(0),
+                                         change.row.object))
+                    return error;
+                continue;
+            }
             QSqlQuery &query = change.removed ? m_statements->forgotten
                 : change.position             ? m_statements->placed
                                               : m_statements->kept;
@@ -581,6 +645,13 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> StateFile::takeReadFailure()
+{
+    std::optional<QString> events = m_events ? m_events->takeReadFailure() : std::nullopt;
+    std::optional<QString> cards = m_cards ? m_cards->takeReadFailure() : std::nullopt;
+    return events ? events : cards;
 }
 
 } // namespace LocalCloud

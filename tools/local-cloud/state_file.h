@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card_table.h"
+#include "event_table.h"
 #include "kept_rows.h"
 
 #include <QHash>
@@ -24,8 +26,9 @@ class StateFile
 public:
     // The version of the rows' layout this build writes; it reads every older one too, and
     // marks a file it opens as its own (2: the memory's revisions are rows of their own; 3: so
-    // is each write of the sources' activity).
-    static constexpr int formatVersion = 3;
+    // is each write of the sources' activity; 4: the events and the task cards are tables of
+    // their own, `EventTable` and `CardTable`, read a page at a time).
+    static constexpr int formatVersion = 4;
 
     struct Opened
     {
@@ -51,7 +54,14 @@ public:
     bool isNew() const { return m_new; }
     // The file at the path is no longer the one opened (removed, or replaced by another).
     bool isGone() const;
-    // What the file held for an area, in its order (the area takes it once).
+    // The file's table of events, which the event log reads through (gone with the file).
+    std::weak_ptr<EventTable> events() const { return m_events; }
+    // The same for the board's cards.
+    std::weak_ptr<CardTable> cards() const { return m_cards; }
+    // The last read of its events' or cards' table that failed since this was last asked.
+    std::optional<QString> takeReadFailure();
+    // What the file held for an area, in its order (the area takes it once); the events'
+    // area holds its heads, its events are in `events()`; the board's cards are in `cards()`.
     KeptRows takeRows(const QString &area);
     // What the file holds of an area now, in its order (read again after a failed save); none
     // when it cannot be read.
@@ -88,6 +98,8 @@ private:
     // The descriptor whose lock holds the file's inode.
     int m_held = -1;
     QString m_connection;
+    std::shared_ptr<EventTable> m_events;
+    std::shared_ptr<CardTable> m_cards;
     bool m_new = false;
     int m_version = formatVersion;
     // The opened file's identity.

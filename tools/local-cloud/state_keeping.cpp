@@ -163,7 +163,7 @@ void WrittenRows::settle(bool written)
 void StateKeeping::add(const QString &name, std::unique_ptr<AreaKeeper> keeper)
 {
     if (m_file)
-        keeper->restore(m_file->takeRows(name));
+        keeper->restore(m_file->takeRows(name), *m_file);
     m_keepers.emplace_back(name, std::move(keeper));
 }
 
@@ -172,7 +172,7 @@ void StateKeeping::keepIn(std::unique_ptr<StateFile> file)
     m_file = std::move(file);
     m_path = m_file->path();
     for (const auto &[name, keeper] : m_keepers)
-        keeper->restore(m_file->takeRows(name));
+        keeper->restore(m_file->takeRows(name), *m_file);
 }
 
 std::optional<QString> StateKeeping::save(OnFailure onFailure)
@@ -181,6 +181,8 @@ std::optional<QString> StateKeeping::save(OnFailure onFailure)
     if (m_path.isEmpty())
         return std::nullopt;
     if (!m_file || m_file->isGone()) {
+        for (const auto &[name, keeper] : m_keepers)
+            keeper->leavingFile();
         m_file.reset();
         StateFile::Opened opened = StateFile::open(m_path, true);
         if (!opened.file)
@@ -188,7 +190,7 @@ std::optional<QString> StateKeeping::save(OnFailure onFailure)
                 + opened.refusal;
         m_file = std::move(opened.file);
         for (const auto &[name, keeper] : m_keepers)
-            keeper->forgetWritten();
+            keeper->forgetWritten(*m_file);
     }
     QList<std::pair<QString, KeptChanges>> changes;
     for (const auto &[name, keeper] : m_keepers) {
@@ -209,6 +211,20 @@ std::optional<QString> StateKeeping::save(OnFailure onFailure)
     if (error)
         m_lastSave.written = 0;
     return error;
+}
+
+void StateKeeping::refuse(OnFailure onFailure)
+{
+    m_lastSave = {};
+    if (!m_file)
+        return;
+    for (const auto &[name, keeper] : m_keepers) {
+        qsizetype looked = 0;
+        keeper->collect(&looked);
+        keeper->settle(false);
+        if (onFailure == OnFailure::RollBack)
+            keeper->rollBack(*m_file, name);
+    }
 }
 
 QStringList StateKeeping::unsavedAreas()

@@ -98,20 +98,31 @@ concept KeptByChanges = requires(const T &held, T &area, const KeptRows &read)
 template<typename T>
 concept KeptArea = KeptByRows<T> || KeptByChanges<T>;
 
+// An area kept by its changes that reads what was saved of it from the file itself, a page at
+// a time (the event log): told of each file it is kept in, and before the file goes.
+template<typename T>
+concept ReadsItsFile = requires(T &area, StateFile &file)
+{
+    area.keptIn(file);
+    area.leavingFile();
+};
+
 // One area as the saves see it.
 class AreaKeeper
 {
 public:
     virtual ~AreaKeeper() = default;
-    // Restores the area from what the file held for it.
-    virtual void restore(const KeptRows &rows) = 0;
+    // Restores the area from what `file` held for it.
+    virtual void restore(const KeptRows &rows, StateFile &file) = 0;
     // The area's changes since its last save that was written; `looked` counts the rows listed
     // to find them.
     virtual KeptChanges collect(qsizetype *looked) = 0;
     // Whether the changes last collected were written.
     virtual void settle(bool written) = 0;
-    // The file holds none of the area: everything counts as changed.
-    virtual void forgetWritten() = 0;
+    // The file is going (removed under the stand-in): what the area reads from it is taken.
+    virtual void leavingFile() { }
+    // The file, made anew, holds none of the area: everything counts as changed.
+    virtual void forgetWritten(StateFile &file) = 0;
     // A save failed: the area goes back to what was last saved of it (`file` holds that, under
     // `name`), so a change answered as not made is not made.
     virtual void rollBack(StateFile &file, const QString &name) = 0;
@@ -188,7 +199,7 @@ public:
     explicit RowKeeper(std::shared_ptr<T> area)
         : m_area(std::move(area))
     { }
-    void restore(const KeptRows &rows) override
+    void restore(const KeptRows &rows, StateFile &) override
     {
         m_area->restore(rows);
         m_rows.restored(rows);
@@ -228,7 +239,7 @@ public:
             m_whole = false;
         }
     }
-    void forgetWritten() override
+    void forgetWritten(StateFile &) override
     {
         m_rows.forget();
         m_whole = true;
@@ -277,8 +288,9 @@ public:
     explicit ChangesKeeper(std::shared_ptr<T> area)
         : m_area(std::move(area))
     { }
-    void restore(const KeptRows &rows) override
+    void restore(const KeptRows &rows, StateFile &file) override
     {
+        readsFrom(file);
         m_area->startKeeping();
         m_area->restore(rows);
     }
@@ -293,7 +305,16 @@ public:
         if (written)
             m_area->changesSaved();
     }
-    void forgetWritten() override { m_area->startKeeping(); }
+    void leavingFile() override
+    {
+        if constexpr (ReadsItsFile<T>)
+            m_area->leavingFile();
+    }
+    void forgetWritten(StateFile &file) override
+    {
+        readsFrom(file);
+        m_area->startKeeping();
+    }
     void rollBack(StateFile &file, const QString &name) override
     {
         std::optional<KeptRows> saved = file.readArea(name);
@@ -307,6 +328,12 @@ public:
     bool differsFromFile() override { return !m_area->unsavedChanges().isEmpty(); }
 
 private:
+    void readsFrom(StateFile &file)
+    {
+        if constexpr (ReadsItsFile<T>)
+            m_area->keptIn(file);
+    }
+
     std::shared_ptr<T> m_area;
 };
 
@@ -337,6 +364,13 @@ public:
     // removed under the running stand-in (by a sign-out's or a reset's clean-up, say) is made
     // anew with everything in it.
     std::optional<QString> save(OnFailure onFailure = OnFailure::Keep);
+    // Writes nothing: every area's changes fail as those of a failed save do.
+    void refuse(OnFailure onFailure);
+    // The last read of the file that failed since this was last asked (none without a file).
+    std::optional<QString> takeReadFailure()
+    {
+        return m_file ? m_file->takeReadFailure() : std::nullopt;
+    }
     // What the last save did: the rows it listed to find what changed, and the changes it
     // wrote (a save that found none writes nothing).
     struct Saved

@@ -58,12 +58,14 @@ HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &,
     EventLog::Filter filter;
     filter.topic = topic;
     if (take > 0 && *committed < std::numeric_limits<qint64>::max())
-        state.area<EventLog>().walk(workspace.id, filter, std::max<qint64>(*committed, 0) + 1, true,
-                                    [&](const QJsonObject &event) {
-                                        events.append(event);
-                                        next = event.value(QStringLiteral("seq")).toInteger();
-                                        return events.size() < take;
-                                    });
+        state.area<EventLog>().walk(
+            workspace.id, filter, std::max<qint64>(*committed, 0) + 1, true,
+            [&](const QJsonObject &event) {
+                events.append(event);
+                next = event.value(QStringLiteral("seq")).toInteger();
+                return events.size() < take;
+            },
+            take);
     return ok(request,
               QJsonObject {{QStringLiteral("subscriber"), subscriber},
                            {QStringLiteral("topic"), topic.value_or(QString())},

@@ -4,12 +4,14 @@
 #include "cloud_state.h"
 #include "event_log.h"
 #include "replies.h"
+#include "state_file.h"
 
 #include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace LocalCloud {
 
@@ -133,45 +135,207 @@ std::optional<QString> roomOfCard(CloudState &state, const QString &workspaceId,
 
 } // namespace
 
-void TaskBoard::keep(KeptRows &rows) const
+void TaskBoard::startKeeping()
 {
-    m_tasks.keep(rows);
-    keepMembers(rows, QStringLiteral("stale-announced"), m_staleAnnounced, {});
+    m_keeping = true;
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        for (auto card = it->cards.cbegin(); card != it->cards.cend(); ++card)
+            m_changed[it.key()].insert(card.key());
+    }
+    m_changedStale.unite(m_staleAnnounced);
 }
 
-void TaskBoard::keepUnder(const QStringList &prefix, KeptRows &rows) const
+void TaskBoard::keptIn(StateFile &file)
 {
-    if (m_tasks.keepUnder(prefix, rows) || prefix.value(0) != QLatin1String("stale-announced"))
+    m_read.clear();
+    m_table = file.cards();
+}
+
+void TaskBoard::leavingFile()
+{
+    const std::shared_ptr<CardTable> file = table();
+    if (!file)
         return;
-    keepMembers(rows, QStringLiteral("stale-announced"), m_staleAnnounced, prefix);
+    // The file is gone: what it held is held here until the one made anew has it.
+    for (const QString &workspaceId : file->workspaces()) {
+        Workspace &workspace = m_cards[workspaceId];
+        for (const auto &[place, id] : file->places(workspaceId, std::nullopt)) {
+            if (workspace.cards.contains(id))
+                continue;
+            if (std::optional<std::pair<qint64, QJsonObject>> card = file->at(workspaceId, id))
+                workspace.cards.insert(id, Held {card->first, std::move(card->second)});
+        }
+    }
+    for (Workspace &workspace : m_cards) {
+        workspace.cards.removeIf([](const auto &held) { return !held.value().card; });
+        workspace.lastPlace = -1;
+    }
+    m_table.reset();
+    m_read.clear();
 }
 
 void TaskBoard::restore(const KeptRows &rows)
 {
     for (const KeptRows::Row &row : rows.rows()) {
-        if (row.segment(0) == QLatin1String("stale-announced"))
+        if (row.segment(0) == QLatin1String("stale-announced")) {
             m_staleAnnounced.insert(row.segment(1));
-        else
-            m_tasks.restore(row);
+        } else if (CardTable::isCardKey(row.key)) {
+            Workspace &workspace = m_cards[row.segment(1)];
+            workspace.cards.insert(row.segment(2), Held {row.position, row.object});
+            workspace.lastPlace = std::max(workspace.lastPlace, row.position);
+        }
     }
+    reindex();
+}
+
+void TaskBoard::reindex()
+{
     m_held.clear();
     m_blocked.clear();
     m_blockedSince.clear();
-    for (const QString &workspaceId : m_tasks.scopes()) {
-        for (const QJsonObject &card : m_tasks.list(workspaceId))
-            indexCard(workspaceId, card);
+    const QStringList statuses {QStringLiteral("claimed"), QStringLiteral("running"),
+                                QStringLiteral("blocked")};
+    if (const std::shared_ptr<CardTable> file = table()) {
+        for (const auto &[workspaceId, card] : file->withStatus(statuses)) {
+            const auto workspace = m_cards.constFind(workspaceId);
+            if (workspace == m_cards.cend()
+                || !workspace->cards.contains(card.value(QLatin1String("id")).toString()))
+                indexCard(workspaceId, card);
+        }
     }
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        for (const Held &held : it->cards) {
+            if (held.card)
+                indexCard(it.key(), *held.card);
+        }
+    }
+}
+
+KeptChanges TaskBoard::unsavedChanges() const
+{
+    KeptChanges changes;
+    for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it) {
+        const auto workspace = m_cards.constFind(it.key());
+        for (const QString &id : *it) {
+            const QStringList key {QStringLiteral("task"), it.key(), id};
+            const Held *held = nullptr;
+            if (workspace != m_cards.cend()) {
+                if (const auto found = workspace->cards.constFind(id);
+                    found != workspace->cards.cend())
+                    held = &*found;
+            }
+            if (!held || !held->card) {
+                changes.remove(key);
+                continue;
+            }
+            KeptRows::Row row;
+            row.key = key;
+            row.object = *held->card;
+            changes.write(row, held->place);
+        }
+    }
+    for (const QString &id : m_changedStale) {
+        const QStringList key {QStringLiteral("stale-announced"), id};
+        if (!m_staleAnnounced.contains(id)) {
+            changes.remove(key);
+            continue;
+        }
+        KeptRows::Row row;
+        row.key = key;
+        changes.write(row);
+    }
+    return changes;
+}
+
+void TaskBoard::changesSaved()
+{
+    m_changed.clear();
+    m_changedStale.clear();
+    if (m_table.expired())
+        return;
+    // The file holds them now: memory holds none of them.
+    for (Workspace &workspace : m_cards)
+        workspace.cards.clear();
 }
 
 void TaskBoard::forgetKept()
 {
-    m_tasks.forget();
+    m_read.clear();
+    m_cards.clear();
+    m_changed.clear();
+    m_changedStale.clear();
     m_staleAnnounced.clear();
     // What the file holds of a held card's lease is what it has left once restored.
     m_leaseEnds.clear();
     m_held.clear();
     m_blocked.clear();
     m_blockedSince.clear();
+}
+
+std::optional<std::pair<qint64, QJsonObject>> TaskBoard::found(const QString &workspaceId,
+                                                               const QString &taskId) const
+{
+    if (const auto workspace = m_cards.constFind(workspaceId); workspace != m_cards.cend()) {
+        if (const auto held = workspace->cards.constFind(taskId); held != workspace->cards.cend()) {
+            if (!held->card)
+                return std::nullopt;
+            return std::pair {held->place, *held->card};
+        }
+    }
+    const std::pair<QString, QString> key {workspaceId, taskId};
+    if (const std::pair<qint64, QJsonObject> *read = m_read.object(key))
+        return *read;
+    const std::shared_ptr<CardTable> file = table();
+    std::optional<std::pair<qint64, QJsonObject>> card
+        = file ? file->at(workspaceId, taskId) : std::nullopt;
+    if (card)
+        m_read.insert(key, new std::pair<qint64, QJsonObject>(*card));
+    return card;
+}
+
+qint64 TaskBoard::placeOf(const QString &workspaceId, const QString &taskId) const
+{
+    const std::optional<std::pair<qint64, QJsonObject>> card = found(workspaceId, taskId);
+    return card ? card->first : -1;
+}
+
+void TaskBoard::changed(const QString &workspaceId, const QString &taskId)
+{
+    m_read.remove({workspaceId, taskId});
+    if (m_keeping)
+        m_changed[workspaceId].insert(taskId);
+}
+
+void TaskBoard::put(const QString &workspaceId, const QJsonObject &card)
+{
+    const QString id = card.value(QLatin1String("id")).toString();
+    qint64 place = placeOf(workspaceId, id);
+    Workspace &workspace = m_cards[workspaceId];
+    if (place < 0) {
+        if (workspace.lastPlace < 0) {
+            const std::shared_ptr<CardTable> file = table();
+            workspace.lastPlace = file ? file->lastPlace(workspaceId) : 0;
+            for (const Held &held : std::as_const(workspace.cards))
+                workspace.lastPlace = std::max(workspace.lastPlace, held.place);
+        }
+        place = ++workspace.lastPlace;
+    }
+    workspace.cards.insert(id, Held {place, card});
+    changed(workspaceId, id);
+}
+
+bool TaskBoard::take(const QString &workspaceId, const QString &taskId)
+{
+    const qint64 place = placeOf(workspaceId, taskId);
+    if (place < 0)
+        return false;
+    Workspace &workspace = m_cards[workspaceId];
+    if (table())
+        workspace.cards.insert(taskId, Held {place, std::nullopt});
+    else
+        workspace.cards.remove(taskId);
+    changed(workspaceId, taskId);
+    return true;
 }
 
 void TaskBoard::unindexCard(const QString &workspaceId, const QString &cardId)
@@ -209,7 +373,8 @@ void TaskBoard::indexCard(const QString &workspaceId, const QJsonObject &card)
 void TaskBoard::announceStale(const QString &cardId)
 {
     m_staleAnnounced.insert(cardId);
-    m_changes.touch({QStringLiteral("stale-announced"), cardId});
+    if (m_keeping)
+        m_changedStale.insert(cardId);
 }
 
 QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const NewCard &card)
@@ -239,7 +404,7 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
                       {QStringLiteral("metadata"), metadata},
                       {QStringLiteral("created_at"), now},
                       {QStringLiteral("updated_at"), now}};
-    m_tasks.append(workspaceId, task);
+    put(workspaceId, task);
     logMove(state, workspaceId, task, QStringLiteral("task.created"), card.actorId, {},
             card.source);
     return task;
@@ -248,56 +413,98 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
 bool TaskBoard::remove(const QString &workspaceId, const QString &taskId)
 {
     unindexCard(workspaceId, taskId);
-    return m_tasks.remove(workspaceId, taskId);
+    return take(workspaceId, taskId);
 }
 
-const QJsonObject *TaskBoard::task(const QString &workspaceId, const QString &taskId) const
+std::optional<QJsonObject> TaskBoard::task(const QString &workspaceId, const QString &taskId) const
 {
-    return m_tasks.find(workspaceId, taskId);
+    std::optional<std::pair<qint64, QJsonObject>> card = found(workspaceId, taskId);
+    if (!card)
+        return std::nullopt;
+    return std::move(card->second);
 }
 
-const QList<QJsonObject> &TaskBoard::tasks(CloudState &state, const QString &workspaceId)
+QList<QJsonObject> TaskBoard::tasks(CloudState &state, const QString &workspaceId)
 {
     sweepExpiredLeases(state, workspaceId);
-    return m_tasks.list(workspaceId);
+    return page(workspaceId, std::nullopt, std::nullopt, 0, std::numeric_limits<int>::max()).cards;
 }
 
-const QList<qsizetype> &TaskBoard::placesWithStatus(const QString &workspaceId,
-                                                    const QString &status)
+TaskBoard::Page TaskBoard::page(const QString &workspaceId, const std::optional<QString> &status,
+                                const std::optional<QStringList> &among, qint64 start,
+                                qint64 limit) const
 {
-    StatusIndex &index = m_byStatus[workspaceId];
-    if (index.revision != m_tasks.revision() || index.places.isEmpty()) {
-        index.places.clear();
-        index.places.insert(QString(), {}); // made, though the board may be empty
-        const QList<QJsonObject> &cards = m_tasks.list(workspaceId);
-        for (qsizetype place = 0; place < cards.size(); ++place)
-            index
-                .places[cards.at(place)
-                            .value(QLatin1String("content"))
-                            .toObject()
-                            .value(QLatin1String("status"))
-                            .toString()]
-                .append(place);
-        index.revision = m_tasks.revision();
+    Page page;
+    const auto matches
+        = [&](const QJsonObject &card) { return !status || statusOf(card) == *status; };
+    const int take = int(std::min<qint64>(limit, std::numeric_limits<int>::max() - 1));
+    const std::shared_ptr<CardTable> file = table();
+    const auto workspace = m_cards.constFind(workspaceId);
+    const bool changedAny = workspace != m_cards.cend() && !workspace->cards.isEmpty();
+    if (among) {
+        // A room's cards, by their ids: what it costs is the room's.
+        QList<std::pair<qint64, QJsonObject>> cards;
+        QSet<QString> seen;
+        for (const QString &id : *among) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            std::optional<std::pair<qint64, QJsonObject>> card = found(workspaceId, id);
+            if (card && matches(card->second))
+                cards.append(std::move(*card));
+        }
+        std::sort(cards.begin(), cards.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (qsizetype at = start; at < cards.size() && page.cards.size() < take; ++at)
+            page.cards.append(cards.at(at).second);
+        page.more = start + page.cards.size() < cards.size();
+        return page;
     }
-    static const QList<qsizetype> none;
-    const auto found = index.places.constFind(status);
-    return found == index.places.constEnd() ? none : *found;
+    if (file && !changedAny) {
+        // The file's own order and index; one card more says whether more follow.
+        page.cards = file->page(workspaceId, status, start, take + 1);
+        page.more = page.cards.size() > take;
+        if (page.more)
+            page.cards.removeLast();
+        return page;
+    }
+    // Changes not saved yet stand for the file's rows of the same cards.
+    QList<std::pair<qint64, QString>> places;
+    if (file) {
+        for (const auto &place : file->places(workspaceId, status)) {
+            if (!changedAny || !workspace->cards.contains(place.second))
+                places.append(place);
+        }
+    }
+    if (workspace != m_cards.cend()) {
+        for (auto it = workspace->cards.cbegin(); it != workspace->cards.cend(); ++it) {
+            if (it->card && matches(*it->card))
+                places.append({it->place, it.key()});
+        }
+    }
+    std::sort(places.begin(), places.end());
+    for (qsizetype at = start; at < places.size() && page.cards.size() < take; ++at) {
+        if (std::optional<QJsonObject> card = task(workspaceId, places.at(at).second))
+            page.cards.append(std::move(*card));
+    }
+    page.more = start + page.cards.size() < places.size();
+    return page;
 }
 
 void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId)
 {
     const QDateTime now = state.now();
     // The held cards whose lease ran out, in the board's order.
-    QList<std::pair<qsizetype, QString>> expired;
+    QList<std::pair<qint64, QJsonObject>> expired;
     for (const QString &cardId : m_held.value(workspaceId)) {
-        const QJsonObject *card = m_tasks.find(workspaceId, cardId);
-        if (card && leaseEnd(state, *card) <= state.steadyNow())
-            expired.append({m_tasks.indexOf(workspaceId, cardId), cardId});
+        std::optional<std::pair<qint64, QJsonObject>> card = found(workspaceId, cardId);
+        if (card && leaseEnd(state, card->second) <= state.steadyNow())
+            expired.append(std::move(*card));
     }
-    std::sort(expired.begin(), expired.end());
-    for (const auto &[place, cardId] : std::as_const(expired)) {
-        QJsonObject &stored = *m_tasks.edit(workspaceId, cardId);
+    std::sort(expired.begin(), expired.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[place, stored] : expired) {
+        const QString cardId = stored.value(QLatin1String("id")).toString();
         const QString previousOwner = holderOf(stored).value_or(QString());
         Card card(stored);
         const qint64 reclaims = card.content.value(QLatin1String("reclaim_count")).toInteger() + 1;
@@ -315,8 +522,8 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
                 QStringLiteral("result"),
                 QJsonObject {{QStringLiteral("error"),
                               QStringLiteral("The lease expired %1 times.").arg(reclaims)}});
-        stored = card.written(state);
-        const QJsonObject written = stored;
+        const QJsonObject written = card.written(state);
+        put(workspaceId, written);
         indexCard(workspaceId, written);
         QJsonObject payload {{QStringLiteral("prev_owner"), previousOwner},
                              {QStringLiteral("title"), written.value(QLatin1String("title"))},
@@ -329,14 +536,14 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
                 QStringLiteral("server"), payload);
     }
     // A card blocked and untouched past the limit is announced once, in the board's order.
-    QList<std::pair<qsizetype, QString>> stale;
-    const std::multimap<QDateTime, QString> &blocked = m_blocked.value(workspaceId);
+    QList<std::pair<qint64, QString>> stale;
+    const std::multimap<QDateTime, QString> blocked = m_blocked.value(workspaceId);
     for (auto it = blocked.cbegin();
          it != blocked.cend() && it->first.secsTo(now) >= staleBlockedSeconds; ++it)
-        stale.append({m_tasks.indexOf(workspaceId, it->second), it->second});
+        stale.append({placeOf(workspaceId, it->second), it->second});
     std::sort(stale.begin(), stale.end());
     for (const auto &[place, cardId] : std::as_const(stale)) {
-        const QJsonObject *stored = m_tasks.find(workspaceId, cardId);
+        const std::optional<QJsonObject> stored = task(workspaceId, cardId);
         if (!stored)
             continue;
         const QJsonObject card = *stored;
@@ -385,7 +592,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
                                   const QString &agentId, const QJsonObject &body)
 {
     sweepExpiredLeases(state, workspaceId);
-    const QJsonObject *stored = m_tasks.find(workspaceId, taskId);
+    const std::optional<QJsonObject> stored = task(workspaceId, taskId);
     if (!stored)
         return {std::nullopt,
                 Refusal {404, QStringLiteral("not_found"),
@@ -499,7 +706,7 @@ TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
                 Refusal {413, QStringLiteral("item_too_large"),
                          QStringLiteral("The card would weigh more than %1 MiB.")
                              .arg(BodyRule::maxJsonBytes / (1024 * 1024))}};
-    *m_tasks.edit(workspaceId, taskId) = written;
+    put(workspaceId, written);
     indexCard(workspaceId, written);
     // Every move into a held card grants it its lease anew.
     const QString now = statusOf(written);

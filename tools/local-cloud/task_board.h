@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kept_records.h"
+#include "card_table.h"
 #include "kept_rows.h"
-#include "state_keeping.h"
 
 #include "tallowin_kit/duration.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -15,11 +15,13 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace LocalCloud {
 
 class CloudState;
+class StateFile;
 
 // The task board of each workspace: cards as objects of type "task" with the card state
 // machine. Every move is written to the workspace's event log, so one wake rule covers the
@@ -30,14 +32,26 @@ class CloudState;
 // ("worked_by" in its metadata) until it goes back to the queue. Reach it as
 // state.area<TaskBoard>(). The cards held and those blocked are indexed by workspace, so that
 // sweep costs what it finds, however many cards the board has.
+//
+// Kept in the state file's table of cards (`CardTable`), which it reads a card or a page at a
+// time: what it holds in memory is those indexes and the cards changed since the last save
+// (every card, when there is no file), which stand for the file's rows of the same ids; a card's
+// place in the board's order is given when it is made.
 class TaskBoard
 {
 public:
     static inline const QString keptAs = QStringLiteral("tasks");
-    void keep(KeptRows &rows) const;
-    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
+    // From now on every change is recorded for the next save (what is held already counts as
+    // changed).
+    void startKeeping();
+    // The file's table of cards is read from now on; before the file goes, every card it holds
+    // is taken into memory.
+    void keptIn(StateFile &file);
+    void leavingFile();
     void restore(const KeptRows &rows);
-    ChangedRows &changedRows() { return m_changes; }
+    KeptChanges unsavedChanges() const;
+    void changesSaved();
+    // Drops every change not saved, and the indexes: the board is then restored from the file.
     void forgetKept();
 
     static constexpr qint64 defaultLeaseSeconds = 300;
@@ -95,18 +109,20 @@ public:
     }
     // Takes the card off the board; false when there is none.
     bool remove(const QString &workspaceId, const QString &taskId);
-    // The card with that id as it stands, or null.
-    const QJsonObject *task(const QString &workspaceId, const QString &taskId) const;
-    // Cards of a workspace in creation order, after returning expired leases to the board.
-    const QList<QJsonObject> &tasks(CloudState &state, const QString &workspaceId);
-    // The places in that list of the cards with that status, in order (as of the last call to
-    // `tasks`): made again only after the board changed, so a page of one status costs its page.
-    const QList<qsizetype> &placesWithStatus(const QString &workspaceId, const QString &status);
-    // The card's place in that list, or -1.
-    qsizetype placeOf(const QString &workspaceId, const QString &taskId) const
+    // The card with that id as it stands, or none.
+    std::optional<QJsonObject> task(const QString &workspaceId, const QString &taskId) const;
+    // Every card of a workspace in the board's order, read whole (what tests check; the routes
+    // read by `page`), after returning expired leases to the board.
+    QList<QJsonObject> tasks(CloudState &state, const QString &workspaceId);
+    // Up to `limit` cards from the `start`th on, in the board's order, of those that match: of
+    // one status, among some ids (a room's), or every card. Whether more match after them.
+    struct Page
     {
-        return m_tasks.indexOf(workspaceId, taskId);
-    }
+        QList<QJsonObject> cards;
+        bool more = false;
+    };
+    Page page(const QString &workspaceId, const std::optional<QString> &status,
+              const std::optional<QStringList> &among, qint64 start, qint64 limit) const;
     // One verb ("claim", "start", ...) by `agentId` with the request body.
     Outcome act(CloudState &state, const QString &workspaceId, const QString &taskId,
                 const QString &verb, const QString &agentId, const QJsonObject &body);
@@ -123,8 +139,40 @@ private:
     void unindexCard(const QString &workspaceId, const QString &cardId);
     void announceStale(const QString &cardId);
 
-    ChangedRows m_changes;
-    KeptRecords m_tasks {m_changes, QStringLiteral("task")};
+    // A card changed since the last save (with no file: every card), at its place; none when it
+    // went.
+    struct Held
+    {
+        qint64 place = 0;
+        std::optional<QJsonObject> card;
+    };
+    struct Workspace
+    {
+        QHash<QString, Held> cards;
+        qint64 lastPlace = -1; // none known yet: the file's
+    };
+    std::shared_ptr<CardTable> table() const { return m_table.lock(); }
+    // The card and its place, from memory or the file.
+    std::optional<std::pair<qint64, QJsonObject>> found(const QString &workspaceId,
+                                                        const QString &taskId) const;
+    qint64 placeOf(const QString &workspaceId, const QString &taskId) const;
+    // The card written (a new one goes last), or taken away.
+    void put(const QString &workspaceId, const QJsonObject &card);
+    bool take(const QString &workspaceId, const QString &taskId);
+    void changed(const QString &workspaceId, const QString &taskId);
+    // The held and blocked indexes, made again from every card the board has of those states.
+    void reindex();
+
+    QHash<QString, Workspace> m_cards;
+    std::weak_ptr<CardTable> m_table;
+    // The cards last read from the file by id, by workspace and id (at most `cachedCards`): a
+    // room's rollup reads its cards again at every list. A card changed goes from it.
+    static constexpr int cachedCards = 4096;
+    mutable QCache<std::pair<QString, QString>, std::pair<qint64, QJsonObject>> m_read {
+        cachedCards};
+    bool m_keeping = false;
+    QHash<QString, QSet<QString>> m_changed;
+    QSet<QString> m_changedStale;
     QSet<QString> m_staleAnnounced;
     QHash<QString, TallowinKit::Milliseconds> m_leaseEnds;
     // Per workspace, the cards claimed or running, and the cards blocked and not announced yet
@@ -132,13 +180,6 @@ private:
     QHash<QString, QSet<QString>> m_held;
     QHash<QString, std::multimap<QDateTime, QString>> m_blocked;
     QHash<QString, QDateTime> m_blockedSince;
-    // Per workspace, the places of each status's cards, as of the cards' revision.
-    struct StatusIndex
-    {
-        quint64 revision = 0;
-        QHash<QString, QList<qsizetype>> places;
-    };
-    QHash<QString, StatusIndex> m_byStatus;
 };
 
 } // namespace LocalCloud

@@ -33,42 +33,25 @@ HttpResponse listTasks(CloudState &state, const HttpRequest &request, const Call
     if (!cursorOk || start < 0)
         return badRequest(request, QStringLiteral("Unknown cursor."));
 
-    // The places of the cards that match, in the board's order: a room's own cards, a
-    // status's from the board's index, or every card; the page is cut from those alone.
+    // The cards that match, in the board's order: a room's own cards, a status's from the
+    // board's index, or every card; the page is cut from those alone.
     TaskBoard &board = state.area<TaskBoard>();
-    const QList<QJsonObject> &cards = board.tasks(state, workspace.id);
-    const bool byStatus = status && !status->isEmpty();
+    board.sweepExpiredLeases(state, workspace.id);
     const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
-    QList<qsizetype> places;
-    qsizetype matching = cards.size();
+    std::optional<QStringList> among;
     if (room && !room->isEmpty()) {
-        for (const QJsonObject *edge : state.area<BoardObjects>().edgesFrom(workspace.id, *room)) {
-            const qsizetype place
-                = board.placeOf(workspace.id, edge->value(QLatin1String("target")).toString());
-            if (place >= 0 && !places.contains(place))
-                places.append(place);
-        }
-        std::sort(places.begin(), places.end());
-        if (byStatus)
-            places.removeIf([&](qsizetype place) {
-                return cards.at(place)
-                           .value(QLatin1String("content"))
-                           .toObject()
-                           .value(QLatin1String("status"))
-                           .toString()
-                    != *status;
-            });
-        matching = places.size();
-    } else if (byStatus) {
-        places = board.placesWithStatus(workspace.id, *status);
-        matching = places.size();
+        among.emplace();
+        for (const QJsonObject *edge : state.area<BoardObjects>().edgesFrom(workspace.id, *room))
+            among->append(edge->value(QLatin1String("target")).toString());
     }
-    const bool all = !(room && !room->isEmpty()) && !byStatus;
+    const bool byStatus = status && !status->isEmpty();
+    const TaskBoard::Page found
+        = board.page(workspace.id, byStatus ? status : std::nullopt, among, start, limit);
     QJsonArray page;
-    for (qsizetype i = start; i < matching && page.size() < limit; ++i)
-        page.append(cards.at(all ? i : places.at(i)));
+    for (const QJsonObject &card : found.cards)
+        page.append(card);
     QJsonObject meta {{QStringLiteral("workspace_id"), workspace.id}};
-    if (start + page.size() < matching)
+    if (found.more)
         meta.insert(QStringLiteral("next_cursor"), QString::number(start + page.size()));
     return ok(request, page, meta);
 }

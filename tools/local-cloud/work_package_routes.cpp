@@ -85,8 +85,8 @@ public:
 
     std::optional<QJsonObject> target(const QString &ws, const QString &id)
     {
-        if (const QJsonObject *task = m_state.area<TaskBoard>().task(ws, id))
-            return *task;
+        if (std::optional<QJsonObject> task = m_state.area<TaskBoard>().task(ws, id))
+            return task;
         if (const QJsonObject *object = board().object(ws, id))
             return *object;
         if (const QJsonObject *object = m_state.area<MemoryObjects>().find(ws, id))

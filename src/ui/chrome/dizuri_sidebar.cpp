@@ -473,6 +473,14 @@ void TWDizuriSidebar::activateRow(int row)
         m_model.setShowingAll(!m_model.showingAll());
 }
 
+QList<QAbstractButton *> TWDizuriSidebar::picks() const
+{
+    QList<QAbstractButton *> rows {m_lobby, m_rollup, m_newRoom};
+    for (SidebarRowButton *row : m_destinationRows)
+        rows << row;
+    return rows;
+}
+
 void TWDizuriSidebar::render()
 {
     const bool focus = m_model.roomFocus();

@@ -108,6 +108,9 @@ public:
     QMenu *roomMenu(const WorkPackageSummaryDTO &room, QWidget *parent);
     // Clicks the list entry at `row`, as a person would.
     void activateRow(int row);
+    // The rows a person picks a place by, top to bottom, shown now or not: the Lobby, the
+    // rollup pill, the new-room button and each destination's row (a room is the rooms list's).
+    QList<QAbstractButton *> picks() const;
 
 Q_SIGNALS:
     // The rooms are listed on screen (or that there are none), once: the first paint of the list

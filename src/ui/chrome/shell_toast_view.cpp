@@ -9,8 +9,10 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
@@ -18,11 +20,10 @@
 
 namespace {
 
-constexpr int bottomGap = 50;
 constexpr int horizontalPadding = 16;
 constexpr int verticalPadding = 12;
 constexpr qreal cornerRadius = 12;
-// Between the bubble and what it stands clear of.
+// Between the bubble and the columns' leading edge, beside a card at their foot.
 constexpr int keepClearGap = 12;
 // Above and below it in its own strip: the strip is taken from the screen, kept small.
 constexpr int stripGap = 8;
@@ -34,9 +35,10 @@ QFont toastFont()
 
 } // namespace
 
-ShellToastView::ShellToastView(ShellToastCenter &center, QWidget *parent)
+ShellToastView::ShellToastView(ShellToastCenter &center, QWidget *columns, QWidget *parent)
     : QWidget(parent)
     , m_center(center)
+    , m_columns(columns)
     , m_bubble(new QWidget(this))
 {
     setObjectName(QStringLiteral("shellToast"));
@@ -47,30 +49,23 @@ ShellToastView::ShellToastView(ShellToastCenter &center, QWidget *parent)
     m_bubble->setAttribute(Qt::WA_NoSystemBackground);
     m_bubble->hide();
     KeepClear::mark(m_bubble);
+    // The cards at the foot it stands beside or above come, go, grow or move.
+    window()->installEventFilter(this);
     connect(&m_center, &ShellToastCenter::currentChanged, this, [this] {
         setAccessibleName(text());
         placeBubble();
-        update();
     });
 }
 
-void ShellToastView::setColumns(QWidget *columns)
-{
-    takeStrip(0);
-    m_columns = columns;
-    // What it stands clear of comes, goes, grows or moves.
-    window()->installEventFilter(this);
-    placeBubble();
-}
-
-void ShellToastView::takeStrip(int height, bool beside)
+void ShellToastView::takeStrip(int height, bool beside, int width)
 {
     m_strip = height;
     m_beside = beside && height > 0;
     if (!m_columns)
         return;
     KeepClear::takeFootRoom(m_columns, this, m_beside ? height : 0);
-    KeepClear::takeFootRoomAbove(m_columns, this, m_beside ? 0 : height);
+    // Beside a card it stands at the columns' leading edge, a gap before the card.
+    KeepClear::takeFootRoomAbove(m_columns, this, m_beside ? 0 : height, width + 2 * keepClearGap);
 }
 
 std::optional<int> ShellToastView::besideLeft(const QSize &size) const
@@ -107,29 +102,95 @@ void ShellToastView::resizeEvent(QResizeEvent *event)
     placeBubble();
 }
 
+QRect ShellToastView::columnsRect() const
+{
+    // The columns are another branch of the window: through its frame.
+    return {mapFromGlobal(m_columns->mapToGlobal(QPoint())), m_columns->size()};
+}
+
+QString ShellToastView::fitted(int width, std::optional<int> lines) const
+{
+    QString whole = text();
+    if (!lines)
+        return whole;
+    whole.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(whole, toastFont());
+    layout.beginLayout();
+    QStringList shown;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() + 1 < *lines) {
+            shown << whole.mid(line.textStart(), line.textLength()).trimmed();
+            continue;
+        }
+        // The last line that shows takes the rest, elided.
+        shown << QFontMetrics(toastFont())
+                     .elidedText(whole.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        break;
+    }
+    layout.endLayout();
+    return shown.join(QLatin1Char('\n'));
+}
+
+QSize ShellToastView::bubbleSize(const QString &shown, int width) const
+{
+    const QRect text = QFontMetrics(toastFont())
+                           .boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 2),
+                                         Qt::TextWordWrap | Qt::AlignCenter, shown);
+    return {text.width() + 2 * horizontalPadding, text.height() + 2 * verticalPadding};
+}
+
 void ShellToastView::placeBubble()
 {
-    if (!m_center.current())
-        takeStrip(0);
-    QRect bubble = bubbleRect();
-    const int strip = bubble.height() + 2 * stripGap;
-    if (!bubble.isEmpty() && m_columns) {
-        // A strip of its own at the columns' foot for as long as it shows: laid over the screen,
-        // it covered what a person presses wherever the screen had no gap for it, or came to
-        // have none as the screen filled. Beside the cards at the foot where they leave it a
-        // place, else above them; the screen shrinks by it.
-        const bool beside = besideLeft(bubble.size()).has_value();
-        if (m_strip != strip || m_beside != beside) {
-            takeStrip(strip, beside);
-            // The pages lay out again at once, so the strip is there to be found.
-            if (QLayout *layout = m_columns->layout())
-                layout->activate();
-            bubble = bubbleRect();
+    if (!m_center.current() || !m_columns) {
+        takeStrip(0, false, 0);
+        m_shown.clear();
+        m_bubble->hide();
+        if (!m_bubbleRect.isEmpty())
+            update(m_bubbleRect.adjusted(0, 0, 0, 4));
+        m_bubbleRect = {};
+        return;
+    }
+    // The text wraps to the columns it is centred over: wrapped to the whole width, a long
+    // toast ran past the window's edge.
+    const int width = std::max(40, columnsRect().width() - 80);
+    QString shown = fitted(width, std::nullopt);
+    QSize size = bubbleSize(shown, width);
+    const std::optional<int> beside = besideLeft(size);
+    if (!beside) {
+        // Above the cards' room, no taller than the screen's kept parts spare (the cards give
+        // way to it first): a longer text shows the lines that fit.
+        if (const std::optional<int> spared = KeepClear::footRoomSpared(m_columns)) {
+            const int line = QFontMetrics(toastFont()).lineSpacing();
+            const int lines = std::max(1, (*spared - 2 * stripGap - 2 * verticalPadding) / line);
+            shown = fitted(width, lines);
+            size = bubbleSize(shown, width);
         }
     }
-    if (!bubble.isEmpty())
-        m_bubble->setGeometry(bubble);
-    m_bubble->setVisible(!bubble.isEmpty());
+    // A strip of its own at the columns' foot for as long as it shows: laid over the screen, it
+    // covered what a person presses wherever the screen had no gap for it.
+    const int strip = size.height() + 2 * stripGap;
+    if (m_strip != strip || m_beside != beside.has_value() || m_width != size.width()) {
+        m_width = size.width();
+        takeStrip(strip, beside.has_value(), size.width());
+        // The pages lay out again at once, so the screen is out of the strip as the bubble shows.
+        if (QLayout *layout = m_columns->layout())
+            layout->activate();
+    }
+    const QRect columns = columnsRect();
+    const int below = beside ? 0 : KeepClear::footRoomOfOthers(m_columns, this);
+    const int bottom = columns.bottom() + 1 - below - stripGap;
+    const int left = beside.value_or(columns.left() + (columns.width() - size.width()) / 2);
+    const QRect bubble(QPoint(left, std::max(0, bottom - size.height())), size);
+    if (bubble == m_bubbleRect && shown == m_shown && m_bubble->isVisible())
+        return;
+    // Its shadow reaches 4 px below it.
+    update(m_bubbleRect.adjusted(0, 0, 0, 4));
+    update(bubble.adjusted(0, 0, 0, 4));
+    m_shown = shown;
+    m_bubbleRect = bubble;
+    m_bubble->setGeometry(m_bubbleRect);
+    m_bubble->show();
 }
 
 QString ShellToastView::text() const
@@ -137,43 +198,9 @@ QString ShellToastView::text() const
     return m_center.current() ? m_center.current()->text : QString();
 }
 
-QRect ShellToastView::bubbleRect() const
-{
-    if (!m_center.current())
-        return {};
-    // The columns and what stands clear are another branch of the window: through its frame.
-    const QRect columns = m_columns && m_columns->isVisible()
-        ? QRect(mapFromGlobal(m_columns->mapToGlobal(QPoint())), m_columns->size())
-        : rect();
-    // The text wraps to the columns it is centred over: wrapped to the whole width, a long
-    // toast ran past the window's edge.
-    const QFontMetrics metrics(toastFont());
-    const int maxText = qMax(40, columns.width() - 80);
-    const QRect textRect = metrics.boundingRect(QRect(0, 0, maxText, 1000),
-                                                Qt::TextWordWrap | Qt::AlignCenter, text());
-    const QSize size(textRect.width() + 2 * horizontalPadding,
-                     textRect.height() + 2 * verticalPadding);
-    const std::optional<int> beside = m_beside ? besideLeft(size) : std::nullopt;
-    const int left = beside.value_or(columns.left() + (columns.width() - size.width()) / 2);
-    const QPoint inWindow = mapTo(window(), QPoint());
-    const QRect span(left + inWindow.x(), inWindow.y(), size.width(), height());
-    // In the lowest gap it fits among what stays clear: in its strip, beside or above a guide
-    // card at the columns' foot.
-    const bool inStrip = m_strip && m_columns;
-    const int gap = inStrip ? stripGap : keepClearGap;
-    const int lowest = inStrip
-        ? m_columns->mapTo(window(), QPoint()).y() + m_columns->height() - gap
-        : inWindow.y() + height() - bottomGap;
-    const int bottom
-        = KeepClear::freeBottom(window(), window(), span, size.height(), lowest, gap, m_bubble)
-              .value_or(KeepClear::lowestFreeY(window(), window(), span, lowest, gap, m_bubble))
-        - inWindow.y();
-    return QRect(QPoint(left, std::max(0, bottom - size.height())), size);
-}
-
 void ShellToastView::paintEvent(QPaintEvent *)
 {
-    const QRect bubble = bubbleRect();
+    const QRect bubble = m_bubbleRect;
     if (bubble.isEmpty())
         return;
     QPainter painter(this);
@@ -190,5 +217,5 @@ void ShellToastView::paintEvent(QPaintEvent *)
     painter.setFont(toastFont());
     painter.drawText(
         bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding),
-        Qt::TextWordWrap | Qt::AlignCenter, text());
+        Qt::TextWordWrap | Qt::AlignCenter, m_shown);
 }

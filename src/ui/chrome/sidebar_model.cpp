@@ -282,12 +282,14 @@ void SidebarModel::setShowingAll(bool showingAll)
 
 void SidebarModel::openRooms(const RoomSelection &selection)
 {
+    m_stores.router.announcePick();
     m_stores.router.select(AppDestination::Work);
     m_stores.roomsNav.setSelection(selection);
 }
 
 void SidebarModel::navigate(AppDestination destination)
 {
+    m_stores.router.announcePick();
     m_stores.router.navigate(destination);
 }
 

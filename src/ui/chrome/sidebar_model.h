@@ -128,7 +128,8 @@ public:
     bool showingAll() const { return m_showingAll; }
     void setShowingAll(bool showingAll);
 
-    // Every sidebar row that opens the Lobby or a room: the window's hook, Rooms, the selection.
+    // The person's picks, each told to the router first (`DashboardRouter::announcePick`). Every
+    // sidebar row that opens the Lobby or a room: the window's hook, Rooms, the selection.
     void openRooms(const RoomSelection &selection);
     void navigate(AppDestination destination);
     void exitFocus();

@@ -197,6 +197,11 @@ void DashboardRouter::navigate(AppDestination destination)
     Q_EMIT homeShown();
 }
 
+void DashboardRouter::announcePick()
+{
+    Q_EMIT picked();
+}
+
 bool DashboardRouter::isRoomFocused() const
 {
     return m_roomFocus && m_roomFocusAvailable && m_selection == AppDestination::Work;

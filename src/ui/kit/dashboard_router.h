@@ -95,6 +95,10 @@ public:
     // The sidebar's pick: the destination at its home, whatever the last visit or an unread
     // request left (every field but the open room's emptied), also when it already shows.
     void navigate(AppDestination destination);
+    // Tells of a person's pick of a place (in the sidebar a destination, the Lobby, a room, a new
+    // room; a command of the Go menu) before it is carried out, so a page of the window's own
+    // standing in for the destination (the connect page) steps aside for what was picked.
+    void announcePick();
 
     // Filled by the room interior while a room is open.
     QSet<QString> roomCastAgentIDs;
@@ -138,6 +142,8 @@ Q_SIGNALS:
     void manageTeamRequested();
     // The destination's home was asked for (a pick in the sidebar, Back), also while it shows.
     void homeShown();
+    // A person picked a place (`announcePick`).
+    void picked();
 
 private:
     AppDestination m_selection;

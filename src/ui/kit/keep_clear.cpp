@@ -1,9 +1,11 @@
 #include "ui/kit/keep_clear.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
@@ -23,6 +25,7 @@ namespace {
 constexpr char watchedProperty[] = "tallowin.keepClearWatched";
 constexpr char footRoomProperty[] = "tallowin.footRoom";
 constexpr char footRoomAboveProperty[] = "tallowin.footRoomAbove";
+constexpr char footRoomAboveWidthProperty[] = "tallowin.footRoomAboveWidth";
 constexpr char keptHeightProperty[] = "tallowin.keptHeight";
 constexpr char inSightProperty[] = "tallowin.keepClearInSight";
 constexpr char bannerProperty[] = "tallowin.keepClearBanner";
@@ -260,23 +263,68 @@ QEvent::Type changedEvent()
     return type;
 }
 
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
-                const QWidget *except)
+namespace {
+
+// As much of `widget` as its ancestors leave in sight, in `host`'s coordinates.
+QRect inSight(const QWidget *widget, const QWidget *host)
 {
-    int lowest = bottom;
-    for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
-        if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
+    QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+    for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
+        rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
+    return rect;
+}
+
+// Where a list's rows lie in its viewport: from its first row's top to its last row's bottom.
+QRect rowsOf(const QAbstractItemView *view)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || model->rowCount(view->rootIndex()) == 0)
+        return {};
+    const int last = model->rowCount(view->rootIndex()) - 1;
+    const QRect first = view->visualRect(model->index(0, 0, view->rootIndex()));
+    const QRect end = view->visualRect(model->index(last, 0, view->rootIndex()));
+    const QRect rows = first | end;
+    return QRect(0, rows.top(), view->viewport()->width(), rows.height())
+        & view->viewport()->rect();
+}
+
+bool hasLink(const QLabel *label)
+{
+    return (label->openExternalLinks()
+            || label->textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse))
+        && label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QList<Pressed> pressedIn(const QWidget *area, const QWidget *host, const QWidget *except)
+{
+    QList<Pressed> pressed;
+    for (const QWidget *part : area->findChildren<QWidget *>()) {
+        if (!part->isVisible() || !part->isEnabled() || part == except
+            || (except && except->isAncestorOf(part)))
             continue;
-        QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
-        for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
-            rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
-        if (rect.isEmpty())
-            continue;
-        if (rect.left() > span.right() || rect.right() < span.left() || rect.top() >= bottom)
-            continue;
-        lowest = std::min(lowest, rect.top() - gap);
+        QRect rect;
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(part)) {
+            const QRect rows = rowsOf(view);
+            if (!rows.isEmpty())
+                rect = inSight(view->viewport(), host)
+                    & rows.translated(view->viewport()->mapTo(host, QPoint(0, 0)));
+        } else if (qobject_cast<const QAbstractButton *>(part)
+                   || qobject_cast<const QLineEdit *>(part) || qobject_cast<const QComboBox *>(part)
+                   || qobject_cast<const QAbstractSpinBox *>(part)
+                   || qobject_cast<const QPlainTextEdit *>(part)
+                   || qobject_cast<const QTextEdit *>(part)
+                   || (qobject_cast<const QLabel *>(part)
+                       && hasLink(static_cast<const QLabel *>(part)))
+                   || (part->testAttribute(Qt::WA_SetCursor)
+                       && part->cursor().shape() == Qt::PointingHandCursor)) {
+            rect = inSight(part, host);
+        }
+        if (!rect.isEmpty())
+            pressed.append({part, rect});
     }
-    return lowest;
+    return pressed;
 }
 
 std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QRect &span,
@@ -292,10 +340,7 @@ std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QR
         Yield yield;
     };
     QList<Marked> marked;
-    const auto add = [&](const QWidget *widget, Yield yield) {
-        QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
-        for (const QWidget *up = widget->parentWidget(); up && up != host; up = up->parentWidget())
-            rect &= QRect(up->mapTo(host, QPoint(0, 0)), up->size());
+    const auto add = [&](const QRect &rect, Yield yield) {
         if (rect.isEmpty() || rect.left() > span.right() || rect.right() < span.left()
             || rect.top() >= bottom)
             return;
@@ -304,16 +349,11 @@ std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QR
     for (const QPointer<QWidget> &widget : std::as_const(liveMarkedWidgets())) {
         if (!widget->isVisible() || widget == except || !area->isAncestorOf(widget))
             continue;
-        add(widget, widget->property(inSightProperty).toBool() ? Yield::InSight : Yield::Never);
+        add(inSight(widget, host),
+            widget->property(inSightProperty).toBool() ? Yield::InSight : Yield::Never);
     }
-    for (const QWidget *part : area->findChildren<QWidget *>()) {
-        if (!part->isVisible() || !part->isEnabled() || (except && except->isAncestorOf(part)))
-            continue;
-        if (qobject_cast<const QAbstractButton *>(part) || qobject_cast<const QLineEdit *>(part)
-            || qobject_cast<const QComboBox *>(part) || qobject_cast<const QAbstractSpinBox *>(part)
-            || qobject_cast<const QPlainTextEdit *>(part) || qobject_cast<const QTextEdit *>(part))
-            add(part, Yield::Pressed);
-    }
+    for (const Pressed &pressed : pressedIn(area, host, except))
+        add(pressed.rect, Yield::Pressed);
     const int top = area == host ? 0 : area->mapTo(host, QPoint(0, 0)).y();
     // The bottoms worth trying: the lowest allowed, and just above each marked widget.
     QList<int> bottoms {bottom};
@@ -341,15 +381,19 @@ std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QR
 
 namespace {
 
-void askFootRoom(QWidget *area, const char *property, const QObject *card, int height)
+void ask(QWidget *area, const char *property, const QString &key, int value)
 {
     QVariantMap asked = area->property(property).toMap();
-    const QString key = QString::number(quintptr(card), 16);
-    if (height > 0)
-        asked.insert(key, height);
+    if (value > 0)
+        asked.insert(key, value);
     else
         asked.remove(key);
     area->setProperty(property, asked);
+}
+
+void askFootRoom(QWidget *area, const char *property, const QObject *card, int height)
+{
+    ask(area, property, QString::number(quintptr(card), 16), height);
     // The cards at the foot share its room; those above them add theirs on top.
     int most = 0;
     for (const QVariant &room : area->property(footRoomProperty).toMap())
@@ -368,8 +412,10 @@ void takeFootRoom(QWidget *area, const QObject *card, int height)
     askFootRoom(area, footRoomProperty, card, height);
 }
 
-void takeFootRoomAbove(QWidget *area, const QObject *card, int height)
+void takeFootRoomAbove(QWidget *area, const QObject *card, int height, int width)
 {
+    ask(area, footRoomAboveWidthProperty, QString::number(quintptr(card), 16),
+        height > 0 ? width : 0);
     askFootRoom(area, footRoomAboveProperty, card, height);
 }
 
@@ -408,6 +454,7 @@ struct FootRoomLeft
     int whole = std::numeric_limits<int>::max();
     int compactBanners = std::numeric_limits<int>::max();
     int above = 0;
+    int aboveWidth = 0;
 };
 
 FootRoomLeft footRoomFor(const QWidget *area)
@@ -415,6 +462,8 @@ FootRoomLeft footRoomFor(const QWidget *area)
     FootRoomLeft room;
     for (const QVariant &taken : area->property(footRoomAboveProperty).toMap())
         room.above += taken.toInt();
+    for (const QVariant &width : area->property(footRoomAboveWidthProperty).toMap())
+        room.aboveWidth += width.toInt();
     const int taken = area->contentsMargins().bottom();
     for (const QPointer<QWidget> &part : std::as_const(keptParts())) {
         if (!part->isVisible() || !part->property(keptHeightProperty).isValid()
@@ -431,18 +480,28 @@ FootRoomLeft footRoomFor(const QWidget *area)
 
 } // namespace
 
-FootFit fitAtFoot(const QWidget *area, int whole, int compact)
+FootFit fitAtFoot(const QWidget *area, int whole, int compact, int width)
 {
     const FootRoomLeft room = footRoomFor(area);
     // What takes room above the cards at the foot (the toast) sits beside a card whose strip is
-    // as tall, and above it otherwise.
-    const auto needs = [&](int strip) { return strip >= room.above ? strip : strip + room.above; };
+    // as tall where the card leaves it the width, and above it otherwise.
+    const bool besideFits = room.aboveWidth + width <= area->width();
+    const auto needs
+        = [&](int strip) { return besideFits && strip >= room.above ? strip : strip + room.above; };
     if (needs(whole) <= room.whole)
         return FootFit::Whole;
     // Compact beside whole banners; else beside compact ones (`settleBanners` makes them so).
     if (needs(compact) <= room.compactBanners)
         return FootFit::Compact;
     return FootFit::GiveWay;
+}
+
+std::optional<int> footRoomSpared(const QWidget *area)
+{
+    const FootRoomLeft room = footRoomFor(area);
+    if (room.compactBanners == std::numeric_limits<int>::max())
+        return std::nullopt;
+    return std::max(0, room.compactBanners);
 }
 
 void markBanner(QWidget *banner, Banner how)

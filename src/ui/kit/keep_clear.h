@@ -2,11 +2,11 @@
 
 #include <QEvent>
 #include <QList>
+#include <QRect>
 
 #include <functional>
 #include <optional>
 
-class QRect;
 class QWidget;
 
 // What a card floating over a screen must leave uncovered: a conversation's "Posting to" bar
@@ -25,17 +25,20 @@ void markInSight(QWidget *widget);
 void unmark(QWidget *widget);
 // The event a marked widget's window receives when one of them changed.
 QEvent::Type changedEvent();
-// The lowest y (in `host`'s coordinates) to which a card spanning `span`'s columns (in `host`'s
-// coordinates) may reach down, no lower than `bottom`, so that it covers no marked widget shown
-// inside `area`, and stands `gap` above the highest it would. A marked widget counts only with
-// what its ancestors leave of it in sight (a feed row scrolled away counts for nothing); `except`
-// (the card being placed, itself marked) does not count.
-int lowestFreeY(const QWidget *area, const QWidget *host, const QRect &span, int bottom, int gap,
-                const QWidget *except = nullptr);
+
+// What a person presses shown inside `area`: a button, a field, a pop-up list, a list's rows, a
+// link, and anything else that shows the pointing hand; each with as much of it as its ancestors
+// leave in sight, in `host`'s coordinates. `except` and what lies inside it are left out.
+struct Pressed
+{
+    const QWidget *widget;
+    QRect rect;
+};
+QList<Pressed> pressedIn(const QWidget *area, const QWidget *host, const QWidget *except = nullptr);
 
 // The lowest bottom edge (in `host`'s coordinates), no lower than `bottom`, of a card `height`
 // px tall spanning `span`'s columns that covers no marked widget shown inside `area`, nothing a
-// person presses there (a button, a field, a pop-up list) and no part of `host` above `area`'s
+// person presses there (`pressedIn`) and no part of `host` above `area`'s
 // top, standing `gap` clear of them: it may sit in a gap between them. Where no gap fits it, the
 // lowest that covers only what is marked in sight, then (when `overPressed`) only that and what
 // is pressed; none where no such place is.
@@ -48,8 +51,9 @@ std::optional<int> freeBottom(const QWidget *area, const QWidget *host, const QR
 // a card asks; 0 gives the card's room back.
 void takeFootRoom(QWidget *area, const QObject *card, int height);
 // As takeFootRoom, for a card whose room lies above the room the cards at the foot take (the
-// toast's strip over a guide card's): `area` leaves the most they ask and this on top.
-void takeFootRoomAbove(QWidget *area, const QObject *card, int height);
+// toast's strip over a guide card's): `area` leaves the most they ask and this on top. `width`
+// is what it would take of the foot's width beside them, its gaps included.
+void takeFootRoomAbove(QWidget *area, const QObject *card, int height, int width);
 // The most room the cards at the foot of `area` other than `card` take there.
 int footRoomOfOthers(const QWidget *area, const QObject *card);
 
@@ -61,11 +65,18 @@ void keepHeight(QWidget *part, int height);
 // (what each has beyond its height, with the room the cards at the foot and above them take now
 // given back): whole; compact, with the banners over the part whole or, where only that leaves it
 // its height, compact too; or not at all, when it gives way (hidden, taking no room) until the
-// screen has the room again. What takes room above the cards (the toast) is taken to sit beside a
-// card at least as tall, and above it otherwise. Whole while nothing shown is kept.
+// screen has the room again. What takes room above the cards (the toast) is taken to sit beside
+// a card at least as tall where the card's width leaves it its own, and to add its room to the
+// card's otherwise: the cards give way to it. Whole while nothing shown is kept.
 enum class FootFit { Whole, Compact, GiveWay };
-// For a card whose room at the foot of `area` is `whole` px, or `compact` px compact.
-FootFit fitAtFoot(const QWidget *area, int whole, int compact);
+// For a card whose room at the foot of `area` is `whole` px, or `compact` px compact, standing
+// `width` px in from the area's trailing edge.
+FootFit fitAtFoot(const QWidget *area, int whole, int compact, int width);
+
+// The most room the cards at the foot of `area` and what takes room above them (the toast) may
+// take there together that leaves each kept part shown in it its height, with the banners over
+// it compact; none while nothing shown in it is kept. What asks more gives way or shortens.
+std::optional<int> footRoomSpared(const QWidget *area);
 
 // A banner the program lays along the top of a screen, or of the window's content, of its own
 // accord (a deploy's news in a room, a workspace scheduled for deletion): while, whole, it would

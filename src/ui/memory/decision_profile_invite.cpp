@@ -255,7 +255,8 @@ void DecisionProfileInviteOverlay::place()
         = card - (m_card->isCompact() ? 0 : m_card->lineHeight()) + bottomInset + roomGap;
     if (m_detail) {
         const KeepClear::FootFit fit
-            = KeepClear::fitAtFoot(m_detail, compact + m_card->lineHeight(), compact);
+            = KeepClear::fitAtFoot(m_detail, compact + m_card->lineHeight(), compact,
+                                   DecisionProfileInviteCard::cardWidth + trailingInset);
         m_card->setCompact(fit != KeepClear::FootFit::Whole);
         if (fit == KeepClear::FootFit::GiveWay) {
             hide();

@@ -149,9 +149,9 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     window->addTopInset(m_platformBanner);
     m_settingsStorageBanner = new SettingsStorageBanner(context.defaults(), window);
     window->addTopInset(m_settingsStorageBanner);
-    m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
+    m_toastView
+        = new ShellToastView(context.shell().toasts, window->detailStack(), window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
-    m_toastView->setColumns(window->detailStack());
     m_approvals = new SignedInPermissionApprovals(
         {context.conversations().approvals, context.realtime().roster(), m_services.ui.helpLinks()},
         window);
@@ -190,6 +190,12 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     connect(&router, &DashboardRouter::selectionChanged, this, [this] {
         persistSelection();
         update();
+    });
+    // A pick in the sidebar or the Go menu over the connect page is a look around first, to what
+    // was picked: left standing, the page took the click and showed nothing of it.
+    connect(&router, &DashboardRouter::picked, this, [this] {
+        if (m_root == DetailRoot::ConnectCLI)
+            m_finishSetup->setLookAroundDismissed();
     });
     connect(&router, &DashboardRouter::roomFocusChanged, this, &DashboardShell::persistRoomFocus);
     // In room focus the dock is its compact button. Queued: the rooms screen turns focus off
@@ -762,7 +768,9 @@ void DashboardShell::observeNotifications()
     using namespace ShellNotification;
     ShellNotificationHub &hub = m_services.context.notificationHub();
     DashboardRouter &router = m_services.router;
+    // The Go menu's picks, like the sidebar's, are told to the router first.
     hub.observe(focusSearch, this, [&router](const QVariant &) {
+        router.announcePick();
         router.pendingSearchQuery.reset();
         router.setSelection(AppDestination::Search); // the path stays
     });
@@ -771,8 +779,11 @@ void DashboardShell::observeNotifications()
                 [&router](const QVariant &) { router.openSettings(std::nullopt); });
     hub.observe(selectDestination, this, [&router](const QVariant &payload) {
         if (const std::optional<QString> raw = readDestination(payload)) {
-            if (const std::optional<AppDestination> destination = appDestinationFromRawValue(*raw))
+            if (const std::optional<AppDestination> destination
+                = appDestinationFromRawValue(*raw)) {
+                router.announcePick();
                 router.select(*destination);
+            }
         }
     });
     hub.observe(deepLinkRoute, this, [this](const QVariant &payload) {

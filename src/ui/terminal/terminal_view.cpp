@@ -716,7 +716,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
             QApplication::clipboard()->setText(text);
         return;
     }
-    m_scrollOffset = 0;
+    showLiveScreen();
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (isPaste(*event)) {
         m_session->pasteFromUser(QApplication::clipboard()->text());
@@ -741,8 +741,10 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
 
 void TerminalView::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (m_session && !event->commitString().isEmpty())
+    if (m_session && !event->commitString().isEmpty()) {
+        showLiveScreen();
         m_session->sendTextFromUser(event->commitString(), Qt::NoModifier);
+    }
     event->accept();
 }
 
@@ -814,6 +816,16 @@ void TerminalView::dragScrollStep()
         extendSelection(m_dragAt);
 }
 
+void TerminalView::showLiveScreen()
+{
+    // Painted again here: what goes to the program may bring no output that would repaint, and
+    // the view would go on showing the scrollback it has left.
+    if (m_scrollOffset == 0)
+        return;
+    m_scrollOffset = 0;
+    update();
+}
+
 void TerminalView::scrollBy(int lines)
 {
     const int offset
@@ -848,10 +860,7 @@ void TerminalView::reportMouse(TerminalMouseEvent::Kind kind, TerminalMouseEvent
         return;
     m_lastReportedCell = cell;
     // Its report is of the live screen, so that is what the person sees.
-    if (m_scrollOffset != 0) {
-        m_scrollOffset = 0;
-        update();
-    }
+    showLiveScreen();
     m_session->sendMouseFromUser({.kind = kind,
                                   .button = button,
                                   .row = cell.y(),
@@ -982,7 +991,7 @@ void TerminalView::pastePrimarySelection()
     if (!clipboard->supportsSelection())
         return;
     if (const QString text = clipboard->text(QClipboard::Selection); !text.isEmpty()) {
-        m_scrollOffset = 0;
+        showLiveScreen();
         m_session->pasteFromUser(text);
     }
 }

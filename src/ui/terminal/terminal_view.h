@@ -108,6 +108,8 @@ private:
     void watchMarkedCells();
     bool markedCellsChanged();
     void scrollBy(int lines);
+    // Back to the live screen, as typing, pasting or a mouse report to the program brings it.
+    void showLiveScreen();
     // Lines a drag at `m_dragAt` scrolls back by (negative: towards the live screen), none
     // inside the view.
     int dragScrollDirection() const;

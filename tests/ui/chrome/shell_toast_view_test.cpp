@@ -28,9 +28,8 @@ TEST_P(ShellToastBubble, LiesInsideTheColumnsItIsCentredOver)
     window.resize(1080, 720);
     auto *columns = new QWidget(&window);
     columns->setGeometry(260, 0, 820, 720);
-    auto *view = new ShellToastView(toasts, &window);
+    auto *view = new ShellToastView(toasts, columns, &window);
     view->setGeometry(window.rect());
-    view->setColumns(columns);
     window.show();
     toasts.show(GetParam().text);
 

@@ -642,27 +642,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GuidesInASmallWindow,
 
 namespace {
 
-// What a person presses in the window (buttons, fields, pop-up lists) that lies under `covered`
-// (in the window's coordinates) as shown, leaving out `overlay` and what is inside it.
+// What a person presses in the window (buttons, fields, pop-up lists, a list's rows, links: the
+// kit's own list of them) that lies under `covered` (in the window's coordinates) as shown,
+// leaving out `overlay` and what is inside it.
 QStringList pressedUnder(QWidget *window, const QRect &covered, const QWidget *overlay)
 {
     QStringList under;
-    for (QWidget *part : window->findChildren<QWidget *>()) {
-        if (!part->isVisible() || !part->isEnabled() || part == overlay
-            || (overlay && overlay->isAncestorOf(part)))
-            continue;
-        if (!qobject_cast<QAbstractButton *>(part) && !qobject_cast<QLineEdit *>(part)
-            && !qobject_cast<QComboBox *>(part))
-            continue;
-        QRect shown(part->mapTo(window, QPoint()), part->size());
-        for (QWidget *up = part->parentWidget(); up && up != window; up = up->parentWidget())
-            shown &= QRect(up->mapTo(window, QPoint()), up->size());
-        if (shown.intersects(covered))
-            under << QStringLiteral("%1 %2").arg(QLatin1String(part->metaObject()->className()),
-                                                 part->objectName());
-    }
+    for (const KeepClear::Pressed &pressed : KeepClear::pressedIn(window, window, overlay))
+        if (pressed.rect.intersects(covered))
+            under << QStringLiteral("%1 %2").arg(
+                QLatin1String(pressed.widget->metaObject()->className()),
+                pressed.widget->objectName());
     return under;
 }
+
+// What a coding tool that ends at start leaves in a toast: a sentence and its last screen.
+const QString aToolsLastScreen = QStringLiteral(
+    "Clauder couldn\u2019t start. Its coding tool ended while starting (code 1). Its last "
+    "screen: \u201cUnable to connect to Anthropic services \u00b7 Failed to connect to "
+    "api.anthropic.com: ENOTFOUND \u00b7 Check your internet connection and network settings "
+    "\u00b7 Claude Code might not be available in your country. Check supported countries at "
+    "\u00b7 https://anthropic.com/supported-countries\u201d. Fix what it says, then wake the "
+    "agent again.");
 
 class OverlaysInASmallWindow
     : public FirstRunCardsInTheProgram
@@ -672,10 +673,10 @@ protected:
     DashboardWindow *window() { return app->dashboardIfOpen(); }
     QRect inWindow(const QWidget *part) { return {part->mapTo(window(), QPoint()), part->size()}; }
     // The toast of a team deployed, and its agent's intro card.
-    void tellOfTheDeploy()
+    void tellOfTheDeploy(const QString &toast
+                         = QStringLiteral("Deployed \u201cAlpha\u201d: 1 of 1 agents started."))
     {
-        app->context().shell().toasts.show(
-            QStringLiteral("Deployed \u201cAlpha\u201d: 1 of 1 agents started."));
+        app->context().shell().toasts.show(toast);
         TWMotionCue cue;
         cue.source = {TWMotionSource::Kind::Video, TallowinKit::waveAssetName(0)};
         cue.name = QStringLiteral("Ana");
@@ -690,6 +691,21 @@ protected:
     // The program with Alpha, Ana's team, bound to a room of its own (`room`), at the size
     // asked for and without motion, once the guide shows.
     void startWithTheTeamInARoom(QString &room) { startWithAlphaInARoom(room, GetParam().size); }
+    // The same, showing the room under the banner of a workspace scheduled for deletion along
+    // the window's top and a deploy's banner over the room, once laid out.
+    void startInARoomUnderBothBanners(QString &room)
+    {
+        cloud->state().workspace(ws)->pendingDeleteAt
+            = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
+        ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
+        app->router().select(AppDestination::Work);
+        app->context().rooms().nav.setSelection(RoomSelection::room(room));
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->dashboardShell()->pendingDeletionBanner().isVisible(); }, 30s));
+        app->context().rooms().workPackages()->setError(
+            QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+    }
     QList<TWMotionCueCard *> cueCards()
     {
         QList<TWMotionCueCard *> shown;
@@ -698,14 +714,16 @@ protected:
                 shown << card;
         return shown;
     }
-    // Nothing the program lays over the screen (from the shell's own list), the toast included
-    // where the screen has no gap for it, lies over what a person presses, nor over `kept`; the
-    // toast shows.
+    // Nothing the program lays over the screen (from the shell's own list) lies over what a
+    // person presses, nor over `kept`; the toast shows, in a place of its own: nothing of the
+    // screen lies under it, whatever the screen has at its foot.
     void expectTheOverlaysCoverNothing(const QRect &kept = {})
     {
         auto *toast = window()->findChild<ShellToastView *>("shellToast");
         ASSERT_TRUE(toast);
         EXPECT_FALSE(toast->bubbleRect().isEmpty());
+        if (auto *bubble = toast->findChild<QWidget *>("shellToast.bubble"))
+            expectNothingUnder(bubble);
         int shown = 0;
         for (QWidget *overlay : app->dashboardShell()->overlays()) {
             if (!overlay->isVisible())
@@ -725,7 +743,7 @@ protected:
         }
         EXPECT_GE(shown, 2) << "the toast and the guide";
     }
-    // Each conversation shown keeps five lines of its messages.
+    // Each conversation shown keeps five lines of its messages, and each board lane its card.
     void expectTheMessagesKeepTheirLines()
     {
         const int line = QFontMetrics(kitFont(Tokens::typeBody)).lineSpacing();
@@ -734,6 +752,10 @@ protected:
             if (feed->isVisible())
                 EXPECT_GE(feed->viewport()->height(), DiscussionFeedView::keptLines * line)
                     << "the messages keep " << feed->viewport()->height() << " px";
+        for (RoomBoardLaneView *lane : window()->detailStack()->findChildren<RoomBoardLaneView *>())
+            if (lane->isVisible())
+                EXPECT_GE(lane->height(), RoomBoardLaneView::keptHeight)
+                    << lane->objectName().toStdString();
     }
 };
 
@@ -840,8 +862,43 @@ TEST_P(OverlaysInASmallWindow, EveryOverlayLeavesEveryScreenWhatAPersonPresses)
         ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
         expectTheOverlaysCoverNothing();
         expectTheMessagesKeepTheirLines();
-        if (std::string(screen.name) == "room")
-            picture(QStringLiteral("overlays-room-") + GetParam().name);
+        picture(QStringLiteral("overlays-") + QLatin1String(screen.name) + QLatin1Char('-')
+                + GetParam().name);
+    }
+}
+
+// A toast as long as a coding tool's last screen, in a room with the banner of a workspace
+// scheduled for deletion and a deploy's banner over it, then over Teams and Files: its strip takes
+// no more than the room spares (the room keeps five lines of its messages and a card of each lane,
+// the guide giving way), it shows the lines that fit, the last elided, and it covers nothing.
+TEST_P(OverlaysInASmallWindow, ALongToastTakesNoMoreThanTheScreenSpares)
+{
+    QString room;
+    ASSERT_NO_FATAL_FAILURE(startInARoomUnderBothBanners(room));
+    // The first toast of the run: it shows at once, for as long as the screens below take.
+    ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy(aToolsLastScreen));
+    auto *toast = window()->findChild<ShellToastView *>("shellToast");
+    ASSERT_TRUE(toast);
+    ASSERT_EQ(toast->text(), aToolsLastScreen);
+    expectTheOverlaysCoverNothing();
+    expectTheMessagesKeepTheirLines();
+    const int line = QFontMetrics(kitFont({14, QFont::Normal})).lineSpacing();
+    EXPECT_GE(toast->bubbleRect().height(), line) << "a line of it shows at least";
+    picture(QStringLiteral("overlays-long-toast-room-") + GetParam().name);
+
+    const struct
+    {
+        const char *name;
+        AppDestination destination;
+    } screens[] = {{"teams", AppDestination::Team}, {"files", AppDestination::Files}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        app->router().select(screen.destination);
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
+        ASSERT_EQ(toast->text(), aToolsLastScreen);
+        expectTheOverlaysCoverNothing();
+        picture(QStringLiteral("overlays-long-toast-") + QLatin1String(screen.name)
+                + QLatin1Char('-') + GetParam().name);
     }
 }
 
@@ -877,17 +934,9 @@ void showTheBanner(QWidget *banner, const QString &title, const QString &message
 // marks (the code's own list) is brought up in turn beside the room's, with the same holding.
 TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
 {
-    cloud->state().workspace(ws)->pendingDeleteAt
-        = LocalCloud::wireTimestamp(QDateTime::currentDateTimeUtc().addDays(3));
     QString room;
-    ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
-    app->router().select(AppDestination::Work);
-    app->context().rooms().nav.setSelection(RoomSelection::room(room));
+    ASSERT_NO_FATAL_FAILURE(startInARoomUnderBothBanners(room));
     WorkspacePendingDeletionBanner &deletion = app->dashboardShell()->pendingDeletionBanner();
-    ASSERT_TRUE(waitUntil([&] { return deletion.isVisible(); }, 30s));
-    app->context().rooms().workPackages()->setError(
-        QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
-    ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
     expectTheOverlaysCoverNothing();
     expectTheMessagesKeepTheirLines();

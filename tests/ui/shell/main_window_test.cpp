@@ -22,12 +22,16 @@
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "menu_clicks.h"
 #include "program_test.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
 #include "roster.h"
 #include "settled_layout.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/diagnostics/bug_report_sheet.h"
@@ -58,12 +62,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -205,10 +213,9 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
     ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
     EXPECT_EQ(marked(), QStringList {}) << "the connect page is no destination of the sidebar";
     EXPECT_EQ(filled(), QStringList {}) << "no row drawn as the current one";
-    auto *teams = window->findChild<QAbstractButton *>("nav.teams");
-    ASSERT_TRUE(teams);
-    QTest::mouseClick(teams, Qt::LeftButton);
-    EXPECT_EQ(app->router().selection(), AppDestination::Team);
+    // Selected by the program rather than picked (as a stored selection is), Teams stays behind
+    // the page.
+    app->router().select(AppDestination::Team);
     ASSERT_TRUE(TestSupport::waitForSettledLayout(window));
     EXPECT_EQ(app->dashboardShell()->detailRoot(), DetailRoot::ConnectCLI);
     EXPECT_EQ(marked(), QStringList {}) << "Teams is selected, but the connect page shows";
@@ -221,6 +228,136 @@ TEST_F(MainWindow, TheFirstRunPagesShowTheirWayOnAndTheSidebarMarksNoDestination
     ASSERT_TRUE(waitUntil([&] { return marked() == QStringList {"nav.teams"}; }))
         << marked().join(", ").toStdString();
     EXPECT_EQ(filled(), QStringList {"nav.teams"});
+}
+
+// Over the connect page each place the sidebar offers opens on a click, as "Look around first"
+// then opens it, and so does each command of the Go menu: the page took the clicks on the Lobby,
+// Journal, Teams and Files and showed nothing of them. The rows come from the sidebar's own list
+// of picks and the menu's own items; one with no row here fails.
+TEST_F(MainWindow, EverySidebarPickOverTheConnectPageOpensWhatWasPicked)
+{
+    struct Pick
+    {
+        const char *name;
+        // What the window shows once the pick is carried out.
+        std::function<bool(TallowinApp &)> opened;
+    };
+    const auto destination = [](AppDestination shown) {
+        return [shown](TallowinApp &app) { return app.router().selection() == shown; };
+    };
+    const Pick table[] = {
+        {"nav.lobby",
+         [](TallowinApp &app) {
+             return app.router().selection() == AppDestination::Work
+                 && app.context().rooms().nav.selection() == RoomSelection::lobby();
+         }},
+        // No room needs the person here: the pill does not show.
+        {"nav.needsYouRollup", {}},
+        {"nav.newRoom",
+         [](TallowinApp &app) {
+             auto *sheet = app.dashboardIfOpen()->findChild<QDialog *>("newRoomSheet");
+             return app.router().selection() == AppDestination::Work && sheet && sheet->isVisible();
+         }},
+        {"nav.dest.journal", destination(AppDestination::Journal)},
+        {"nav.teams", destination(AppDestination::Team)},
+        {"nav.dest.files", destination(AppDestination::Files)},
+        {"nav.dest.published", destination(AppDestination::Published)},
+        {"nav.dest.usage", destination(AppDestination::Usage)},
+    };
+    // The program at its connect page, as a new person without a coding tool meets it again.
+    const auto startAtTheConnectPage = [&] {
+        ASSERT_NO_FATAL_FAILURE(start());
+        // The welcome the first time, the connect page at once once it was seen.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const DetailRoot root = app->dashboardShell()->detailRoot();
+                return root == DetailRoot::Welcome || root == DetailRoot::ConnectCLI;
+            },
+            60s));
+        if (app->dashboardShell()->detailRoot() == DetailRoot::Welcome) {
+            QTest::mouseClick(app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>(
+                                  "welcome.primary"),
+                              Qt::LeftButton);
+        }
+        ASSERT_TRUE(rootBecomes(*app, DetailRoot::ConnectCLI)) << "no coding tool here";
+        app->dashboardIfOpen()->resize(DashboardWindow::defaultSize);
+        ASSERT_TRUE(TestSupport::waitForSettledLayout(app->dashboardIfOpen()));
+    };
+    ASSERT_NO_FATAL_FAILURE(startAtTheConnectPage());
+    auto *sidebar = app->dashboardIfOpen()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    QStringList names;
+    for (QAbstractButton *row : sidebar->picks())
+        names << row->objectName();
+    EXPECT_GE(names.size(), 6);
+    int clicked = 0;
+    for (const QString &name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        const auto row = std::find_if(std::begin(table), std::end(table),
+                                      [&](const Pick &each) { return name == each.name; });
+        ASSERT_NE(row, std::end(table)) << "a sidebar pick with no row in the table";
+        if (!app || app->dashboardShell()->detailRoot() != DetailRoot::ConnectCLI)
+            ASSERT_NO_FATAL_FAILURE(startAtTheConnectPage());
+        sidebar = app->dashboardIfOpen()->findChild<TWDizuriSidebar *>();
+        QAbstractButton *pick = nullptr;
+        for (QAbstractButton *each : sidebar->picks())
+            if (each->objectName() == name)
+                pick = each;
+        ASSERT_TRUE(pick);
+        if (!row->opened) {
+            EXPECT_FALSE(pick->isVisible()) << "shown, with nothing said of what it opens";
+            continue;
+        }
+        ASSERT_TRUE(pick->isVisible());
+        QTest::mouseClick(pick, Qt::LeftButton);
+        ++clicked;
+        // The page goes a turn after the click; a few seconds tell one that stays.
+        EXPECT_TRUE(waitUntil(
+            [&] { return app->dashboardShell()->detailRoot() == DetailRoot::Dashboard; }, 5s))
+            << "the connect page stayed";
+        EXPECT_TRUE(waitUntil([&] { return row->opened(*app); }, 5s));
+        if (name == QStringLiteral("nav.dest.journal"))
+            picture(*app, "connect-page-sidebar-journal-opened");
+    }
+    EXPECT_GE(clicked, 6);
+
+    // The Go menu's commands, each from the menu bar as a person opens it.
+    const struct
+    {
+        const char *text;
+        AppDestination destination;
+    } commands[] = {
+        {"Search", AppDestination::Search},
+        {"Memory", AppDestination::Memory},
+        {"Activity", AppDestination::Activity},
+        {"Collections", AppDestination::Collections},
+        {"Objects", AppDestination::Objects},
+        {"Discussions", AppDestination::Discussion},
+        {"MarrowQL Console", AppDestination::Marrowql},
+        {"Graph", AppDestination::Graph},
+    };
+    QStringList texts;
+    for (QMenu *menu : app->dashboardIfOpen()->findChildren<QMenu *>())
+        if (menu->title() == QStringLiteral("&Go"))
+            for (QAction *item : menu->actions())
+                if (!item->isSeparator())
+                    texts << item->text();
+    EXPECT_GE(texts.size(), 8);
+    for (const QString &text : std::as_const(texts)) {
+        SCOPED_TRACE(text.toStdString());
+        const auto row = std::find_if(std::begin(commands), std::end(commands),
+                                      [&](const auto &each) { return text == each.text; });
+        ASSERT_NE(row, std::end(commands)) << "a Go command with no row in the table";
+        if (app->dashboardShell()->detailRoot() != DetailRoot::ConnectCLI)
+            ASSERT_NO_FATAL_FAILURE(startAtTheConnectPage());
+        auto *bar = app->dashboardIfOpen()->findChild<QMenuBar *>();
+        ASSERT_TRUE(bar);
+        ASSERT_TRUE(TestSupport::chooseFromMenuBar(bar, QStringLiteral("&Go"), text));
+        EXPECT_TRUE(waitUntil(
+            [&] { return app->dashboardShell()->detailRoot() == DetailRoot::Dashboard; }, 5s))
+            << "the connect page stayed";
+        EXPECT_EQ(app->router().selection(), row->destination);
+    }
 }
 
 TEST_F(MainWindow, ARelaunchRestoresASidebarDestinationButNotSettings)

@@ -1,9 +1,13 @@
 #include "terminal_view_input.h"
 
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace terminal_view_repaint_test {
@@ -109,6 +113,98 @@ TEST(TerminalViewRepaintTest, ChangesThatKeepComingArePaintedOnceAFrame)
     shown.paintWhatIsAsked();
     EXPECT_EQ(counter.paints, 3);
 }
+
+// One road by which what a person does goes to the program from the view.
+struct LiveScreenRoad
+{
+    const char *name;
+    // What the program asks for before the view is scrolled back.
+    QByteArray modes;
+    std::function<void(TerminalView &)> act;
+    QByteArray received;
+    bool needsPrimarySelection = false;
+};
+
+void PrintTo(const LiveScreenRoad &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+class ViewBackToTheLiveScreenTest : public ::testing::TestWithParam<LiveScreenRoad>
+{
+};
+
+// Input sent from a view scrolled back brings it to the live screen and paints it there, though
+// the program echoes nothing (a paste into a reader with echo off left the scrollback shown).
+TEST_P(ViewBackToTheLiveScreenTest, PaintsTheLiveScreenThoughTheProgramEchoesNothing)
+{
+    const LiveScreenRoad &road = GetParam();
+    QClipboard *clipboard = QApplication::clipboard();
+    if (road.needsPrimarySelection && !clipboard->supportsSelection())
+        GTEST_SKIP() << "this display keeps no primary selection";
+    clipboard->setText(QStringLiteral("clip"));
+    if (clipboard->supportsSelection())
+        clipboard->setText(QStringLiteral("primary"), QClipboard::Selection);
+    ShownView shown;
+    QByteArray lines;
+    for (int n = 1; n <= 20; ++n)
+        lines += "line " + QByteArray::number(n) + "\r\n";
+    TerminalViewInput::RecordingChild child(shown.session, lines + road.modes);
+    TerminalViewInput::wheel(shown.view, TerminalViewInput::at(2, 2), 1, Qt::ShiftModifier);
+    ASSERT_GT(shown.view.scrollOffset(), 0);
+    ASSERT_TRUE(shown.quiet());
+    shown.paintWhatIsAsked();
+    PaintCounter counter(shown.view);
+
+    road.act(shown.view);
+    shown.paintWhatIsAsked();
+
+    EXPECT_EQ(shown.view.scrollOffset(), 0);
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(child.receivedBefore(shown.view, 'z'), road.received);
+    shown.session.terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ViewBackToTheLiveScreenTest,
+    ::testing::Values(LiveScreenRoad {"AKey",
+                                      {},
+                                      [](TerminalView &view) {
+                                          TerminalViewInput::key(view, Qt::Key_X, Qt::NoModifier,
+                                                                 QStringLiteral("x"));
+                                      },
+                                      "x"},
+                      LiveScreenRoad {"AClipboardPaste",
+                                      {},
+                                      [](TerminalView &view) {
+                                          TerminalViewInput::key(
+                                              view, Qt::Key_V,
+                                              Qt::ControlModifier | Qt::ShiftModifier, QString());
+                                      },
+                                      "clip"},
+                      LiveScreenRoad {"APrimarySelectionPaste",
+                                      {},
+                                      [](TerminalView &view) {
+                                          TerminalViewInput::key(view, Qt::Key_Insert,
+                                                                 Qt::ShiftModifier, QString());
+                                      },
+                                      "primary",
+                                      true},
+                      LiveScreenRoad {"AnInputMethodsText",
+                                      {},
+                                      [](TerminalView &view) {
+                                          QInputMethodEvent event;
+                                          event.setCommitString(QStringLiteral("y"));
+                                          QApplication::sendEvent(&view, &event);
+                                      },
+                                      "y"},
+                      LiveScreenRoad {"AMouseReport", "\x1b[?1000h",
+                                      [](TerminalView &view) {
+                                          TerminalViewInput::press(view,
+                                                                   TerminalViewInput::at(1, 1));
+                                      },
+                                      "\x1b[M \"\""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -181,9 +181,9 @@ void FirstRunCardsOverlay::place()
     // Whole while the screen keeps what it keeps beside its strip (a conversation's five lines, a
     // lane's card); else compact, its title and its buttons; where even that would leave the
     // screen less, it gives way until the screen has the room.
-    const KeepClear::FootFit fit
-        = KeepClear::fitAtFoot(m_detail, shell->heightFor(width, false) + bottomInset + roomGap,
-                               shell->heightFor(width, true) + bottomInset + roomGap);
+    const KeepClear::FootFit fit = KeepClear::fitAtFoot(
+        m_detail, shell->heightFor(width, false) + bottomInset + roomGap,
+        shell->heightFor(width, true) + bottomInset + roomGap, width + trailingInset);
     const bool compact = fit != KeepClear::FootFit::Whole;
     shell->setCompact(compact);
     if (m_wanted) {

@@ -225,7 +225,7 @@ protected:
 
     QString status(const QString &id)
     {
-        const QJsonObject *task = tasks().task(ws, id);
+        const std::optional<QJsonObject> task = tasks().task(ws, id);
         return task ? task->value("content").toObject().value("status").toString() : QString();
     }
 
