@@ -125,6 +125,8 @@ constexpr int quoteLevelsProperty = QTextFormat::UserProperty + 16;
 // On the root frame of a stretch: how many quotes go on above it and below it.
 constexpr int quotesAboveProperty = QTextFormat::UserProperty + 5;
 constexpr int quotesBelowProperty = QTextFormat::UserProperty + 6;
+// On the root frame of a document whose tables leave out columns past what their view shows.
+constexpr int columnsCutProperty = QTextFormat::UserProperty + 7;
 
 QColor roleColor(const MarkdownTheme &theme, ColorRole role)
 {
@@ -236,6 +238,7 @@ public:
         root.setBottomMargin(m_written ? quoteMargin * closes + own : 0);
         root.setProperty(quotesAboveProperty, m_join.quotesAbove);
         root.setProperty(quotesBelowProperty, m_join.quotesBelow);
+        root.setProperty(columnsCutProperty, m_columnsCut);
         target.rootFrame()->setFrameFormat(root);
     }
 
@@ -536,7 +539,9 @@ private:
             columns = std::max(columns, row.size());
         if (columns == 0)
             return;
-        columns = shownColumns(block, columns);
+        const qsizetype shown = shownColumns(block, columns);
+        m_columnsCut = m_columnsCut || shown < columns;
+        columns = shown;
         // The gap above is the table's own margin: the empty block before a table takes none.
         const qreal gap = gapAbove(0);
         m_bottom = 0;
@@ -627,6 +632,7 @@ private:
     // The quotes going on from above not yet met, and whether a table was written.
     int m_joinAbove = 0;
     bool m_tableWritten = false;
+    bool m_columnsCut = false;
     // The stretch's last list at the top of its own blocks.
     const MarkdownBlock *m_lastList = nullptr;
     bool m_started = false;
@@ -685,6 +691,11 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
+}
+
+bool markdownColumnsCut(const QTextDocument &document)
+{
+    return document.rootFrame()->frameFormat().boolProperty(columnsCutProperty);
 }
 
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme)

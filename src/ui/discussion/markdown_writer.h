@@ -34,6 +34,9 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme, const MarkdownJoin &join, int widest = 0);
 
+// Whether a written document's tables left out columns (its text is not the body's whole).
+bool markdownColumnsCut(const QTextDocument &document);
+
 // Writes one plain run in the theme's body look, its colour marked like the written ones.
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme);
 

@@ -35,6 +35,7 @@ void MessageStretchView::write(MarkdownStretch stretch, int width)
     const MarkdownTheme look = freshTheme();
     writeMarkdown(*document(), m_stretch.document, look, m_stretch.join, width);
     applyTextColor(look);
+    written();
 }
 
 int MessageStretchView::heightAt(int width)
@@ -174,24 +175,44 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
                       std::max(1, m_tops.at(stretch + 1) - m_tops.at(stretch)));
     view->show();
     view->write(m_stretches.stretch(m_document, stretch), width);
+    view->joinSelection(m_selection, stretch);
     return view;
 }
 
 QString MessageBodyTail::plainText() const
 {
     QStringList parts;
-    const MarkdownTheme look = MarkdownTheme::of(m_theme, schemeOf(this));
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
-        if (const MessageStretchView *view = liveStretch(stretch)) {
+        const MessageStretchView *view = liveStretch(stretch);
+        if (view && !markdownColumnsCut(*view->document())) {
             parts.append(view->document()->toPlainText());
             continue;
         }
         QTextDocument written;
-        const MarkdownStretch part = m_stretches.stretch(m_document, stretch);
-        writeMarkdown(written, part.document, look, part.join);
+        writeStretch(stretch, written);
         parts.append(written.toPlainText());
     }
     return parts.join(u'\n').remove(QChar(markdownRunBreak));
+}
+
+void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int widest) const
+{
+    const MarkdownStretch part = m_stretches.stretch(m_document, stretch);
+    writeMarkdown(into, part.document, MarkdownTheme::of(m_theme, schemeOf(this)), part.join,
+                  widest);
+}
+
+bool MessageBodyTail::goesOnATable(qsizetype stretch) const
+{
+    return m_stretches.stretch(m_document, stretch).join.rowsAbove;
+}
+
+qsizetype MessageBodyTail::stretchAt(int y) const
+{
+    if (m_tops.size() < 2)
+        return 1;
+    const auto after = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend() - 1, y);
+    return std::clamp<qsizetype>((after - m_tops.cbegin()) - 1, 1, m_stretches.count() - 1);
 }
 
 void MessageBodyTail::fill()
@@ -245,7 +266,9 @@ void MessageBodyTail::fill()
     // Those far off screen are let go; a later turn writes them again.
     const QRect kept = seen.adjusted(0, -keptScreens * screen, 0, keptScreens * screen);
     for (auto live = m_live.begin(); live != m_live.end();) {
-        if (m_tops.at(live->first + 1) < kept.top() || m_tops.at(live->first) > kept.bottom()) {
+        const bool far
+            = m_tops.at(live->first + 1) < kept.top() || m_tops.at(live->first) > kept.bottom();
+        if (far && !live->second->isPressed()) {
             live->second->hide();
             live->second->deleteLater();
             live = m_live.erase(live);

@@ -53,7 +53,7 @@ private:
 // the laid-out ones weigh per pixel (the first stretch's, `headRatio`, before any). Each turn lays
 // out no more than `turnCost` of them, the ones on screen first, and the next turn goes on, so a
 // body of any length never holds the window up. A link clicked, a link hovered and a menu asked for
-// in a stretch are reported as the body's.
+// in a stretch are reported as the body's. A stretch pressed in is kept until the release.
 class MessageBodyTail final : public QWidget
 {
     Q_OBJECT
@@ -80,6 +80,15 @@ public:
     QString plainText() const;
     // Lays out the stretches on screen and around them now, as much as a turn allows.
     void fill();
+    // Writes stretch `stretch` (0 the first, shown above the tail) for a view `widest` wide (0:
+    // every column of its tables).
+    void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
+    // Whether stretch `stretch` starts with rows of a table going on from the one before.
+    bool goesOnATable(qsizetype stretch) const;
+    // The stretch at `y` of the tail, as the stretches stand now.
+    qsizetype stretchAt(int y) const;
+    // The selection of the whole body, whose pieces the stretches written draw.
+    void setSelection(MessageBodySelection *selection) { m_selection = selection; }
 
 Q_SIGNALS:
     // A stretch's height at the width shown became known: the tail's height changed.
@@ -119,5 +128,6 @@ private:
     int m_topsWidth = -1;
     std::map<qsizetype, MessageStretchView *> m_live;
     QPointer<QWidget> m_scrolling;
+    MessageBodySelection *m_selection = nullptr;
     bool m_fillPosted = false;
 };

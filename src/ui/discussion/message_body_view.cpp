@@ -169,8 +169,10 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
                                  QWidget *parent)
     : MessageTextView(theme, parent)
     , m_rendering(std::move(rendering))
+    , m_selection(new MessageBodySelection(*this, this))
 {
     setObjectName(QStringLiteral("chat.messageBody"));
+    joinSelection(m_selection, 0);
     connect(this, &QTextBrowser::anchorClicked, this, &MessageBodyView::openLink);
     write();
 }
@@ -244,6 +246,7 @@ void MessageBodyView::write()
                         / double(std::max<qsizetype>(1, m_ownCost));
                 },
                 m_counts, this);
+            m_tail->setSelection(m_selection);
             connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
             connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);
             connect(m_tail, &MessageBodyTail::highlighted, this, &QTextBrowser::highlighted);
@@ -255,6 +258,7 @@ void MessageBodyView::write()
         }
     }
     applyTextColor(look);
+    m_selection->reset();
     updateGeometry();
 }
 
@@ -337,17 +341,50 @@ QSize MessageBodyView::sizeHint() const
     return {m_natural->width(), m_natural->height() + m_tail->heightForWidth(m_natural->width())};
 }
 
-QMimeData *MessageBodyView::createMimeDataFromSelection() const
+qsizetype MessageBodyView::partCount() const
 {
-    // All of a body shown whole selected is the whole of it, the stretches below included.
-    const QTextCursor selected = textCursor();
-    const bool all = selected.selectionStart() == 0
-        && selected.selectionEnd() >= document()->characterCount() - 1;
-    if (!m_tail || !all)
-        return MessageTextView::createMimeDataFromSelection();
-    auto *data = new QMimeData;
-    data->setText(selectedCharacters() + u'\n' + m_tail->plainText());
-    return data;
+    return m_tail ? m_tail->stretches() + 1 : 1;
+}
+
+MessageTextView *MessageBodyView::partView(qsizetype part) const
+{
+    if (part == 0)
+        return const_cast<MessageBodyView *>(this);
+    return m_tail ? m_tail->liveStretch(part) : nullptr;
+}
+
+void MessageBodyView::writeWholePart(qsizetype part, QTextDocument &into) const
+{
+    const MarkdownTheme look = MarkdownTheme::of(theme(), schemeOf(this));
+    if (m_tail)
+        m_tail->writeStretch(part, into);
+    else if (m_rendering.kind == MarkdownRendering::Kind::Plain)
+        writePlainBody(into, shownPlain(m_rendering.plain), look);
+    else
+        writeMarkdown(into, m_whole ? m_rendering.document : shownPart(m_rendering.document), look);
+}
+
+bool MessageBodyView::goesOnATable(qsizetype part) const
+{
+    return part > 0 && m_tail && m_tail->goesOnATable(part);
+}
+
+BodyPoint MessageBodyView::pointAt(const MessageTextView &view, QPointF at) const
+{
+    const QPoint here = view.viewport()->mapTo(this, at.toPoint());
+    if (!m_tail || here.y() < m_tail->y()) {
+        const int shown = cursorForPosition(viewport()->mapFrom(this, here)).position();
+        return {0, m_selection->wholePosition(*this, shown)};
+    }
+    const int y = here.y() - m_tail->y();
+    if (y >= m_tail->height())
+        return {m_tail->stretches(), BodyPoint::end};
+    const qsizetype stretch = m_tail->stretchAt(y);
+    const MessageStretchView *under = m_tail->liveStretch(stretch);
+    if (!under)
+        return {stretch, 0};
+    const int shown = under->cursorForPosition(under->viewport()->mapFrom(this, here)).position();
+    return {stretch, m_selection->wholePosition(*under, shown)};
 }
 
 QSize MessageBodyView::minimumSizeHint() const

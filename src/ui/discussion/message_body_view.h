@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/markdown/markdown_content_cache.h"
+#include "message_body_selection.h"
 #include "message_body_tail.h"
 #include "message_text_view.h"
 
@@ -17,8 +18,11 @@
 // `MessageBodyTail` below it, which lays out only the stretches on screen and near it. Its
 // heights are kept for the last few widths until its text, look or font change: a feed asks every
 // row on each layout pass, at the bubble's natural width and at the width it gets, and each new
-// answer lays the text out again.
-class MessageBodyView : public MessageTextView
+// answer lays the text out again. Its own document and the tail's stretches are the parts of one
+// `MessageBodySelection`, which each of their views draws its piece of.
+class MessageBodyView
+    : public MessageTextView
+    , private MessageBodyParts
 {
     Q_OBJECT
 
@@ -41,6 +45,7 @@ public:
     const MarkdownRendering &rendering() const { return m_rendering; }
     // The rest of a long body shown whole, past the stretch in its own document; nullptr else.
     MessageBodyTail *tail() const { return m_tail; }
+    MessageBodySelection &bodySelection() { return *m_selection; }
     // How many times the text was laid out to measure a height or the natural width.
     int measurements() const { return m_counts.measurements; }
     // The characters those layouts went through, all told.
@@ -60,7 +65,6 @@ protected:
     {
         return m_rendering.kind == MarkdownRendering::Kind::Rich;
     }
-    QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -75,10 +79,17 @@ private:
 
     void openLink(const QUrl &url);
 
+    qsizetype partCount() const override;
+    MessageTextView *partView(qsizetype part) const override;
+    void writeWholePart(qsizetype part, QTextDocument &into) const override;
+    BodyPoint pointAt(const MessageTextView &view, QPointF at) const override;
+    bool goesOnATable(qsizetype part) const override;
+
     MarkdownRendering m_rendering;
     // The person asked for the whole of a cut body.
     bool m_whole = false;
     MessageBodyTail *m_tail = nullptr;
+    MessageBodySelection *m_selection;
     // The cost of what the own document holds.
     qsizetype m_ownCost = 0;
     // The heights at the widths last asked (width, height), the newest first.

@@ -1,11 +1,14 @@
 #include "message_text_view.h"
 
 #include "markdown_writer.h"
+#include "message_body_selection.h"
 
 #include "ui/kit/tokens.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -46,6 +49,8 @@ QString MessageTextView::selectedCharacters() const
 
 QMimeData *MessageTextView::createMimeDataFromSelection() const
 {
+    if (m_selection)
+        return m_selection->mimeData();
     // Only the characters written: the breaks put into long runs stay out of a copy.
     auto *data = new QMimeData;
     data->setText(selectedCharacters());
@@ -100,4 +105,101 @@ void MessageTextView::paintEvent(QPaintEvent *event)
     painter.translate(-offset);
     paintMarkdownQuotes(painter, *document(), QRectF(event->rect().translated(offset)),
                         MarkdownTheme::of(m_theme, m_scheme));
+}
+
+void MessageTextView::joinSelection(MessageBodySelection *selection, qsizetype part)
+{
+    m_selection = selection;
+    m_part = part;
+    // A selection made another way (a call, a find) is the body's selection.
+    connect(this, &QTextEdit::selectionChanged, this, &MessageTextView::adoptSelection,
+            Qt::UniqueConnection);
+    written();
+}
+
+void MessageTextView::written()
+{
+    if (m_selection)
+        m_selection->draw(*this);
+}
+
+void MessageTextView::adoptSelection()
+{
+    if (m_selection && !m_drawing)
+        m_selection->pressed(*this);
+}
+
+void MessageTextView::showSelected(int anchor, int position)
+{
+    QTextCursor shown = textCursor();
+    if (shown.anchor() == anchor && shown.position() == position)
+        return;
+    shown.setPosition(anchor);
+    shown.setPosition(position, QTextCursor::KeepAnchor);
+    m_drawing = true;
+    setTextCursor(shown);
+    m_drawing = false;
+}
+
+void MessageTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_selection || event->button() != Qt::LeftButton)
+        return QTextBrowser::mousePressEvent(event);
+    m_pressed = true;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setFocus(Qt::MouseFocusReason);
+        m_selection->extendTo(*this, event->position());
+        event->accept();
+        return;
+    }
+    m_drawing = true;
+    QTextBrowser::mousePressEvent(event);
+    m_drawing = false;
+    m_selection->pressed(*this);
+}
+
+void MessageTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_selection || event->button() != Qt::LeftButton)
+        return QTextBrowser::mouseDoubleClickEvent(event);
+    m_pressed = true;
+    m_drawing = true;
+    QTextBrowser::mouseDoubleClickEvent(event);
+    m_drawing = false;
+    m_selection->pressed(*this);
+}
+
+void MessageTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drawing = m_pressed;
+    QTextBrowser::mouseMoveEvent(event);
+    m_drawing = false;
+    if (m_selection && m_pressed && (event->buttons() & Qt::LeftButton))
+        m_selection->dragged(*this, event->position());
+}
+
+void MessageTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool pressed = m_pressed && event->button() == Qt::LeftButton;
+    if (pressed)
+        m_pressed = false;
+    m_drawing = pressed;
+    QTextBrowser::mouseReleaseEvent(event);
+    m_drawing = false;
+    if (m_selection && pressed)
+        m_selection->released();
+}
+
+void MessageTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_selection && event == QKeySequence::SelectAll) {
+        m_selection->selectAll();
+        m_selection->offerPrimary();
+        return event->accept();
+    }
+    if (m_selection && event == QKeySequence::Copy) {
+        m_selection->copy();
+        return event->accept();
+    }
+    QTextBrowser::keyPressEvent(event);
 }
