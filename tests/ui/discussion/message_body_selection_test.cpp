@@ -19,6 +19,21 @@ namespace message_body_selection_test {
 
 namespace {
 
+// A table wider than any view.
+QString wideTable()
+{
+    QString text;
+    for (int row = 0; row < 4; ++row) {
+        QString line = QStringLiteral("|");
+        for (int column = 0; column < 60; ++column)
+            line += QStringLiteral(" r%1c%2 |").arg(row).arg(column);
+        text += line + u'\n';
+        if (row == 0)
+            text += QStringLiteral("|") + QStringLiteral("---|").repeated(60) + u'\n';
+    }
+    return text + u'\n';
+}
+
 // A long body of paragraphs with a table wider than any view in the middle.
 QString longBody()
 {
@@ -31,15 +46,7 @@ QString longBody()
                         .arg(line);
     };
     paragraphs(0, 30);
-    for (int row = 0; row < 4; ++row) {
-        QString line = QStringLiteral("|");
-        for (int column = 0; column < 60; ++column)
-            line += QStringLiteral(" r%1c%2 |").arg(row).arg(column);
-        text += line + u'\n';
-        if (row == 0)
-            text += QStringLiteral("|") + QStringLiteral("---|").repeated(60) + u'\n';
-    }
-    text += u'\n';
+    text += wideTable();
     paragraphs(30, 160);
     return text;
 }
@@ -82,12 +89,12 @@ protected:
 class StretchedSide final : public Side
 {
 public:
-    StretchedSide()
+    explicit StretchedSide(const QString &body = longBody(), bool whole = true)
     {
         m_area.setWidgetResizable(true);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        view = new MessageBodyView(MarkdownContentCache::render(longBody()),
+        view = new MessageBodyView(MarkdownContentCache::render(body),
                                    MarkdownTheme::Kind::Standard);
         column->addWidget(view);
         column->addStretch();
@@ -95,6 +102,8 @@ public:
         m_area.resize(1080, 720);
         m_area.show();
         settle();
+        if (!whole)
+            return;
         const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
         QTextCursor inside(note);
         inside.setPosition(note.selectionStart() + 3);
@@ -123,6 +132,12 @@ public:
         settle();
     }
 
+    void resizeTo(int width)
+    {
+        m_area.resize(width, m_area.height());
+        settle();
+    }
+
     void scrollTo(int value)
     {
         m_area.verticalScrollBar()->setValue(value);
@@ -138,9 +153,9 @@ private:
 class OneDocumentSide final : public Side
 {
 public:
-    OneDocumentSide()
+    explicit OneDocumentSide(const QString &body = longBody())
     {
-        const MarkdownRendering rendering = MarkdownContentCache::render(longBody());
+        const MarkdownRendering rendering = MarkdownContentCache::render(body);
         writeMarkdown(*m_view.document(), rendering.document,
                       MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
         m_view.setFrameShape(QFrame::NoFrame);
@@ -190,6 +205,9 @@ struct Road
     const char *name;
     // Selects by the road and copies, returning what was copied.
     std::function<QString(Side &)> take;
+    // Whether the road selects anything: the keys move no selection in a body, which a person
+    // selects with the mouse.
+    bool selects = true;
 };
 
 const QList<Road> &roads()
@@ -234,6 +252,26 @@ const QList<Road> &roads()
              QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
              return copied(word);
          }},
+        {"TripleClickAParagraph",
+         [](Side &side) {
+             const Spot word = side.spot(line(37, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             return copied(word);
+         }},
+        {"ShiftArrows",
+         [](Side &side) {
+             const Spot in = side.spot(line(37), false);
+             QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+             for (int step = 0; step < 8; ++step)
+                 QTest::keyClick(in.viewport->parentWidget(), Qt::Key_Right, Qt::ShiftModifier);
+             return copied(in);
+         },
+         false},
         {"SelectAll",
          [](Side &side) {
              const Spot in = side.spot(line(37), false);
@@ -260,7 +298,7 @@ TEST_P(BodySelectionRoad, SelectsAsOneDocument)
     const QString shown = GetParam().take(stretched);
     OneDocumentSide whole;
     const QString expected = GetParam().take(whole);
-    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(expected.isEmpty(), !GetParam().selects);
     EXPECT_EQ(shown.toStdString(), expected.toStdString());
 }
 
@@ -288,6 +326,40 @@ TEST(BodySelection, OutlivesItsStretchesAndCopiesEveryColumn)
     EXPECT_TRUE(tail->liveStretch(1)->textCursor().hasSelection());
     EXPECT_TRUE(stretched.view->textCursor().hasSelection());
     EXPECT_EQ(copied(stretched.spot(line(3), false)), before);
+
+    // Written again for another width, the stretches still draw it and copy it the same.
+    stretched.resizeTo(760);
+    ASSERT_TRUE(tail->liveStretch(1));
+    EXPECT_TRUE(tail->liveStretch(1)->textCursor().hasSelection());
+    EXPECT_EQ(copied(stretched.spot(line(3), false)), before);
+}
+
+// A body not cut into stretches copies a table's columns past its view's edge as well.
+TEST(BodySelection, CopiesEveryColumnOfATableInOneDocument)
+{
+    const QString body = QStringLiteral("Above the table.\n\n") + wideTable()
+        + QStringLiteral("Below the table.\n");
+    const auto selectAll = [](Side &side) {
+        const Spot in = side.spot(QStringLiteral("Above"), false);
+        QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+        QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+        return copied(in);
+    };
+    const auto drag = [](Side &side) {
+        const Spot from = side.spot(QStringLiteral("Above"), false);
+        press(from);
+        moveAs(from, side.spot(QStringLiteral("Below the table"), true), true);
+        return copied(from);
+    };
+    for (const auto &take : {std::function<QString(Side &)>(selectAll), {drag}}) {
+        StretchedSide shown(body, false);
+        ASSERT_FALSE(shown.view->tail());
+        ASSERT_TRUE(markdownColumnsCut(*shown.view->document()));
+        const QString copy = take(shown);
+        EXPECT_TRUE(copy.contains(QStringLiteral("r3c59")));
+        OneDocumentSide whole(body);
+        EXPECT_EQ(copy.toStdString(), take(whole).toStdString());
+    }
 }
 
 } // namespace
