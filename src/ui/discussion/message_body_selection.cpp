@@ -174,9 +174,14 @@ void MessageBodySelection::selectAll()
 
 void MessageBodySelection::pressed(MessageTextView &view)
 {
-    const QTextCursor native = view.textCursor();
     m_pressedPart = view.part();
-    m_stepped = native.hasSelection();
+    m_stepped = view.textCursor().hasSelection();
+    takeFrom(view);
+}
+
+void MessageBodySelection::takeFrom(const MessageTextView &view)
+{
+    const QTextCursor native = view.textCursor();
     select(pointOf(view, native.anchor()), pointOf(view, native.position()));
 }
 
@@ -249,10 +254,10 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
     QStringList pieces;
     for (qsizetype part = start.part; part <= end.part && part < m_parts.partCount(); ++part) {
         const MessageTextView *view = m_parts.partView(part);
-        const QTextDocument &whole = wholeOf(part, view ? view->document() : nullptr);
+        QTextDocument &whole = wholeOf(part, view ? view->document() : nullptr);
         const int from = clampedTo(whole, part == start.part ? start.position : 0);
         const int to = clampedTo(whole, part == end.part ? end.position : BodyPoint::end);
-        QTextCursor cursor(const_cast<QTextDocument *>(&whole));
+        QTextCursor cursor(&whole);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         QString piece = cursor.selection().toPlainText();
@@ -292,7 +297,7 @@ BodyPoint MessageBodySelection::pointOf(const MessageTextView &view, int shown) 
 
 int MessageBodySelection::wholePosition(const MessageTextView &view, int shown) const
 {
-    const QTextDocument &document = *view.document();
+    QTextDocument &document = *view.document();
     if (!markdownColumnsCut(document))
         return shown;
     return positionOf(wholeOf(view.part(), &document), keyOf(document, shown));
@@ -300,14 +305,14 @@ int MessageBodySelection::wholePosition(const MessageTextView &view, int shown) 
 
 int MessageBodySelection::shownPosition(const MessageTextView &view, int whole) const
 {
-    const QTextDocument &document = *view.document();
+    QTextDocument &document = *view.document();
     if (!markdownColumnsCut(document))
         return clampedTo(document, whole);
     const QTextDocument &written = wholeOf(view.part(), &document);
     return positionOf(document, keyOf(written, clampedTo(written, whole)));
 }
 
-const QTextDocument &MessageBodySelection::wholeOf(qsizetype part, const QTextDocument *shown) const
+QTextDocument &MessageBodySelection::wholeOf(qsizetype part, QTextDocument *shown) const
 {
     if (shown && !markdownColumnsCut(*shown))
         return *shown;

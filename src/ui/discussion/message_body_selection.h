@@ -65,6 +65,8 @@ public:
 
     // The roads in from a part's view, after the view took the event itself.
     void pressed(MessageTextView &view);
+    // The view's own selection (made by a call, say) as the body's.
+    void takeFrom(const MessageTextView &view);
     void extendTo(MessageTextView &view, QPointF at);
     void dragged(MessageTextView &view, QPointF at);
     void released();
@@ -88,7 +90,7 @@ public:
 private:
     void drawAll();
     BodyPoint pointOf(const MessageTextView &view, int shown) const;
-    const QTextDocument &wholeOf(qsizetype part, const QTextDocument *shown) const;
+    QTextDocument &wholeOf(qsizetype part, QTextDocument *shown) const;
 
     MessageBodyParts &m_parts;
     BodyPoint m_anchor;

@@ -177,6 +177,15 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
     write();
 }
 
+MessageBodyView::~MessageBodyView()
+{
+    // Its stretches go after it: none of them reaches the selection over a body half gone.
+    if (m_tail)
+        m_tail->setSelection(nullptr);
+    delete m_selection;
+    m_selection = nullptr;
+}
+
 bool MessageBodyView::isOwnLink(const QUrl &url)
 {
     return url == wholeBodyLink();

@@ -31,6 +31,7 @@ public:
 
     MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
                     QWidget *parent = nullptr);
+    ~MessageBodyView() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

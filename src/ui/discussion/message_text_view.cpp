@@ -126,7 +126,7 @@ void MessageTextView::written()
 void MessageTextView::adoptSelection()
 {
     if (m_selection && !m_drawing)
-        m_selection->pressed(*this);
+        m_selection->takeFrom(*this);
 }
 
 void MessageTextView::showSelected(int anchor, int position)
