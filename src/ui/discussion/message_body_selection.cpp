@@ -172,11 +172,13 @@ void MessageBodySelection::selectAll()
     select({}, {m_parts.partCount() - 1, BodyPoint::end});
 }
 
-void MessageBodySelection::pressed(MessageTextView &view)
+void MessageBodySelection::pressed(MessageTextView &view, Step step)
 {
     m_pressedPart = view.part();
-    m_stepped = view.textCursor().hasSelection();
+    m_step = step;
     takeFrom(view);
+    m_stepFrom = std::min(m_anchor, m_position);
+    m_stepTo = std::max(m_anchor, m_position);
 }
 
 void MessageBodySelection::takeFrom(const MessageTextView &view)
@@ -188,22 +190,53 @@ void MessageBodySelection::takeFrom(const MessageTextView &view)
 void MessageBodySelection::extendTo(MessageTextView &view, QPointF at)
 {
     m_pressedPart = view.part();
-    m_stepped = false;
+    m_step = Step::Character;
     select(m_anchor, m_parts.pointAt(view, at));
 }
 
 void MessageBodySelection::dragged(MessageTextView &view, QPointF at)
 {
     const BodyPoint under = m_parts.pointAt(view, at);
-    // Within the part it began in, the view's own steps (words after a double click, lines after
-    // a triple one) hold; past it, the drag goes a character at a time.
+    // Within the part it began in, the view's own steps hold (words after a double click, lines
+    // after a triple one); past it, the same steps are taken in the part under the pointer.
     if (under.part == view.part() && m_anchor.part == view.part() && m_pressedPart == view.part()
-        && m_stepped) {
+        && m_step != Step::Character) {
         const QTextCursor native = view.textCursor();
         select(pointOf(view, native.anchor()), pointOf(view, native.position()));
         return;
     }
-    select(m_anchor, under);
+    if (m_step == Step::Character)
+        return select(m_anchor, under);
+    if (under >= m_stepFrom && under <= m_stepTo)
+        return select(m_stepFrom, m_stepTo);
+    const bool forward = under > m_stepTo;
+    select(forward ? m_stepFrom : m_stepTo, stepped(under, forward));
+}
+
+BodyPoint MessageBodySelection::stepped(BodyPoint under, bool forward) const
+{
+    MessageTextView *view = m_parts.partView(under.part);
+    if (!view)
+        return under;
+    const int shown = shownPosition(*view, under.position);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(shown);
+    if (m_step == Step::Block) {
+        if (forward) {
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.movePosition(QTextCursor::NextBlock);
+        } else {
+            cursor.movePosition(QTextCursor::StartOfBlock);
+        }
+        return pointOf(*view, cursor.position());
+    }
+    // A word's nearer edge.
+    QTextCursor start(cursor);
+    start.movePosition(QTextCursor::StartOfWord);
+    cursor.movePosition(QTextCursor::EndOfWord);
+    const int toStart = shown - start.position();
+    const int toEnd = cursor.position() - shown;
+    return pointOf(*view, toStart < toEnd ? start.position() : cursor.position());
 }
 
 void MessageBodySelection::released()

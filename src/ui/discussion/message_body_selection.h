@@ -63,8 +63,12 @@ public:
     void select(BodyPoint anchor, BodyPoint position);
     void selectAll();
 
+    // How a press selects as it is dragged: a character at a time, or by words after a double
+    // click, or by blocks after a triple one.
+    enum class Step { Character, Word, Block };
+
     // The roads in from a part's view, after the view took the event itself.
-    void pressed(MessageTextView &view);
+    void pressed(MessageTextView &view, Step step);
     // The view's own selection (made by a call, say) as the body's.
     void takeFrom(const MessageTextView &view);
     void extendTo(MessageTextView &view, QPointF at);
@@ -90,6 +94,8 @@ public:
 private:
     void drawAll();
     BodyPoint pointOf(const MessageTextView &view, int shown) const;
+    // A place under a drag, at the step of the press, going forward or back.
+    BodyPoint stepped(BodyPoint under, bool forward) const;
     QTextDocument &wholeOf(qsizetype part, QTextDocument *shown) const;
 
     MessageBodyParts &m_parts;
@@ -97,8 +103,10 @@ private:
     BodyPoint m_position;
     // Bumped on each reset: a copy made before reads nothing of the body written after.
     int m_generation = 0;
-    // Whether the press being dragged began in word or line steps (a double or triple click).
-    bool m_stepped = false;
+    // The step of the press being dragged, and what its first step selected.
+    Step m_step = Step::Character;
+    BodyPoint m_stepFrom;
+    BodyPoint m_stepTo;
     qsizetype m_pressedPart = -1;
     // The parts written whole that a view shows cut, the last few asked.
     static constexpr std::size_t keptWholes = 4;

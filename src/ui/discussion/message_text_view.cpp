@@ -155,7 +155,10 @@ void MessageTextView::mousePressEvent(QMouseEvent *event)
     m_drawing = true;
     QTextBrowser::mousePressEvent(event);
     m_drawing = false;
-    m_selection->pressed(*this);
+    // A press that selects at once is a triple click's.
+    m_selection->pressed(*this,
+                         textCursor().hasSelection() ? MessageBodySelection::Step::Block
+                                                     : MessageBodySelection::Step::Character);
 }
 
 void MessageTextView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -166,7 +169,7 @@ void MessageTextView::mouseDoubleClickEvent(QMouseEvent *event)
     m_drawing = true;
     QTextBrowser::mouseDoubleClickEvent(event);
     m_drawing = false;
-    m_selection->pressed(*this);
+    m_selection->pressed(*this, MessageBodySelection::Step::Word);
 }
 
 void MessageTextView::mouseMoveEvent(QMouseEvent *event)

@@ -263,6 +263,26 @@ const QList<Road> &roads()
              QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
              return copied(word);
          }},
+        {"DoubleClickThenDragAcross",
+         [](Side &side) {
+             const Spot word = side.spot(line(5, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             moveAs(word, side.spot(line(38, " carries wo"), true), true);
+             return copied(word);
+         }},
+        {"TripleClickThenDragAcross",
+         [](Side &side) {
+             const Spot word = side.spot(line(39, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             moveAs(word, side.spot(line(6, " carries wo"), true), true);
+             return copied(word);
+         }},
         {"ShiftArrows",
          [](Side &side) {
              const Spot in = side.spot(line(37), false);
