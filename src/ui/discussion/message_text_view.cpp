@@ -145,16 +145,24 @@ void MessageTextView::mousePressEvent(QMouseEvent *event)
 {
     if (!m_selection || event->button() != Qt::LeftButton)
         return QTextBrowser::mousePressEvent(event);
-    m_pressed = true;
     if (event->modifiers() & Qt::ShiftModifier) {
+        m_pressed = true;
         setFocus(Qt::MouseFocusReason);
         m_selection->extendTo(*this, event->position());
         event->accept();
         return;
     }
+    const QTextCursor before = textCursor();
     m_drawing = true;
     QTextBrowser::mousePressEvent(event);
     m_drawing = false;
+    // A press on the selection leaves it as it is: it may be dragged away whole, and a release
+    // where it was pressed sets the cursor there.
+    const QTextCursor after = textCursor();
+    if (before.hasSelection() && after.anchor() == before.anchor()
+        && after.position() == before.position())
+        return;
+    m_pressed = true;
     // A press that selects at once is a triple click's.
     m_selection->pressed(*this,
                          textCursor().hasSelection() ? MessageBodySelection::Step::Block
@@ -186,11 +194,16 @@ void MessageTextView::mouseReleaseEvent(QMouseEvent *event)
     const bool pressed = m_pressed && event->button() == Qt::LeftButton;
     if (pressed)
         m_pressed = false;
+    const QTextCursor before = textCursor();
     m_drawing = pressed;
     QTextBrowser::mouseReleaseEvent(event);
     m_drawing = false;
+    const QTextCursor after = textCursor();
     if (m_selection && pressed)
         m_selection->released();
+    else if (m_selection
+             && (after.anchor() != before.anchor() || after.position() != before.position()))
+        m_selection->takeFrom(*this);
 }
 
 void MessageTextView::keyPressEvent(QKeyEvent *event)

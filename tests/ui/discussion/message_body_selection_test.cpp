@@ -283,6 +283,16 @@ const QList<Road> &roads()
              moveAs(word, side.spot(line(6, " carries wo"), true), true);
              return copied(word);
          }},
+        {"ClickOnTheSelection",
+         [](Side &side) {
+             const Spot from = side.spot(line(3), false);
+             press(from);
+             moveAs(from, side.spot(line(40, " carries words"), true), true);
+             const Spot on = side.spot(line(20, " carries wo"), true);
+             QTest::mouseClick(on.viewport, Qt::LeftButton, {}, on.at);
+             return copied(on);
+         },
+         false},
         {"ShiftArrows",
          [](Side &side) {
              const Spot in = side.spot(line(37), false);
