@@ -1,8 +1,10 @@
 #include "markdown_writer.h"
 
+#include "markdown_stretches.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -111,6 +113,8 @@ constexpr int borderRole = QTextFormat::UserProperty + 3;
 // level): what it holds is written as blocks past its bar, each marked with the quotes it is in,
 // and the view paints the bars beside the blocks on screen. A quote's bar is this wide,
 // its text this far past the bar's left, and it has this margin above and below.
+// A code block's margin above and below.
+constexpr int codeMargin = 8;
 constexpr int quoteBarWidth = 3;
 constexpr int quoteInset = 11;
 constexpr int quoteMargin = 8;
@@ -118,6 +122,11 @@ constexpr int quoteMargin = 8;
 // the x of its bar.
 constexpr int quoteDepthProperty = QTextFormat::UserProperty + 4;
 constexpr int quoteLevelsProperty = QTextFormat::UserProperty + 16;
+// On the root frame of a stretch: how many quotes go on above it and below it.
+constexpr int quotesAboveProperty = QTextFormat::UserProperty + 5;
+constexpr int quotesBelowProperty = QTextFormat::UserProperty + 6;
+// On the root frame of a document whose tables leave out columns past what their view shows.
+constexpr int columnsCutProperty = QTextFormat::UserProperty + 7;
 
 QColor roleColor(const MarkdownTheme &theme, ColorRole role)
 {
@@ -197,9 +206,13 @@ void recolorFrame(QTextFrame &frame, const MarkdownTheme &theme)
 class Writer
 {
 public:
-    Writer(QTextCursor cursor, const MarkdownTheme &theme)
+    Writer(QTextCursor cursor, const MarkdownTheme &theme, const MarkdownJoin &join = {},
+           int widest = 0)
         : m_cursor(std::move(cursor))
         , m_theme(theme)
+        , m_join(join)
+        , m_widest(widest)
+        , m_joinAbove(join.quotesAbove)
     { }
 
     void blocks(const MarkdownDocument &document, const QTextCharFormat &base, int indent)
@@ -215,7 +228,17 @@ public:
     {
         QTextFrameFormat root = target.rootFrame()->frameFormat();
         root.setTopMargin(m_leading);
-        root.setBottomMargin(m_written ? quoteMargin * m_closes : 0);
+        // The quotes going on below close in the stretch after; the gap below the last block
+        // is this stretch's as the body goes on (the next one starts at a block asking none).
+        const int closes = std::max(0, m_closes - m_join.quotesBelow);
+        // Where the next starts at a code block, its own margin meets this one.
+        const qreal below
+            = m_join.codeBelow ? std::max<qreal>(m_bottom, codeMargin) - codeMargin : m_bottom;
+        const qreal own = m_join.goesOn && closes == 0 && !m_table ? below : 0;
+        root.setBottomMargin(m_written ? quoteMargin * closes + own : 0);
+        root.setProperty(quotesAboveProperty, m_join.quotesAbove);
+        root.setProperty(quotesBelowProperty, m_join.quotesBelow);
+        root.setProperty(columnsCutProperty, m_columnsCut);
         target.rootFrame()->setFrameFormat(root);
     }
 
@@ -236,6 +259,7 @@ private:
     {
         QTextBlockFormat own = format;
         const qreal lead = own.topMargin();
+        const bool opens = m_opens > 0;
         // The gap above is all in this block's top margin (the layout takes the larger of two
         // margins that meet): the one below the block before is only remembered. After a table
         // the quotes' margins are the table's: the layout takes the block's own as it is.
@@ -257,7 +281,9 @@ private:
         own.setLeftMargin(own.leftMargin() + m_textX);
         markQuotes(own);
         if (!m_started && m_cursor.atStart()) {
-            m_leading = own.topMargin();
+            // Below a quote closing in the stretch above, the close's margin is the gap: the
+            // block keeps none of its own.
+            m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
             own.setTopMargin(0);
         }
         if (m_started) {
@@ -406,7 +432,11 @@ private:
         const int bar = m_textX + indent * 16;
         m_quotes.append({++m_serials, bar});
         m_textX = bar + quoteInset;
-        ++m_opens;
+        // A quote going on from the stretch above opened there.
+        if (m_joinAbove > 0 && !m_written)
+            --m_joinAbove;
+        else
+            ++m_opens;
         QTextCharFormat quoted = base;
         if (m_theme.quoteText)
             setForeground(quoted, m_theme, ColorRole::QuoteText);
@@ -450,7 +480,8 @@ private:
                     itemFormat.setIndent(inTextList ? 0 : indent + 1);
                     // A loose list's items are paragraphs; a tight one's follow line after line
                     // until the list ends.
-                    if (!block.tight || (indent == 0 && i == block.items.size() - 1))
+                    const bool endsHere = i == block.items.size() - 1 && !goesOnBelow(block);
+                    if (!block.tight || (indent == 0 && endsHere))
                         itemFormat.setBottomMargin(6);
                     nextBlock(itemFormat, base);
                     if (numberedHere)
@@ -492,8 +523,8 @@ private:
         const QStringList rows = literal.split(u'\n');
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QTextBlockFormat line = lines;
-            line.setTopMargin(i == 0 ? 8 : 0);
-            line.setBottomMargin(i == rows.size() - 1 ? 8 : 0);
+            line.setTopMargin(i == 0 ? codeMargin : 0);
+            line.setBottomMargin(i == rows.size() - 1 ? codeMargin : 0);
             nextBlock(line, mono);
             m_cursor.insertText(laidOutText(rows[i]), mono);
         }
@@ -508,6 +539,9 @@ private:
             columns = std::max(columns, row.size());
         if (columns == 0)
             return;
+        const qsizetype shown = shownColumns(block, columns);
+        m_columnsCut = m_columnsCut || shown < columns;
+        columns = shown;
         // The gap above is the table's own margin: the empty block before a table takes none.
         const qreal gap = gapAbove(0);
         m_bottom = 0;
@@ -523,11 +557,13 @@ private:
         layout.setTopMargin(gap);
         markQuotes(layout);
         QTextTable *table = m_cursor.insertTable(int(block.rows.size()), int(columns), layout);
+        const bool header = !(m_join.rowsAbove && !m_tableWritten);
+        m_tableWritten = true;
         for (qsizetype r = 0; r < block.rows.size(); ++r) {
             QTextCharFormat cellFormat = base;
-            if (r == 0)
+            if (r == 0 && header)
                 cellFormat.setFontWeight(QFont::DemiBold);
-            for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+            for (qsizetype c = 0; c < std::min(columns, block.rows[r].size()); ++c) {
                 QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
                 QTextBlockFormat aligned = start.blockFormat();
                 aligned.setAlignment(c < block.alignments.size()
@@ -546,8 +582,59 @@ private:
         m_table = table;
     }
 
+    // The columns a view no wider than `m_widest` can show of a table: a column is at least its
+    // padding and border and its longest unbroken piece of text wide (a long run is broken every
+    // `runPiece` characters, so no more of it counts), and once the columns up to one are wider
+    // than the view, the layout draws them all at their narrowest, cut at the view's edge. Those
+    // past it and one more for the rounding are written; what their rows hold after is not.
+    qsizetype shownColumns(const MarkdownBlock &block, qsizetype columns) const
+    {
+        if (m_widest <= 0)
+            return columns;
+        const QFontMetricsF metrics(kitFont(Tokens::typeBody));
+        constexpr qreal edges = 2 * 4 + 1;
+        qreal across = m_textX;
+        for (qsizetype c = 0; c < columns; ++c) {
+            qreal widest = 0;
+            for (const auto &row : block.rows) {
+                if (c < row.size())
+                    widest = std::max(widest, narrowestOf(row[c], metrics));
+            }
+            across += edges + widest;
+            if (across > m_widest)
+                return std::min(columns, c + 2);
+        }
+        return columns;
+    }
+
+    static qreal narrowestOf(const QList<MarkdownInline> &parts, const QFontMetricsF &metrics)
+    {
+        qreal widest = 0;
+        for (const MarkdownInline &part : parts) {
+            for (const QString &word : part.text.split(u' ', Qt::SkipEmptyParts))
+                widest = std::max(widest, metrics.horizontalAdvance(word.left(runPiece)));
+            widest = std::max(widest, narrowestOf(part.children, metrics));
+        }
+        return widest;
+    }
+
+    // The list the stretch ends in goes on below it: the last block written is its last item.
+    bool goesOnBelow(const MarkdownBlock &list) const
+    {
+        return m_join.listGoesOn && m_lastList == &list;
+    }
+
     QTextCursor m_cursor;
     const MarkdownTheme &m_theme;
+    MarkdownJoin m_join;
+    // The widest the view drawing the document gets; 0 when unknown.
+    int m_widest = 0;
+    // The quotes going on from above not yet met, and whether a table was written.
+    int m_joinAbove = 0;
+    bool m_tableWritten = false;
+    bool m_columnsCut = false;
+    // The stretch's last list at the top of its own blocks.
+    const MarkdownBlock *m_lastList = nullptr;
     bool m_started = false;
     // The quotes open here, from the outermost (serial, x of the bar), and where text starts.
     QList<std::pair<int, int>> m_quotes;
@@ -568,6 +655,18 @@ private:
 
 public:
     QTextCharFormat base() const { return bodyFormat(); }
+    // The list a stretch may end in: its last block's, however deep in quotes.
+    void setLastList(const MarkdownDocument &document)
+    {
+        const MarkdownBlock *last = document.isEmpty() ? nullptr : &document.last();
+        while (last && last->kind == MarkdownBlock::Kind::BlockQuote && !last->children.isEmpty())
+            last = &last->children.last();
+        m_lastList = last
+                && (last->kind == MarkdownBlock::Kind::BulletList
+                    || last->kind == MarkdownBlock::Kind::OrderedList)
+            ? last
+            : nullptr;
+    }
 };
 
 } // namespace
@@ -575,16 +674,28 @@ public:
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme)
 {
+    writeMarkdown(target, document, theme, MarkdownJoin {});
+}
+
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest)
+{
     target.clear();
     QTextCursor cursor(&target);
     // One edit: the document tells its layout of each change at once at the end, where each
     // insert on its own would have it look over the growing block again, thousands of times for
     // a paragraph of many short styled runs.
     cursor.beginEditBlock();
-    Writer writer(cursor, theme);
+    Writer writer(cursor, theme, join, widest);
+    writer.setLastList(document);
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
+}
+
+bool markdownColumnsCut(const QTextDocument &document)
+{
+    return document.rootFrame()->frameFormat().boolProperty(columnsCutProperty);
 }
 
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme)
@@ -708,6 +819,12 @@ void paintMarkdownQuotes(QPainter &painter, const QTextDocument &document, const
     if (!block.isValid())
         block = document.begin();
     const QColor color = roleColor(theme, ColorRole::QuoteBar);
+    // The quotes going on past a stretch run their bars to its edges: those from above are its
+    // first quotes, opened outermost first.
+    const QTextFrameFormat root = document.rootFrame()->frameFormat();
+    const int goOnAbove = root.intProperty(quotesAboveProperty);
+    const int goOnBelow = root.intProperty(quotesBelowProperty);
+    const qreal end = layout.documentSize().height();
     std::optional<QuotedItem> before;
     QuotedItem item = quotedItemAt(document, block);
     while (true) {
@@ -722,10 +839,12 @@ void paintMarkdownQuotes(QPainter &painter, const QTextDocument &document, const
             const qreal inner = quoteMargin * (depth - level - 1);
             const qreal top = before && quoteSerialOf(before->format, level) == serial
                 ? item.box.top()
-                : item.box.top() - inner;
+                : level < goOnAbove && serial == level + 1 ? 0
+                                                           : item.box.top() - inner;
             const qreal bottom = after && quoteSerialOf(after->format, level) == serial
                 ? after->box.top()
-                : item.box.bottom() + inner;
+                : !after && level < goOnBelow ? end
+                                              : item.box.bottom() + inner;
             const int x = item.format.intProperty(quoteLevelsProperty + 2 * level + 1);
             painter.fillRect(QRectF(x, top, quoteBarWidth, bottom - top), color);
         }

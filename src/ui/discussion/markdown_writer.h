@@ -3,6 +3,8 @@
 #include "discussion/markdown/markdown_document.h"
 #include "markdown_theme.h"
 
+struct MarkdownJoin;
+
 class QPainter;
 class QRectF;
 class QTextDocument;
@@ -11,15 +13,29 @@ class QTextDocument;
 // a copy of the text takes it out again.
 inline constexpr char16_t markdownRunBreak = u'\u200B';
 
+// How far a table going on from the stretch above reaches up over it: its own top edge and the
+// line the rows above end in are the one line the whole table draws there.
+inline constexpr int markdownTableSeam = 2;
+
 // A thematic break is drawn as a line of this many box-drawing characters.
 inline constexpr int markdownRuleLength = 24;
 
 // Writes a parsed body into a text document node by node, every text as plain characters (raw
 // HTML included), so nothing written by an agent reaches the rich-text parser. Each colour it
 // sets is marked with its theme role, for `recolorMarkdown`. A quote is no frame: its blocks are
-// written past the room of its bar, which `paintMarkdownQuotes` paints.
+// written past the room of its bar, which `paintMarkdownQuotes` paints. A stretch of a longer body
+// is written as it meets its neighbours (`join`): the margins of the quotes that go on past it are
+// theirs, its bars run to its edges there, a table going on from above has no header row, and the
+// gap below its last block is its own when the body goes on. Written for a view no wider than
+// `widest` pixels, a table leaves out the columns past those that fill it, which no reader could
+// see: a table wider than its view is drawn at its columns' narrowest and cut at the view's edge.
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest = 0);
+
+// Whether a written document's tables left out columns (its text is not the body's whole).
+bool markdownColumnsCut(const QTextDocument &document);
 
 // Writes one plain run in the theme's body look, its colour marked like the written ones.
 void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme);

@@ -4,15 +4,13 @@
 
 #include "ui/kit/tokens.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMimeData>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QScrollBar>
-#include <QTextDocumentFragment>
+#include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -24,92 +22,19 @@ const QUrl &wholeBodyLink()
     return link;
 }
 
-// What a body's parts weigh against the cut: their characters, and for every block, list item,
-// table row and cell, code line, quote or table (which the document holds as a frame) and styled
-// inline a cost of its own, so a body of blocks without text is cut as well as one of long text.
-// Its characters count each block's break as one, as a copy of the text holds it.
-constexpr qsizetype blockCost = 20;
-constexpr qsizetype frameCost = 200;
-// A styled run, code span, link or break is a format range of its paragraph's layout.
-constexpr qsizetype inlineCost = 4;
-
-struct BodySize
-{
-    qsizetype characters = 0;
-    qsizetype cost = 0;
-
-    BodySize &operator+=(const BodySize &other)
-    {
-        characters += other.characters;
-        cost += other.cost;
-        return *this;
-    }
-};
+// The weights of what a body lays out, `MarkdownLayoutSize`'s.
+using BodySize = MarkdownLayoutSize;
+constexpr qsizetype blockCost = MarkdownLayoutSize::blockCost;
+constexpr qsizetype frameCost = MarkdownLayoutSize::frameCost;
 
 qsizetype ownCostOf(const MarkdownInline &part)
 {
-    return part.kind == MarkdownInline::Kind::Text ? 0 : inlineCost;
-}
-
-BodySize bodySizeOf(const QList<MarkdownInline> &parts)
-{
-    BodySize size;
-    for (const MarkdownInline &part : parts) {
-        size += {part.text.size(), part.text.size() + ownCostOf(part)};
-        size += bodySizeOf(part.children);
-    }
-    return size;
+    return MarkdownLayoutSize::ownCostOf(part);
 }
 
 bool isFramed(const MarkdownBlock &block)
 {
-    return block.kind == MarkdownBlock::Kind::BlockQuote
-        || block.kind == MarkdownBlock::Kind::Table;
-}
-
-BodySize bodySizeOf(const MarkdownDocument &blocks);
-
-BodySize rowSizeOf(const QList<QList<MarkdownInline>> &row)
-{
-    BodySize size {1, blockCost};
-    for (const QList<MarkdownInline> &cell : row) {
-        size += {1, blockCost};
-        size += bodySizeOf(cell);
-    }
-    return size;
-}
-
-// Each line of a code or HTML block is a block of the document.
-qsizetype literalCostOf(const QString &literal)
-{
-    return literal.size() + blockCost * literal.count(u'\n');
-}
-
-BodySize bodySizeOf(const MarkdownBlock &block)
-{
-    BodySize size {1 + block.literal.size(),
-                   blockCost + (isFramed(block) ? frameCost : 0) + literalCostOf(block.literal)};
-    // A rule is drawn as a line of characters.
-    if (block.kind == MarkdownBlock::Kind::ThematicBreak)
-        size.cost += markdownRuleLength;
-    size += bodySizeOf(block.inlines);
-    size += bodySizeOf(block.children);
-    for (const MarkdownBlock::Item &item : block.items) {
-        size += {1, blockCost};
-        size += bodySizeOf(item.blocks);
-    }
-    for (const QList<QList<MarkdownInline>> &row : block.rows)
-        size += rowSizeOf(row);
-    return size;
-}
-
-// (The parser keeps documents shallow, so these walks stay shallow too.)
-BodySize bodySizeOf(const MarkdownDocument &blocks)
-{
-    BodySize size;
-    for (const MarkdownBlock &block : blocks)
-        size += bodySizeOf(block);
-    return size;
+    return MarkdownLayoutSize::isFramed(block);
 }
 
 QString bodyLeftOf(const QString &text, qsizetype size)
@@ -136,7 +61,8 @@ QList<MarkdownInline> cutBody(const QList<MarkdownInline> &parts, qsizetype budg
     for (const MarkdownInline &part : parts) {
         if (budget <= 0)
             break;
-        const qsizetype size = part.text.size() + ownCostOf(part) + bodySizeOf(part.children).cost;
+        const qsizetype size
+            = part.text.size() + ownCostOf(part) + MarkdownLayoutSize::of(part.children).cost;
         if (size <= budget) {
             out.append(part);
         } else {
@@ -159,7 +85,7 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
     for (const MarkdownBlock &block : blocks) {
         if (budget <= 0)
             break;
-        const qsizetype size = bodySizeOf(block).cost;
+        const qsizetype size = MarkdownLayoutSize::of(block).cost;
         if (size <= budget) {
             out.append(block);
             budget -= size;
@@ -179,12 +105,12 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
                 break;
             left -= blockCost;
             partial.items.append({cutBody(item.blocks, left), item.checked});
-            left -= bodySizeOf(item.blocks).cost;
+            left -= MarkdownLayoutSize::of(item.blocks).cost;
         }
         partial.rows.clear();
         left = budget;
         for (const QList<QList<MarkdownInline>> &row : block.rows) {
-            const qsizetype rowCost = rowSizeOf(row).cost;
+            const qsizetype rowCost = MarkdownLayoutSize::ofRow(row).cost;
             if (rowCost > left)
                 break;
             partial.rows.append(row);
@@ -199,11 +125,11 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
 // The beginning of a long Markdown body and a note that offers the rest.
 MarkdownDocument shownPart(const MarkdownDocument &document)
 {
-    const BodySize size = bodySizeOf(document);
+    const BodySize size = MarkdownLayoutSize::of(document);
     if (size.cost <= MessageBodyView::layoutCut)
         return document;
     MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
-    const qsizetype hidden = size.characters - bodySizeOf(out).characters;
+    const qsizetype hidden = size.characters - MarkdownLayoutSize::of(out).characters;
     MarkdownInline link {.kind = MarkdownInline::Kind::Link,
                          .destination = wholeBodyLink().toString(),
                          .children = {{.text = QStringLiteral("Show the whole message")}}};
@@ -228,32 +154,36 @@ QString shownPlain(const QString &text)
     return text.left(end) + QStringLiteral("\n… [truncated]");
 }
 
+// The widest a body's view gets: that of the widest screen (0, none known, keeps every column).
+int widestScreen()
+{
+    int widest = 0;
+    for (const QScreen *screen : QGuiApplication::screens())
+        widest = std::max(widest, screen->geometry().width());
+    return widest;
+}
+
 } // namespace
 
 MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
                                  QWidget *parent)
-    : QTextBrowser(parent)
+    : MessageTextView(theme, parent)
     , m_rendering(std::move(rendering))
-    , m_theme(theme)
+    , m_selection(new MessageBodySelection(*this, this))
 {
     setObjectName(QStringLiteral("chat.messageBody"));
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    viewport()->setAutoFillBackground(false);
-    // Only the text area's own fill goes: a style sheet would also blank the window colour the
-    // light or dark appearance is read from.
-    QPalette clear = palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    setPalette(clear);
-    document()->setDocumentMargin(0);
-    document()->setUndoRedoEnabled(false);
-    document()->setDefaultFont(kitFont(Tokens::typeBody));
+    joinSelection(m_selection, 0);
     connect(this, &QTextBrowser::anchorClicked, this, &MessageBodyView::openLink);
     write();
+}
+
+MessageBodyView::~MessageBodyView()
+{
+    // Its stretches go after it: none of them reaches the selection over a body half gone.
+    if (m_tail)
+        m_tail->setSelection(nullptr);
+    delete m_selection;
+    m_selection = nullptr;
 }
 
 bool MessageBodyView::isOwnLink(const QUrl &url)
@@ -272,22 +202,14 @@ void MessageBodyView::openLink(const QUrl &url)
     Q_EMIT wholeShown();
 }
 
-QMimeData *MessageBodyView::createMimeDataFromSelection() const
-{
-    // Only the characters written: the breaks put into long runs stay out of a copy.
-    auto *data = new QMimeData;
-    data->setText(textCursor().selection().toPlainText().remove(QChar(markdownRunBreak)));
-    return data;
-}
-
 void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme)
 {
-    if (rendering == m_rendering && theme == m_theme)
+    if (rendering == m_rendering && theme == this->theme())
         return;
     if (rendering != m_rendering)
         m_whole = false;
     m_rendering = std::move(rendering);
-    m_theme = theme;
+    setTheme(theme);
     write();
 }
 
@@ -297,43 +219,85 @@ void MessageBodyView::forgetMeasures()
     m_natural.reset();
 }
 
+void MessageBodyView::dropTail()
+{
+    if (!m_tail)
+        return;
+    // A stretch's menu may still be on the stack.
+    m_tail->hide();
+    m_tail->deleteLater();
+    m_tail = nullptr;
+    setViewportMargins(0, 0, 0, 0);
+}
+
 void MessageBodyView::write()
 {
     forgetMeasures();
-    m_scheme = schemeOf(this);
-    const MarkdownTheme theme = MarkdownTheme::of(m_theme, m_scheme);
-    if (m_rendering.kind == MarkdownRendering::Kind::Rich)
-        writeMarkdown(*document(), m_whole ? m_rendering.document : shownPart(m_rendering.document),
-                      theme);
-    else
-        writePlainBody(*document(), shownPlain(m_rendering.plain), theme);
-    applyTextColor(theme);
+    dropTail();
+    const MarkdownTheme look = freshTheme();
+    if (m_rendering.kind == MarkdownRendering::Kind::Plain) {
+        writePlainBody(*document(), shownPlain(m_rendering.plain), look);
+    } else if (!m_whole) {
+        writeMarkdown(*document(), shownPart(m_rendering.document), look, {}, widestScreen());
+    } else {
+        // Shown whole, a long body keeps its first stretch here and the rest below it.
+        MarkdownStretches stretches(m_rendering.document);
+        if (stretches.count() < 2) {
+            writeMarkdown(*document(), m_rendering.document, look, {}, widestScreen());
+        } else {
+            const MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
+            writeMarkdown(*document(), first.document, look, first.join, widestScreen());
+            m_ownCost = stretches.costOf(0);
+            m_tail = new MessageBodyTail(
+                m_rendering.document, std::move(stretches), theme(),
+                [this](int width) {
+                    return double(ownHeightForWidth(width))
+                        / double(std::max<qsizetype>(1, m_ownCost));
+                },
+                m_counts, this);
+            m_tail->setSelection(m_selection);
+            connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
+            connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);
+            connect(m_tail, &MessageBodyTail::highlighted, this, &QTextBrowser::highlighted);
+            connect(m_tail, &MessageBodyTail::menuRequested, this, [this](const QPoint &at) {
+                Q_EMIT customContextMenuRequested(m_tail->mapTo(this, at));
+            });
+            placeTail();
+            m_tail->show();
+        }
+    }
+    applyTextColor(look);
+    m_selection->reset();
     updateGeometry();
 }
 
-void MessageBodyView::applyTextColor(const MarkdownTheme &theme)
+void MessageBodyView::placeTail()
 {
-    // The layout draws a list item's marker in the palette's text colour, whatever the
-    // characters' own: it is the body's colour, on either bubble.
-    if (palette().color(QPalette::Text) == theme.body)
+    if (!m_tail)
         return;
-    QPalette own = palette();
-    own.setColor(QPalette::Text, theme.body);
-    setPalette(own);
+    const int width = std::max(1, this->width());
+    const int own = ownHeightForWidth(width);
+    const int tail = m_tail->heightForWidth(width);
+    if (viewportMargins().bottom() != tail)
+        setViewportMargins(0, 0, 0, tail);
+    const QRect box(0, own, width, tail);
+    if (m_tail->geometry() != box)
+        m_tail->setGeometry(box);
 }
 
-void MessageBodyView::recolor()
+void MessageBodyView::tailChanged()
 {
-    const ColorScheme scheme = schemeOf(this);
-    if (scheme == m_scheme)
-        return;
-    m_scheme = scheme;
-    const MarkdownTheme theme = MarkdownTheme::of(m_theme, scheme);
-    recolorMarkdown(*document(), theme);
-    applyTextColor(theme);
+    if (width() > 0) {
+        const int wanted = heightForWidth(width());
+        if (wanted != height())
+            setFixedHeight(wanted);
+        placeTail();
+    }
+    updateGeometry();
+    Q_EMIT heightChanged();
 }
 
-int MessageBodyView::heightForWidth(int width) const
+int MessageBodyView::ownHeightForWidth(int width) const
 {
     for (qsizetype i = 0; i < m_heights.size(); ++i) {
         if (m_heights.at(i).first == width) {
@@ -342,17 +306,26 @@ int MessageBodyView::heightForWidth(int width) const
             return m_heights.first().second;
         }
     }
-    // Measured on a copy: the view lays its own document out lazily, so its size can still be
-    // that of an earlier width.
-    const std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setTextWidth(width);
-    ++m_measurements;
-    m_charactersMeasured += copy->characterCount();
-    m_largestMeasured = std::max(m_largestMeasured, qint64(copy->characterCount()));
-    m_heights.prepend({width, int(std::ceil(copy->size().height()))});
+    // At the width the view lays its own document out, its own layout answers (finished if
+    // still partial); at another it is measured on a copy, so the view's own stays where it is.
+    QTextDocument *own = document();
+    if (own->textWidth() == width && own->pageSize().width() == width) {
+        m_counts.add(own->characterCount());
+        m_heights.prepend({width, int(std::ceil(own->size().height()))});
+    } else {
+        const std::unique_ptr<QTextDocument> copy(own->clone());
+        copy->setTextWidth(width);
+        m_counts.add(copy->characterCount());
+        m_heights.prepend({width, int(std::ceil(copy->size().height()))});
+    }
     if (m_heights.size() > keptHeights)
         m_heights.removeLast();
     return m_heights.first().second;
+}
+
+int MessageBodyView::heightForWidth(int width) const
+{
+    return ownHeightForWidth(width) + (m_tail ? m_tail->heightForWidth(width) : 0);
 }
 
 QSize MessageBodyView::sizeHint() const
@@ -364,12 +337,63 @@ QSize MessageBodyView::sizeHint() const
         copy->setTextWidth(-1);
         const int width = std::max(1, int(std::ceil(copy->idealWidth())));
         copy->setTextWidth(width);
-        m_measurements += 2;
-        m_charactersMeasured += 2 * qint64(copy->characterCount());
-        m_largestMeasured = std::max(m_largestMeasured, qint64(copy->characterCount()));
+        m_counts.add(copy->characterCount());
+        m_counts.add(copy->characterCount());
         m_natural = QSize(width, int(std::ceil(copy->size().height())));
+        // A layout asks the height at the natural width too.
+        if (std::none_of(m_heights.cbegin(), m_heights.cend(),
+                         [width](const auto &kept) { return kept.first == width; }))
+            m_heights.append({width, m_natural->height()});
     }
-    return *m_natural;
+    if (!m_tail)
+        return *m_natural;
+    return {m_natural->width(), m_natural->height() + m_tail->heightForWidth(m_natural->width())};
+}
+
+qsizetype MessageBodyView::partCount() const
+{
+    return m_tail ? m_tail->stretches() + 1 : 1;
+}
+
+MessageTextView *MessageBodyView::partView(qsizetype part) const
+{
+    if (part == 0)
+        return const_cast<MessageBodyView *>(this);
+    return m_tail ? m_tail->liveStretch(part) : nullptr;
+}
+
+void MessageBodyView::writeWholePart(qsizetype part, QTextDocument &into) const
+{
+    const MarkdownTheme look = MarkdownTheme::of(theme(), schemeOf(this));
+    if (m_tail)
+        m_tail->writeStretch(part, into);
+    else if (m_rendering.kind == MarkdownRendering::Kind::Plain)
+        writePlainBody(into, shownPlain(m_rendering.plain), look);
+    else
+        writeMarkdown(into, m_whole ? m_rendering.document : shownPart(m_rendering.document), look);
+}
+
+bool MessageBodyView::goesOnATable(qsizetype part) const
+{
+    return part > 0 && m_tail && m_tail->goesOnATable(part);
+}
+
+BodyPoint MessageBodyView::pointAt(const MessageTextView &view, QPointF at) const
+{
+    const QPoint here = view.viewport()->mapTo(this, at.toPoint());
+    if (!m_tail || here.y() < m_tail->y()) {
+        const int shown = cursorForPosition(viewport()->mapFrom(this, here)).position();
+        return {0, m_selection->wholePosition(*this, shown)};
+    }
+    const int y = here.y() - m_tail->y();
+    if (y >= m_tail->height())
+        return {m_tail->stretches(), BodyPoint::end};
+    const qsizetype stretch = m_tail->stretchAt(y);
+    const MessageStretchView *under = m_tail->liveStretch(stretch);
+    if (!under)
+        return {stretch, 0};
+    const int shown = under->cursorForPosition(under->viewport()->mapFrom(this, here)).position();
+    return {stretch, m_selection->wholePosition(*under, shown)};
 }
 
 QSize MessageBodyView::minimumSizeHint() const
@@ -377,19 +401,9 @@ QSize MessageBodyView::minimumSizeHint() const
     return {0, 0};
 }
 
-QVariant MessageBodyView::loadResource(int type, const QUrl &name)
-{
-    // Bodies are written by agents: nothing they name is fetched, local or remote.
-    Q_UNUSED(type)
-    Q_UNUSED(name)
-    return {};
-}
-
 void MessageBodyView::changeEvent(QEvent *event)
 {
-    QTextBrowser::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        recolor();
+    MessageTextView::changeEvent(event);
     // The text view takes a new font into its document: the text wraps anew.
     if (event->type() == QEvent::FontChange) {
         forgetMeasures();
@@ -400,22 +414,11 @@ void MessageBodyView::changeEvent(QEvent *event)
 void MessageBodyView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
+    const int width = this->width();
+    placeTail();
     document()->setTextWidth(viewport()->width());
-    const int wanted = heightForWidth(viewport()->width());
+    const int wanted = heightForWidth(width);
     if (wanted != height()) {
         setFixedHeight(wanted);
     }
-}
-
-void MessageBodyView::paintEvent(QPaintEvent *event)
-{
-    QTextBrowser::paintEvent(event);
-    if (m_rendering.kind != MarkdownRendering::Kind::Rich)
-        return;
-    // The quotes' bars, beside the blocks in the part drawn.
-    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    QPainter painter(viewport());
-    painter.translate(-offset);
-    paintMarkdownQuotes(painter, *document(), QRectF(event->rect().translated(offset)),
-                        MarkdownTheme::of(m_theme, m_scheme));
 }

@@ -1,24 +1,28 @@
 #pragma once
 
 #include "discussion/markdown/markdown_content_cache.h"
-#include "markdown_theme.h"
-
-#include <QTextBrowser>
+#include "message_body_selection.h"
+#include "message_body_tail.h"
+#include "message_text_view.h"
 
 #include <optional>
 #include <utility>
 
 // A message body drawn from its rendering: the Markdown document written node by node into a
-// read-only text view that never loads a resource, or one plain text run. Its height follows
-// its width. Link clicks are reported, never followed. The document is written once per
-// rendering; a new scheme only recolours it, so a selection in it stays. It paints the bars of the
-// quotes the writer left room for beside the blocks in the part it draws. Past `layoutCut` (its
-// characters, with a cost for each block, list item, table cell, code line and styled run besides)
-// a Markdown body shows its beginning and a link that shows the whole of it, so one runaway message
-// never holds the window up. Its heights are kept for the last few widths until its text, look or
-// font change: a feed asks every row on each layout pass, at the bubble's natural width and at the
-// width it gets, and each new answer lays the whole text out again.
-class MessageBodyView : public QTextBrowser
+// read-only text view (`MessageTextView`), or one plain text run. Its height follows its width.
+// The document is written once per rendering; a new scheme only recolours it, so a selection in
+// it stays. Past `layoutCut` (its characters, with a cost for each block, list item, table cell,
+// code line and styled run besides, `MarkdownLayoutSize`) a Markdown body shows its beginning and
+// a link that shows the whole of it, so one runaway message never holds the window up. Shown whole,
+// such a body keeps its first stretch (`MarkdownStretches`) in its own document and the rest in a
+// `MessageBodyTail` below it, which lays out only the stretches on screen and near it. Its
+// heights are kept for the last few widths until its text, look or font change: a feed asks every
+// row on each layout pass, at the bubble's natural width and at the width it gets, and each new
+// answer lays the text out again. Its own document and the tail's stretches are the parts of one
+// `MessageBodySelection`, which each of their views draws its piece of.
+class MessageBodyView
+    : public MessageTextView
+    , private MessageBodyParts
 {
     Q_OBJECT
 
@@ -27,6 +31,7 @@ public:
 
     MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
                     QWidget *parent = nullptr);
+    ~MessageBodyView() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -36,48 +41,62 @@ public:
     // A link the view writes and follows itself (a cut body's "Show the whole message").
     static bool isOwnLink(const QUrl &url);
 
-    QVariant loadResource(int type, const QUrl &name) override;
     // A changed body or look is written again; the same one leaves the document alone.
     void setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme);
     const MarkdownRendering &rendering() const { return m_rendering; }
+    // The rest of a long body shown whole, past the stretch in its own document; nullptr else.
+    MessageBodyTail *tail() const { return m_tail; }
+    MessageBodySelection &bodySelection() { return *m_selection; }
     // How many times the text was laid out to measure a height or the natural width.
-    int measurements() const { return m_measurements; }
+    int measurements() const { return m_counts.measurements; }
     // The characters those layouts went through, all told.
-    qint64 charactersMeasured() const { return m_charactersMeasured; }
+    qint64 charactersMeasured() const { return m_counts.characters; }
     // The most characters one of those layouts went through.
-    qint64 largestMeasured() const { return m_largestMeasured; }
+    qint64 largestMeasured() const { return m_counts.largest; }
 
 Q_SIGNALS:
     void linkClicked(const QUrl &url);
     // The whole of a cut body is shown now: its height changed.
     void wholeShown();
+    // The height of the whole shown changed as more of it was laid out.
+    void heightChanged();
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override;
+    bool writesMarkdown() const override
+    {
+        return m_rendering.kind == MarkdownRendering::Kind::Rich;
+    }
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void write();
-    void recolor();
-    void applyTextColor(const MarkdownTheme &theme);
     void forgetMeasures();
+    void dropTail();
+    void tailChanged();
+    void placeTail();
+    // The own document's height at a width (the first stretch's, for a body shown whole).
+    int ownHeightForWidth(int width) const;
 
     void openLink(const QUrl &url);
 
+    qsizetype partCount() const override;
+    MessageTextView *partView(qsizetype part) const override;
+    void writeWholePart(qsizetype part, QTextDocument &into) const override;
+    BodyPoint pointAt(const MessageTextView &view, QPointF at) const override;
+    bool goesOnATable(qsizetype part) const override;
+
     MarkdownRendering m_rendering;
-    MarkdownTheme::Kind m_theme;
     // The person asked for the whole of a cut body.
     bool m_whole = false;
-    // The scheme the document's colours are in.
-    ColorScheme m_scheme;
+    MessageBodyTail *m_tail = nullptr;
+    MessageBodySelection *m_selection;
+    // The cost of what the own document holds.
+    qsizetype m_ownCost = 0;
     // The heights at the widths last asked (width, height), the newest first.
     static constexpr qsizetype keptHeights = 6;
     mutable QList<std::pair<int, int>> m_heights;
     // The width of the longest line, unwrapped, and the height there.
     mutable std::optional<QSize> m_natural;
-    mutable int m_measurements = 0;
-    mutable qint64 m_charactersMeasured = 0;
-    mutable qint64 m_largestMeasured = 0;
+    mutable BodyLayoutCounts m_counts;
 };

@@ -901,6 +901,7 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
     m_fold = new MessageFoldView(message.id, exempt, onAccent, m_bodyView,
                                  [this] { m_input.onFold(); });
     connect(m_bodyView, &MessageBodyView::wholeShown, m_fold, &MessageFoldView::bodyChanged);
+    connect(m_bodyView, &MessageBodyView::heightChanged, m_fold, &MessageFoldView::bodyChanged);
     m_bodySlot.set(m_fold);
 }
 

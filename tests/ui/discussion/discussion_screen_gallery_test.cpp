@@ -18,6 +18,8 @@
 #include "screen_world.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
@@ -25,7 +27,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +235,74 @@ TEST_F(ScreenGallery, States)
             return page.controller().model().phase().kind
                 == DiscussionViewModel::Phase::Kind::Failed;
         });
+}
+
+// A long message shown whole, at the window's default size: a selection dragged across two of
+// its stretches, then all of it after Ctrl+A.
+TEST_F(ScreenGallery, LongMessageSelected)
+{
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += QStringLiteral("Line %1 of a long report, with words enough to wrap in the "
+                               "bubble it is shown in.\n\n")
+                    .arg(line);
+    post("claude", {{"text", text}}, QStringLiteral("dm_long"));
+    DiscussionScreenInputs dm;
+    dm.mode = DiscussionMode::discussion(QStringLiteral("dm_long"));
+    dm.coordinatorAgentId = QStringLiteral("claude");
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        theme.setSchemeOverride(scheme);
+        std::unique_ptr<DiscussionView> page(view(*service, ws, dm));
+        page->resize(1080, 720);
+        page->show();
+        MessageBodyView *body = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            const auto bodies = page->findChildren<MessageBodyView *>();
+            body = bodies.isEmpty() ? nullptr : bodies.first();
+            return loaded(*page) && body && body->isVisible();
+        }));
+        if (auto *fold = page->findChild<MessageFoldView *>(); fold && fold->control()->isVisible())
+            fold->control()->click();
+        TestSupport::processEventsFor(100ms);
+        const QTextCursor note = body->document()->find(QStringLiteral("Show the whole message"));
+        ASSERT_FALSE(note.isNull());
+        QTextCursor inside(note);
+        inside.setPosition(note.selectionStart() + 3);
+        QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->cursorRect(inside).center());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return body->tail() != nullptr; }));
+        TestSupport::processEventsFor(300ms);
+        MessageBodyTail *tail = body->tail();
+        // The first stretch's end and the next one's beginning, on screen.
+        QScrollArea *area = nullptr;
+        for (QWidget *above = body->parentWidget(); above && !area; above = above->parentWidget())
+            area = qobject_cast<QScrollArea *>(above);
+        ASSERT_TRUE(area);
+        const int seam = tail->mapTo(area->widget(), QPoint()).y();
+        area->verticalScrollBar()->setValue(seam - 300);
+        TestSupport::processEventsFor(300ms);
+        MessageStretchView *next = tail->liveStretch(1);
+        ASSERT_TRUE(next);
+        QTextCursor from(body->document());
+        from.setPosition(body->document()->characterCount() - 60);
+        QTextCursor to(next->document());
+        to.setPosition(std::min(140, next->document()->characterCount() - 1));
+        const QPoint start = body->cursorRect(from).center();
+        const QPoint end = body->viewport()->mapFromGlobal(
+            next->viewport()->mapToGlobal(next->cursorRect(to).center()));
+        QTest::mousePress(body->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(body->viewport(), end);
+        QTest::mouseRelease(body->viewport(), Qt::LeftButton, {}, end);
+        TestSupport::processEventsFor(100ms);
+        const QString suffix = scheme == ColorScheme::Dark ? "-dark.png" : "-light.png";
+        EXPECT_TRUE(page->window()->grab().save(
+            QDir(dir).filePath("long-message-selected-across-stretches" + suffix)));
+        QTest::keyClick(next, Qt::Key_A, Qt::ControlModifier);
+        TestSupport::processEventsFor(100ms);
+        EXPECT_TRUE(
+            page->window()->grab().save(QDir(dir).filePath("long-message-select-all" + suffix)));
+        page->controller().leave();
+    }
+    theme.setSchemeOverride(std::nullopt);
 }
 
 } // namespace

@@ -8,13 +8,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -281,12 +285,16 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
     inside.setPosition(note.selectionStart() + 3);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
     EXPECT_TRUE(grew);
-    const QString shown = document->toPlainText().remove(QChar(0x200B));
+    // Shown whole, a long body keeps its first stretch in its own document and the rest below.
+    QString shown = document->toPlainText();
+    if (view->tail())
+        shown += u'\n' + view->tail()->plainText();
+    shown.remove(QChar(0x200B));
     EXPECT_EQ(shown.count(body.piece), body.count);
     EXPECT_FALSE(shown.contains(QStringLiteral("Show the whole message")));
 
-    view->selectAll();
-    view->copy();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().count(body.piece), body.count);
 }
 
@@ -338,6 +346,106 @@ Framed framedOf(const MarkdownDocument &blocks, int level = 0)
     }
     return out;
 }
+
+struct WholeBodyCase
+{
+    const char *name;
+    QString text;
+};
+
+class WholeMessageBody : public ::testing::TestWithParam<WholeBodyCase>
+{
+};
+
+// Runs what the body left for later turns until it has nothing left to lay out.
+void settle()
+{
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A long body shown whole in a window of the program's size lays out only the stretches on screen
+// and a screen around them, each once at the width shown, however long it is; read down to its
+// end, it lays out the end and lets the beginning go.
+TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
+                                     MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(700, 760);
+    area.show();
+    settle();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    const qsizetype stretches = tail->stretches();
+    ASSERT_GE(stretches, 60);
+    EXPECT_LE(tail->liveStretches(), stretches / 4);
+    EXPECT_EQ(tail->measuredStretches(), tail->liveStretches());
+    // No layout went through more than the part a row shows before it is shown whole.
+    constexpr qsizetype mostCharacters = MessageBodyView::layoutCut * 9 / 8 + 100;
+    EXPECT_LE(view->largestMeasured(), mostCharacters);
+    const int opened = view->measurements();
+    EXPECT_LE(opened, stretches / 4 + 10);
+
+    QScrollBar *bar = area.verticalScrollBar();
+    for (int step = 0; step < 20 && !tail->liveStretch(stretches); ++step) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    EXPECT_TRUE(tail->liveStretch(stretches));
+    EXPECT_FALSE(tail->liveStretch(1));
+    EXPECT_LE(tail->liveStretches(), stretches / 4);
+    EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
+    EXPECT_LE(view->largestMeasured(), mostCharacters);
+
+    // Where the first stretch meets the next, in either scheme.
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            QPalette palette = area.palette();
+            palette.setColor(QPalette::Window, Tokens::card.resolve(scheme));
+            area.setPalette(palette);
+            content->setAutoFillBackground(true);
+            bar->setValue(0);
+            settle();
+            const int meet = view->height() - tail->height() + 40;
+            bar->setValue(std::max(0, meet - 200));
+            settle();
+            const QString name = QStringLiteral("whole-%1-%2")
+                                     .arg(QLatin1String(GetParam().name),
+                                          scheme == ColorScheme::Light ? "light" : "dark");
+            EXPECT_TRUE(area.grab().save(QDir(dir).filePath(name + ".png")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WholeMessageBody,
+    ::testing::Values(
+        WholeBodyCase {"WideTable",
+                       [] {
+                           QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(100)
+                               + QStringLiteral("\n|") + QStringLiteral("---|").repeated(100)
+                               + u'\n';
+                           for (int row = 0; row < 300; ++row)
+                               text += QStringLiteral("|")
+                                   + QStringLiteral(" %1 |").arg(row % 10).repeated(100) + u'\n';
+                           return text;
+                       }()},
+        WholeBodyCase {"QuotedRules", QStringLiteral("> > > > ---\n").repeated(20'000)},
+        WholeBodyCase {"Paragraphs",
+                       QStringLiteral("Some words of a long report, said "
+                                      "plainly.\n\n")
+                           .repeated(7000)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The height of a body laid out whole at `width`.
 int wholeHeight(const MarkdownRendering &rendering, int width)

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "discussion/markdown/markdown_document.h"
+
+// What a body's parts weigh when laid out: their characters, and for every block, list item,
+// table row and cell, code line, quote or table and styled inline a cost of its own, so a body of
+// blocks without text weighs as much as one of long text. Its characters count each block's break
+// as one, as a copy of the text holds it.
+struct MarkdownLayoutSize
+{
+    static constexpr qsizetype blockCost = 20;
+    static constexpr qsizetype frameCost = 200;
+    // A styled run, code span, link or break is a format range of its paragraph's layout.
+    static constexpr qsizetype inlineCost = 4;
+    // A table's cell is a frame's cell to the layout, laid out and drawn at a few blocks' cost.
+    static constexpr qsizetype cellCost = 60;
+
+    qsizetype characters = 0;
+    qsizetype cost = 0;
+
+    MarkdownLayoutSize &operator+=(const MarkdownLayoutSize &other)
+    {
+        characters += other.characters;
+        cost += other.cost;
+        return *this;
+    }
+
+    static qsizetype ownCostOf(const MarkdownInline &part);
+    static MarkdownLayoutSize of(const QList<MarkdownInline> &parts);
+    static MarkdownLayoutSize of(const MarkdownBlock &block);
+    static MarkdownLayoutSize of(const MarkdownDocument &blocks);
+    static MarkdownLayoutSize ofRow(const QList<QList<MarkdownInline>> &row);
+    // Each line of a code or HTML block is a block of the document.
+    static qsizetype literalCostOf(const QString &literal);
+    static bool isFramed(const MarkdownBlock &block);
+};
+
+// How a stretch of a body meets the stretches beside it: the quotes it opens in and closes out of
+// that go on past it (their margins and bars are the neighbours'), whether its first table goes on
+// a table from above (no header row of its own), whether the body goes on below it, whether its
+// last list does, whether the next stretch starts at a code or HTML block outside a new quote
+// (whose own margin meets the one below this stretch), and whether a quote closed just above it
+// (whose margin stands for its first block's own).
+struct MarkdownJoin
+{
+    int quotesAbove = 0;
+    int quotesBelow = 0;
+    bool rowsAbove = false;
+    bool goesOn = false;
+    bool listGoesOn = false;
+    bool codeBelow = false;
+    bool closedAbove = false;
+
+    bool operator==(const MarkdownJoin &) const = default;
+};
+
+// One stretch of a body: its blocks, cut out of the quotes, lists and tables around them.
+struct MarkdownStretch
+{
+    MarkdownDocument document;
+    MarkdownJoin join;
+};
+
+// A body cut into stretches of about `cost` each, in reading order, so it can be laid out a
+// stretch at a time: a stretch ends between two leaves (a paragraph, heading, rule, code or HTML
+// block, empty quote, list item or table row), never inside one. A quote, list or table is cut
+// between its leaves. Holds only where each stretch starts and what it weighs; a stretch's blocks
+// are cut out of the document when asked for.
+class MarkdownStretches
+{
+public:
+    static constexpr qsizetype stretchCost = 4000;
+
+    MarkdownStretches() = default;
+    explicit MarkdownStretches(const MarkdownDocument &document, qsizetype cost = stretchCost);
+
+    qsizetype count() const { return m_cost.size(); }
+    qsizetype costOf(qsizetype stretch) const { return m_cost.at(stretch); }
+    qsizetype charactersOf(qsizetype stretch) const { return m_characters.at(stretch); }
+    // The leaves of the body, all told.
+    qsizetype leaves() const { return m_firstLeaf.isEmpty() ? 0 : m_firstLeaf.last(); }
+    // Stretch `stretch` of `document` (the one these were planned over).
+    MarkdownStretch stretch(const MarkdownDocument &document, qsizetype stretch) const;
+
+    static qsizetype leavesOf(const MarkdownBlock &block);
+
+private:
+    // The first leaf of each stretch, then the end.
+    QList<qsizetype> m_firstLeaf;
+    // Whether each stretch starts at a code or HTML block opening no quote, and just after the
+    // close of a quote.
+    QList<bool> m_codeAt;
+    QList<bool> m_closedAt;
+    QList<qsizetype> m_cost;
+    QList<qsizetype> m_characters;
+};

@@ -1,0 +1,345 @@
+#include "message_body_tail.h"
+
+#include "markdown_writer.h"
+
+#include "ui/kit/tokens.h"
+
+#include <QAbstractScrollArea>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+void BodyLayoutCounts::add(qint64 laidOut)
+{
+    ++measurements;
+    characters += laidOut;
+    largest = std::max(largest, laidOut);
+}
+
+MessageStretchView::MessageStretchView(MarkdownTheme::Kind theme, QWidget *parent)
+    : MessageTextView(theme, parent)
+{
+    setObjectName(QStringLiteral("chat.messageBodyStretch"));
+}
+
+void MessageStretchView::write(MarkdownStretch stretch, int width)
+{
+    m_stretch = std::move(stretch);
+    m_writtenWidth = width;
+    const MarkdownTheme look = freshTheme();
+    writeMarkdown(*document(), m_stretch.document, look, m_stretch.join, width);
+    applyTextColor(look);
+    written();
+}
+
+int MessageStretchView::heightAt(int width)
+{
+    // A table is the only frame the writer makes.
+    if (width != m_writtenWidth && !document()->rootFrame()->childFrames().isEmpty())
+        write(std::move(m_stretch), width);
+    // The text view lays its document out at its own width; a new width lays it out again.
+    if (document()->textWidth() != width)
+        document()->setTextWidth(width);
+    return int(std::ceil(document()->size().height()));
+}
+
+int MessageStretchView::overlap() const
+{
+    return m_stretch.join.rowsAbove ? markdownTableSeam : 0;
+}
+
+namespace {
+
+// How far past what is on screen stretches are written ahead, in screens; and past how many
+// screens a written one is let go.
+constexpr int aheadScreens = 1;
+constexpr int keptScreens = 3;
+
+} // namespace
+
+MessageBodyTail::MessageBodyTail(const MarkdownDocument &document, MarkdownStretches stretches,
+                                 MarkdownTheme::Kind theme, Required<double(int)> headRatio,
+                                 BodyLayoutCounts &counts, QWidget *parent)
+    : QWidget(parent)
+    , m_document(document)
+    , m_stretches(std::move(stretches))
+    , m_theme(theme)
+    , m_headRatio(std::move(headRatio))
+    , m_counts(counts)
+    , m_heights(m_stretches.count())
+{
+    setObjectName(QStringLiteral("chat.messageBodyTail"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+qsizetype MessageBodyTail::measuredStretches() const
+{
+    return std::count_if(m_heights.cbegin() + 1, m_heights.cend(),
+                         [width = width()](const Height &height) { return height.width == width; });
+}
+
+MessageStretchView *MessageBodyTail::liveStretch(qsizetype stretch) const
+{
+    const auto live = m_live.find(stretch);
+    return live == m_live.end() ? nullptr : live->second;
+}
+
+int MessageBodyTail::heightAt(qsizetype stretch, int width) const
+{
+    const Height &height = m_heights.at(stretch);
+    return height.width == width ? height.height : -1;
+}
+
+int MessageBodyTail::heightForWidth(int width) const
+{
+    // What is laid out at this width stands as it is; the rest is weighed at the laid-out
+    // stretches' pixels per cost.
+    qint64 measured = 0;
+    qint64 measuredCost = 0;
+    qint64 unmeasuredCost = 0;
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        const int height = heightAt(stretch, width);
+        if (height >= 0) {
+            measured += height;
+            measuredCost += m_stretches.costOf(stretch);
+        } else {
+            unmeasuredCost += m_stretches.costOf(stretch);
+        }
+    }
+    const double ratio
+        = measuredCost > 0 ? double(measured) / double(measuredCost) : m_headRatio(width);
+    return int(measured + std::ceil(ratio * double(unmeasuredCost)));
+}
+
+QSize MessageBodyTail::sizeHint() const
+{
+    return {width(), heightForWidth(width())};
+}
+
+void MessageBodyTail::retop()
+{
+    const int width = this->width();
+    qint64 measured = 0;
+    qint64 measuredCost = 0;
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        if (const int height = heightAt(stretch, width); height >= 0) {
+            measured += height;
+            measuredCost += m_stretches.costOf(stretch);
+        }
+    }
+    const double ratio
+        = measuredCost > 0 ? double(measured) / double(measuredCost) : m_headRatio(width);
+    m_tops.resize(m_stretches.count() + 1);
+    int top = 0;
+    m_tops[0] = 0;
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        m_tops[stretch] = top;
+        const int height = heightAt(stretch, width);
+        top += height >= 0 ? height : int(std::ceil(ratio * double(m_stretches.costOf(stretch))));
+    }
+    m_tops[m_stretches.count()] = top;
+    m_topsWidth = width;
+}
+
+void MessageBodyTail::place()
+{
+    for (const auto &[stretch, view] : m_live) {
+        const int overlap = view->overlap();
+        const QRect box(0, m_tops.at(stretch) - overlap, width(),
+                        m_tops.at(stretch + 1) - m_tops.at(stretch) + overlap);
+        if (view->geometry() != box)
+            view->setGeometry(box);
+        if (view->isHidden())
+            view->show();
+    }
+}
+
+MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
+{
+    auto *view = new MessageStretchView(m_theme, this);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &at) { Q_EMIT menuRequested(view->mapTo(this, at)); });
+    connect(view, &QTextBrowser::anchorClicked, this, &MessageBodyTail::linkClicked);
+    connect(view, &QTextBrowser::highlighted, this, &MessageBodyTail::highlighted);
+    // Written once it is shown at its width, so its text is laid out there alone.
+    view->setGeometry(0, m_tops.at(stretch), width,
+                      std::max(1, m_tops.at(stretch + 1) - m_tops.at(stretch)));
+    view->show();
+    view->write(m_stretches.stretch(m_document, stretch), width);
+    view->joinSelection(m_selection, stretch);
+    return view;
+}
+
+QString MessageBodyTail::plainText() const
+{
+    QStringList parts;
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        const MessageStretchView *view = liveStretch(stretch);
+        if (view && !markdownColumnsCut(*view->document())) {
+            parts.append(view->document()->toPlainText());
+            continue;
+        }
+        QTextDocument written;
+        writeStretch(stretch, written);
+        parts.append(written.toPlainText());
+    }
+    return parts.join(u'\n').remove(QChar(markdownRunBreak));
+}
+
+void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int widest) const
+{
+    const MarkdownStretch part = m_stretches.stretch(m_document, stretch);
+    writeMarkdown(into, part.document, MarkdownTheme::of(m_theme, schemeOf(this)), part.join,
+                  widest);
+}
+
+bool MessageBodyTail::goesOnATable(qsizetype stretch) const
+{
+    return m_stretches.stretch(m_document, stretch).join.rowsAbove;
+}
+
+qsizetype MessageBodyTail::stretchAt(int y) const
+{
+    if (m_tops.size() < 2)
+        return 1;
+    const auto after = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend() - 1, y);
+    return std::clamp<qsizetype>((after - m_tops.cbegin()) - 1, 1, m_stretches.count() - 1);
+}
+
+void MessageBodyTail::fill()
+{
+    m_fillPosted = false;
+    const int width = this->width();
+    if (!isVisible() || width <= 0 || m_stretches.count() < 2)
+        return;
+    const QRect seen = visibleRegion().boundingRect();
+    if (m_topsWidth != width)
+        retop();
+    if (seen.isEmpty()) {
+        place();
+        return;
+    }
+    const int screen = std::max(seen.height(), 200);
+    const auto firstAt = [this](int y) {
+        const auto after = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend() - 1, y);
+        return std::max<qsizetype>(1, (after - m_tops.cbegin()) - 1);
+    };
+    qsizetype spent = 0;
+    bool changed = false;
+    bool more = false;
+    // What is on screen first, then what lies a screen below and above it.
+    const QRect ahead = seen.adjusted(0, -aheadScreens * screen, 0, aheadScreens * screen);
+    for (const QRect &band : {seen, ahead}) {
+        for (qsizetype stretch = firstAt(band.top());
+             stretch < m_stretches.count() && m_tops.at(stretch) <= band.bottom() && !more;
+             ++stretch) {
+            MessageStretchView *view = liveStretch(stretch);
+            if (view && heightAt(stretch, width) >= 0)
+                continue;
+            if (spent >= turnCost) {
+                more = true;
+                break;
+            }
+            if (!view) {
+                view = make(stretch, width);
+                m_live.emplace(stretch, view);
+            }
+            const int height = view->heightAt(width) - view->overlap();
+            m_counts.add(view->document()->characterCount());
+            spent += m_stretches.costOf(stretch);
+            if (height != m_tops.at(stretch + 1) - m_tops.at(stretch))
+                changed = true;
+            m_heights[stretch] = {width, height};
+        }
+    }
+    if (changed)
+        retop();
+    // Those far off screen are let go; a later turn writes them again.
+    const QRect kept = seen.adjusted(0, -keptScreens * screen, 0, keptScreens * screen);
+    for (auto live = m_live.begin(); live != m_live.end();) {
+        const bool far
+            = m_tops.at(live->first + 1) < kept.top() || m_tops.at(live->first) > kept.bottom();
+        if (far && !live->second->isPressed()) {
+            live->second->hide();
+            live->second->deleteLater();
+            live = m_live.erase(live);
+        } else {
+            ++live;
+        }
+    }
+    place();
+    if (changed)
+        Q_EMIT heightChanged();
+    if (more || changed)
+        fillLater();
+}
+
+void MessageBodyTail::fillLater()
+{
+    if (m_fillPosted)
+        return;
+    m_fillPosted = true;
+    QTimer::singleShot(0, this, &MessageBodyTail::fill);
+}
+
+void MessageBodyTail::watchScrolling()
+{
+    // The scroll area the body is read in: what comes on screen is laid out as it scrolls, before
+    // it is painted.
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(above);
+        if (!area || area == parentWidget())
+            continue;
+        if (m_scrolling == area)
+            return;
+        if (m_scrolling)
+            disconnect(m_scrolling, nullptr, this, nullptr);
+        m_scrolling = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageBodyTail::fill);
+        connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &MessageBodyTail::fill);
+        return;
+    }
+}
+
+void MessageBodyTail::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    retop();
+    place();
+    fillLater();
+}
+
+void MessageBodyTail::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchScrolling();
+    fillLater();
+}
+
+void MessageBodyTail::paintEvent(QPaintEvent *event)
+{
+    // A part on screen with no stretch written yet is written on the next turn.
+    if (m_topsWidth != width())
+        return fillLater();
+    for (const auto &[stretch, view] : m_live) {
+        if (view->geometry().intersects(event->rect()) && heightAt(stretch, width()) < 0)
+            return fillLater();
+    }
+    const QRect seen = event->rect();
+    const auto after = std::upper_bound(m_tops.cbegin() + 1, m_tops.cend() - 1, seen.top());
+    for (qsizetype stretch = std::max<qsizetype>(1, (after - m_tops.cbegin()) - 1);
+         stretch < m_stretches.count() && m_tops.at(stretch) <= seen.bottom(); ++stretch) {
+        if (!liveStretch(stretch))
+            return fillLater();
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "foundation/hook.h"
+#include "markdown_stretches.h"
+#include "message_text_view.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+
+// What the body views of one message laid out, all told: how many layouts, the characters they
+// went through and the most one went through.
+struct BodyLayoutCounts
+{
+    int measurements = 0;
+    qint64 characters = 0;
+    qint64 largest = 0;
+
+    void add(qint64 laidOut);
+};
+
+// One stretch of a body shown whole, written as it meets its neighbours once it has the width it
+// is shown at, and laid out there once.
+class MessageStretchView final : public MessageTextView
+{
+    Q_OBJECT
+
+public:
+    explicit MessageStretchView(MarkdownTheme::Kind theme, QWidget *parent = nullptr);
+
+    // Written for the width it is shown at (a table there keeps the columns it can show).
+    void write(MarkdownStretch stretch, int width);
+    // Its height at `width`, laying its own document out there (the one it paints) unless it is,
+    // written again first if a table in it was written for another width.
+    int heightAt(int width);
+    // How far it reaches up over the stretch before: a table going on from there draws its top
+    // edge over the bottom edge of the rows above, as the one table would have drawn one line.
+    int overlap() const;
+
+protected:
+    bool writesMarkdown() const override { return true; }
+
+private:
+    MarkdownStretch m_stretch;
+    int m_writtenWidth = 0;
+};
+
+// The rest of a body shown whole past its first stretch, drawn a stretch at a time: only the
+// stretches on screen and a screen's height around them are written and laid out, each once per
+// width, into views of their own (the farther ones let go); every other stretch stands at its
+// height where it was laid out at this width, else at one estimated from what it weighs and what
+// the laid-out ones weigh per pixel (the first stretch's, `headRatio`, before any). Each turn lays
+// out no more than `turnCost` of them, the ones on screen first, and the next turn goes on, so a
+// body of any length never holds the window up. A link clicked, a link hovered and a menu asked for
+// in a stretch are reported as the body's. A stretch pressed in is kept until the release.
+class MessageBodyTail final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype turnCost = 16000;
+
+    MessageBodyTail(const MarkdownDocument &document, MarkdownStretches stretches,
+                    MarkdownTheme::Kind theme, Required<double(int)> headRatio,
+                    BodyLayoutCounts &counts, QWidget *parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // The stretches written and shown now, and those laid out at the width shown.
+    qsizetype liveStretches() const { return qsizetype(m_live.size()); }
+    qsizetype measuredStretches() const;
+    qsizetype stretches() const { return m_stretches.count() - 1; }
+    // Stretch `stretch` (of the body's, the first is 1) as it is written.
+    MessageStretchView *liveStretch(qsizetype stretch) const;
+    // The characters of every stretch, as a copy of the whole holds them (each stretch not
+    // written is written for it, and not laid out).
+    QString plainText() const;
+    // Lays out the stretches on screen and around them now, as much as a turn allows.
+    void fill();
+    // Writes stretch `stretch` (0 the first, shown above the tail) for a view `widest` wide (0:
+    // every column of its tables).
+    void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
+    // Whether stretch `stretch` starts with rows of a table going on from the one before.
+    bool goesOnATable(qsizetype stretch) const;
+    // The stretch at `y` of the tail, as the stretches stand now.
+    qsizetype stretchAt(int y) const;
+    // The selection of the whole body, whose pieces the stretches written draw.
+    void setSelection(MessageBodySelection *selection) { m_selection = selection; }
+
+Q_SIGNALS:
+    // A stretch's height at the width shown became known: the tail's height changed.
+    void heightChanged();
+    void linkClicked(const QUrl &url);
+    void highlighted(const QUrl &url);
+    void menuRequested(const QPoint &at);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Height
+    {
+        int width = 0;
+        int height = 0;
+    };
+
+    int heightAt(qsizetype stretch, int width) const;
+    void retop();
+    void place();
+    void watchScrolling();
+    void fillLater();
+    MessageStretchView *make(qsizetype stretch, int width);
+
+    const MarkdownDocument &m_document;
+    MarkdownStretches m_stretches;
+    MarkdownTheme::Kind m_theme;
+    Required<double(int)> m_headRatio;
+    BodyLayoutCounts &m_counts;
+    // Each stretch's height where it was last laid out.
+    QList<Height> m_heights;
+    // The tops of the stretches at the width shown, and the end.
+    QList<int> m_tops;
+    int m_topsWidth = -1;
+    std::map<qsizetype, MessageStretchView *> m_live;
+    QPointer<QWidget> m_scrolling;
+    MessageBodySelection *m_selection = nullptr;
+    bool m_fillPosted = false;
+};

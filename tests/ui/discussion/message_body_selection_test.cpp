@@ -1,0 +1,397 @@
+#include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_writer.h"
+#include "ui/discussion/message_body_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace message_body_selection_test {
+
+namespace {
+
+// A table wider than any view.
+QString wideTable()
+{
+    QString text;
+    for (int row = 0; row < 4; ++row) {
+        QString line = QStringLiteral("|");
+        for (int column = 0; column < 60; ++column)
+            line += QStringLiteral(" r%1c%2 |").arg(row).arg(column);
+        text += line + u'\n';
+        if (row == 0)
+            text += QStringLiteral("|") + QStringLiteral("---|").repeated(60) + u'\n';
+    }
+    return text + u'\n';
+}
+
+// A long body of paragraphs with a table wider than any view in the middle.
+QString longBody()
+{
+    QString text;
+    const auto paragraphs = [&text](int from, int to) {
+        for (int line = from; line < to; ++line)
+            text += QStringLiteral("Line %1 carries words enough to wrap once or twice in the view "
+                                   "it is shown in, so that its stretch stands tall. Some more "
+                                   "words end it here.\n\n")
+                        .arg(line);
+    };
+    paragraphs(0, 30);
+    text += wideTable();
+    paragraphs(30, 160);
+    return text;
+}
+
+void settle()
+{
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// Where a road's events go: a viewport and a point in it.
+struct Spot
+{
+    QWidget *viewport = nullptr;
+    QPoint at;
+};
+
+// One way of showing the body: either as the program does (its first stretch and a tail of the
+// rest, in a scroll area) or as one document in one view, the way it was shown before.
+class Side
+{
+public:
+    virtual ~Side() = default;
+    // The place of `text` (its start, or its end) in what is written now.
+    virtual Spot spot(const QString &text, bool end) = 0;
+    virtual void scrollBy(int pixels) = 0;
+
+protected:
+    static Spot spotIn(QTextEdit &view, const QString &text, bool end)
+    {
+        const QTextCursor found = view.document()->find(text);
+        if (found.isNull())
+            return {};
+        QTextCursor at(view.document());
+        at.setPosition(end ? found.selectionEnd() : found.selectionStart());
+        return {view.viewport(), view.cursorRect(at).center()};
+    }
+};
+
+class StretchedSide final : public Side
+{
+public:
+    explicit StretchedSide(const QString &body = longBody(), bool whole = true)
+    {
+        m_area.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        view = new MessageBodyView(MarkdownContentCache::render(body),
+                                   MarkdownTheme::Kind::Standard);
+        column->addWidget(view);
+        column->addStretch();
+        m_area.setWidget(content);
+        m_area.resize(1080, 720);
+        m_area.show();
+        settle();
+        if (!whole)
+            return;
+        const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
+        QTextCursor inside(note);
+        inside.setPosition(note.selectionStart() + 3);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+        settle();
+    }
+
+    Spot spot(const QString &text, bool end) override
+    {
+        if (const Spot own = spotIn(*view, text, end); own.viewport)
+            return own;
+        for (qsizetype stretch = 1; view->tail() && stretch <= view->tail()->stretches();
+             ++stretch) {
+            if (MessageStretchView *live = view->tail()->liveStretch(stretch)) {
+                if (const Spot in = spotIn(*live, text, end); in.viewport)
+                    return in;
+            }
+        }
+        return {};
+    }
+
+    void scrollBy(int pixels) override
+    {
+        QScrollBar *bar = m_area.verticalScrollBar();
+        bar->setValue(bar->value() + pixels);
+        settle();
+    }
+
+    void resizeTo(int width)
+    {
+        m_area.resize(width, m_area.height());
+        settle();
+    }
+
+    void scrollTo(int value)
+    {
+        m_area.verticalScrollBar()->setValue(value);
+        settle();
+    }
+
+    MessageBodyView *view = nullptr;
+
+private:
+    QScrollArea m_area;
+};
+
+class OneDocumentSide final : public Side
+{
+public:
+    explicit OneDocumentSide(const QString &body = longBody())
+    {
+        const MarkdownRendering rendering = MarkdownContentCache::render(body);
+        writeMarkdown(*m_view.document(), rendering.document,
+                      MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
+        m_view.setFrameShape(QFrame::NoFrame);
+        m_view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view.document()->setDocumentMargin(0);
+        m_view.document()->setTextWidth(1060);
+        m_view.resize(1060, int(m_view.document()->size().height()) + 10);
+        m_view.show();
+        settle();
+    }
+
+    Spot spot(const QString &text, bool end) override { return spotIn(m_view, text, end); }
+    void scrollBy(int) override { }
+
+private:
+    QTextBrowser m_view;
+};
+
+QString line(int number, const char *rest = " carries")
+{
+    return QStringLiteral("Line %1").arg(number) + QLatin1String(rest);
+}
+
+void press(const Spot &spot, Qt::KeyboardModifiers keys = {})
+{
+    QTest::mousePress(spot.viewport, Qt::LeftButton, keys, spot.at);
+}
+
+// As the window system does through a drag: the view pressed in takes the moves and the release.
+void moveAs(const Spot &pressed, const Spot &to, bool release)
+{
+    const QPoint at = pressed.viewport->mapFromGlobal(to.viewport->mapToGlobal(to.at));
+    QTest::mouseMove(pressed.viewport, at);
+    if (release)
+        QTest::mouseRelease(pressed.viewport, Qt::LeftButton, {}, at);
+}
+
+QString copied(const Spot &focused)
+{
+    QApplication::clipboard()->clear();
+    QTest::keyClick(focused.viewport->parentWidget(), Qt::Key_C, Qt::ControlModifier);
+    return QApplication::clipboard()->text().remove(QChar(markdownRunBreak));
+}
+
+struct Road
+{
+    const char *name;
+    // Selects by the road and copies, returning what was copied.
+    std::function<QString(Side &)> take;
+    // Whether the road selects anything: the keys move no selection in a body, which a person
+    // selects with the mouse.
+    bool selects = true;
+};
+
+const QList<Road> &roads()
+{
+    static const QList<Road> list {
+        {"DragDownAcrossStretches",
+         [](Side &side) {
+             const Spot from = side.spot(line(3), false);
+             press(from);
+             moveAs(from, side.spot(line(40, " carries words"), true), true);
+             return copied(from);
+         }},
+        {"DragUpAcrossStretches",
+         [](Side &side) {
+             const Spot from = side.spot(line(40, " carries words"), true);
+             press(from);
+             moveAs(from, side.spot(line(3), false), true);
+             return copied(from);
+         }},
+        {"ShiftClick",
+         [](Side &side) {
+             const Spot from = side.spot(line(5), false);
+             QTest::mouseClick(from.viewport, Qt::LeftButton, {}, from.at);
+             const Spot to = side.spot(line(38), true);
+             QTest::mouseClick(to.viewport, Qt::LeftButton, Qt::ShiftModifier, to.at);
+             return copied(to);
+         }},
+        {"DragThatScrolls",
+         [](Side &side) {
+             const Spot from = side.spot(line(4), false);
+             press(from);
+             side.scrollBy(2400);
+             moveAs(from, side.spot(line(70), true), true);
+             return copied(from);
+         }},
+        {"DoubleClickAWord",
+         [](Side &side) {
+             const Spot word = side.spot(line(36, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             return copied(word);
+         }},
+        {"TripleClickAParagraph",
+         [](Side &side) {
+             const Spot word = side.spot(line(37, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             return copied(word);
+         }},
+        {"DoubleClickThenDragAcross",
+         [](Side &side) {
+             const Spot word = side.spot(line(5, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             moveAs(word, side.spot(line(38, " carries wo"), true), true);
+             return copied(word);
+         }},
+        {"TripleClickThenDragAcross",
+         [](Side &side) {
+             const Spot word = side.spot(line(39, " carries wo"), true);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+             moveAs(word, side.spot(line(6, " carries wo"), true), true);
+             return copied(word);
+         }},
+        {"ClickOnTheSelection",
+         [](Side &side) {
+             const Spot from = side.spot(line(3), false);
+             press(from);
+             moveAs(from, side.spot(line(40, " carries words"), true), true);
+             const Spot on = side.spot(line(20, " carries wo"), true);
+             QTest::mouseClick(on.viewport, Qt::LeftButton, {}, on.at);
+             return copied(on);
+         },
+         false},
+        {"ShiftArrows",
+         [](Side &side) {
+             const Spot in = side.spot(line(37), false);
+             QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+             for (int step = 0; step < 8; ++step)
+                 QTest::keyClick(in.viewport->parentWidget(), Qt::Key_Right, Qt::ShiftModifier);
+             return copied(in);
+         },
+         false},
+        {"SelectAll",
+         [](Side &side) {
+             const Spot in = side.spot(line(37), false);
+             QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+             QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+             return copied(in);
+         }},
+    };
+    return list;
+}
+
+class BodySelectionRoad : public ::testing::TestWithParam<Road>
+{
+};
+
+// Each road a person selects by gives the same characters, shown a stretch at a time, as it did
+// in one document of the whole body: across stretches, past a table's hidden columns and past
+// what was laid out when it began.
+TEST_P(BodySelectionRoad, SelectsAsOneDocument)
+{
+    StretchedSide stretched;
+    ASSERT_TRUE(stretched.view->tail());
+    ASSERT_NE(stretched.spot(line(3), false).viewport, stretched.spot(line(40), false).viewport);
+    const QString shown = GetParam().take(stretched);
+    OneDocumentSide whole;
+    const QString expected = GetParam().take(whole);
+    EXPECT_EQ(expected.isEmpty(), !GetParam().selects);
+    EXPECT_EQ(shown.toStdString(), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, BodySelectionRoad, ::testing::ValuesIn(roads()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A selection outlives its stretches being let go far off screen and written again: scrolled
+// away and back, it is still drawn and still copied whole, every column of the table in it.
+TEST(BodySelection, OutlivesItsStretchesAndCopiesEveryColumn)
+{
+    StretchedSide stretched;
+    const Spot from = stretched.spot(line(3), false);
+    press(from);
+    moveAs(from, stretched.spot(line(40, " carries words"), true), true);
+    const QString before = copied(from);
+    EXPECT_TRUE(before.contains(QStringLiteral("r3c59")));
+    EXPECT_TRUE(before.contains(QStringLiteral("r0c59")));
+
+    MessageBodyTail *tail = stretched.view->tail();
+    for (int step = 0; step < 20 && !tail->liveStretch(tail->stretches()); ++step)
+        stretched.scrollTo(std::numeric_limits<int>::max());
+    ASSERT_FALSE(tail->liveStretch(1));
+    stretched.scrollTo(0);
+    ASSERT_TRUE(tail->liveStretch(1));
+    EXPECT_TRUE(tail->liveStretch(1)->textCursor().hasSelection());
+    EXPECT_TRUE(stretched.view->textCursor().hasSelection());
+    EXPECT_EQ(copied(stretched.spot(line(3), false)), before);
+
+    // Written again for another width, the stretches still draw it and copy it the same.
+    stretched.resizeTo(760);
+    ASSERT_TRUE(tail->liveStretch(1));
+    EXPECT_TRUE(tail->liveStretch(1)->textCursor().hasSelection());
+    EXPECT_EQ(copied(stretched.spot(line(3), false)), before);
+}
+
+// A body not cut into stretches copies a table's columns past its view's edge as well.
+TEST(BodySelection, CopiesEveryColumnOfATableInOneDocument)
+{
+    const QString body = QStringLiteral("Above the table.\n\n") + wideTable()
+        + QStringLiteral("Below the table.\n");
+    const auto selectAll = [](Side &side) {
+        const Spot in = side.spot(QStringLiteral("Above"), false);
+        QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+        QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+        return copied(in);
+    };
+    const auto drag = [](Side &side) {
+        const Spot from = side.spot(QStringLiteral("Above"), false);
+        press(from);
+        moveAs(from, side.spot(QStringLiteral("Below the table"), true), true);
+        return copied(from);
+    };
+    for (const auto &take : {std::function<QString(Side &)>(selectAll), {drag}}) {
+        StretchedSide shown(body, false);
+        ASSERT_FALSE(shown.view->tail());
+        ASSERT_TRUE(markdownColumnsCut(*shown.view->document()));
+        const QString copy = take(shown);
+        EXPECT_TRUE(copy.contains(QStringLiteral("r3c59")));
+        OneDocumentSide whole(body);
+        EXPECT_EQ(copy.toStdString(), take(whole).toStdString());
+    }
+}
+
+} // namespace
+
+} // namespace message_body_selection_test
