@@ -9,7 +9,10 @@
 // case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
 // doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread, or
 // bench/local-cloud-state-rounds to compare two builds round by round;
-// `--benchmark_filter='/1000/'` is the short pass.
+// `--benchmark_filter='/1000/'` is the short pass. With `--year` every route is also read on one
+// file holding every area the routes read, at a year of work (1,000,000 events, 100,000 cards,
+// 100,000 objects) and at 1,000 items, side by side, and the table at the end gives each route's
+// cost on both and their ratio (`--benchmark_filter='^BM_YearRoute/'` for that pass alone).
 #include "local_cloud_server.h"
 
 #include "account_deletions.h"
@@ -22,11 +25,13 @@
 #include "persona_catalog.h"
 #include "sample_figures.h"
 #include "state_file.h"
+#include "year_of_work.h"
 
 #include "tallowin_kit/clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -42,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -260,21 +266,32 @@ public:
             state().keepIn(std::move(opened.file));
             kept = !state().saveChanges();
         });
+        return kept && foldLog();
+    }
+
+    // Folds the file's log into it; false when it could not be folded whole.
+    bool foldLog()
+    {
+        bool folded = false;
         {
             QSqlDatabase database
                 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("folding"));
-            database.setDatabaseName(path);
-            if (kept && database.open()) {
+            database.setDatabaseName(m_folder.filePath(QStringLiteral("state.sqlite")));
+            if (database.open()) {
                 // Its first column is 1 when the log could not be folded whole.
                 QSqlQuery fold(database);
-                kept = fold.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && fold.next()
+                folded = fold.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && fold.next()
                     && fold.value(0).toInt() == 0;
-            } else {
-                kept = false;
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("folding"));
-        return kept;
+        return folded;
+    }
+
+    // The size of the file, its log folded in.
+    qint64 fileBytes() const
+    {
+        return QFileInfo(m_folder.filePath(QStringLiteral("state.sqlite"))).size();
     }
 
     std::unique_ptr<Client> client;
@@ -859,11 +876,12 @@ const QList<OwnItems> &ownItems()
                  = in.call(jsonRequest("GET", in.base + "/hosts")).json.value("data").toArray();
              in.noted.insert("host", hosts.first().toObject().value("id").toString());
          }},
-        // The objects of a collection.
+        // The objects of a collection (named apart from the collections case's, which a file
+        // holding both has too).
         {"members",
          [](StandIn &in) {
              noteId(in, "collection",
-                    jsonRequest("POST", in.base + "/collections", {{"name", "Reading"}}));
+                    jsonRequest("POST", in.base + "/collections", {{"name", "Shelf"}}));
          },
          [](StandIn &in, int n) {
              return jsonRequest("POST", in.base + "/objects",
@@ -1084,6 +1102,93 @@ void BM_Unread(benchmark::State &bench)
     bench.SkipWithError("no case reads this route: add one to routeCases()");
 }
 
+// The pass over every route on one state file holding every area a route reads, at a year of
+// work and at 1,000 items: `--year` (and `--year-events=N --year-cards=N --year-objects=N` for
+// another year, `--year-items=N` for the other areas' items in both files).
+struct YearPass
+{
+    bool on = false;
+    YearOfWork::Sizes year;
+    int items = 1'000;
+};
+YearPass g_year;
+
+// The 1,000-item file's sizes of the log, the board and the memory.
+constexpr YearOfWork::Sizes thousand {1'000, 1'000, 1'000};
+
+// A stand-in holding every area the routes read in its one workspace, and what each area noted
+// while its items were made (the areas note under the same names: a room, a collection).
+struct HeldFile
+{
+    std::unique_ptr<StandIn> in;
+    QHash<QByteArray, QHash<QString, QString>> noted;
+};
+
+// Every area the routes read, filled one after the other at `items` each while the state is in
+// memory (so making them costs no saves), then kept in its file, and then the log, the board and
+// the memory grown by `sizes` on the file (saved as they go); none when an item was refused or
+// a save failed.
+std::optional<HeldFile> fillFile(const YearOfWork::Sizes &sizes, int items)
+{
+    HeldFile held {std::make_unique<StandIn>(), {}};
+    StandIn &in = *held.in;
+    for (const RouteCase &route : routeCases()) {
+        if (held.noted.contains(route.area))
+            continue;
+        in.noted.clear();
+        if (!fillArea(in, route.area, items)) {
+            std::fprintf(stderr, "the items of %s were refused\n", route.area);
+            return std::nullopt;
+        }
+        held.noted.insert(route.area, in.noted);
+    }
+    if (!in.keepInFile())
+        return std::nullopt;
+    bool grown = false;
+    in.inServer([&] { grown = YearOfWork::add(in.state(), in.ws, sizes); });
+    if (!grown || !in.foldLog())
+        return std::nullopt;
+    in.inFile = true;
+    std::printf("a state file of %lld events, %lld cards, %lld objects and %d items of each other "
+                "area: %.1f MiB\n",
+                static_cast<long long>(sizes.events), static_cast<long long>(sizes.cards),
+                static_cast<long long>(sizes.objects), items, double(in.fileBytes()) / 1048576);
+    std::fflush(stdout);
+    return held;
+}
+
+// The two files, made at the first case that reads one: the 1,000-item file's by 1,000, the
+// year's by its events.
+std::map<qint64, HeldFile> &heldFiles()
+{
+    static std::map<qint64, HeldFile> held;
+    return held;
+}
+
+void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
+{
+    filledStandIns().clear();
+    auto &held = heldFiles();
+    const qint64 events = bench.range(0);
+    if (!held.contains(events)) {
+        std::optional<HeldFile> made = events == thousand.events
+            ? fillFile(thousand, g_year.items)
+            : fillFile(g_year.year, g_year.items);
+        if (!made) {
+            bench.SkipWithError("the state file could not be made");
+            return;
+        }
+        held.emplace(events, std::move(*made));
+    }
+    StandIn &in = *held.at(events).in;
+    in.noted = held.at(events).noted.value(route.area);
+    if (route.after)
+        route.after(in);
+    const Request request = routeRequest(in, route);
+    timeRequests(
+        bench, in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+}
+
 void registerCases()
 {
     // A fixed count keeps the cases whose write adds an item near their size (the short pass
@@ -1105,6 +1210,9 @@ void registerCases()
     }
     // Every GET route of the router: its cases, those of one area one after the other.
     QList<const RouteCase *> routes;
+    QStringList passes {QStringLiteral("BM_Route/")};
+    if (g_year.on)
+        passes.append(QStringLiteral("BM_YearRoute/"));
     {
         LocalCloud::LocalCloudServer server;
         const QList<LocalCloud::Router::Listed> listed = server.router().routes();
@@ -1117,21 +1225,25 @@ void registerCases()
                 if (read.pattern == route.pattern)
                     routes.append(&read);
             }
-            if (routes.size() == before)
-                benchmark::RegisterBenchmark(("BM_Route/" + route.pattern).toUtf8().constData(),
-                                             BM_Unread)
-                    ->Iterations(1);
+            if (routes.size() == before) {
+                for (const QString &pass : passes)
+                    benchmark::RegisterBenchmark((pass + route.pattern).toUtf8().constData(),
+                                                 BM_Unread)
+                        ->Iterations(1);
+            }
         }
         for (const RouteCase &read : routeCases()) {
             if (std::none_of(listed.cbegin(), listed.cend(), [&](const auto &route) {
                     return route.method == "GET" && route.pattern == read.pattern;
-                }))
-                benchmark::RegisterBenchmark(
-                    ("BM_Route/" + read.pattern + " (the router has no such route)")
-                        .toUtf8()
-                        .constData(),
-                    BM_Unread)
-                    ->Iterations(1);
+                })) {
+                for (const QString &pass : passes)
+                    benchmark::RegisterBenchmark(
+                        (pass + read.pattern + " (the router has no such route)")
+                            .toUtf8()
+                            .constData(),
+                        BM_Unread)
+                        ->Iterations(1);
+            }
         }
     }
     std::stable_sort(routes.begin(), routes.end(), [](const RouteCase *a, const RouteCase *b) {
@@ -1147,6 +1259,15 @@ void registerCases()
         for (const qint64 size : {qint64(1'000), qint64(16'000)})
             bench->Arg(size);
         bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+        if (g_year.on)
+            benchmark::RegisterBenchmark(
+                ("BM_YearRoute/" + name).toUtf8().constData(),
+                [route](benchmark::State &state) { BM_YearRoute(state, *route); })
+                ->Arg(thousand.events)
+                ->Arg(g_year.year.events)
+                ->Iterations(iterations)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     }
     for (const AreaCase &area : areaCases()) {
         auto *bench = benchmark::RegisterBenchmark(
@@ -1166,11 +1287,17 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            const QString name = QString::fromStdString(run.run_name.function_name);
+            if (run.error_occurred) {
+                m_failed.insert(QString::fromStdString(run.benchmark_name()),
+                                QString::fromStdString(run.error_message));
                 continue;
-            const std::string name = run.run_name.function_name;
+            }
+            if (run.run_type != Run::RT_Iteration)
+                continue;
             const qint64 size = QByteArray::fromStdString(run.run_name.args).toLongLong();
-            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedRealTime());
+            (name.startsWith(QLatin1String("BM_YearRoute/")) ? m_year : m_times)[name][size].append(
+                run.GetAdjustedRealTime());
         }
     }
 
@@ -1210,6 +1337,10 @@ public:
                   "%9.2f");
             std::printf("\n");
         }
+        printYear();
+        for (auto it = m_failed.cbegin(); it != m_failed.cend(); ++it)
+            std::printf("failed: %s: %s\n", it.key().toUtf8().constData(),
+                        it.value().toUtf8().constData());
         std::fflush(stdout);
     }
 
@@ -1224,7 +1355,48 @@ private:
             std::printf("%9s", "-");
     }
 
+    // Each route's cost on the year's file beside its cost on the 1,000-item file, and the
+    // routes that cost more than half as much again.
+    void printYear() const
+    {
+        if (m_year.isEmpty())
+            return;
+        std::printf("\nThe stand-in's CPU ms per request (median of the repetitions) on a file of "
+                    "1,000 items and on a year's (%lld events, %lld cards, %lld objects), %d items "
+                    "of each other area in both\n",
+                    static_cast<long long>(g_year.year.events),
+                    static_cast<long long>(g_year.year.cards),
+                    static_cast<long long>(g_year.year.objects), g_year.items);
+        std::printf("%-60s %9s %9s %9s\n", "route", "1000", "year", "year/1k");
+        QStringList over;
+        for (auto it = m_year.cbegin(); it != m_year.cend(); ++it) {
+            const QString route = it.key().mid(int(std::strlen("BM_YearRoute/")));
+            std::printf("%-60s", route.toUtf8().constData());
+            const auto medianAt = [&](qint64 size) {
+                return SampleFigures::Sample(it->value(size), "no run on this file").median();
+            };
+            const SampleFigures::Figure small = medianAt(thousand.events);
+            const SampleFigures::Figure year = medianAt(g_year.year.events);
+            const SampleFigures::Figure growth
+                = SampleFigures::ratio(year, small, "no time on the 1,000-item file");
+            print(small, "%9.3f");
+            print(year, "%9.3f");
+            print(growth, "%9.2f");
+            if (growth.taken() && growth.value > 1.5) {
+                std::printf("  over 1.5x");
+                over.append(route);
+            }
+            std::printf("\n");
+        }
+        std::printf("%lld of %lld routes over 1.5x their cost at 1,000 items%s%s\n",
+                    static_cast<long long>(over.size()), static_cast<long long>(m_year.size()),
+                    over.isEmpty() ? "" : ": ",
+                    over.join(QLatin1String(", ")).toUtf8().constData());
+    }
+
     QMap<QString, QMap<qint64, QList<double>>> m_times;
+    QMap<QString, QMap<qint64, QList<double>>> m_year;
+    QMap<QString, QString> m_failed;
 };
 
 } // namespace
@@ -1232,12 +1404,29 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Its own arguments, before Google Benchmark's.
+    for (int i = 1; i < argc; ++i) {
+        const auto count = [&](const char *flag) {
+            return std::max<qint64>(0, std::atoll(argv[i] + std::strlen(flag)));
+        };
+        if (std::strcmp(argv[i], "--year") == 0)
+            g_year.on = true;
+        else if (std::strncmp(argv[i], "--year-events=", 14) == 0)
+            g_year.year.events = std::max(thousand.events + 1, count("--year-events="));
+        else if (std::strncmp(argv[i], "--year-cards=", 13) == 0)
+            g_year.year.cards = count("--year-cards=");
+        else if (std::strncmp(argv[i], "--year-objects=", 15) == 0)
+            g_year.year.objects = count("--year-objects=");
+        else if (std::strncmp(argv[i], "--year-items=", 13) == 0)
+            g_year.items = int(count("--year-items="));
+    }
     registerCases();
     benchmark::Initialize(&argc, argv);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Before the application they run in.
     filledStandIns().clear();
+    heldFiles().clear();
     benchmark::Shutdown();
     return 0;
 }
