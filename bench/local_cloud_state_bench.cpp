@@ -200,6 +200,28 @@ public:
         client = std::make_unique<Client>(m_server->baseUrl());
         ws = call(jsonRequest("POST", "/api/workspaces", {{"name", "Crew"}})).text("id");
         base = "/api/workspaces/" + ws;
+        filePath = m_folder.filePath(QStringLiteral("state.sqlite"));
+    }
+    // The stand-in started on the state file at `path` as the program starts on one, the
+    // workspace `workspace` of that file its own; `inFile` says whether the file was taken.
+    StandIn(const QString &path, const QString &workspace)
+        : filePath(path)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        inServer([&] {
+            m_server = std::make_unique<LocalCloud::LocalCloudServer>(&m_clock);
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(path);
+            if (opened.file) {
+                state().keepIn(std::move(opened.file));
+                inFile = true;
+            }
+            m_server->listen();
+            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+        });
+        client = std::make_unique<Client>(m_server->baseUrl());
+        ws = workspace;
+        base = "/api/workspaces/" + ws;
     }
     ~StandIn()
     {
@@ -218,10 +240,15 @@ public:
     }
     // Its state, to reach from `inServer` only.
     LocalCloud::CloudState &state() { return m_server->state(); }
-    // Whether the state is kept in its file yet.
+    // Whether the state is kept in its file yet, and where.
     bool inFile = false;
+    QString filePath;
 
     Reply call(const Request &request) { return client->send({request}).value(0); }
+
+    // A new connection: the one held may be closed by now without its end read yet (the
+    // stand-in's thread was busy past the idle time, and closes it once free).
+    void reconnect() { client = std::make_unique<Client>(m_server->baseUrl()); }
 
     // The CPU time the stand-in's thread has taken, in seconds.
     double serverSeconds() const
@@ -258,9 +285,8 @@ public:
     bool keepInFile()
     {
         bool kept = false;
-        const QString path = m_folder.filePath(QStringLiteral("state.sqlite"));
         inServer([&] {
-            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(path);
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(filePath);
             if (!opened.file)
                 return;
             state().keepIn(std::move(opened.file));
@@ -276,7 +302,7 @@ public:
         {
             QSqlDatabase database
                 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("folding"));
-            database.setDatabaseName(m_folder.filePath(QStringLiteral("state.sqlite")));
+            database.setDatabaseName(filePath);
             if (database.open()) {
                 // Its first column is 1 when the log could not be folded whole.
                 QSqlQuery fold(database);
@@ -289,10 +315,7 @@ public:
     }
 
     // The size of the file, its log folded in.
-    qint64 fileBytes() const
-    {
-        return QFileInfo(m_folder.filePath(QStringLiteral("state.sqlite"))).size();
-    }
+    qint64 fileBytes() const { return QFileInfo(filePath).size(); }
 
     std::unique_ptr<Client> client;
     QString ws;
@@ -1116,43 +1139,55 @@ YearPass g_year;
 // The 1,000-item file's sizes of the log, the board and the memory.
 constexpr YearOfWork::Sizes thousand {1'000, 1'000, 1'000};
 
-// A stand-in holding every area the routes read in its one workspace, and what each area noted
-// while its items were made (the areas note under the same names: a room, a collection).
+// A stand-in on a file holding every area the routes read in its one workspace, and what each
+// area noted while its items were made (the areas note under the same names: a room, a
+// collection).
 struct HeldFile
 {
+    std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<StandIn> in;
     QHash<QByteArray, QHash<QString, QString>> noted;
 };
 
 // Every area the routes read, filled one after the other at `items` each while the state is in
 // memory (so making them costs no saves), then kept in its file, and then the log, the board and
-// the memory grown by `sizes` on the file (saved as they go); none when an item was refused or
-// a save failed.
+// the memory grown by `sizes` on the file (saved as they go); the stand-in that read them is then
+// stopped, and the file read by one started on it as the program starts. None when an item was
+// refused or the file could not be made or opened.
 std::optional<HeldFile> fillFile(const YearOfWork::Sizes &sizes, int items)
 {
-    HeldFile held {std::make_unique<StandIn>(), {}};
-    StandIn &in = *held.in;
-    for (const RouteCase &route : routeCases()) {
-        if (held.noted.contains(route.area))
-            continue;
-        in.noted.clear();
-        if (!fillArea(in, route.area, items)) {
-            std::fprintf(stderr, "the items of %s were refused\n", route.area);
-            return std::nullopt;
+    HeldFile held {std::make_unique<QTemporaryDir>(), {}, {}};
+    const QString path = held.folder->filePath(QStringLiteral("state.sqlite"));
+    QString ws;
+    {
+        StandIn in;
+        in.filePath = path;
+        ws = in.ws;
+        for (const RouteCase &route : routeCases()) {
+            if (held.noted.contains(route.area))
+                continue;
+            in.noted.clear();
+            if (!fillArea(in, route.area, items)) {
+                std::fprintf(stderr, "the items of %s were refused\n", route.area);
+                return std::nullopt;
+            }
+            held.noted.insert(route.area, in.noted);
         }
-        held.noted.insert(route.area, in.noted);
+        if (!in.keepInFile())
+            return std::nullopt;
+        bool grown = false;
+        in.inServer([&] { grown = YearOfWork::add(in.state(), in.ws, sizes); });
+        if (!grown || !in.foldLog())
+            return std::nullopt;
     }
-    if (!in.keepInFile())
+    held.in = std::make_unique<StandIn>(path, ws);
+    if (!held.in->inFile)
         return std::nullopt;
-    bool grown = false;
-    in.inServer([&] { grown = YearOfWork::add(in.state(), in.ws, sizes); });
-    if (!grown || !in.foldLog())
-        return std::nullopt;
-    in.inFile = true;
     std::printf("a state file of %lld events, %lld cards, %lld objects and %d items of each other "
                 "area: %.1f MiB\n",
                 static_cast<long long>(sizes.events), static_cast<long long>(sizes.cards),
-                static_cast<long long>(sizes.objects), items, double(in.fileBytes()) / 1048576);
+                static_cast<long long>(sizes.objects), items,
+                double(held.in->fileBytes()) / 1048576);
     std::fflush(stdout);
     return held;
 }
@@ -1163,6 +1198,35 @@ std::map<qint64, HeldFile> &heldFiles()
 {
     static std::map<qint64, HeldFile> held;
     return held;
+}
+
+// A route case's name among the cases.
+QString routeName(const RouteCase &route)
+{
+    return QString(route.pattern).replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
+        + route.query;
+}
+
+// The items a reply lists (its data's, or those of the first list within its data, or of its
+// own first list), by route and file; none where it lists none.
+QMap<QString, QMap<qint64, qsizetype>> &listedItems()
+{
+    static QMap<QString, QMap<qint64, qsizetype>> listed;
+    return listed;
+}
+
+std::optional<qsizetype> listedIn(const QJsonObject &reply)
+{
+    const QJsonValue data = reply.value("data");
+    if (data.isArray())
+        return data.toArray().size();
+    for (const QJsonObject &within : {data.toObject(), reply}) {
+        for (const QJsonValue &member : within) {
+            if (member.isArray())
+                return member.toArray().size();
+        }
+    }
+    return std::nullopt;
 }
 
 void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
@@ -1181,10 +1245,13 @@ void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
         held.emplace(events, std::move(*made));
     }
     StandIn &in = *held.at(events).in;
+    in.reconnect();
     in.noted = held.at(events).noted.value(route.area);
     if (route.after)
         route.after(in);
     const Request request = routeRequest(in, route);
+    if (const std::optional<qsizetype> listed = listedIn(in.call(request).json))
+        listedItems()[routeName(route)][events] = *listed;
     timeRequests(
         bench, in, [&](StandIn &, int) { return request; }, route.refusalTaken);
 }
@@ -1250,9 +1317,7 @@ void registerCases()
         return qstrcmp(a->area, b->area) < 0;
     });
     for (const RouteCase *route : std::as_const(routes)) {
-        const QString name
-            = QString(route->pattern).replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
-            + route->query;
+        const QString name = routeName(*route);
         auto *bench = benchmark::RegisterBenchmark(
             ("BM_Route/" + name).toUtf8().constData(),
             [route](benchmark::State &state) { BM_Route(state, *route); });
@@ -1367,7 +1432,7 @@ private:
                     static_cast<long long>(g_year.year.events),
                     static_cast<long long>(g_year.year.cards),
                     static_cast<long long>(g_year.year.objects), g_year.items);
-        std::printf("%-60s %9s %9s %9s\n", "route", "1000", "year", "year/1k");
+        std::printf("%-60s %9s %9s %9s %9s\n", "route", "1000", "year", "year/1k", "listed");
         QStringList over;
         for (auto it = m_year.cbegin(); it != m_year.cend(); ++it) {
             const QString route = it.key().mid(int(std::strlen("BM_YearRoute/")));
@@ -1382,6 +1447,12 @@ private:
             print(small, "%9.3f");
             print(year, "%9.3f");
             print(growth, "%9.2f");
+            // What the route listed on the year's file (a read of one item lists none).
+            const QMap<qint64, qsizetype> listed = listedItems().value(route);
+            if (listed.contains(g_year.year.events))
+                std::printf(" %9lld", static_cast<long long>(listed.value(g_year.year.events)));
+            else
+                std::printf(" %9s", "-");
             if (growth.taken() && growth.value > 1.5) {
                 std::printf("  over 1.5x");
                 over.append(route);
