@@ -337,6 +337,13 @@ QJsonObject note(int n)
     return {{"topic", "note"}, {"type", "note"}, {"payload", QJsonObject {{"n", n}}}};
 }
 
+// The metadata of the `n`th write of a source: the connection signs as the person, whose writes
+// count for the source their metadata names (a hundred of them, so a page of them is full).
+QJsonObject sourceOf(int n)
+{
+    return {{"source", QStringLiteral("source-%1").arg(n % 100)}};
+}
+
 // One kept area: how its items are made, and the write timed.
 struct AreaCase
 {
@@ -476,12 +483,16 @@ const QList<AreaCase> &areaCases()
          },
          [](StandIn &in, int n) {
              return jsonRequest("POST", in.base + "/objects",
-                                {{"type", "note"}, {"title", QStringLiteral("Tool %1").arg(n)}},
+                                {{"type", "note"},
+                                 {"title", QStringLiteral("Tool %1").arg(n)},
+                                 {"metadata", sourceOf(n)}},
                                 {{"x-api-key", in.noted["key"].toUtf8()}});
          },
          [](StandIn &in, int i) {
              return jsonRequest("POST", in.base + "/objects",
-                                {{"type", "note"}, {"title", QStringLiteral("More %1").arg(i)}},
+                                {{"type", "note"},
+                                 {"title", QStringLiteral("More %1").arg(i)},
+                                 {"metadata", sourceOf(i)}},
                                 {{"x-api-key", in.noted["key"].toUtf8()}});
          }},
         {"subscriptions",
@@ -766,17 +777,23 @@ const QList<RouteCase> &routeCases()
         {ws, "workspaces"},
         {ws + "/agents", "roster", "?limit=50"},
         {ws + "/hosts", "hosts", "?limit=50"},
-        {ws + "/hosts/{host}/commands", "hosts", "?limit=50"},
-        {ws + "/events", "events", "?limit=50"},
-        {ws + "/subscriptions/{subscriber}/poll",
-         "events",
+        // The commands sent to the host, made for each read: they expire within minutes.
+        {ws + "/hosts/{host}/commands",
+         "hosts",
          "?limit=50",
-         {{"subscriber", "=desk"}},
+         {},
          [](StandIn &in) {
-             in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
+             QList<Request> commands;
+             for (int n = 0; n < 50; ++n)
+                 commands.append(jsonRequest(
+                     "POST", in.base + "/hosts/" + in.noted["host"] + "/commands",
+                     {{"agent_id", QStringLiteral("agent-%1").arg(n)}, {"action", "start"}}));
+             in.client->send(commands);
          }},
+        {ws + "/events", "events", "?limit=50"},
+        {ws + "/subscriptions/{subscriber}/poll", "poll", "?limit=50", {{"subscriber", "=desk"}}},
         {ws + "/objects", "memory", "?limit=50"},
-        {ws + "/objects", "memory", "?archived=true&limit=50"},
+        {ws + "/objects", "archived", "?archived=true&limit=50"},
         {ws + "/objects/{id}", "memory", "", {{"id", "object"}}},
         {ws + "/relationships", "relationships", "?limit=50"},
         {ws + "/collections", "collections", "?limit=50"},
@@ -824,7 +841,19 @@ const QList<RouteCase> &routeCases()
                     "object_id");
          }},
         {"/api/client-state/{device}", "client-states", "", {{"device", "=device-0"}}},
-        {"/api/persona-library", "workspaces"},
+        {"/api/persona-library",
+         "workspaces",
+         "",
+         {},
+         [](StandIn &in) {
+             in.inServer([&] {
+                 QJsonArray personas;
+                 for (int n = 0; n < 50; ++n)
+                     personas.append(QJsonObject {{"id", QStringLiteral("persona-%1").arg(n)},
+                                                  {"name", QStringLiteral("Persona %1").arg(n)}});
+                 in.state().area<LocalCloud::PersonaCatalog>().library.insert("personas", personas);
+             });
+         }},
         {"/api/cli-catalog",
          "workspaces",
          "",
@@ -918,7 +947,42 @@ const QList<OwnItems> &ownItems()
                      collections.addMember(in.state(), in.ws, in.noted["collection"],
                                            object.value("id").toString());
              });
+             // Other collections sharing some of its members, a page of them.
+             for (int n = 0; n < 60; ++n) {
+                 noteId(in, "other",
+                        jsonRequest("POST", in.base + "/collections",
+                                    {{"name", QStringLiteral("Shelf %1").arg(n)}}));
+                 in.inServer([&] {
+                     const QList<QJsonObject> &objects
+                         = in.state().area<LocalCloud::MemoryObjects>().listed(in.ws);
+                     for (qsizetype at = 0; at <= std::min<qsizetype>(n, objects.size() - 1); ++at)
+                         in.state().area<LocalCloud::Collections>().addMember(
+                             in.state(), in.ws, in.noted["other"],
+                             objects.at(at).value("id").toString());
+                 });
+             }
          }},
+        // Objects, every other one archived.
+        {"archived", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/objects",
+                                {{"type", "note"}, {"title", QStringLiteral("Old %1").arg(n)}});
+         },
+         [](StandIn &in) {
+             QJsonArray ids;
+             const QJsonArray page = in.call(jsonRequest("GET", in.base + "/objects?limit=250"))
+                                         .json.value("data")
+                                         .toArray();
+             for (qsizetype n = 0; n < page.size(); n += 2)
+                 ids.append(page.at(n).toObject().value("id"));
+             in.call(jsonRequest("POST", in.base + "/objects/archive", {{"ids", ids}}));
+         }},
+        // A subscriber from before the events it reads.
+        {"poll",
+         [](StandIn &in) {
+             in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
+         },
+         [](StandIn &in, int n) { return jsonRequest("POST", in.base + "/events", note(n)); }},
         // Put in place, as the tests' hooks do: no route makes them.
         {"decisions",
          [](StandIn &in) {
@@ -1250,7 +1314,10 @@ void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
     if (route.after)
         route.after(in);
     const Request request = routeRequest(in, route);
-    if (const std::optional<qsizetype> listed = listedIn(in.call(request).json))
+    // A read of one item (its path ends at the item) lists none.
+    const std::optional<qsizetype> listed
+        = route.pattern.endsWith(u'}') ? std::nullopt : listedIn(in.call(request).json);
+    if (listed)
         listedItems()[routeName(route)][events] = *listed;
     timeRequests(
         bench, in, [&](StandIn &, int) { return request; }, route.refusalTaken);
@@ -1447,7 +1514,7 @@ private:
             print(small, "%9.3f");
             print(year, "%9.3f");
             print(growth, "%9.2f");
-            // What the route listed on the year's file (a read of one item lists none).
+            // What the route listed on the year's file.
             const QMap<qint64, qsizetype> listed = listedItems().value(route);
             if (listed.contains(g_year.year.events))
                 std::printf(" %9lld", static_cast<long long>(listed.value(g_year.year.events)));
