@@ -1495,11 +1495,13 @@ private:
             return;
         std::printf("\nThe stand-in's CPU ms per request (median of the repetitions) on a file of "
                     "1,000 items and on a year's (%lld events, %lld cards, %lld objects), %d items "
-                    "of each other area in both\n",
+                    "of each other area in both, their ratio with the least and the most of the "
+                    "repetitions' own, and what the route listed on the year's file\n",
                     static_cast<long long>(g_year.year.events),
                     static_cast<long long>(g_year.year.cards),
                     static_cast<long long>(g_year.year.objects), g_year.items);
-        std::printf("%-60s %9s %9s %9s %9s\n", "route", "1000", "year", "year/1k", "listed");
+        std::printf("%-60s %9s %9s %9s %9s %9s %9s\n", "route", "1000", "year", "year/1k", "least",
+                    "most", "listed");
         QStringList over;
         for (auto it = m_year.cbegin(); it != m_year.cend(); ++it) {
             const QString route = it.key().mid(int(std::strlen("BM_YearRoute/")));
@@ -1514,6 +1516,19 @@ private:
             print(small, "%9.3f");
             print(year, "%9.3f");
             print(growth, "%9.2f");
+            // The nth repetition on the year's file over the nth on the other.
+            QList<double> growths;
+            const QList<double> smalls = it->value(thousand.events);
+            const QList<double> years = it->value(g_year.year.events);
+            for (qsizetype n = 0; n < std::min(smalls.size(), years.size()); ++n) {
+                const SampleFigures::Figure each = SampleFigures::ratio(
+                    {years.at(n), {}}, {smalls.at(n), {}}, "a run on 1,000 items took no time");
+                if (each.taken())
+                    growths.append(each.value);
+            }
+            const SampleFigures::Sample repetitions(growths, "no repetition ran on both files");
+            print(repetitions.least(), "%9.2f");
+            print(repetitions.most(), "%9.2f");
             // What the route listed on the year's file.
             const QMap<qint64, qsizetype> listed = listedItems().value(route);
             if (listed.contains(g_year.year.events))
