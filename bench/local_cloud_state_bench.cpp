@@ -9,7 +9,10 @@
 // case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
 // doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread, or
 // bench/local-cloud-state-rounds to compare two builds round by round;
-// `--benchmark_filter='/1000/'` is the short pass.
+// `--benchmark_filter='/1000/'` is the short pass. With `--year` every route is also read on one
+// file holding every area the routes read, at a year of work (1,000,000 events, 100,000 cards,
+// 100,000 objects) and at 1,000 items, side by side, and the table at the end gives each route's
+// cost on both and their ratio (`--benchmark_filter='^BM_YearRoute/'` for that pass alone).
 #include "local_cloud_server.h"
 
 #include "account_deletions.h"
@@ -22,11 +25,13 @@
 #include "persona_catalog.h"
 #include "sample_figures.h"
 #include "state_file.h"
+#include "year_of_work.h"
 
 #include "tallowin_kit/clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -42,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -194,6 +200,28 @@ public:
         client = std::make_unique<Client>(m_server->baseUrl());
         ws = call(jsonRequest("POST", "/api/workspaces", {{"name", "Crew"}})).text("id");
         base = "/api/workspaces/" + ws;
+        filePath = m_folder.filePath(QStringLiteral("state.sqlite"));
+    }
+    // The stand-in started on the state file at `path` as the program starts on one, the
+    // workspace `workspace` of that file its own; `inFile` says whether the file was taken.
+    StandIn(const QString &path, const QString &workspace)
+        : filePath(path)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        inServer([&] {
+            m_server = std::make_unique<LocalCloud::LocalCloudServer>(&m_clock);
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(path);
+            if (opened.file) {
+                state().keepIn(std::move(opened.file));
+                inFile = true;
+            }
+            m_server->listen();
+            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+        });
+        client = std::make_unique<Client>(m_server->baseUrl());
+        ws = workspace;
+        base = "/api/workspaces/" + ws;
     }
     ~StandIn()
     {
@@ -212,10 +240,15 @@ public:
     }
     // Its state, to reach from `inServer` only.
     LocalCloud::CloudState &state() { return m_server->state(); }
-    // Whether the state is kept in its file yet.
+    // Whether the state is kept in its file yet, and where.
     bool inFile = false;
+    QString filePath;
 
     Reply call(const Request &request) { return client->send({request}).value(0); }
+
+    // A new connection: the one held may be closed by now without its end read yet (the
+    // stand-in's thread was busy past the idle time, and closes it once free).
+    void reconnect() { client = std::make_unique<Client>(m_server->baseUrl()); }
 
     // The CPU time the stand-in's thread has taken, in seconds.
     double serverSeconds() const
@@ -252,30 +285,37 @@ public:
     bool keepInFile()
     {
         bool kept = false;
-        const QString path = m_folder.filePath(QStringLiteral("state.sqlite"));
         inServer([&] {
-            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(path);
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(filePath);
             if (!opened.file)
                 return;
             state().keepIn(std::move(opened.file));
             kept = !state().saveChanges();
         });
+        return kept && foldLog();
+    }
+
+    // Folds the file's log into it; false when it could not be folded whole.
+    bool foldLog()
+    {
+        bool folded = false;
         {
             QSqlDatabase database
                 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("folding"));
-            database.setDatabaseName(path);
-            if (kept && database.open()) {
+            database.setDatabaseName(filePath);
+            if (database.open()) {
                 // Its first column is 1 when the log could not be folded whole.
                 QSqlQuery fold(database);
-                kept = fold.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && fold.next()
+                folded = fold.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && fold.next()
                     && fold.value(0).toInt() == 0;
-            } else {
-                kept = false;
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("folding"));
-        return kept;
+        return folded;
     }
+
+    // The size of the file, its log folded in.
+    qint64 fileBytes() const { return QFileInfo(filePath).size(); }
 
     std::unique_ptr<Client> client;
     QString ws;
@@ -295,6 +335,13 @@ private:
 QJsonObject note(int n)
 {
     return {{"topic", "note"}, {"type", "note"}, {"payload", QJsonObject {{"n", n}}}};
+}
+
+// The metadata of the `n`th write of a source: the connection signs as the person, whose writes
+// count for the source their metadata names (a hundred of them, so a page of them is full).
+QJsonObject sourceOf(int n)
+{
+    return {{"source", QStringLiteral("source-%1").arg(n % 100)}};
 }
 
 // One kept area: how its items are made, and the write timed.
@@ -436,12 +483,16 @@ const QList<AreaCase> &areaCases()
          },
          [](StandIn &in, int n) {
              return jsonRequest("POST", in.base + "/objects",
-                                {{"type", "note"}, {"title", QStringLiteral("Tool %1").arg(n)}},
+                                {{"type", "note"},
+                                 {"title", QStringLiteral("Tool %1").arg(n)},
+                                 {"metadata", sourceOf(n)}},
                                 {{"x-api-key", in.noted["key"].toUtf8()}});
          },
          [](StandIn &in, int i) {
              return jsonRequest("POST", in.base + "/objects",
-                                {{"type", "note"}, {"title", QStringLiteral("More %1").arg(i)}},
+                                {{"type", "note"},
+                                 {"title", QStringLiteral("More %1").arg(i)},
+                                 {"metadata", sourceOf(i)}},
                                 {{"x-api-key", in.noted["key"].toUtf8()}});
          }},
         {"subscriptions",
@@ -726,17 +777,23 @@ const QList<RouteCase> &routeCases()
         {ws, "workspaces"},
         {ws + "/agents", "roster", "?limit=50"},
         {ws + "/hosts", "hosts", "?limit=50"},
-        {ws + "/hosts/{host}/commands", "hosts", "?limit=50"},
-        {ws + "/events", "events", "?limit=50"},
-        {ws + "/subscriptions/{subscriber}/poll",
-         "events",
+        // The commands sent to the host, made for each read: they expire within minutes.
+        {ws + "/hosts/{host}/commands",
+         "hosts",
          "?limit=50",
-         {{"subscriber", "=desk"}},
+         {},
          [](StandIn &in) {
-             in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
+             QList<Request> commands;
+             for (int n = 0; n < 50; ++n)
+                 commands.append(jsonRequest(
+                     "POST", in.base + "/hosts/" + in.noted["host"] + "/commands",
+                     {{"agent_id", QStringLiteral("agent-%1").arg(n)}, {"action", "start"}}));
+             in.client->send(commands);
          }},
+        {ws + "/events", "events", "?limit=50"},
+        {ws + "/subscriptions/{subscriber}/poll", "poll", "?limit=50", {{"subscriber", "=desk"}}},
         {ws + "/objects", "memory", "?limit=50"},
-        {ws + "/objects", "memory", "?archived=true&limit=50"},
+        {ws + "/objects", "archived", "?archived=true&limit=50"},
         {ws + "/objects/{id}", "memory", "", {{"id", "object"}}},
         {ws + "/relationships", "relationships", "?limit=50"},
         {ws + "/collections", "collections", "?limit=50"},
@@ -784,7 +841,19 @@ const QList<RouteCase> &routeCases()
                     "object_id");
          }},
         {"/api/client-state/{device}", "client-states", "", {{"device", "=device-0"}}},
-        {"/api/persona-library", "workspaces"},
+        {"/api/persona-library",
+         "workspaces",
+         "",
+         {},
+         [](StandIn &in) {
+             in.inServer([&] {
+                 QJsonArray personas;
+                 for (int n = 0; n < 50; ++n)
+                     personas.append(QJsonObject {{"id", QStringLiteral("persona-%1").arg(n)},
+                                                  {"name", QStringLiteral("Persona %1").arg(n)}});
+                 in.state().area<LocalCloud::PersonaCatalog>().library.insert("personas", personas);
+             });
+         }},
         {"/api/cli-catalog",
          "workspaces",
          "",
@@ -859,11 +928,12 @@ const QList<OwnItems> &ownItems()
                  = in.call(jsonRequest("GET", in.base + "/hosts")).json.value("data").toArray();
              in.noted.insert("host", hosts.first().toObject().value("id").toString());
          }},
-        // The objects of a collection.
+        // The objects of a collection (named apart from the collections case's, which a file
+        // holding both has too).
         {"members",
          [](StandIn &in) {
              noteId(in, "collection",
-                    jsonRequest("POST", in.base + "/collections", {{"name", "Reading"}}));
+                    jsonRequest("POST", in.base + "/collections", {{"name", "Shelf"}}));
          },
          [](StandIn &in, int n) {
              return jsonRequest("POST", in.base + "/objects",
@@ -877,7 +947,42 @@ const QList<OwnItems> &ownItems()
                      collections.addMember(in.state(), in.ws, in.noted["collection"],
                                            object.value("id").toString());
              });
+             // Other collections sharing some of its members, a page of them.
+             for (int n = 0; n < 60; ++n) {
+                 noteId(in, "other",
+                        jsonRequest("POST", in.base + "/collections",
+                                    {{"name", QStringLiteral("Shelf %1").arg(n)}}));
+                 in.inServer([&] {
+                     const QList<QJsonObject> &objects
+                         = in.state().area<LocalCloud::MemoryObjects>().listed(in.ws);
+                     for (qsizetype at = 0; at <= std::min<qsizetype>(n, objects.size() - 1); ++at)
+                         in.state().area<LocalCloud::Collections>().addMember(
+                             in.state(), in.ws, in.noted["other"],
+                             objects.at(at).value("id").toString());
+                 });
+             }
          }},
+        // Objects, every other one archived.
+        {"archived", [](StandIn &) {},
+         [](StandIn &in, int n) {
+             return jsonRequest("POST", in.base + "/objects",
+                                {{"type", "note"}, {"title", QStringLiteral("Old %1").arg(n)}});
+         },
+         [](StandIn &in) {
+             QJsonArray ids;
+             const QJsonArray page = in.call(jsonRequest("GET", in.base + "/objects?limit=250"))
+                                         .json.value("data")
+                                         .toArray();
+             for (qsizetype n = 0; n < page.size(); n += 2)
+                 ids.append(page.at(n).toObject().value("id"));
+             in.call(jsonRequest("POST", in.base + "/objects/archive", {{"ids", ids}}));
+         }},
+        // A subscriber from before the events it reads.
+        {"poll",
+         [](StandIn &in) {
+             in.call(jsonRequest("POST", in.base + "/subscriptions", {{"subscriber", "desk"}}));
+         },
+         [](StandIn &in, int n) { return jsonRequest("POST", in.base + "/events", note(n)); }},
         // Put in place, as the tests' hooks do: no route makes them.
         {"decisions",
          [](StandIn &in) {
@@ -1084,6 +1189,140 @@ void BM_Unread(benchmark::State &bench)
     bench.SkipWithError("no case reads this route: add one to routeCases()");
 }
 
+// The pass over every route on one state file holding every area a route reads, at a year of
+// work and at 1,000 items: `--year` (and `--year-events=N --year-cards=N --year-objects=N` for
+// another year, `--year-items=N` for the other areas' items in both files).
+struct YearPass
+{
+    bool on = false;
+    YearOfWork::Sizes year;
+    int items = 1'000;
+};
+YearPass g_year;
+
+// The 1,000-item file's sizes of the log, the board and the memory.
+constexpr YearOfWork::Sizes thousand {1'000, 1'000, 1'000};
+
+// A stand-in on a file holding every area the routes read in its one workspace, and what each
+// area noted while its items were made (the areas note under the same names: a room, a
+// collection).
+struct HeldFile
+{
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<StandIn> in;
+    QHash<QByteArray, QHash<QString, QString>> noted;
+};
+
+// Every area the routes read, filled one after the other at `items` each while the state is in
+// memory (so making them costs no saves), then kept in its file, and then the log, the board and
+// the memory grown by `sizes` on the file (saved as they go); the stand-in that read them is then
+// stopped, and the file read by one started on it as the program starts. None when an item was
+// refused or the file could not be made or opened.
+std::optional<HeldFile> fillFile(const YearOfWork::Sizes &sizes, int items)
+{
+    HeldFile held {std::make_unique<QTemporaryDir>(), {}, {}};
+    const QString path = held.folder->filePath(QStringLiteral("state.sqlite"));
+    QString ws;
+    {
+        StandIn in;
+        in.filePath = path;
+        ws = in.ws;
+        for (const RouteCase &route : routeCases()) {
+            if (held.noted.contains(route.area))
+                continue;
+            in.noted.clear();
+            if (!fillArea(in, route.area, items)) {
+                std::fprintf(stderr, "the items of %s were refused\n", route.area);
+                return std::nullopt;
+            }
+            held.noted.insert(route.area, in.noted);
+        }
+        if (!in.keepInFile())
+            return std::nullopt;
+        bool grown = false;
+        in.inServer([&] { grown = YearOfWork::add(in.state(), in.ws, sizes); });
+        if (!grown || !in.foldLog())
+            return std::nullopt;
+    }
+    held.in = std::make_unique<StandIn>(path, ws);
+    if (!held.in->inFile)
+        return std::nullopt;
+    std::printf("a state file of %lld events, %lld cards, %lld objects and %d items of each other "
+                "area: %.1f MiB\n",
+                static_cast<long long>(sizes.events), static_cast<long long>(sizes.cards),
+                static_cast<long long>(sizes.objects), items,
+                double(held.in->fileBytes()) / 1048576);
+    std::fflush(stdout);
+    return held;
+}
+
+// The two files, made at the first case that reads one: the 1,000-item file's by 1,000, the
+// year's by its events.
+std::map<qint64, HeldFile> &heldFiles()
+{
+    static std::map<qint64, HeldFile> held;
+    return held;
+}
+
+// A route case's name among the cases.
+QString routeName(const RouteCase &route)
+{
+    return QString(route.pattern).replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
+        + route.query;
+}
+
+// The items a reply lists (its data's, or those of the first list within its data, or of its
+// own first list), by route and file; none where it lists none.
+QMap<QString, QMap<qint64, qsizetype>> &listedItems()
+{
+    static QMap<QString, QMap<qint64, qsizetype>> listed;
+    return listed;
+}
+
+std::optional<qsizetype> listedIn(const QJsonObject &reply)
+{
+    const QJsonValue data = reply.value("data");
+    if (data.isArray())
+        return data.toArray().size();
+    for (const QJsonObject &within : {data.toObject(), reply}) {
+        for (const QJsonValue &member : within) {
+            if (member.isArray())
+                return member.toArray().size();
+        }
+    }
+    return std::nullopt;
+}
+
+void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
+{
+    filledStandIns().clear();
+    auto &held = heldFiles();
+    const qint64 events = bench.range(0);
+    if (!held.contains(events)) {
+        std::optional<HeldFile> made = events == thousand.events
+            ? fillFile(thousand, g_year.items)
+            : fillFile(g_year.year, g_year.items);
+        if (!made) {
+            bench.SkipWithError("the state file could not be made");
+            return;
+        }
+        held.emplace(events, std::move(*made));
+    }
+    StandIn &in = *held.at(events).in;
+    in.reconnect();
+    in.noted = held.at(events).noted.value(route.area);
+    if (route.after)
+        route.after(in);
+    const Request request = routeRequest(in, route);
+    // A read of one item (its path ends at the item) lists none.
+    const std::optional<qsizetype> listed
+        = route.pattern.endsWith(u'}') ? std::nullopt : listedIn(in.call(request).json);
+    if (listed)
+        listedItems()[routeName(route)][events] = *listed;
+    timeRequests(
+        bench, in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+}
+
 void registerCases()
 {
     // A fixed count keeps the cases whose write adds an item near their size (the short pass
@@ -1105,6 +1344,9 @@ void registerCases()
     }
     // Every GET route of the router: its cases, those of one area one after the other.
     QList<const RouteCase *> routes;
+    QStringList passes {QStringLiteral("BM_Route/")};
+    if (g_year.on)
+        passes.append(QStringLiteral("BM_YearRoute/"));
     {
         LocalCloud::LocalCloudServer server;
         const QList<LocalCloud::Router::Listed> listed = server.router().routes();
@@ -1117,36 +1359,47 @@ void registerCases()
                 if (read.pattern == route.pattern)
                     routes.append(&read);
             }
-            if (routes.size() == before)
-                benchmark::RegisterBenchmark(("BM_Route/" + route.pattern).toUtf8().constData(),
-                                             BM_Unread)
-                    ->Iterations(1);
+            if (routes.size() == before) {
+                for (const QString &pass : passes)
+                    benchmark::RegisterBenchmark((pass + route.pattern).toUtf8().constData(),
+                                                 BM_Unread)
+                        ->Iterations(1);
+            }
         }
         for (const RouteCase &read : routeCases()) {
             if (std::none_of(listed.cbegin(), listed.cend(), [&](const auto &route) {
                     return route.method == "GET" && route.pattern == read.pattern;
-                }))
-                benchmark::RegisterBenchmark(
-                    ("BM_Route/" + read.pattern + " (the router has no such route)")
-                        .toUtf8()
-                        .constData(),
-                    BM_Unread)
-                    ->Iterations(1);
+                })) {
+                for (const QString &pass : passes)
+                    benchmark::RegisterBenchmark(
+                        (pass + read.pattern + " (the router has no such route)")
+                            .toUtf8()
+                            .constData(),
+                        BM_Unread)
+                        ->Iterations(1);
+            }
         }
     }
     std::stable_sort(routes.begin(), routes.end(), [](const RouteCase *a, const RouteCase *b) {
         return qstrcmp(a->area, b->area) < 0;
     });
     for (const RouteCase *route : std::as_const(routes)) {
-        const QString name
-            = QString(route->pattern).replace(QLatin1String("/api/workspaces/{ws}"), "{ws}")
-            + route->query;
+        const QString name = routeName(*route);
         auto *bench = benchmark::RegisterBenchmark(
             ("BM_Route/" + name).toUtf8().constData(),
             [route](benchmark::State &state) { BM_Route(state, *route); });
         for (const qint64 size : {qint64(1'000), qint64(16'000)})
             bench->Arg(size);
         bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+        if (g_year.on)
+            benchmark::RegisterBenchmark(
+                ("BM_YearRoute/" + name).toUtf8().constData(),
+                [route](benchmark::State &state) { BM_YearRoute(state, *route); })
+                ->Arg(thousand.events)
+                ->Arg(g_year.year.events)
+                ->Iterations(iterations)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     }
     for (const AreaCase &area : areaCases()) {
         auto *bench = benchmark::RegisterBenchmark(
@@ -1166,11 +1419,17 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            const QString name = QString::fromStdString(run.run_name.function_name);
+            if (run.error_occurred) {
+                m_failed.insert(QString::fromStdString(run.benchmark_name()),
+                                QString::fromStdString(run.error_message));
                 continue;
-            const std::string name = run.run_name.function_name;
+            }
+            if (run.run_type != Run::RT_Iteration)
+                continue;
             const qint64 size = QByteArray::fromStdString(run.run_name.args).toLongLong();
-            m_times[QString::fromStdString(name)][size].append(run.GetAdjustedRealTime());
+            (name.startsWith(QLatin1String("BM_YearRoute/")) ? m_year : m_times)[name][size].append(
+                run.GetAdjustedRealTime());
         }
     }
 
@@ -1210,6 +1469,10 @@ public:
                   "%9.2f");
             std::printf("\n");
         }
+        printYear();
+        for (auto it = m_failed.cbegin(); it != m_failed.cend(); ++it)
+            std::printf("failed: %s: %s\n", it.key().toUtf8().constData(),
+                        it.value().toUtf8().constData());
         std::fflush(stdout);
     }
 
@@ -1224,7 +1487,69 @@ private:
             std::printf("%9s", "-");
     }
 
+    // Each route's cost on the year's file beside its cost on the 1,000-item file, and the
+    // routes that cost more than half as much again.
+    void printYear() const
+    {
+        if (m_year.isEmpty())
+            return;
+        std::printf("\nThe stand-in's CPU ms per request (median of the repetitions) on a file of "
+                    "1,000 items and on a year's (%lld events, %lld cards, %lld objects), %d items "
+                    "of each other area in both, their ratio with the least and the most of the "
+                    "repetitions' own, and what the route listed on the year's file\n",
+                    static_cast<long long>(g_year.year.events),
+                    static_cast<long long>(g_year.year.cards),
+                    static_cast<long long>(g_year.year.objects), g_year.items);
+        std::printf("%-60s %9s %9s %9s %9s %9s %9s\n", "route", "1000", "year", "year/1k", "least",
+                    "most", "listed");
+        QStringList over;
+        for (auto it = m_year.cbegin(); it != m_year.cend(); ++it) {
+            const QString route = it.key().mid(int(std::strlen("BM_YearRoute/")));
+            std::printf("%-60s", route.toUtf8().constData());
+            const auto medianAt = [&](qint64 size) {
+                return SampleFigures::Sample(it->value(size), "no run on this file").median();
+            };
+            const SampleFigures::Figure small = medianAt(thousand.events);
+            const SampleFigures::Figure year = medianAt(g_year.year.events);
+            const SampleFigures::Figure growth
+                = SampleFigures::ratio(year, small, "no time on the 1,000-item file");
+            print(small, "%9.3f");
+            print(year, "%9.3f");
+            print(growth, "%9.2f");
+            // The nth repetition on the year's file over the nth on the other.
+            QList<double> growths;
+            const QList<double> smalls = it->value(thousand.events);
+            const QList<double> years = it->value(g_year.year.events);
+            for (qsizetype n = 0; n < std::min(smalls.size(), years.size()); ++n) {
+                const SampleFigures::Figure each = SampleFigures::ratio(
+                    {years.at(n), {}}, {smalls.at(n), {}}, "a run on 1,000 items took no time");
+                if (each.taken())
+                    growths.append(each.value);
+            }
+            const SampleFigures::Sample repetitions(growths, "no repetition ran on both files");
+            print(repetitions.least(), "%9.2f");
+            print(repetitions.most(), "%9.2f");
+            // What the route listed on the year's file.
+            const QMap<qint64, qsizetype> listed = listedItems().value(route);
+            if (listed.contains(g_year.year.events))
+                std::printf(" %9lld", static_cast<long long>(listed.value(g_year.year.events)));
+            else
+                std::printf(" %9s", "-");
+            if (growth.taken() && growth.value > 1.5) {
+                std::printf("  over 1.5x");
+                over.append(route);
+            }
+            std::printf("\n");
+        }
+        std::printf("%lld of %lld routes over 1.5x their cost at 1,000 items%s%s\n",
+                    static_cast<long long>(over.size()), static_cast<long long>(m_year.size()),
+                    over.isEmpty() ? "" : ": ",
+                    over.join(QLatin1String(", ")).toUtf8().constData());
+    }
+
     QMap<QString, QMap<qint64, QList<double>>> m_times;
+    QMap<QString, QMap<qint64, QList<double>>> m_year;
+    QMap<QString, QString> m_failed;
 };
 
 } // namespace
@@ -1232,12 +1557,29 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Its own arguments, before Google Benchmark's.
+    for (int i = 1; i < argc; ++i) {
+        const auto count = [&](const char *flag) {
+            return std::max<qint64>(0, std::atoll(argv[i] + std::strlen(flag)));
+        };
+        if (std::strcmp(argv[i], "--year") == 0)
+            g_year.on = true;
+        else if (std::strncmp(argv[i], "--year-events=", 14) == 0)
+            g_year.year.events = std::max(thousand.events + 1, count("--year-events="));
+        else if (std::strncmp(argv[i], "--year-cards=", 13) == 0)
+            g_year.year.cards = count("--year-cards=");
+        else if (std::strncmp(argv[i], "--year-objects=", 15) == 0)
+            g_year.year.objects = count("--year-objects=");
+        else if (std::strncmp(argv[i], "--year-items=", 13) == 0)
+            g_year.items = int(count("--year-items="));
+    }
     registerCases();
     benchmark::Initialize(&argc, argv);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Before the application they run in.
     filledStandIns().clear();
+    heldFiles().clear();
     benchmark::Shutdown();
     return 0;
 }

@@ -15,12 +15,10 @@
 
 #include "local_cloud_server.h"
 
-#include "event_log.h"
 #include "loop_samples.h"
-#include "memory_objects.h"
 #include "process_gauge.h"
 #include "state_file.h"
-#include "task_board.h"
+#include "year_of_work.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,25 +37,13 @@
 
 namespace {
 
-qint64 g_events = 1'000'000;
-qint64 g_cards = 100'000;
-qint64 g_objects = 100'000;
+YearOfWork::Sizes g_sizes;
 int g_mentions = 1'800;
 QString g_state;
 
-constexpr int agents = 10;
-
-QString agentId(qint64 n)
-{
-    return QStringLiteral("coder%1").arg(n % agents + 1);
-}
-
-// About 250 bytes of a message.
-QString messageText(qint64 n)
-{
-    const QString text = QStringLiteral("@%1 message %2 of the year: ").arg(agentId(n)).arg(n);
-    return text + QString(250 - text.size(), u'x');
-}
+using YearOfWork::agentId;
+using YearOfWork::agents;
+using YearOfWork::messageText;
 
 // The file at `path` with that many of each, made by the stand-in's own areas; the workspace's
 // id, or none when it could not be made.
@@ -73,40 +59,7 @@ std::optional<QString> makeYear(const QString &path)
                            .createWorkspace(QStringLiteral("Year"), QStringLiteral("year"),
                                             LocalCloud::LocalCloudServer::developmentUser.id)
                            .id;
-    // Saved every so many, as requests would save them (in larger transactions).
-    const auto saved = [&](qint64 n) { return n % 20'000 != 19'999 || !state.saveChanges(); };
-    auto &log = state.area<LocalCloud::EventLog>();
-    // Each card logs its making too.
-    QString parent;
-    for (qint64 n = 0; n < std::max<qint64>(0, g_events - g_cards); ++n) {
-        LocalCloud::EventLog::NewEvent event;
-        event.topic = QStringLiteral("agent.message");
-        event.type = n % 2 ? QStringLiteral("agent.reply") : QStringLiteral("human.message");
-        event.payload
-            = QJsonObject {{"text", messageText(n)}, {"mentions", QJsonArray {agentId(n)}}};
-        if (n % 2)
-            event.parentId = parent;
-        event.source = n % 2 ? agentId(n) : QStringLiteral("manual");
-        event.actorId = n % 2 ? agentId(n) : LocalCloud::LocalCloudServer::developmentUser.id;
-        parent = log.append(state, ws, std::move(event)).value("id").toString();
-        if (!saved(n))
-            return std::nullopt;
-    }
-    auto &board = state.area<LocalCloud::TaskBoard>();
-    for (qint64 n = 0; n < g_cards; ++n) {
-        board.create(state, ws, QStringLiteral("Card %1").arg(n),
-                     QStringLiteral("What card %1 asks").arg(n), QStringLiteral("manual"));
-        if (!saved(n))
-            return std::nullopt;
-    }
-    auto &memory = state.area<LocalCloud::MemoryObjects>();
-    for (qint64 n = 0; n < g_objects; ++n) {
-        memory.create(state, ws, QStringLiteral("note"), QStringLiteral("Note %1").arg(n),
-                      QJsonObject {{"text", messageText(n)}});
-        if (!saved(n))
-            return std::nullopt;
-    }
-    if (state.saveChanges())
+    if (!YearOfWork::add(state, ws, g_sizes))
         return std::nullopt;
     return ws;
 }
@@ -305,8 +258,8 @@ void BM_AYearOfWork(benchmark::State &state)
                                     {slope.value * 1000, slope.refused}))
             return;
         std::printf("a year's state file: %lld events, %lld cards, %lld objects, %.1f MiB%s\n",
-                    static_cast<long long>(g_events), static_cast<long long>(g_cards),
-                    static_cast<long long>(g_objects), double(QFile(path).size()) / 1048576,
+                    static_cast<long long>(g_sizes.events), static_cast<long long>(g_sizes.cards),
+                    static_cast<long long>(g_sizes.objects), double(QFile(path).size()) / 1048576,
                     made ? qPrintable(QStringLiteral(", made in %1 s").arg(makingSeconds))
                          : ", as it was found");
         std::printf("start to the first answer: %.0f ms (the first start on the file: %.0f ms)\n",
@@ -327,11 +280,11 @@ int main(int argc, char **argv)
     // Its own arguments, before Google Benchmark's.
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--events=", 9) == 0)
-            g_events = std::max<qint64>(0, std::atoll(argv[i] + 9));
+            g_sizes.events = std::max<qint64>(0, std::atoll(argv[i] + 9));
         else if (std::strncmp(argv[i], "--cards=", 8) == 0)
-            g_cards = std::max<qint64>(0, std::atoll(argv[i] + 8));
+            g_sizes.cards = std::max<qint64>(0, std::atoll(argv[i] + 8));
         else if (std::strncmp(argv[i], "--objects=", 10) == 0)
-            g_objects = std::max<qint64>(0, std::atoll(argv[i] + 10));
+            g_sizes.objects = std::max<qint64>(0, std::atoll(argv[i] + 10));
         else if (std::strncmp(argv[i], "--mentions=", 11) == 0)
             g_mentions = std::max(10, std::atoi(argv[i] + 11));
         else if (std::strncmp(argv[i], "--state=", 8) == 0)

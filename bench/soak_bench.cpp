@@ -655,6 +655,11 @@ private:
                         name, capsFullPosts, signedFigure(kib, 0).constData(), programKiBBound);
             if (memoryJudged && !kib.taken() && refused.empty())
                 refused = std::string("program ") + name + ": " + kib.refused;
+            // The stand-in's over the same posts, beside it: its slope above is the whole side's.
+            std::printf("stand-in %s, past %d posts: per 1,000 posts RSS %s KiB\n", name,
+                        capsFullPosts,
+                        signedFigure(residentPerThousandFrom(runs[side].standIn, capsFullPosts), 0)
+                            .constData());
             if (memoryJudged && kib.valueOr(0) > programKiBBound)
                 passed = false;
         }
