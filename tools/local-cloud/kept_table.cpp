@@ -1,0 +1,101 @@
+#include "kept_table.h"
+
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace LocalCloud {
+
+namespace {
+
+// The keys under a prefix of segments: from the prefix and its separator up to the character
+// after the separator ("/" + 1 is "0"), as escaped keys never hold a bare "/" in a segment.
+std::pair<QString, QString> rangeOf(const QStringList &prefix)
+{
+    if (prefix.isEmpty())
+        return {QString(), QStringLiteral("\U0010FFFF")};
+    const QString head = encodedKey(prefix);
+    return {head + QLatin1Char('/'), head + QLatin1Char('0')};
+}
+
+} // namespace
+
+KeptTable::KeptTable(QString connection)
+    : m_statements(std::move(connection), QStringLiteral("kept rows"))
+{ }
+
+std::optional<KeptRows::Row> KeptTable::rowAt(const QSqlQuery &query, const QString &area,
+                                              QString *refusal)
+{
+    KeptRows::Row row;
+    row.key = decodedKey(query.value(0).toString());
+    row.position = query.value(1).toLongLong();
+    const int form = query.value(2).toInt();
+    const QByteArray value = query.value(3).toByteArray();
+    if (form == bytesForm) {
+        row.isBytes = true;
+        row.bytes = value;
+    } else if (form == jsonForm) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(value, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *refusal = QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
+                           .arg(query.value(0).toString(), area);
+            return std::nullopt;
+        }
+        row.object = document.object();
+    } else {
+        *refusal = QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
+        return std::nullopt;
+    }
+    return row;
+}
+
+std::optional<QString> KeptTable::index(QSqlDatabase &database)
+{
+    QString error;
+    if (!TableStatements::run(database,
+                              QStringLiteral("CREATE INDEX IF NOT EXISTS kept_in_order ON kept "
+                                             "(area, position)"),
+                              &error))
+        return error;
+    return std::nullopt;
+}
+
+std::optional<KeptRows::Row> KeptTable::row(const QString &area, const QStringList &key)
+{
+    std::optional<KeptRows::Row> found;
+    m_statements.each(QStringLiteral("SELECT key, position, form, value FROM kept "
+                                     "WHERE area = ? AND key = ?"),
+                      {area, encodedKey(key)}, [&](const QSqlQuery &query) {
+                          QString refusal;
+                          found = rowAt(query, area, &refusal);
+                      });
+    return found;
+}
+
+void KeptTable::under(const QString &area, const QStringList &prefix, qsizetype limit,
+                      const std::function<void(KeptRows::Row row)> &each)
+{
+    const auto [from, to] = rangeOf(prefix);
+    m_statements.each(QStringLiteral("SELECT key, position, form, value FROM kept "
+                                     "WHERE area = ? AND key >= ? AND key < ? "
+                                     "ORDER BY position LIMIT ?"),
+                      {area, from, to, qint64(limit)}, [&](const QSqlQuery &query) {
+                          QString refusal;
+                          if (std::optional<KeptRows::Row> row = rowAt(query, area, &refusal))
+                              each(std::move(*row));
+                      });
+}
+
+qsizetype KeptTable::countUnder(const QString &area, const QStringList &prefix)
+{
+    const auto [from, to] = rangeOf(prefix);
+    qsizetype count = 0;
+    m_statements.each(
+        QStringLiteral("SELECT count(*) FROM kept WHERE area = ? AND key >= ? AND key < ?"),
+        {area, from, to}, [&](const QSqlQuery &query) { count = query.value(0).toLongLong(); });
+    return count;
+}
+
+} // namespace LocalCloud
