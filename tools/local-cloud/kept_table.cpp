@@ -18,6 +18,18 @@ std::pair<QString, QString> rangeOf(const QStringList &prefix)
     return {head + QLatin1Char('/'), head + QLatin1Char('0')};
 }
 
+// A key as text, its segments' escapes undone (escaped segments never hold a bare "/").
+const QLatin1String decoded("replace(replace(key, '%2F', '/'), '%25', '%')");
+
+// An area's name in a statement: the index by key holds the rows of one area, and a query can
+// use it only when it names that area itself. Names are the areas' own, never a request's.
+QString areaLiteral(const QString &area)
+{
+    QString quoted = area;
+    return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("''"))
+        + QLatin1Char('\'');
+}
+
 } // namespace
 
 KeptTable::KeptTable(QString connection)
@@ -60,6 +72,37 @@ std::optional<QString> KeptTable::index(QSqlDatabase &database)
                               &error))
         return error;
     return std::nullopt;
+}
+
+std::optional<QString> KeptTable::keyOrderIndex(QSqlDatabase &database, const QString &area)
+{
+    QString name = area;
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    QString error;
+    if (!TableStatements::run(database,
+                              QStringLiteral("CREATE INDEX IF NOT EXISTS kept_%1_by_key ON kept "
+                                             "(%2) WHERE area = %3")
+                                  .arg(name, decoded, areaLiteral(area)),
+                              &error))
+        return error;
+    return std::nullopt;
+}
+
+void KeptTable::inKeyOrder(const QString &area, const QString &kind, const QString &scope,
+                           const QString &from, qsizetype limit,
+                           const std::function<void(KeptRows::Row row)> &each)
+{
+    const QString head = kind + QLatin1Char('/') + scope + QLatin1Char('/');
+    m_statements.each(
+        QStringLiteral("SELECT key, position, form, value FROM kept "
+                       "WHERE area = %1 AND %2 >= ? AND %2 < ? ORDER BY %2 LIMIT ?")
+            .arg(areaLiteral(area), decoded),
+        {head + from, kind + QLatin1Char('/') + scope + QLatin1Char('0'), qint64(limit)},
+        [&](const QSqlQuery &query) {
+            QString refusal;
+            if (std::optional<KeptRows::Row> row = rowAt(query, area, &refusal))
+                each(std::move(*row));
+        });
 }
 
 std::optional<KeptRows::Row> KeptTable::row(const QString &area, const QStringList &key)

@@ -33,6 +33,12 @@ public:
     // their order, the first `limit` of them (negative: all).
     void under(const QString &area, const QStringList &prefix, qsizetype limit,
                const std::function<void(KeptRows::Row row)> &each);
+    // The rows of `kind` under `scope` whose last segment is at least `from`, in that segment's
+    // order (as text, not as the file escapes it), the first `limit` of them; through the
+    // area's index by key (`keyOrderIndex`).
+    void inKeyOrder(const QString &area, const QString &kind, const QString &scope,
+                    const QString &from, qsizetype limit,
+                    const std::function<void(KeptRows::Row row)> &each);
     // How many rows are under `prefix`.
     qsizetype countUnder(const QString &area, const QStringList &prefix);
     std::optional<QString> takeReadFailure() { return m_statements.takeReadFailure(); }
@@ -43,6 +49,8 @@ public:
     // The index by place, made when missing (a file of an earlier build of this format reads
     // as before with it).
     static std::optional<QString> index(QSqlDatabase &database);
+    // The index of an area's rows by their keys as text, made when missing.
+    static std::optional<QString> keyOrderIndex(QSqlDatabase &database, const QString &area);
 
 private:
     TableStatements m_statements;

@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include "event_log.h"
+#include "facts.h"
 #include "idempotent_replies.h"
 #include "task_board.h"
 
@@ -29,7 +30,14 @@ constexpr qint64 stateApplicationId = 0x544C5743;
 // The areas read by key or a few rows at a time, never whole at the start.
 const QStringList &areasReadWhenAsked()
 {
-    static const QStringList areas {IdempotentReplies::keptAs};
+    static const QStringList areas {IdempotentReplies::keptAs, Facts::keptAs};
+    return areas;
+}
+
+// Those of them listed in their keys' order.
+const QStringList &areasInKeyOrder()
+{
+    static const QStringList areas {Facts::keptAs};
     return areas;
 }
 
@@ -364,6 +372,10 @@ std::optional<QString> StateFile::prepareWrites()
         || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error)
         || !succeeded(KeptTable::index(database), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
+    for (const QString &area : areasInKeyOrder()) {
+        if (!succeeded(KeptTable::keyOrderIndex(database, area), &error))
+            return QStringLiteral("it cannot be written: %1.").arg(error);
+    }
     return std::nullopt;
 }
 
@@ -510,6 +522,9 @@ std::optional<QString> StateFile::readRows()
 
 std::optional<KeptRows> StateFile::readArea(const QString &area)
 {
+    // Such an area reads its rows from the file itself, when asked.
+    if (readWhenAsked(area))
+        return KeptRows();
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);

@@ -69,8 +69,8 @@ public:
     // read when asked); the events'
     // area holds its heads, its events are in `events()`; the board's cards are in `cards()`.
     KeptRows takeRows(const QString &area);
-    // What the file holds of an area now, in its order (read again after a failed save); none
-    // when it cannot be read.
+    // What the file holds of an area now, in its order (read again after a failed save; empty
+    // for an area read when asked); none when it cannot be read.
     std::optional<KeptRows> readArea(const QString &area);
 
     // Writes every area's changes in one transaction; the error when it could not (then nothing
