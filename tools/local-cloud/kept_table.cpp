@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace LocalCloud {
@@ -28,6 +29,14 @@ QString areaLiteral(const QString &area)
     QString quoted = area;
     return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("''"))
         + QLatin1Char('\'');
+}
+
+// The name of one of an area's indexes.
+QString indexName(const QString &area, const char *what)
+{
+    QString name = area;
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return QStringLiteral("kept_%1_%2").arg(name, QLatin1String(what));
 }
 
 } // namespace
@@ -63,29 +72,36 @@ std::optional<KeptRows::Row> KeptTable::rowAt(const QSqlQuery &query, const QStr
     return row;
 }
 
-std::optional<QString> KeptTable::index(QSqlDatabase &database)
+std::optional<QString> KeptTable::indexes(QSqlDatabase &database, const QString &area, bool byKey)
 {
     QString error;
     if (!TableStatements::run(database,
-                              QStringLiteral("CREATE INDEX IF NOT EXISTS kept_in_order ON kept "
-                                             "(area, position)"),
+                              QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON kept (position) "
+                                             "WHERE area = %2")
+                                  .arg(indexName(area, "in_order"), areaLiteral(area)),
                               &error))
+        return error;
+    if (byKey
+        && !TableStatements::run(database,
+                                 QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON kept (%2) "
+                                                "WHERE area = %3")
+                                     .arg(indexName(area, "by_key"), decoded, areaLiteral(area)),
+                                 &error))
         return error;
     return std::nullopt;
 }
 
-std::optional<QString> KeptTable::keyOrderIndex(QSqlDatabase &database, const QString &area)
+std::optional<qint64> KeptTable::lastPosition(QSqlDatabase &database, const QString &area,
+                                              QString *error)
 {
-    QString name = area;
-    name.replace(QLatin1Char('-'), QLatin1Char('_'));
-    QString error;
-    if (!TableStatements::run(database,
-                              QStringLiteral("CREATE INDEX IF NOT EXISTS kept_%1_by_key ON kept "
-                                             "(%2) WHERE area = %3")
-                                  .arg(name, decoded, areaLiteral(area)),
-                              &error))
-        return error;
-    return std::nullopt;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT max(position) FROM kept INDEXED BY %1 WHERE area = %2")
+                        .arg(indexName(area, "in_order"), areaLiteral(area)))
+        || !query.next()) {
+        *error = TableStatements::errorText(query.lastError());
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
 }
 
 void KeptTable::inKeyOrder(const QString &area, const QString &kind, const QString &scope,
@@ -93,10 +109,11 @@ void KeptTable::inKeyOrder(const QString &area, const QString &kind, const QStri
                            const std::function<void(KeptRows::Row row)> &each)
 {
     const QString head = kind + QLatin1Char('/') + scope + QLatin1Char('/');
+    // Named: without statistics the planner takes the primary key and sorts the whole area.
     m_statements.each(
-        QStringLiteral("SELECT key, position, form, value FROM kept "
-                       "WHERE area = %1 AND %2 >= ? AND %2 < ? ORDER BY %2 LIMIT ?")
-            .arg(areaLiteral(area), decoded),
+        QStringLiteral("SELECT key, position, form, value FROM kept INDEXED BY %1 "
+                       "WHERE area = %2 AND %3 >= ? AND %3 < ? ORDER BY %3 LIMIT ?")
+            .arg(indexName(area, "by_key"), areaLiteral(area), decoded),
         {head + from, kind + QLatin1Char('/') + scope + QLatin1Char('0'), qint64(limit)},
         [&](const QSqlQuery &query) {
             QString refusal;
@@ -121,10 +138,11 @@ void KeptTable::under(const QString &area, const QStringList &prefix, qsizetype 
                       const std::function<void(KeptRows::Row row)> &each)
 {
     const auto [from, to] = rangeOf(prefix);
-    m_statements.each(QStringLiteral("SELECT key, position, form, value FROM kept "
-                                     "WHERE area = ? AND key >= ? AND key < ? "
-                                     "ORDER BY position LIMIT ?"),
-                      {area, from, to, qint64(limit)}, [&](const QSqlQuery &query) {
+    m_statements.each(QStringLiteral("SELECT key, position, form, value FROM kept INDEXED BY %1 "
+                                     "WHERE area = %2 AND key >= ? AND key < ? "
+                                     "ORDER BY position LIMIT ?")
+                          .arg(indexName(area, "in_order"), areaLiteral(area)),
+                      {from, to, qint64(limit)}, [&](const QSqlQuery &query) {
                           QString refusal;
                           if (std::optional<KeptRows::Row> row = rowAt(query, area, &refusal))
                               each(std::move(*row));

@@ -15,10 +15,11 @@ namespace LocalCloud {
 
 // The state file's table of kept rows (every area's but the events' and the cards'), read by
 // key or a few rows at a time for an area that reads what was saved of it when asked rather
-// than whole at the start. Rows are found by their key (the table's primary key) and, within an
-// area, by their place (an index the file is given when opened). Writes go through the file's
-// saves. Main thread, on the file's connection; a read that fails is answered as none and noted
-// for `takeReadFailure`.
+// than whole at the start. Rows are found by their key (the table's primary key) and, within such
+// an area, by their place and by their keys as text (indexes of that area's rows alone, made when
+// the file is opened: an index of every row would be read and checked at every start). Writes go
+// through the file's saves. Main thread, on the file's connection; a read that fails is answered as
+// none and noted for `takeReadFailure`.
 class KeptTable
 {
 public:
@@ -30,12 +31,12 @@ public:
     // The row under `key`, none when there is none.
     std::optional<KeptRows::Row> row(const QString &area, const QStringList &key);
     // The rows whose key starts with the segments `prefix` (none: every row of the area), in
-    // their order, the first `limit` of them (negative: all).
+    // their order, the first `limit` of them (negative: all); of an area with `indexes`.
     void under(const QString &area, const QStringList &prefix, qsizetype limit,
                const std::function<void(KeptRows::Row row)> &each);
     // The rows of `kind` under `scope` whose last segment is at least `from`, in that segment's
     // order (as text, not as the file escapes it), the first `limit` of them; through the
-    // area's index by key (`keyOrderIndex`).
+    // area's index by key (`indexes`).
     void inKeyOrder(const QString &area, const QString &kind, const QString &scope,
                     const QString &from, qsizetype limit,
                     const std::function<void(KeptRows::Row row)> &each);
@@ -46,11 +47,12 @@ public:
     // The row a query of (key, position, form, value) is on, or why it cannot be read.
     static std::optional<KeptRows::Row> rowAt(const QSqlQuery &query, const QString &area,
                                               QString *refusal);
-    // The index by place, made when missing (a file of an earlier build of this format reads
-    // as before with it).
-    static std::optional<QString> index(QSqlDatabase &database);
-    // The index of an area's rows by their keys as text, made when missing.
-    static std::optional<QString> keyOrderIndex(QSqlDatabase &database, const QString &area);
+    // The indexes of an area's rows by place and, `byKey`, by their keys as text, made when
+    // missing (a file of an earlier build of this format reads as before with them).
+    static std::optional<QString> indexes(QSqlDatabase &database, const QString &area, bool byKey);
+    // The last place of such an area's rows (0: none), or the error.
+    static std::optional<qint64> lastPosition(QSqlDatabase &database, const QString &area,
+                                              QString *error);
 
 private:
     TableStatements m_statements;

@@ -369,11 +369,11 @@ std::optional<QString> StateFile::prepareWrites()
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
         || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
-        || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error)
-        || !succeeded(KeptTable::index(database), &error))
+        || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
-    for (const QString &area : areasInKeyOrder()) {
-        if (!succeeded(KeptTable::keyOrderIndex(database, area), &error))
+    for (const QString &area : areasReadWhenAsked()) {
+        if (!succeeded(KeptTable::indexes(database, area, areasInKeyOrder().contains(area)),
+                       &error))
             return QStringLiteral("it cannot be written: %1.").arg(error);
     }
     return std::nullopt;
@@ -596,15 +596,14 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
     if (std::optional<QString> error = prepareStatements())
         return error;
     for (const auto &[area, areaChanges] : changes) {
-        if (!m_nextPosition.contains(area)) {
-            // An area not read at the start: its rows' last place, from the index by place.
-            QSqlQuery last(QSqlDatabase::database(m_connection, false));
-            if (!last.prepare(QStringLiteral("SELECT max(position) FROM kept WHERE area = ?")))
-                return sqlError(last.lastError());
-            last.addBindValue(area);
-            if (!last.exec() || !last.next())
-                return sqlError(last.lastError());
-            m_nextPosition.insert(area, last.value(0).toLongLong() + 1);
+        if (!m_nextPosition.contains(area) && readWhenAsked(area)) {
+            // An area not read at the start: its rows' last place, from its index by place.
+            QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+            QString error;
+            const std::optional<qint64> last = KeptTable::lastPosition(database, area, &error);
+            if (!last)
+                return error;
+            m_nextPosition.insert(area, *last + 1);
         }
         qint64 &next = m_nextPosition[area];
         const bool log = area == EventLog::keptAs;
