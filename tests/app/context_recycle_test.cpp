@@ -175,8 +175,8 @@ protected:
 
     void setFact(const QString &key, const QJsonValue &value)
     {
-        cloud->state().area<LocalCloud::Facts>().rows[ws].insert(
-            key, {{"key", key}, {"value", value}, {"object_id", "obj_" + key}});
+        cloud->state().area<LocalCloud::Facts>().put(
+            ws, key, {{"key", key}, {"value", value}, {"object_id", "obj_" + key}});
     }
 
     void armAndEndTurn()

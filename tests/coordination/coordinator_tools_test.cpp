@@ -520,8 +520,8 @@ TEST_F(ToolsTest, ACardWithoutARoomIsFiledWithAWarningAndOneWithARoomIsAttached)
 
 TEST_F(ToolsTest, DiagnoseCountsTheSeededFindings)
 {
-    cloud->state().area<LocalCloud::Facts>().rows[workspaceId].insert(
-        "diagnose:findings", QJsonObject {{"value", QJsonArray {"terminal_wall"}}});
+    cloud->state().area<LocalCloud::Facts>().put(
+        workspaceId, "diagnose:findings", QJsonObject {{"value", QJsonArray {"terminal_wall"}}});
     const QJsonObject result = parsed(call("diagnose", "{}"));
     EXPECT_EQ(result.value("message"), "diagnosis: 1 finding — needs attention");
     EXPECT_EQ(result.value("findings").toInt(), 1);

@@ -31,8 +31,8 @@ protected:
 
     void fact(const QString &key, const QJsonValue &value)
     {
-        cloud->state().area<LocalCloud::Facts>().rows[ws].insert(
-            key,
+        cloud->state().area<LocalCloud::Facts>().put(
+            ws, key,
             QJsonObject {{"key", key},
                          {"value", value},
                          {"object_id", "obj_" + key},

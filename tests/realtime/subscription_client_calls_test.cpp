@@ -187,10 +187,10 @@ TEST_F(SubscriptionCallsTest, FactsWriteReadAndListAsText)
 
 TEST_F(SubscriptionCallsTest, FactListingPagesThroughCursorsAndStopsAtFortyPagesSayingSo)
 {
-    auto &rows = cloud->state().area<LocalCloud::Facts>().rows[ws];
+    auto &facts = cloud->state().area<LocalCloud::Facts>();
     for (int i = 0; i < 41 * 250 + 3; ++i) {
         const QString key = QStringLiteral("k:%1").arg(i, 5, 10, QLatin1Char('0'));
-        rows.insert(key, QJsonObject {{"key", key}, {"value", "v"}});
+        facts.put(ws, key, QJsonObject {{"key", key}, {"value", "v"}});
     }
     cloud->clearReceived();
     const auto listed = *runTask(client->listFacts(ws, "k:"), 60s);

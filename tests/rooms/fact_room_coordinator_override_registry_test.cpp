@@ -46,21 +46,19 @@ class FactOverrides : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(standIn.cloud); }
 
-    QMap<QString, QJsonObject> &facts(const QString &ws) { return facts()[ws]; }
-    LocalCloud::KeptScopes<QMap<QString, QJsonObject>> &facts()
-    {
-        return standIn.cloud->state().area<LocalCloud::Facts>().rows;
-    }
+    LocalCloud::Facts &facts() { return standIn.cloud->state().area<LocalCloud::Facts>(); }
     std::optional<RoomCoordinatorRecord> storedRecord(const QString &room)
     {
-        const QJsonValue value
-            = facts(standIn.ws).value("room-coordinator:" + room).value(QStringLiteral("value"));
+        const QJsonValue value = facts()
+                                     .find(standIn.ws, "room-coordinator:" + room)
+                                     .value_or(QJsonObject())
+                                     .value(QStringLiteral("value"));
         return value.isString() ? RoomCoordinatorRecord::fromFactValue(value.toString())
                                 : std::nullopt;
     }
     void seedFact(const QString &key, const QString &value)
     {
-        facts(standIn.ws).insert(key, QJsonObject {{"key", key}, {"value", value}});
+        facts().put(standIn.ws, key, QJsonObject {{"key", key}, {"value", value}});
     }
     QString factsPath() const { return TallowinKit::workspacePath(standIn.ws) + "/facts"; }
     int writesOf(const QString &room) const
@@ -334,9 +332,9 @@ TEST_F(FactOverrides, AWorkspaceSwitchDuringAPullDropsItsResult)
               .createWorkspace("Other", "other", LocalCloud::LocalCloudServer::developmentUser.id)
               .id;
     seedFact(key1, R"({"v":1,"room":"r1","coordinator":"claude"})");
-    facts(otherWs).insert("room-coordinator:r2",
-                          QJsonObject {{"key", "room-coordinator:r2"},
-                                       {"value", R"({"v":1,"room":"r2","coordinator":"codex"})"}});
+    facts().put(otherWs, "room-coordinator:r2",
+                QJsonObject {{"key", "room-coordinator:r2"},
+                             {"value", R"({"v":1,"room":"r2","coordinator":"codex"})"}});
     Computer computer(standIn, legacy.path(), "me");
     QSignalSpy resolvedChanges(&computer.registry,
                                &FactRoomCoordinatorOverrideRegistry::resolvedChanged);

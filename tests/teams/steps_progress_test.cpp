@@ -207,15 +207,17 @@ protected:
     {
         const QJsonValue value = standIn.cloud->state()
                                      .area<LocalCloud::Facts>()
-                                     .rows.value(ws)
-                                     .value(StepsProgressSync::factKey(scope))
+                                     .find(ws, StepsProgressSync::factKey(scope))
+                                     .value_or(QJsonObject())
                                      .value(QStringLiteral("value"));
         return value.isString() ? StepsProgressRecord::parse(value.toString()) : std::nullopt;
     }
     bool hasFact(const QString &ws, const QString &scope)
     {
-        return standIn.cloud->state().area<LocalCloud::Facts>().rows.value(ws).contains(
-            StepsProgressSync::factKey(scope));
+        return standIn.cloud->state()
+            .area<LocalCloud::Facts>()
+            .find(ws, StepsProgressSync::factKey(scope))
+            .has_value();
     }
     int factWrites(const QString &scope)
     {

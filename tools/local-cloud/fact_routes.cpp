@@ -7,40 +7,8 @@
 #include "routes.h"
 
 #include <QJsonArray>
-#include <QMap>
 
 namespace LocalCloud {
-
-void Facts::keep(KeptRows &rows) const
-{
-    keepUnder({QStringLiteral("fact")}, rows);
-}
-
-void Facts::keepUnder(const QStringList &prefix, KeptRows &rows) const
-{
-    if (prefix.value(0) != QLatin1String("fact"))
-        return;
-    const auto &all = this->rows.all();
-    for (auto workspace = all.cbegin(); workspace != all.cend(); ++workspace) {
-        if (prefix.size() > 1 && prefix[1] != workspace.key())
-            continue;
-        if (prefix.size() > 2) {
-            if (const auto fact = workspace->constFind(prefix[2]); fact != workspace->cend())
-                rows.put({QStringLiteral("fact"), workspace.key(), fact.key()}, *fact);
-            continue;
-        }
-        for (auto fact = workspace->cbegin(); fact != workspace->cend(); ++fact)
-            rows.put({QStringLiteral("fact"), workspace.key(), fact.key()}, *fact);
-    }
-}
-
-void Facts::restore(const KeptRows &rows)
-{
-    for (const KeptRows::Row &row : rows.rows()) {
-        if (row.segment(0) == QLatin1String("fact"))
-            this->rows.held(row.segment(1)).insert(row.segment(2), row.object);
-    }
-}
 
 namespace {
 
@@ -49,9 +17,9 @@ constexpr int maxFactPage = 250;
 HttpResponse readFact(CloudState &state, const HttpRequest &request, const Caller &,
                       const Workspace &workspace)
 {
-    const auto &rows = state.area<Facts>().rows.of(workspace.id);
-    const auto found = rows.constFind(request.param(QStringLiteral("key")));
-    if (found == rows.cend())
+    const std::optional<QJsonObject> found
+        = state.area<Facts>().find(workspace.id, request.param(QStringLiteral("key")));
+    if (!found)
         return notFound(request, QStringLiteral("No such fact."));
     return ok(request, *found);
 }
@@ -66,7 +34,7 @@ HttpResponse writeFact(CloudState &state, const HttpRequest &request, const Call
     if (key.isEmpty())
         return badRequest(request, QStringLiteral("A fact needs a key."));
     Facts &facts = state.area<Facts>();
-    QJsonObject row = facts.rows.of(workspace.id).value(key);
+    QJsonObject row = facts.find(workspace.id, key).value_or(QJsonObject());
     row.insert(QStringLiteral("key"), key);
     row.insert(QStringLiteral("value"), body->value(QStringLiteral("value")));
     if (body->value(QStringLiteral("description")).isString())
@@ -105,21 +73,13 @@ HttpResponse listFacts(CloudState &state, const HttpRequest &request, const Call
         return badRequest(request, QStringLiteral("limit takes a positive whole number."));
     limit = std::min(limit, maxFactPage);
 
-    const auto &rows = state.area<Facts>().rows.of(workspace.id);
+    // One more than the page says whether there is more.
+    const QList<KeyedRows::Record> found
+        = state.area<Facts>().rows.page(workspace.id, prefix, cursor, limit + 1);
     QJsonArray page;
-    bool more = false;
-    for (auto row = rows.lowerBound(cursor.isEmpty() ? prefix : cursor); row != rows.cend();
-         ++row) {
-        if (!row.key().startsWith(prefix))
-            break;
-        if (!cursor.isEmpty() && row.key() <= cursor)
-            continue;
-        if (page.size() == limit) {
-            more = true;
-            break;
-        }
-        page.append(*row);
-    }
+    for (qsizetype n = 0; n < std::min<qsizetype>(found.size(), limit); ++n)
+        page.append(found.at(n).value);
+    const bool more = found.size() > limit;
     QJsonObject meta;
     if (more)
         meta.insert(QStringLiteral("next_cursor"),
@@ -134,8 +94,8 @@ HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Calle
     if (!request.jsonBody())
         return badRequest(request, QStringLiteral("The body must be an object."));
     const QJsonArray findings = state.area<Facts>()
-                                    .rows.of(workspace.id)
-                                    .value(QStringLiteral("diagnose:findings"))
+                                    .find(workspace.id, QStringLiteral("diagnose:findings"))
+                                    .value_or(QJsonObject())
                                     .value(QStringLiteral("value"))
                                     .toArray();
     QJsonArray codes;

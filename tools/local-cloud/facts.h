@@ -1,36 +1,40 @@
 #pragma once
 
-#include "kept_records.h"
 #include "kept_rows.h"
+#include "keyed_rows.h"
 #include "state_keeping.h"
 
-#include <QHash>
 #include <QJsonObject>
-#include <QMap>
 #include <QString>
 
 namespace LocalCloud {
 
-// Workspace facts, per workspace and ordered by key (the listing order). Reach it as
-// state.area<Facts>(). The route records each fact it writes; a workspace's facts handed out as
-// they are (`rows[id]`, as tests seed them) are listed whole at the next save.
+// Workspace facts, per workspace and ordered by key (the listing order), kept as rows {"fact",
+// workspace, key} that are read from the state file when asked for (`KeyedRows`). Reach it as
+// state.area<Facts>().
 struct Facts
 {
     static inline const QString keptAs = QStringLiteral("facts");
-    void keep(KeptRows &rows) const;
-    void keepUnder(const QStringList &prefix, KeptRows &rows) const;
-    void restore(const KeptRows &rows);
-    ChangedRows &changedRows() { return changes; }
-    void forgetKept() { rows.forget(); }
+    void startKeeping() { rows.startKeeping(); }
+    void keptIn(StateFile &file) { rows.keptIn(file); }
+    void leavingFile() { rows.leavingFile(); }
+    // Nothing is taken from rows read whole: a fact is read when asked for.
+    void restore(const KeptRows &) { }
+    KeptChanges unsavedChanges() const { return rows.unsavedChanges(); }
+    void changesSaved() { rows.changesSaved(); }
+    void forgetKept() { rows.forgetKept(); }
+
+    std::optional<QJsonObject> find(const QString &workspaceId, const QString &key) const
+    {
+        return rows.find(workspaceId, key);
+    }
     // Writes the fact of that key.
     void put(const QString &workspaceId, const QString &key, const QJsonObject &fact)
     {
-        rows.held(workspaceId).insert(key, fact);
-        changes.touch({QStringLiteral("fact"), workspaceId, key});
+        rows.put(workspaceId, key, fact);
     }
 
-    ChangedRows changes;
-    KeptScopes<QMap<QString, QJsonObject>> rows {changes, {QStringLiteral("fact")}};
+    KeyedRows rows {keptAs, QStringLiteral("fact")};
 };
 
 } // namespace LocalCloud

@@ -1,6 +1,8 @@
 #include "state_file.h"
 
 #include "event_log.h"
+#include "facts.h"
+#include "idempotent_replies.h"
 #include "task_board.h"
 
 #include <QDir>
@@ -25,9 +27,19 @@ namespace {
 
 // "TLWC" in the database header: a file of this program, whatever its version.
 constexpr qint64 stateApplicationId = 0x544C5743;
-// The row forms of the "form" column.
-constexpr int jsonForm = 0;
-constexpr int bytesForm = 1;
+// The areas read by key or a few rows at a time, never whole at the start.
+const QStringList &areasReadWhenAsked()
+{
+    static const QStringList areas {IdempotentReplies::keptAs, Facts::keptAs};
+    return areas;
+}
+
+// Those of them listed in their keys' order.
+const QStringList &areasInKeyOrder()
+{
+    static const QStringList areas {Facts::keptAs};
+    return areas;
+}
 
 QString sqlError(const QSqlError &error)
 {
@@ -124,6 +136,7 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
     , m_events(std::make_shared<EventTable>(m_connection))
     , m_cards(std::make_shared<CardTable>(m_connection))
+    , m_kept(std::make_shared<KeptTable>(m_connection))
 { }
 
 struct StateFile::Statements
@@ -169,6 +182,7 @@ StateFile::~StateFile()
     m_statements.reset();
     m_events.reset();
     m_cards.reset();
+    m_kept.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -357,6 +371,11 @@ std::optional<QString> StateFile::prepareWrites()
         || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
         || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
+    for (const QString &area : areasReadWhenAsked()) {
+        if (!succeeded(KeptTable::indexes(database, area, areasInKeyOrder().contains(area)),
+                       &error))
+            return QStringLiteral("it cannot be written: %1.").arg(error);
+    }
     return std::nullopt;
 }
 
@@ -459,52 +478,30 @@ std::optional<QString> StateFile::migrate()
     return std::nullopt;
 }
 
-namespace {
-
-// The row a query of (key, position, form, value) is on, or why it cannot be read.
-std::optional<KeptRows::Row> rowAt(const QSqlQuery &query, const QString &area, QString *refusal)
+bool StateFile::readWhenAsked(const QString &area)
 {
-    KeptRows::Row row;
-    row.key = decodedKey(query.value(0).toString());
-    row.position = query.value(1).toLongLong();
-    const int form = query.value(2).toInt();
-    const QByteArray value = query.value(3).toByteArray();
-    if (form == bytesForm) {
-        row.isBytes = true;
-        row.bytes = value;
-    } else if (form == jsonForm) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(value, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            *refusal = QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
-                           .arg(query.value(0).toString(), area);
-            return std::nullopt;
-        }
-        row.object = document.object();
-    } else {
-        *refusal = QStringLiteral("it holds rows of an unknown form (%1).").arg(form);
-        return std::nullopt;
-    }
-    return row;
+    return areasReadWhenAsked().contains(area);
 }
-
-} // namespace
 
 std::optional<QString> StateFile::readRows()
 {
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
+    QStringList asked;
+    for (const QString &area : areasReadWhenAsked())
+        asked.append(QLatin1Char('\'') + area + QLatin1Char('\''));
     if (!query.exec(QStringLiteral("SELECT key, position, form, value, area FROM kept WHERE %1 "
-                                   "ORDER BY area, position")
-                        .arg(notEvents)))
+                                   "AND area NOT IN (%2) ORDER BY area, position")
+                        .arg(notEvents, asked.join(QLatin1Char(',')))))
         return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
     QString error;
     // The events, of either layout, are read where they are kept.
     bool any = single(database,
                       m_version < 4 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
                                     : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) OR "
-                                                     "EXISTS (SELECT 1 FROM cards)"),
+                                                     "EXISTS (SELECT 1 FROM cards) OR "
+                                                     "EXISTS (SELECT 1 FROM kept)"),
                       &error)
                    .value_or(false)
                    .toBool();
@@ -512,7 +509,7 @@ std::optional<QString> StateFile::readRows()
         any = true;
         const QString area = query.value(4).toString();
         QString refusal;
-        std::optional<KeptRows::Row> row = rowAt(query, area, &refusal);
+        std::optional<KeptRows::Row> row = KeptTable::rowAt(query, area, &refusal);
         if (!row)
             return refusal;
         qint64 &next = m_nextPosition[area];
@@ -525,6 +522,9 @@ std::optional<QString> StateFile::readRows()
 
 std::optional<KeptRows> StateFile::readArea(const QString &area)
 {
+    // Such an area reads its rows from the file itself, when asked.
+    if (readWhenAsked(area))
+        return KeptRows();
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
@@ -538,7 +538,7 @@ std::optional<KeptRows> StateFile::readArea(const QString &area)
     KeptRows rows;
     while (query.next()) {
         QString refusal;
-        std::optional<KeptRows::Row> row = rowAt(query, area, &refusal);
+        std::optional<KeptRows::Row> row = KeptTable::rowAt(query, area, &refusal);
         if (!row)
             return std::nullopt;
         rows.addRead(std::move(*row));
@@ -596,6 +596,15 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
     if (std::optional<QString> error = prepareStatements())
         return error;
     for (const auto &[area, areaChanges] : changes) {
+        if (!m_nextPosition.contains(area) && readWhenAsked(area)) {
+            // An area not read at the start: its rows' last place, from its index by place.
+            QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+            QString error;
+            const std::optional<qint64> last = KeptTable::lastPosition(database, area, &error);
+            if (!last)
+                return error;
+            m_nextPosition.insert(area, *last + 1);
+        }
         qint64 &next = m_nextPosition[area];
         const bool log = area == EventLog::keptAs;
         const bool board = area == TaskBoard::keptAs;
@@ -628,7 +637,7 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
                 const qint64 position = change.position.value_or(next);
                 next = std::max(next, position + 1);
                 query.bindValue(2, position);
-                query.bindValue(3, change.row.isBytes ? bytesForm : jsonForm);
+                query.bindValue(3, change.row.isBytes ? KeptTable::bytesForm : KeptTable::jsonForm);
                 QByteArray value = change.row.isBytes
                     ? change.row.bytes
                     : QJsonDocument(change.row.object).toJson(QJsonDocument::Compact);
@@ -651,7 +660,10 @@ std::optional<QString> StateFile::takeReadFailure()
 {
     std::optional<QString> events = m_events ? m_events->takeReadFailure() : std::nullopt;
     std::optional<QString> cards = m_cards ? m_cards->takeReadFailure() : std::nullopt;
-    return events ? events : cards;
+    std::optional<QString> kept = m_kept ? m_kept->takeReadFailure() : std::nullopt;
+    if (events)
+        return events;
+    return cards ? cards : kept;
 }
 
 } // namespace LocalCloud

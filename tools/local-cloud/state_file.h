@@ -3,6 +3,7 @@
 #include "card_table.h"
 #include "event_table.h"
 #include "kept_rows.h"
+#include "kept_table.h"
 
 #include <QHash>
 #include <QList>
@@ -58,13 +59,18 @@ public:
     std::weak_ptr<EventTable> events() const { return m_events; }
     // The same for the board's cards.
     std::weak_ptr<CardTable> cards() const { return m_cards; }
+    // The kept rows of the areas read by key or a few at a time (`readWhenAsked`), which the
+    // start does not read.
+    std::weak_ptr<KeptTable> kept() const { return m_kept; }
+    static bool readWhenAsked(const QString &area);
     // The last read of its events' or cards' table that failed since this was last asked.
     std::optional<QString> takeReadFailure();
-    // What the file held for an area, in its order (the area takes it once); the events'
+    // What the file held for an area, in its order (the area takes it once; none for an area
+    // read when asked); the events'
     // area holds its heads, its events are in `events()`; the board's cards are in `cards()`.
     KeptRows takeRows(const QString &area);
-    // What the file holds of an area now, in its order (read again after a failed save); none
-    // when it cannot be read.
+    // What the file holds of an area now, in its order (read again after a failed save; empty
+    // for an area read when asked); none when it cannot be read.
     std::optional<KeptRows> readArea(const QString &area);
 
     // Writes every area's changes in one transaction; the error when it could not (then nothing
@@ -100,13 +106,15 @@ private:
     QString m_connection;
     std::shared_ptr<EventTable> m_events;
     std::shared_ptr<CardTable> m_cards;
+    std::shared_ptr<KeptTable> m_kept;
     bool m_new = false;
     int m_version = formatVersion;
     // The opened file's identity.
     quint64 m_device = 0;
     quint64 m_inode = 0;
     QHash<QString, KeptRows> m_read;
-    // The next place a new row of each area goes.
+    // The next place a new row of each area goes (of an area not read at the start, found
+    // when it is first written).
     QHash<QString, qint64> m_nextPosition;
 };
 

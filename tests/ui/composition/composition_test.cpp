@@ -590,8 +590,8 @@ TEST_F(Composition, AWakeShiftsTheWorkingTurnsByTheTimeAsleep)
 TEST_F(Composition, AnOverrideInTheWorkspacesFactsReachesTheDirectorysCoordinatorOfItsRoom)
 {
     const QString key = QStringLiteral("room-coordinator:room-7");
-    cloud->state().area<LocalCloud::Facts>().rows[harbour].insert(
-        key,
+    cloud->state().area<LocalCloud::Facts>().put(
+        harbour, key,
         QJsonObject {{"key", key},
                      {"value",
                       R"({"coordinator":"codex","reason":"set","room":"room-7",)"
@@ -610,8 +610,8 @@ TEST_F(Composition, AnOverrideInTheWorkspacesFactsReachesTheDirectorysCoordinato
     EXPECT_TRUE(TestSupport::waitUntil([&] {
         return cloud->state()
             .area<LocalCloud::Facts>()
-            .rows[harbour]
-            .value("room-coordinator:room-8")
+            .find(harbour, "room-coordinator:room-8")
+            .value_or(QJsonObject())
             .value("value")
             .toString()
             .contains(R"("coordinator":"claude")");
