@@ -3,15 +3,18 @@
 #include "markdown_writer.h"
 #include "message_text_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -210,13 +213,22 @@ void MessageBodySelection::dragged(MessageTextView &view, QPointF at)
     if (under >= m_stepFrom && under <= m_stepTo)
         return select(m_stepFrom, m_stepTo);
     const bool forward = under > m_stepTo;
-    select(forward ? m_stepFrom : m_stepTo, stepped(under, forward));
+    // The pointer across the view of the part under it, in its document's terms.
+    std::optional<qreal> across;
+    if (const MessageTextView *underView = m_parts.partView(under.part)) {
+        const QPointF inUnder
+            = underView->viewport()->mapFromGlobal(view.viewport()->mapToGlobal(at));
+        across = inUnder.x() + underView->horizontalScrollBar()->value();
+    }
+    if (const std::optional<BodyPoint> to = stepped(under, across, forward))
+        select(forward ? m_stepFrom : m_stepTo, *to);
 }
 
-BodyPoint MessageBodySelection::stepped(BodyPoint under, bool forward) const
+std::optional<BodyPoint> MessageBodySelection::stepped(BodyPoint under, std::optional<qreal> across,
+                                                       bool forward) const
 {
     MessageTextView *view = m_parts.partView(under.part);
-    if (!view)
+    if (!view || !across)
         return under;
     const int shown = shownPosition(*view, under.position);
     QTextCursor cursor(view->document());
@@ -230,13 +242,30 @@ BodyPoint MessageBodySelection::stepped(BodyPoint under, bool forward) const
         }
         return pointOf(*view, cursor.position());
     }
-    // A word's nearer edge.
-    QTextCursor start(cursor);
-    start.movePosition(QTextCursor::StartOfWord);
-    cursor.movePosition(QTextCursor::EndOfWord);
-    const int toStart = shown - start.position();
-    const int toEnd = cursor.position() - shown;
-    return pointOf(*view, toStart < toEnd ? start.position() : cursor.position());
+    // The edge of the word under the pointer nearer it in pixels, as a text view extends a word
+    // selection; off the word, or on one a line's end cuts, the selection stays as it was.
+    if (!cursor.movePosition(QTextCursor::StartOfWord))
+        return std::nullopt;
+    const int wordStart = cursor.position();
+    const QTextBlock block = cursor.block();
+    const QTextLayout *layout = block.layout();
+    if (!layout)
+        return std::nullopt;
+    const QTextLine line = layout->lineForTextPosition(wordStart - block.position());
+    if (!line.isValid())
+        return std::nullopt;
+    const qreal blockX = view->document()->documentLayout()->blockBoundingRect(block).topLeft().x();
+    const qreal startX = line.cursorToX(wordStart - block.position()) + blockX;
+    if (!cursor.movePosition(QTextCursor::EndOfWord))
+        return std::nullopt;
+    const int wordEnd = cursor.position();
+    const QTextLine endLine = layout->lineForTextPosition(wordEnd - block.position());
+    if (!endLine.isValid() || endLine.textStart() != line.textStart() || wordEnd == wordStart)
+        return std::nullopt;
+    const qreal endX = line.cursorToX(wordEnd - block.position()) + blockX;
+    if (*across < startX || *across > endX)
+        return std::nullopt;
+    return pointOf(*view, *across - startX < endX - *across ? wordStart : wordEnd);
 }
 
 void MessageBodySelection::released()

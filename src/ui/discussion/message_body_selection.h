@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 class MessageTextView;
 class QMimeData;
@@ -94,8 +95,10 @@ public:
 private:
     void drawAll();
     BodyPoint pointOf(const MessageTextView &view, int shown) const;
-    // A place under a drag, at the step of the press, going forward or back.
-    BodyPoint stepped(BodyPoint under, bool forward) const;
+    // A place under a drag, at the step of the press, going forward or back, with the pointer
+    // `across` the view of the part under it; none where the selection stays as it was.
+    std::optional<BodyPoint> stepped(BodyPoint under, std::optional<qreal> across,
+                                     bool forward) const;
     QTextDocument &wholeOf(qsizetype part, QTextDocument *shown) const;
 
     MessageBodyParts &m_parts;

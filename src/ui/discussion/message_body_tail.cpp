@@ -98,25 +98,35 @@ int MessageBodyTail::heightAt(qsizetype stretch, int width) const
     return height.width == width ? height.height : -1;
 }
 
+double MessageBodyTail::ratioAt(int width) const
+{
+    qint64 measured = 0;
+    qint64 measuredCost = 0;
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        if (const int height = heightAt(stretch, width); height >= 0) {
+            measured += height;
+            measuredCost += m_stretches.costOf(stretch);
+        }
+    }
+    return measuredCost > 0 ? double(measured) / double(measuredCost) : m_headRatio(width);
+}
+
+int MessageBodyTail::standingHeight(qsizetype stretch, int width, double ratio) const
+{
+    const int height = heightAt(stretch, width);
+    return height >= 0 ? height : int(std::ceil(ratio * double(m_stretches.costOf(stretch))));
+}
+
 int MessageBodyTail::heightForWidth(int width) const
 {
     // What is laid out at this width stands as it is; the rest is weighed at the laid-out
-    // stretches' pixels per cost.
-    qint64 measured = 0;
-    qint64 measuredCost = 0;
-    qint64 unmeasuredCost = 0;
-    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
-        const int height = heightAt(stretch, width);
-        if (height >= 0) {
-            measured += height;
-            measuredCost += m_stretches.costOf(stretch);
-        } else {
-            unmeasuredCost += m_stretches.costOf(stretch);
-        }
-    }
-    const double ratio
-        = measuredCost > 0 ? double(measured) / double(measuredCost) : m_headRatio(width);
-    return int(measured + std::ceil(ratio * double(unmeasuredCost)));
+    // stretches' pixels per cost, each stretch as the tops stand it, so the last one ends where
+    // the tail does.
+    const double ratio = ratioAt(width);
+    qint64 height = 0;
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch)
+        height += standingHeight(stretch, width, ratio);
+    return int(height);
 }
 
 QSize MessageBodyTail::sizeHint() const
@@ -127,23 +137,13 @@ QSize MessageBodyTail::sizeHint() const
 void MessageBodyTail::retop()
 {
     const int width = this->width();
-    qint64 measured = 0;
-    qint64 measuredCost = 0;
-    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
-        if (const int height = heightAt(stretch, width); height >= 0) {
-            measured += height;
-            measuredCost += m_stretches.costOf(stretch);
-        }
-    }
-    const double ratio
-        = measuredCost > 0 ? double(measured) / double(measuredCost) : m_headRatio(width);
+    const double ratio = ratioAt(width);
     m_tops.resize(m_stretches.count() + 1);
     int top = 0;
     m_tops[0] = 0;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
         m_tops[stretch] = top;
-        const int height = heightAt(stretch, width);
-        top += height >= 0 ? height : int(std::ceil(ratio * double(m_stretches.costOf(stretch))));
+        top += standingHeight(stretch, width, ratio);
     }
     m_tops[m_stretches.count()] = top;
     m_topsWidth = width;

@@ -110,6 +110,11 @@ private:
     };
 
     int heightAt(qsizetype stretch, int width) const;
+    // The laid-out stretches' pixels per cost at `width`, and the height a stretch stands at there:
+    // its own where it is laid out, else its cost at that ratio. The tail's height and its
+    // stretches' tops are both sums of these.
+    double ratioAt(int width) const;
+    int standingHeight(qsizetype stretch, int width, double ratio) const;
     void retop();
     void place();
     void watchScrolling();

@@ -51,6 +51,18 @@ QString longBody()
     return text;
 }
 
+// What a paragraph of the long body holds from its start to `inside` characters into the first
+// `word` of it.
+QString intoWord(int number, const QString &word, int inside)
+{
+    const QString paragraph
+        = QStringLiteral("Line %1 carries words enough to wrap once or twice in "
+                         "the view it is shown in, so that its stretch stands "
+                         "tall. Some more words end it here.")
+              .arg(number);
+    return paragraph.left(paragraph.indexOf(word, 5) + inside);
+}
+
 void settle()
 {
     for (int turn = 0; turn < 50; ++turn)
@@ -210,9 +222,33 @@ struct Road
     bool selects = true;
 };
 
+// A double click on a word then a drag to a place inside a word of another stretch, across one
+// seam of stretches or more, up or down: the selection ends at the word's edge nearer the pointer.
+// The places lie between characters where the edges are as many characters away but not as many
+// pixels, on each side of a seam.
+Road dragByWordsTo(const char *name, int from, int to, const char *word, int inside)
+{
+    return {name, [=](Side &side) {
+                const Spot pressed = side.spot(intoWord(from, QStringLiteral("carries"), 3), true);
+                QTest::mousePress(pressed.viewport, Qt::LeftButton, {}, pressed.at);
+                QTest::mouseRelease(pressed.viewport, Qt::LeftButton, {}, pressed.at);
+                QTest::mouseDClick(pressed.viewport, Qt::LeftButton, {}, pressed.at);
+                moveAs(pressed, side.spot(intoWord(to, QLatin1String(word), inside), true), true);
+                return copied(pressed);
+            }};
+}
+
 const QList<Road> &roads()
 {
     static const QList<Road> list {
+        dragByWordsTo("DoubleClickThenDragDownIntoAWordPastASeam", 3, 26, "view", 2),
+        dragByWordsTo("DoubleClickThenDragDownIntoAWordBeforeASeam", 3, 29, "Some", 2),
+        dragByWordsTo("DoubleClickThenDragDownIntoAWordAfterTwoSeams", 3, 31, "Line", 2),
+        dragByWordsTo("DoubleClickThenDragDownIntoAWordBetweenSeams", 3, 30, "stands", 3),
+        dragByWordsTo("DoubleClickThenDragUpIntoAWordBeforeASeam", 40, 25, "view", 2),
+        dragByWordsTo("DoubleClickThenDragUpIntoAWordPastASeam", 40, 26, "stands", 3),
+        dragByWordsTo("DoubleClickThenDragUpIntoAWordBetweenSeams", 40, 30, "Some", 2),
+        dragByWordsTo("DoubleClickThenDragUpIntoAWordAfterASeam", 40, 29, "Line", 2),
         {"DragDownAcrossStretches",
          [](Side &side) {
              const Spot from = side.spot(line(3), false);

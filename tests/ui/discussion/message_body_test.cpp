@@ -400,7 +400,11 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
         bar->setValue(bar->maximum());
         settle();
     }
-    EXPECT_TRUE(tail->liveStretch(stretches));
+    ASSERT_TRUE(tail->liveStretch(stretches));
+    // The last stretch ends where the tail and the body do, its last line drawn whole however
+    // many stretches before it are only weighed.
+    EXPECT_EQ(tail->liveStretch(stretches)->geometry().bottom(), tail->height() - 1);
+    EXPECT_EQ(tail->geometry().bottom(), view->height() - 1);
     EXPECT_FALSE(tail->liveStretch(1));
     EXPECT_LE(tail->liveStretches(), stretches / 4);
     EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
