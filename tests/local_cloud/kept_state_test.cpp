@@ -318,8 +318,9 @@ TEST_F(KeptStandIn, answersEveryReadAsItDidBeforeItStopped)
         EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
-// Each event and card a state file holds, "event/workspace/seq value" and "task/workspace/id
-// value" (the value as compact JSON): those kept as rows of their areas, or those of their tables.
+// Each event, card, memory object and revision a state file holds, "event/workspace/seq value",
+// "task/workspace/id value", "object/workspace/id value" and "revision/object/number value" (the
+// value as compact JSON): those kept as rows of their areas, or those of their tables.
 QStringList recordsIn(const QString &path, bool asRows)
 {
     QStringList records;
@@ -329,9 +330,14 @@ QStringList recordsIn(const QString &path, bool asRows)
         EXPECT_TRUE(database.open());
         const QStringList statements = asRows
             ? QStringList {"SELECT key, value FROM kept WHERE (area = 'events' AND key LIKE "
-                           "'event/%') OR (area = 'tasks' AND key LIKE 'task/%')"}
+                           "'event/%') OR (area = 'tasks' AND key LIKE 'task/%') OR (area = "
+                           "'memory' AND (key LIKE 'object/%' OR key LIKE 'revision/%'))"}
             : QStringList {"SELECT 'event/' || workspace || '/' || seq, value FROM events",
-                           "SELECT 'task/' || workspace || '/' || id, value FROM cards"};
+                           "SELECT 'task/' || workspace || '/' || id, value FROM cards",
+                           "SELECT 'object/' || workspace || '/' || id, value FROM "
+                           "memory_objects",
+                           "SELECT 'revision/' || object || '/' || number, value FROM "
+                           "memory_revisions"};
         for (const QString &statement : statements) {
             QSqlQuery query(database);
             EXPECT_TRUE(query.exec(statement));
@@ -387,7 +393,8 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
         for (qsizetype i = 0; i < now.size(); ++i)
             EXPECT_EQ(QString(now[i]).replace(origin, "{origin}").toStdString(),
                       answers[i].toString().toStdString());
-        // The log's events and the board's cards moved to their tables, each as it was.
+        // The log's events, the board's cards and the memory's objects moved to their tables,
+        // each as it was.
         EXPECT_EQ(recordsIn(path(), false), records);
         EXPECT_EQ(recordsIn(path(), true), QStringList());
     }
@@ -398,6 +405,63 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
                    {{"x-api-key", names.value("api_key").toString().toUtf8()}})
                   .status,
               200);
+}
+
+// A file the build before wrote, its memory objects and their revisions rows of the "memory"
+// area (among them one written twice, one archived and one deleted): opened by this build, they
+// move to their tables once, each as it was, and every read of them answers as it did then.
+TEST_F(KeptStandIn, opensAFileWhoseMemoryObjectsAreRowsAndAnswersAsItDid)
+{
+    const QString fixtures
+        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
+    QFile made(QDir(fixtures).filePath("state-format-4-reads.json"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    ws = expected.value("names").toObject().value("ws").toString();
+    base = "/api/workspaces/" + ws;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-4.sqlite"), path()));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    // The file's events are in their table already.
+    const auto memoryIn = [this](bool asRows) {
+        return recordsIn(path(), asRows)
+            .filter(QRegularExpression("^(object|revision)/"))
+            .join(u'\n')
+            .toStdString();
+    };
+    const std::string records = memoryIn(true);
+    ASSERT_EQ(QString::fromStdString(records).count(
+                  QRegularExpression("^object/", QRegularExpression::MultilineOption)),
+              4);
+    ASSERT_EQ(QString::fromStdString(records).count(
+                  QRegularExpression("^revision/", QRegularExpression::MultilineOption)),
+              7);
+
+    const auto compact = [](const QJsonValue &value) {
+        return (value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject()))
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    };
+    const QJsonObject reads = expected.value("reads").toObject();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "moved to this layout" : "opened again");
+        if (run == 0)
+            open();
+        else
+            restart();
+        EXPECT_EQ(memoryIn(false), records);
+        EXPECT_EQ(memoryIn(true), "");
+        for (auto read = reads.constBegin(); read != reads.constEnd(); ++read) {
+            SCOPED_TRACE(read.key().toStdString());
+            const Reply answer = call("GET", base + read.key());
+            if (read.value().isDouble()) {
+                EXPECT_EQ(answer.status, read.value().toInt());
+                continue;
+            }
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(compact(answer.json.value("data")), compact(read.value()));
+        }
+    }
 }
 
 // As a sign-out's clean-up of the program's data folder, or a reset's, would remove it.
@@ -651,7 +715,9 @@ struct UnreadableTableRequest
     const char *name;
     const char *table;
     QByteArray method;
-    QString path; // "{base}" stands for the workspace's path, "{task}" for its card
+    // "{base}" stands for the workspace's path, "{task}" for its card, "{object}" for its memory
+    // object
+    QString path;
     QJsonObject body;
 };
 
@@ -674,7 +740,10 @@ TEST_P(KeptStandInWithAnUnreadableTable, isAnsweredAsNotRead)
     fill();
     restart();
     const UnreadableTableRequest &request = GetParam();
-    const QString path = QString(request.path).replace("{base}", base).replace("{task}", task);
+    const QString path = QString(request.path)
+                             .replace("{base}", base)
+                             .replace("{task}", task)
+                             .replace("{object}", object);
 
     renameTable(request.table, QStringLiteral("away"));
     const Reply failed = call(request.method, path, request.body);
@@ -693,7 +762,22 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableTableRequest {"the_events", "events", "GET", "{base}/events", {}},
         UnreadableTableRequest {"the_board", "cards", "GET", "{base}/tasks", {}},
         UnreadableTableRequest {
-            "a_claim", "cards", "POST", "{base}/tasks/{task}/claim", {{"agent_id", "ana"}}}),
+            "a_claim", "cards", "POST", "{base}/tasks/{task}/claim", {{"agent_id", "ana"}}},
+        UnreadableTableRequest {"the_memory", "memory_objects", "GET", "{base}/objects", {}},
+        UnreadableTableRequest {
+            "the_archive", "memory_objects", "GET", "{base}/objects?archived=true", {}},
+        UnreadableTableRequest {"an_objects_write",
+                                "memory_objects",
+                                "PATCH",
+                                "{base}/objects/{object}",
+                                {{"title", "Renamed"}}},
+        UnreadableTableRequest {
+            "its_revisions", "memory_revisions", "GET", "{base}/objects/{object}", {}},
+        UnreadableTableRequest {"a_revision_written",
+                                "memory_revisions",
+                                "PATCH",
+                                "{base}/objects/{object}",
+                                {{"title", "Renamed"}}}),
     [](const testing::TestParamInfo<UnreadableTableRequest> &info) {
         return std::string(info.param.name);
     });

@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"PRAGMA application_id=1414289219", "PRAGMA user_version=7",
                                        "CREATE TABLE kept (area TEXT, later TEXT)"});
                      },
-                     "newer tallowin-local-cloud (state format 7; this one reads format 4)"},
+                     "newer tallowin-local-cloud (state format 7; this one reads format 5)"},
         RefusalCase {"another_programs_database",
                      [](const QString &path) {
                          makeDatabase(path,
@@ -467,6 +467,20 @@ std::string fileRows(const QString &path, const QString &area)
                                + "' ORDER BY position"));
         while (query.next())
             rows.append(query.value(0).toString() + " " + query.value(1).toString());
+        // The memory's objects and revisions are tables of their own.
+        if (area == QLatin1String("memory")) {
+            for (const char *statement :
+                 {"SELECT 'object/' || workspace || '/' || id, value FROM memory_objects ORDER BY "
+                  "place",
+                  "SELECT 'revision/' || object || '/' || number, value FROM memory_revisions "
+                  "ORDER BY object, number"}) {
+                QSqlQuery table(database);
+                if (!table.exec(QLatin1String(statement)))
+                    continue; // a file not yet moved to them
+                while (table.next())
+                    rows.append(table.value(0).toString() + " " + table.value(1).toString());
+            }
+        }
         database.close();
     }
     QSqlDatabase::removeDatabase("read");
@@ -524,8 +538,8 @@ TEST(StateFile, anOlderFileIsWrittenInTheNewLayoutOnceAndKeepsEveryRevision)
          "'{\"revisions\":[{\"id\":\"rev_c\",\"revision_number\":1}]}')"});
     const std::string migrated
         = QStringList {"version " + QString::number(StateFile::formatVersion),
-                       R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
                        R"(history/obj_1 {"provenance":[{"source":"t"}]})",
+                       R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
                        R"(object/ws_1/obj_2 {"id":"obj_2","workspace_id":"ws_1","type":"note"})",
                        R"(revision/obj_1/1 {"id":"rev_a","revision_number":1})",
                        R"(revision/obj_1/2 {"id":"rev_b","revision_number":2})",

@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include "event_log.h"
+#include "memory_objects.h"
 #include "task_board.h"
 
 #include <QDir>
@@ -63,9 +64,12 @@ bool succeeded(const std::optional<QString> &failed, QString *error)
     return !failed;
 }
 
-// The kept rows that are not events or cards (those of an older file are moved to their tables).
+// The kept rows that are not events, cards, memory objects or revisions (those of an older file
+// are moved to their tables).
 const QLatin1String notEvents("NOT (area = 'events' AND key >= 'event/' AND key < 'event0') AND "
-                              "NOT (area = 'tasks' AND key >= 'task/' AND key < 'task0')");
+                              "NOT (area = 'tasks' AND key >= 'task/' AND key < 'task0') AND "
+                              "NOT (area = 'memory' AND ((key >= 'object/' AND key < 'object0') OR "
+                              "(key >= 'revision/' AND key < 'revision0')))");
 
 // Whether the file's first bytes say it is an SQLite database (an empty file is a new one).
 bool looksLikeDatabase(const QString &path)
@@ -124,6 +128,7 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_connection(QStringLiteral("tallowin-local-cloud-state-%1").arg(quintptr(this), 0, 16))
     , m_events(std::make_shared<EventTable>(m_connection))
     , m_cards(std::make_shared<CardTable>(m_connection))
+    , m_memory(std::make_shared<MemoryTable>(m_connection))
 { }
 
 struct StateFile::Statements
@@ -169,6 +174,7 @@ StateFile::~StateFile()
     m_statements.reset();
     m_events.reset();
     m_cards.reset();
+    m_memory.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -327,6 +333,7 @@ std::optional<QString> StateFile::openDatabase()
                    &error)
             && succeeded(EventTable::make(database), &error)
             && succeeded(CardTable::make(database), &error)
+            && succeeded(MemoryTable::make(database), &error)
             && run(database, QStringLiteral("PRAGMA application_id=%1").arg(stateApplicationId),
                    &error)
             && run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error)
@@ -439,13 +446,21 @@ std::optional<QString> StateFile::migrate()
     if (!database.transaction())
         return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
     QString error;
-    std::optional<QString> failed = writeRows(changes);
+    // The revisions split out of a format-1 file's histories are written to their table.
+    std::optional<QString> failed
+        = m_version < 5 ? MemoryTable::make(database) : std::optional<QString>();
+    if (!failed)
+        failed = writeRows(changes);
     // Format 3 kept every event and every card as a row of its area, all read at every start:
     // they move to tables of their own, read a page at a time.
     if (!failed && m_version < 4)
         failed = EventTable::moveFromRows(database);
     if (!failed && m_version < 4)
         failed = CardTable::moveFromRows(database);
+    // Format 4 kept every memory object and revision as a row of its area, all read at every
+    // start: they move to tables of their own too.
+    if (!failed && m_version < 5)
+        failed = MemoryTable::moveFromRows(database);
     if (!failed
         && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
         failed = error;
@@ -502,9 +517,13 @@ std::optional<QString> StateFile::readRows()
     QString error;
     // The events, of either layout, are read where they are kept.
     bool any = single(database,
-                      m_version < 4 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
-                                    : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) OR "
-                                                     "EXISTS (SELECT 1 FROM cards)"),
+                      m_version < 4       ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
+                          : m_version < 5 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) "
+                                                           "OR EXISTS (SELECT 1 FROM cards) OR "
+                                                           "EXISTS (SELECT 1 FROM kept)")
+                                          : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) "
+                                                           "OR EXISTS (SELECT 1 FROM cards) OR "
+                                                           "EXISTS (SELECT 1 FROM memory_objects)"),
                       &error)
                    .value_or(false)
                    .toBool();
@@ -599,6 +618,7 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
         qint64 &next = m_nextPosition[area];
         const bool log = area == EventLog::keptAs;
         const bool board = area == TaskBoard::keptAs;
+        const bool memory = area == MemoryObjects::keptAs;
         for (const KeptChanges::Change &change : areaChanges.changes()) {
             if (log && EventTable::isEventKey(change.row.key)) {
                 const QString workspaceId = change.row.key.at(1);
@@ -616,6 +636,25 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
                         ? m_cards->remove(workspaceId, id)
                         : m_cards->write(workspaceId, id, change.position.value_or(0),
                                          change.row.object))
+                    return error;
+                continue;
+            }
+            if (memory && MemoryTable::isObjectKey(change.row.key)) {
+                const QString workspaceId = change.row.key.at(1);
+                const QString id = change.row.key.at(2);
+                if (std::optional<QString> error = change.removed
+                        ? m_memory->remove(workspaceId, id)
+                        : m_memory->write(workspaceId, id, change.position.value_or(0),
+                                          change.row.object))
+                    return error;
+                continue;
+            }
+            if (memory && MemoryTable::isRevisionKey(change.row.key)) {
+                const QString objectId = change.row.key.at(1);
+                const qint64 number = change.row.key.at(2).toLongLong();
+                if (std::optional<QString> error = change.removed
+                        ? m_memory->removeRevision(objectId, number)
+                        : m_memory->writeRevision(objectId, number, change.row.object))
                     return error;
                 continue;
             }
@@ -651,7 +690,8 @@ std::optional<QString> StateFile::takeReadFailure()
 {
     std::optional<QString> events = m_events ? m_events->takeReadFailure() : std::nullopt;
     std::optional<QString> cards = m_cards ? m_cards->takeReadFailure() : std::nullopt;
-    return events ? events : cards;
+    std::optional<QString> memory = m_memory ? m_memory->takeReadFailure() : std::nullopt;
+    return events ? events : cards ? cards : memory;
 }
 
 } // namespace LocalCloud

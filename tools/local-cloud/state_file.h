@@ -3,6 +3,7 @@
 #include "card_table.h"
 #include "event_table.h"
 #include "kept_rows.h"
+#include "memory_table.h"
 
 #include <QHash>
 #include <QList>
@@ -27,8 +28,9 @@ public:
     // The version of the rows' layout this build writes; it reads every older one too, and
     // marks a file it opens as its own (2: the memory's revisions are rows of their own; 3: so
     // is each write of the sources' activity; 4: the events and the task cards are tables of
-    // their own, `EventTable` and `CardTable`, read a page at a time).
-    static constexpr int formatVersion = 4;
+    // their own, `EventTable` and `CardTable`, read a page at a time; 5: so are the memory
+    // objects and their revisions, `MemoryTable`).
+    static constexpr int formatVersion = 5;
 
     struct Opened
     {
@@ -58,10 +60,14 @@ public:
     std::weak_ptr<EventTable> events() const { return m_events; }
     // The same for the board's cards.
     std::weak_ptr<CardTable> cards() const { return m_cards; }
-    // The last read of its events' or cards' table that failed since this was last asked.
+    // The same for the memory's objects and revisions.
+    std::weak_ptr<MemoryTable> memory() const { return m_memory; }
+    // The last read of its events', cards' or memory's tables that failed since this was last
+    // asked.
     std::optional<QString> takeReadFailure();
     // What the file held for an area, in its order (the area takes it once); the events'
-    // area holds its heads, its events are in `events()`; the board's cards are in `cards()`.
+    // area holds its heads, its events are in `events()`; the board's cards are in `cards()`,
+    // the memory's objects and revisions in `memory()`.
     KeptRows takeRows(const QString &area);
     // What the file holds of an area now, in its order (read again after a failed save); none
     // when it cannot be read.
@@ -100,6 +106,7 @@ private:
     QString m_connection;
     std::shared_ptr<EventTable> m_events;
     std::shared_ptr<CardTable> m_cards;
+    std::shared_ptr<MemoryTable> m_memory;
     bool m_new = false;
     int m_version = formatVersion;
     // The opened file's identity.
