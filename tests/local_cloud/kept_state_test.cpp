@@ -464,6 +464,136 @@ TEST_F(KeptStandIn, opensAFileWhoseMemoryObjectsAreRowsAndAnswersAsItDid)
     }
 }
 
+// The memory's reads, each answered from the file's tables a page at a time as they are from
+// the whole list in memory (the list a test takes to change as it is): every list and its
+// filters, cursors and the archive's, an object's detail, the queries and the context pack; also
+// with changes not saved yet (an object changed, one made, one removed) merged into the pages.
+TEST_F(KeptStandIn, answersTheMemorysReadsFromItsTablesAsFromTheWholeList)
+{
+    open();
+    ws = call("POST", "/api/workspaces", {{"name", "Crew"}}).text("id");
+    base = "/api/workspaces/" + ws;
+    QStringList ids;
+    for (int n = 0; n < 150; ++n) {
+        QJsonObject body {{"type", n % 3 ? "note" : "research_note"},
+                          {"title", QStringLiteral("Note %1 %2").arg(n).arg(n % 7 ? "" : "plan")},
+                          {"content", QJsonObject {{"body", QStringLiteral("body %1").arg(n)}}}};
+        if (n % 5 == 0)
+            body.insert("metadata",
+                        QJsonObject {{"source", "claude"},
+                                     {"tags", QJsonArray {"week", n % 10 ? "a" : "b"}}});
+        ids.append(call("POST", base + "/objects", body).text("id"));
+    }
+    for (int n : {3, 80, 81, 149})
+        call("PATCH", base + "/objects/" + ids[n],
+             {{"title", QStringLiteral("Changed %1").arg(n)}});
+    call("POST", base + "/objects/archive",
+         {{"ids", QJsonArray {ids[2], ids[70], ids[71], ids[72], ids[140]}}});
+    call("DELETE", base + "/objects/" + ids[90]);
+    for (int n : {10, 20, 30})
+        call("POST", base + "/relationships",
+             {{"source_object_id", ids[n]},
+              {"target_object_id", ids[n + 1]},
+              {"type", "derived_from"}});
+
+    const QList<std::pair<QByteArray, QString>> gets {
+        {"GET", "/objects?limit=250"},
+        {"GET", "/objects?limit=2"},
+        {"GET", "/objects?limit=3&cursor=" + ids[60]},
+        {"GET", "/objects?cursor=" + ids[90]},
+        {"GET", "/objects?type=research_note&limit=250"},
+        {"GET", "/objects?tag=week&tag=b"},
+        {"GET", "/objects?author=claude&limit=7"},
+        {"GET", "/objects?archived=true"},
+        {"GET", "/objects?archived=true&limit=2&cursor=" + ids[70]},
+        {"GET", "/objects?archived=true&cursor=" + ids[5]},
+        {"GET", "/objects/" + ids[3]},
+        {"GET", "/objects/" + ids[90]},
+        {"GET", "/objects/" + ids[140]},
+    };
+    const QList<QJsonObject> posts {
+        {{"query",
+          "MATCH entity(x :research_note) WHERE x.title CONTAINS \"plan\" RETURN x "
+          "LIMIT 5"}},
+        {{"query", "MATCH entity(x) CONNECTED TO entity(p) VIA :derived_from RETURN x LIMIT 10"}},
+        {{"query", "TRACE " + ids[10] + " VIA :derived_from DEPTH 2"}},
+        {{"query", "CONTEXT FOR " + ids[21] + " DEPTH 1 INCLUDE evidence"}},
+    };
+    const QList<QJsonObject> packs {
+        {{"query", "plan"}, {"seed_limit", 4}},
+        {{"query", "nothing-here"}, {"seed_limit", 3}},
+        {{"query", "Changed"}, {"include_neighbors", true}},
+        {{"query", "plan"}, {"seed_limit", 0}},
+    };
+    const auto answers = [&] {
+        QStringList out;
+        const auto add = [&out](const QString &what, const Reply &reply) {
+            out.append(what + " " + QString::number(reply.status) + " "
+                       + QJsonDocument(QJsonObject {{"data", reply.json.value("data")}})
+                             .toJson(QJsonDocument::Compact));
+        };
+        for (const auto &[method, path] : gets)
+            add(path, call(method, base + path));
+        for (const QJsonObject &query : posts)
+            add(query.value("query").toString(), call("POST", base + "/query", query));
+        for (const QJsonObject &pack : packs)
+            add(QJsonDocument(pack).toJson(QJsonDocument::Compact),
+                call("POST", base + "/context-pack", pack));
+        return out;
+    };
+    const auto wholeList = [&] {
+        cloud->state().area<LocalCloud::MemoryObjects>().objects(ws);
+        return answers();
+    };
+    const auto expectSame = [](const QStringList &got, const QStringList &expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].toStdString(), expected[i].toStdString());
+    };
+
+    restart();
+    const QStringList fromTables = answers();
+    for (const QString &answer : fromTables)
+        EXPECT_FALSE(answer.contains(" 500 ")) << answer.toStdString();
+    expectSame(fromTables, wholeList());
+
+    restart();
+    auto &memory = cloud->state().area<LocalCloud::MemoryObjects>();
+    memory.find(ws, ids[4])->insert("title", "Held plan");
+    memory.find(ws, ids[71])->remove("archived_at");
+    memory.create(cloud->state(), ws, "research_note", "Made plan", QJsonObject());
+    ASSERT_TRUE(memory.remove(ws, ids[61]));
+    // Read before a request saves them: each read is a request, so the walks are had in-process.
+    QStringList held;
+    const auto walked = [&](const LocalCloud::MemoryObjects::Walk &walk) {
+        QStringList seen;
+        memory.walk(ws, walk, [&seen](const QJsonObject &object) {
+            seen.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
+            return true;
+        });
+        return seen.join(u'\n');
+    };
+    const QList<LocalCloud::MemoryObjects::Walk> walks {
+        {},
+        {QStringLiteral("research_note"), false, false, std::nullopt},
+        {std::nullopt, true, false, std::nullopt},
+        {std::nullopt, false, true, std::nullopt},
+        {std::nullopt, false, false, ids[60]},
+        {std::nullopt, false, true, ids[100]},
+        {std::nullopt, false, false, ids[61]},
+    };
+    for (const LocalCloud::MemoryObjects::Walk &walk : walks)
+        held.append(walked(walk));
+    const QStringList heldAnswers = answers();
+    memory.objects(ws);
+    QStringList whole;
+    for (const LocalCloud::MemoryObjects::Walk &walk : walks)
+        whole.append(walked(walk));
+    expectSame(held, whole);
+    expectSame(heldAnswers, answers());
+    EXPECT_TRUE(held.first().contains("Held plan") && held.first().contains("Made plan"));
+}
+
 // As a sign-out's clean-up of the program's data folder, or a reset's, would remove it.
 TEST_F(KeptStandIn, makesItsFileAgainWithEverythingWhenItIsRemovedWhileItRuns)
 {

@@ -204,9 +204,15 @@ HttpResponse query(CloudState &state, const HttpRequest &request, const Caller &
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->value(QStringLiteral("query")).isString())
         return badRequest(request, QStringLiteral("A query needs its text."));
+    // The objects are read from the file as the query walks them, a page or one at a time.
+    const MemoryObjects &memory = state.area<MemoryObjects>();
+    const MarrowQL::Objects objects {
+        [&](const std::function<bool(const QJsonObject &)> &visit) {
+            memory.walk(workspace.id, {}, visit);
+        },
+        [&](const QString &id) { return memory.peek(workspace.id, id); }};
     const std::variant<QJsonObject, MarrowQL::Refusal> answered
-        = MarrowQL::run(body->value(QStringLiteral("query")).toString(),
-                        state.area<MemoryObjects>().listed(workspace.id),
+        = MarrowQL::run(body->value(QStringLiteral("query")).toString(), objects,
                         state.area<Relationships>().list(workspace.id));
     if (const auto *refused = std::get_if<MarrowQL::Refusal>(&answered))
         return failure(request, 400, refused->code, refused->message);
