@@ -616,6 +616,22 @@ void MemoryObjects::changesSaved()
             m_read.insert(id, new Read {held.workspaceId, held.place, std::move(*held.object)});
     }
     m_held.clear();
+    // A whole list made before the file was there is in the file now too, and read from it from
+    // now on; one handed out whole stays, as its holder may change it still.
+    for (auto list = m_objects.begin(); list != m_objects.end();) {
+        if (m_handedOut.contains(list.key())) {
+            ++list;
+            continue;
+        }
+        for (const QJsonObject &object : std::as_const(*list)) {
+            const QString id = object.value(QLatin1String("id")).toString();
+            m_places.remove(id);
+            m_index.remove(id);
+        }
+        m_written.objects.remove(list.key());
+        m_unindexed.remove(list.key());
+        list = m_objects.erase(list);
+    }
     for (const QString &id : std::as_const(m_loadedHistories)) {
         const auto history = m_history.find(id);
         m_written.revisions.remove(id);
