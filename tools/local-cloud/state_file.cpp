@@ -357,12 +357,13 @@ std::optional<QString> StateFile::prepareWrites()
     // checkpoint rather than at every commit costs at most the last writes on a power loss.
     // What is sorted while reading an area back after a failed save needs no file of its own on
     // a full disk.
-    // A write finds its place in the file's tree without reading it back from the disk: its
-    // pages stay in memory as the file grows (up to 64 MiB of them).
+    // A write finds its place in the file's trees without reading them back from the disk: the
+    // pages it last went through stay in memory, up to 16 MiB of them (at a year's file a write
+    // took the same with 64 MiB, which the process then held).
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
         || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
-        || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error))
+        || !run(database, QStringLiteral("PRAGMA cache_size=-16384"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     return std::nullopt;
 }
