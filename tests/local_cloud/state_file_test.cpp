@@ -442,6 +442,30 @@ INSTANTIATE_TEST_SUITE_P(
                               "'{\"id\": \"ws_1\", \"name\": ')"});
                      },
                      "damaged: the row workspace/ws_1 of core cannot be read"},
+        // A row an older file moves to a table of its own.
+        RefusalCase {"a_memory_row_that_cannot_be_read",
+                     [](const QString &path) {
+                         makeDatabase(
+                             path,
+                             {"PRAGMA application_id=1414289219", "PRAGMA user_version=4",
+                              "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, "
+                              "position INTEGER NOT NULL, form INTEGER NOT NULL, value BLOB NOT "
+                              "NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+                              "INSERT INTO kept VALUES ('memory', 'object/ws_1/obj_1', 1, 0, "
+                              "'{\"id\": \"obj_1\", ')"});
+                     },
+                     "damaged: the row object/ws_1/obj_1 of memory cannot be read"},
+        RefusalCase {"an_event_row_that_is_no_object",
+                     [](const QString &path) {
+                         makeDatabase(
+                             path,
+                             {"PRAGMA application_id=1414289219", "PRAGMA user_version=3",
+                              "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, "
+                              "position INTEGER NOT NULL, form INTEGER NOT NULL, value BLOB NOT "
+                              "NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+                              "INSERT INTO kept VALUES ('events', 'event/ws_1/1', 1, 0, '[1]')"});
+                     },
+                     "damaged: the row event/ws_1/1 of events cannot be read"},
         RefusalCase {"a_table_of_another_shape",
                      [](const QString &path) {
                          makeDatabase(path,

@@ -528,6 +528,20 @@ std::optional<QString> StateFile::readRows()
                       &error)
                    .value_or(false)
                    .toBool();
+    // The rows an older file moves to their tables are not read here: one that cannot be read
+    // refuses the file as any other would, before anything of it is changed.
+    if (m_version < formatVersion) {
+        QSqlQuery damaged(database);
+        if (!damaged.exec(QStringLiteral("SELECT key, area FROM kept WHERE NOT (%1) AND form = "
+                                         "%2 AND CASE WHEN json_valid(value) THEN "
+                                         "json_type(value) <> 'object' ELSE 1 END LIMIT 1")
+                              .arg(notEvents)
+                              .arg(jsonForm)))
+            return QStringLiteral("it is damaged: %1.").arg(sqlError(damaged.lastError()));
+        if (damaged.next())
+            return QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
+                .arg(damaged.value(0).toString(), damaged.value(1).toString());
+    }
     while (query.next()) {
         any = true;
         const QString area = query.value(4).toString();
