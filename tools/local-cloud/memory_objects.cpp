@@ -29,7 +29,6 @@ QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId
                                    const std::optional<QJsonObject> &metadata,
                                    const QString &createdBy)
 {
-    ++m_revision;
     const QString now = state.timestamp();
     QJsonObject object {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                         {QStringLiteral("workspace_id"), workspaceId},
@@ -207,10 +206,15 @@ QList<QJsonObject> MemoryObjects::listed(const QString &workspaceId) const
 std::optional<QJsonObject> MemoryObjects::peek(const QString &workspaceId, const QString &id) const
 {
     if (isWhole(workspaceId)) {
-        const qsizetype at = indexOf(workspaceId, id);
-        if (at < 0)
-            return std::nullopt;
-        return m_objects.value(workspaceId).at(at);
+        if (const qsizetype at = indexOf(workspaceId, id); at >= 0)
+            return m_objects.value(workspaceId).at(at);
+        // A list held whole may hold an object whose id was changed where it lies (a test's
+        // seed), which no hint names.
+        for (const QJsonObject &object : m_objects.value(workspaceId)) {
+            if (object.value(QLatin1String("id")).toString() == id)
+                return object;
+        }
+        return std::nullopt;
     }
     const auto held = m_held.find(id);
     if (held != m_held.end())
@@ -290,7 +294,6 @@ void MemoryObjects::loadHistory(const QString &objectId)
 
 QList<QJsonObject> &MemoryObjects::objects(const QString &workspaceId)
 {
-    ++m_revision;
     if (!isWhole(workspaceId))
         loadWhole(workspaceId);
     if (m_keeping)
@@ -358,7 +361,6 @@ qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) 
 
 QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 {
-    ++m_revision;
     if (!isWhole(workspaceId)) {
         Held *held = hold(workspaceId, id);
         return held && held->object ? &*held->object : nullptr;
@@ -372,7 +374,6 @@ QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 
 void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString &by)
 {
-    ++m_revision;
     object.insert(QStringLiteral("updated_at"), state.timestamp());
     const QString id = object.value(QStringLiteral("id")).toString();
     const QString workspaceId = workspaceOf(object);
@@ -384,7 +385,6 @@ void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString 
 
 bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
 {
-    ++m_revision;
     if (!isWhole(workspaceId)) {
         Held *held = hold(workspaceId, id);
         if (!held || !held->object)
@@ -482,7 +482,6 @@ void MemoryObjects::leavingFile()
 
 void MemoryObjects::restore(const KeptRows &rows)
 {
-    ++m_revision;
     // The objects and their revisions are in the file's tables; its rows are what the tests
     // seeded of their histories.
     for (const KeptRows::Row &row : rows.rows()) {
@@ -646,7 +645,6 @@ void MemoryObjects::changesSaved()
 
 void MemoryObjects::forgetKept()
 {
-    ++m_revision;
     m_objects.clear();
     m_history.clear();
     m_held.clear();

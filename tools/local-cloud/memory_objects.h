@@ -103,9 +103,6 @@ public:
     // metadata's "kind" when it has none of its own), the revisions, the provenance (the
     // metadata's "source"), the metadata's "verification" and what the tests seeded.
     QJsonObject detail(const QJsonObject &object);
-    // Goes up whenever an object may have changed (made, handed out, written, removed, read
-    // back), so what a reader derives from the objects is made again only when they changed.
-    quint64 revision() const { return m_revision; }
 
     // The objects last read from the file that stay in memory.
     static constexpr int cachedObjects = 4096;
@@ -159,7 +156,6 @@ private:
     // Each whole-listed object's place, and each workspace's last place.
     mutable QHash<QString, qint64> m_places;
     mutable QHash<QString, qint64> m_lastPlace;
-    quint64 m_revision = 0;
     // Each object's place in its list as last seen, checked at each use; the workspaces that
     // lost an object since, and those whose lists were handed out as they are (a test's seed,
     // which may change them while it holds them), where an id without its hint is looked for.
