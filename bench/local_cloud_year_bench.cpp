@@ -8,10 +8,11 @@
 // program, the agent's runtime and the soak itself send for one mention: the mention, the soak's
 // reads of the log every 100 ms, the agent's wake poll, its read of the thread and its reply, its
 // host's presence, and the program's readings of the board, the roster and the log), with its
-// slope per 1,000 mentions past the first fifth. `--events=N --cards=N --objects=N --mentions=N`
-// for other sizes (scripts/bench-smoke runs a small one); `--state=PATH` keeps the file made
-// there, and takes one already there as it is (made by another build, say, to time its move to
-// this build's layout: the first start is then printed apart).
+// slope per 1,000 mentions past the first fifth, and the median of a write then (a message to
+// the log or a memory object made, each its request and its save). `--events=N --cards=N
+// --objects=N --mentions=N` for other sizes (scripts/bench-smoke runs a small one); `--state=PATH`
+// keeps the file made there, and takes one already there as it is (made by another build, say, to
+// time its move to this build's layout: the first start is then printed apart).
 
 #include "local_cloud_server.h"
 
@@ -38,6 +39,8 @@
 namespace {
 
 YearOfWork::Sizes g_sizes;
+// The writes timed after the soak.
+constexpr int timedWrites = 400;
 int g_mentions = 1'800;
 QString g_state;
 
@@ -249,11 +252,37 @@ void BM_AYearOfWork(benchmark::State &state)
                 samples.append({double(n + 1), ProcessGauge::residentKiB(pid)});
         }
         const double endKiB = ProcessGauge::residentKiB(pid);
+        // A write at the year's size, each its request and its save: a message to the log and
+        // a memory object made, one after the other.
+        QList<double> writes;
+        for (int n = 0; n < timedWrites; ++n) {
+            QElapsedTimer one;
+            one.start();
+            const bool written = n % 2
+                ? to.call("POST", "/api/workspaces/" + ws + "/objects",
+                          {{"type", "note"},
+                           {"title", QStringLiteral("Written %1").arg(n)},
+                           {"content", QJsonObject {{"text", messageText(n)}}}})
+                      .has_value()
+                : to.call("POST", "/api/workspaces/" + ws + "/events",
+                          {{"topic", "agent.message"},
+                           {"type", "human.message"},
+                           {"payload", QJsonObject {{"text", messageText(n)}}}})
+                      .has_value();
+            if (!written) {
+                state.SkipWithError("a timed write failed");
+                return;
+            }
+            writes.append(double(one.nsecsElapsed()) / 1e6);
+        }
+        const SampleFigures::Figure write
+            = SampleFigures::Sample(writes, "no write was timed").median();
         const SampleFigures::Figure slope = SampleFigures::slope(
             samples.mid(samples.size() / 5), "too few samples of the stand-in's memory");
         if (!BenchFigures::count(state, "first_answer_ms", {starts.last(), {}})
             || !BenchFigures::count(state, "rss_MiB_at_start", {startKiB / 1024, {}})
             || !BenchFigures::count(state, "rss_MiB_after", {endKiB / 1024, {}})
+            || !BenchFigures::count(state, "write_ms_median", write)
             || !BenchFigures::count(state, "rss_KiB_per_1000_mentions",
                                     {slope.value * 1000, slope.refused}))
             return;
@@ -269,6 +298,9 @@ void BM_AYearOfWork(benchmark::State &state)
                     "1,000 mentions\n",
                     startKiB / 1024, endKiB / 1024, g_mentions, double(driving.elapsed()) / 1000,
                     slope.taken() ? qPrintable(QString::number(slope.value * 1000, 'f', 0)) : "-");
+        std::printf("a write at the year's size (a message or a memory object, and its save): "
+                    "%.2f ms, the median of %d\n",
+                    write.value, timedWrites);
     }
 }
 BENCHMARK(BM_AYearOfWork)->Iterations(1)->Unit(benchmark::kSecond);

@@ -318,8 +318,9 @@ TEST_F(KeptStandIn, answersEveryReadAsItDidBeforeItStopped)
         EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
-// Each event and card a state file holds, "event/workspace/seq value" and "task/workspace/id
-// value" (the value as compact JSON): those kept as rows of their areas, or those of their tables.
+// Each event, card, memory object and revision a state file holds, "event/workspace/seq value",
+// "task/workspace/id value", "object/workspace/id value" and "revision/object/number value" (the
+// value as compact JSON): those kept as rows of their areas, or those of their tables.
 QStringList recordsIn(const QString &path, bool asRows)
 {
     QStringList records;
@@ -329,9 +330,14 @@ QStringList recordsIn(const QString &path, bool asRows)
         EXPECT_TRUE(database.open());
         const QStringList statements = asRows
             ? QStringList {"SELECT key, value FROM kept WHERE (area = 'events' AND key LIKE "
-                           "'event/%') OR (area = 'tasks' AND key LIKE 'task/%')"}
+                           "'event/%') OR (area = 'tasks' AND key LIKE 'task/%') OR (area = "
+                           "'memory' AND (key LIKE 'object/%' OR key LIKE 'revision/%'))"}
             : QStringList {"SELECT 'event/' || workspace || '/' || seq, value FROM events",
-                           "SELECT 'task/' || workspace || '/' || id, value FROM cards"};
+                           "SELECT 'task/' || workspace || '/' || id, value FROM cards",
+                           "SELECT 'object/' || workspace || '/' || id, value FROM "
+                           "memory_objects",
+                           "SELECT 'revision/' || object || '/' || number, value FROM "
+                           "memory_revisions"};
         for (const QString &statement : statements) {
             QSqlQuery query(database);
             EXPECT_TRUE(query.exec(statement));
@@ -387,7 +393,8 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
         for (qsizetype i = 0; i < now.size(); ++i)
             EXPECT_EQ(QString(now[i]).replace(origin, "{origin}").toStdString(),
                       answers[i].toString().toStdString());
-        // The log's events and the board's cards moved to their tables, each as it was.
+        // The log's events, the board's cards and the memory's objects moved to their tables,
+        // each as it was.
         EXPECT_EQ(recordsIn(path(), false), records);
         EXPECT_EQ(recordsIn(path(), true), QStringList());
     }
@@ -398,6 +405,193 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
                    {{"x-api-key", names.value("api_key").toString().toUtf8()}})
                   .status,
               200);
+}
+
+// A file the build before wrote, its memory objects and their revisions rows of the "memory"
+// area (among them one written twice, one archived and one deleted): opened by this build, they
+// move to their tables once, each as it was, and every read of them answers as it did then.
+TEST_F(KeptStandIn, opensAFileWhoseMemoryObjectsAreRowsAndAnswersAsItDid)
+{
+    const QString fixtures
+        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
+    QFile made(QDir(fixtures).filePath("state-format-4-reads.json"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    ws = expected.value("names").toObject().value("ws").toString();
+    base = "/api/workspaces/" + ws;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-4.sqlite"), path()));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    // The file's events are in their table already.
+    const auto memoryIn = [this](bool asRows) {
+        return recordsIn(path(), asRows)
+            .filter(QRegularExpression("^(object|revision)/"))
+            .join(u'\n')
+            .toStdString();
+    };
+    const std::string records = memoryIn(true);
+    ASSERT_EQ(QString::fromStdString(records).count(
+                  QRegularExpression("^object/", QRegularExpression::MultilineOption)),
+              4);
+    ASSERT_EQ(QString::fromStdString(records).count(
+                  QRegularExpression("^revision/", QRegularExpression::MultilineOption)),
+              7);
+
+    const auto compact = [](const QJsonValue &value) {
+        return (value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject()))
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    };
+    const QJsonObject reads = expected.value("reads").toObject();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "moved to this layout" : "opened again");
+        if (run == 0)
+            open();
+        else
+            restart();
+        EXPECT_EQ(memoryIn(false), records);
+        EXPECT_EQ(memoryIn(true), "");
+        for (auto read = reads.constBegin(); read != reads.constEnd(); ++read) {
+            SCOPED_TRACE(read.key().toStdString());
+            const Reply answer = call("GET", base + read.key());
+            if (read.value().isDouble()) {
+                EXPECT_EQ(answer.status, read.value().toInt());
+                continue;
+            }
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(compact(answer.json.value("data")), compact(read.value()));
+        }
+    }
+}
+
+// The memory's reads, each answered from the file's tables a page at a time as they are from
+// the whole list in memory (the list a test takes to change as it is): every list and its
+// filters, cursors and the archive's, an object's detail, the queries and the context pack; also
+// with changes not saved yet (an object changed, one made, one removed) merged into the pages.
+TEST_F(KeptStandIn, answersTheMemorysReadsFromItsTablesAsFromTheWholeList)
+{
+    open();
+    ws = call("POST", "/api/workspaces", {{"name", "Crew"}}).text("id");
+    base = "/api/workspaces/" + ws;
+    QStringList ids;
+    for (int n = 0; n < 150; ++n) {
+        QJsonObject body {{"type", n % 3 ? "note" : "research_note"},
+                          {"title", QStringLiteral("Note %1 %2").arg(n).arg(n % 7 ? "" : "plan")},
+                          {"content", QJsonObject {{"body", QStringLiteral("body %1").arg(n)}}}};
+        if (n % 5 == 0)
+            body.insert("metadata",
+                        QJsonObject {{"source", "claude"},
+                                     {"tags", QJsonArray {"week", n % 10 ? "a" : "b"}}});
+        ids.append(call("POST", base + "/objects", body).text("id"));
+    }
+    for (int n : {3, 80, 81, 149})
+        call("PATCH", base + "/objects/" + ids[n],
+             {{"title", QStringLiteral("Changed %1").arg(n)}});
+    call("POST", base + "/objects/archive",
+         {{"ids", QJsonArray {ids[2], ids[70], ids[71], ids[72], ids[140]}}});
+    call("DELETE", base + "/objects/" + ids[90]);
+    for (int n : {10, 20, 30})
+        call("POST", base + "/relationships",
+             {{"source_object_id", ids[n]},
+              {"target_object_id", ids[n + 1]},
+              {"type", "derived_from"}});
+
+    const QList<std::pair<QByteArray, QString>> gets {
+        {"GET", "/objects?limit=250"},
+        {"GET", "/objects?limit=2"},
+        {"GET", "/objects?limit=3&cursor=" + ids[60]},
+        {"GET", "/objects?cursor=" + ids[90]},
+        {"GET", "/objects?type=research_note&limit=250"},
+        {"GET", "/objects?tag=week&tag=b"},
+        {"GET", "/objects?author=claude&limit=7"},
+        {"GET", "/objects?archived=true"},
+        {"GET", "/objects?archived=true&limit=2&cursor=" + ids[70]},
+        {"GET", "/objects?archived=true&cursor=" + ids[5]},
+        {"GET", "/objects/" + ids[3]},
+        {"GET", "/objects/" + ids[90]},
+        {"GET", "/objects/" + ids[140]},
+    };
+    const QList<QJsonObject> posts {
+        {{"query",
+          "MATCH entity(x :research_note) WHERE x.title CONTAINS \"plan\" RETURN x "
+          "LIMIT 5"}},
+        {{"query", "MATCH entity(x) CONNECTED TO entity(p) VIA :derived_from RETURN x LIMIT 10"}},
+        {{"query", "TRACE " + ids[10] + " VIA :derived_from DEPTH 2"}},
+        {{"query", "CONTEXT FOR " + ids[21] + " DEPTH 1 INCLUDE evidence"}},
+    };
+    const QList<QJsonObject> packs {
+        {{"query", "plan"}, {"seed_limit", 4}},
+        {{"query", "nothing-here"}, {"seed_limit", 3}},
+        {{"query", "Changed"}, {"include_neighbors", true}},
+        {{"query", "plan"}, {"seed_limit", 0}},
+    };
+    const auto answers = [&] {
+        QStringList out;
+        const auto add = [&out](const QString &what, const Reply &reply) {
+            out.append(what + " " + QString::number(reply.status) + " "
+                       + QJsonDocument(QJsonObject {{"data", reply.json.value("data")}})
+                             .toJson(QJsonDocument::Compact));
+        };
+        for (const auto &[method, path] : gets)
+            add(path, call(method, base + path));
+        for (const QJsonObject &query : posts)
+            add(query.value("query").toString(), call("POST", base + "/query", query));
+        for (const QJsonObject &pack : packs)
+            add(QJsonDocument(pack).toJson(QJsonDocument::Compact),
+                call("POST", base + "/context-pack", pack));
+        return out;
+    };
+    const auto wholeList = [&] {
+        cloud->state().area<LocalCloud::MemoryObjects>().objects(ws);
+        return answers();
+    };
+    const auto expectSame = [](const QStringList &got, const QStringList &expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].toStdString(), expected[i].toStdString());
+    };
+
+    restart();
+    const QStringList fromTables = answers();
+    for (const QString &answer : fromTables)
+        EXPECT_FALSE(answer.contains(" 500 ")) << answer.toStdString();
+    expectSame(fromTables, wholeList());
+
+    restart();
+    auto &memory = cloud->state().area<LocalCloud::MemoryObjects>();
+    memory.find(ws, ids[4])->insert("title", "Held plan");
+    memory.find(ws, ids[71])->remove("archived_at");
+    memory.create(cloud->state(), ws, "research_note", "Made plan", QJsonObject());
+    ASSERT_TRUE(memory.remove(ws, ids[61]));
+    // Read before a request saves them: each read is a request, so the walks are had in-process.
+    QStringList held;
+    const auto walked = [&](const LocalCloud::MemoryObjects::Walk &walk) {
+        QStringList seen;
+        memory.walk(ws, walk, [&seen](const QJsonObject &object) {
+            seen.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
+            return true;
+        });
+        return seen.join(u'\n');
+    };
+    const QList<LocalCloud::MemoryObjects::Walk> walks {
+        {},
+        {QStringLiteral("research_note"), false, false, std::nullopt},
+        {std::nullopt, true, false, std::nullopt},
+        {std::nullopt, false, true, std::nullopt},
+        {std::nullopt, false, false, ids[60]},
+        {std::nullopt, false, true, ids[100]},
+        {std::nullopt, false, false, ids[61]},
+    };
+    for (const LocalCloud::MemoryObjects::Walk &walk : walks)
+        held.append(walked(walk));
+    const QStringList heldAnswers = answers();
+    memory.objects(ws);
+    QStringList whole;
+    for (const LocalCloud::MemoryObjects::Walk &walk : walks)
+        whole.append(walked(walk));
+    expectSame(held, whole);
+    expectSame(heldAnswers, answers());
+    EXPECT_TRUE(held.first().contains("Held plan") && held.first().contains("Made plan"));
 }
 
 // As a sign-out's clean-up of the program's data folder, or a reset's, would remove it.
@@ -651,7 +845,9 @@ struct UnreadableTableRequest
     const char *name;
     const char *table;
     QByteArray method;
-    QString path; // "{base}" stands for the workspace's path, "{task}" for its card
+    // "{base}" stands for the workspace's path, "{task}" for its card, "{object}" for its memory
+    // object
+    QString path;
     QJsonObject body;
 };
 
@@ -674,7 +870,10 @@ TEST_P(KeptStandInWithAnUnreadableTable, isAnsweredAsNotRead)
     fill();
     restart();
     const UnreadableTableRequest &request = GetParam();
-    const QString path = QString(request.path).replace("{base}", base).replace("{task}", task);
+    const QString path = QString(request.path)
+                             .replace("{base}", base)
+                             .replace("{task}", task)
+                             .replace("{object}", object);
 
     renameTable(request.table, QStringLiteral("away"));
     const Reply failed = call(request.method, path, request.body);
@@ -693,7 +892,22 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableTableRequest {"the_events", "events", "GET", "{base}/events", {}},
         UnreadableTableRequest {"the_board", "cards", "GET", "{base}/tasks", {}},
         UnreadableTableRequest {
-            "a_claim", "cards", "POST", "{base}/tasks/{task}/claim", {{"agent_id", "ana"}}}),
+            "a_claim", "cards", "POST", "{base}/tasks/{task}/claim", {{"agent_id", "ana"}}},
+        UnreadableTableRequest {"the_memory", "memory_objects", "GET", "{base}/objects", {}},
+        UnreadableTableRequest {
+            "the_archive", "memory_objects", "GET", "{base}/objects?archived=true", {}},
+        UnreadableTableRequest {"an_objects_write",
+                                "memory_objects",
+                                "PATCH",
+                                "{base}/objects/{object}",
+                                {{"title", "Renamed"}}},
+        UnreadableTableRequest {
+            "its_revisions", "memory_revisions", "GET", "{base}/objects/{object}", {}},
+        UnreadableTableRequest {"a_revision_written",
+                                "memory_revisions",
+                                "PATCH",
+                                "{base}/objects/{object}",
+                                {{"title", "Renamed"}}}),
     [](const testing::TestParamInfo<UnreadableTableRequest> &info) {
         return std::string(info.param.name);
     });

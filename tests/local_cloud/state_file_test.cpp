@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"PRAGMA application_id=1414289219", "PRAGMA user_version=7",
                                        "CREATE TABLE kept (area TEXT, later TEXT)"});
                      },
-                     "newer tallowin-local-cloud (state format 7; this one reads format 4)"},
+                     "newer tallowin-local-cloud (state format 7; this one reads format 5)"},
         RefusalCase {"another_programs_database",
                      [](const QString &path) {
                          makeDatabase(path,
@@ -442,6 +442,30 @@ INSTANTIATE_TEST_SUITE_P(
                               "'{\"id\": \"ws_1\", \"name\": ')"});
                      },
                      "damaged: the row workspace/ws_1 of core cannot be read"},
+        // A row an older file moves to a table of its own.
+        RefusalCase {"a_memory_row_that_cannot_be_read",
+                     [](const QString &path) {
+                         makeDatabase(
+                             path,
+                             {"PRAGMA application_id=1414289219", "PRAGMA user_version=4",
+                              "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, "
+                              "position INTEGER NOT NULL, form INTEGER NOT NULL, value BLOB NOT "
+                              "NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+                              "INSERT INTO kept VALUES ('memory', 'object/ws_1/obj_1', 1, 0, "
+                              "'{\"id\": \"obj_1\", ')"});
+                     },
+                     "damaged: the row object/ws_1/obj_1 of memory cannot be read"},
+        RefusalCase {"an_event_row_that_is_no_object",
+                     [](const QString &path) {
+                         makeDatabase(
+                             path,
+                             {"PRAGMA application_id=1414289219", "PRAGMA user_version=3",
+                              "CREATE TABLE kept (area TEXT NOT NULL, key TEXT NOT NULL, "
+                              "position INTEGER NOT NULL, form INTEGER NOT NULL, value BLOB NOT "
+                              "NULL, PRIMARY KEY (area, key)) WITHOUT ROWID",
+                              "INSERT INTO kept VALUES ('events', 'event/ws_1/1', 1, 0, '[1]')"});
+                     },
+                     "damaged: the row event/ws_1/1 of events cannot be read"},
         RefusalCase {"a_table_of_another_shape",
                      [](const QString &path) {
                          makeDatabase(path,
@@ -467,6 +491,20 @@ std::string fileRows(const QString &path, const QString &area)
                                + "' ORDER BY position"));
         while (query.next())
             rows.append(query.value(0).toString() + " " + query.value(1).toString());
+        // The memory's objects and revisions are tables of their own.
+        if (area == QLatin1String("memory")) {
+            for (const char *statement :
+                 {"SELECT 'object/' || workspace || '/' || id, value FROM memory_objects ORDER BY "
+                  "place",
+                  "SELECT 'revision/' || object || '/' || number, value FROM memory_revisions "
+                  "ORDER BY object, number"}) {
+                QSqlQuery table(database);
+                if (!table.exec(QLatin1String(statement)))
+                    continue; // a file not yet moved to them
+                while (table.next())
+                    rows.append(table.value(0).toString() + " " + table.value(1).toString());
+            }
+        }
         database.close();
     }
     QSqlDatabase::removeDatabase("read");
@@ -524,8 +562,8 @@ TEST(StateFile, anOlderFileIsWrittenInTheNewLayoutOnceAndKeepsEveryRevision)
          "'{\"revisions\":[{\"id\":\"rev_c\",\"revision_number\":1}]}')"});
     const std::string migrated
         = QStringList {"version " + QString::number(StateFile::formatVersion),
-                       R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
                        R"(history/obj_1 {"provenance":[{"source":"t"}]})",
+                       R"(object/ws_1/obj_1 {"id":"obj_1","workspace_id":"ws_1","type":"note"})",
                        R"(object/ws_1/obj_2 {"id":"obj_2","workspace_id":"ws_1","type":"note"})",
                        R"(revision/obj_1/1 {"id":"rev_a","revision_number":1})",
                        R"(revision/obj_1/2 {"id":"rev_b","revision_number":2})",

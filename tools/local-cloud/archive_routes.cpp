@@ -22,38 +22,31 @@ bool isArchived(const QJsonObject &object)
     return object.contains(QStringLiteral("archived_at"));
 }
 
-// Per workspace, the places of the archived memory objects and of the archived rooms and boards
-// in their lists, made again only after either list changed: a page of the archive costs what
-// is archived, not the whole memory.
+// Per workspace, the places of the archived rooms and boards in their list, made again only
+// after it changed: a page of the archive costs what is archived, not the whole board. The
+// memory's archived objects are read through their own index.
 struct ArchivedPlaces
 {
     struct Of
     {
-        quint64 memoryRevision = 0;
         quint64 boardRevision = 0;
         bool made = false;
-        QList<qsizetype> memory;
         QList<qsizetype> board;
     };
     QHash<QString, Of> workspaces;
 
     const Of &of(CloudState &state, const QString &workspaceId)
     {
-        const MemoryObjects &memory = state.area<MemoryObjects>();
         const BoardObjects &board = state.area<BoardObjects>();
         Of &places = workspaces[workspaceId];
-        if (places.made && places.memoryRevision == memory.revision()
-            && places.boardRevision == board.objects.revision())
+        if (places.made && places.boardRevision == board.objects.revision())
             return places;
-        places = {memory.revision(), board.objects.revision(), true, {}, {}};
-        const auto archivedOf = [](const QList<QJsonObject> &objects, QList<qsizetype> &into) {
-            for (qsizetype at = 0; at < objects.size(); ++at) {
-                if (isArchived(objects.at(at)))
-                    into.append(at);
-            }
-        };
-        archivedOf(memory.listed(workspaceId), places.memory);
-        archivedOf(board.objects.list(workspaceId), places.board);
+        places = {board.objects.revision(), true, {}};
+        const QList<QJsonObject> &objects = board.objects.list(workspaceId);
+        for (qsizetype at = 0; at < objects.size(); ++at) {
+            if (isArchived(objects.at(at)))
+                places.board.append(at);
+        }
         return places;
     }
 };
@@ -73,12 +66,15 @@ bool factKeyTaken(CloudState &state, const QString &workspaceId, const QJsonObje
         return false;
     const QString id = fact.value(QStringLiteral("id")).toString();
     const QString key = factKey(fact);
-    const QList<QJsonObject> &objects = state.area<MemoryObjects>().listed(workspaceId);
-    return std::any_of(objects.cbegin(), objects.cend(), [&](const QJsonObject &other) {
-        return other.value(QStringLiteral("id")).toString() != id
-            && other.value(QStringLiteral("type")).toString() == QLatin1String("fact")
-            && !isArchived(other) && factKey(other) == key;
+    bool taken = false;
+    MemoryObjects::Walk facts;
+    facts.type = QStringLiteral("fact");
+    state.area<MemoryObjects>().walk(workspaceId, facts, [&](const QJsonObject &other) {
+        taken = other.value(QStringLiteral("id")).toString() != id && !isArchived(other)
+            && factKey(other) == key;
+        return !taken;
     });
+    return taken;
 }
 
 HttpResponse archiveOrRestore(CloudState &state, const HttpRequest &request, const Caller &caller,
@@ -212,28 +208,42 @@ HttpResponse listArchivedObjects(CloudState &state, const HttpRequest &request,
     }
     limit = std::min(limit, maxArchivedLimit);
     const auto cursor = request.queryValue(QStringLiteral("cursor"));
-    bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
     bool more = false;
+    const auto add = [&](const QJsonObject &object) {
+        if (rows.size() >= limit) {
+            more = true;
+            return false;
+        }
+        rows.append(object);
+        return true;
+    };
+    // The cursor is an archived memory object's id (the page goes on past it, then the rooms),
+    // or an archived room's (the memory's objects are behind it).
+    MemoryObjects &memory = state.area<MemoryObjects>();
+    bool pastCursor = !cursor || cursor->isEmpty();
+    MemoryObjects::Walk archivedObjects;
+    archivedObjects.archivedOnly = true;
+    if (!pastCursor) {
+        const std::optional<QJsonObject> at = memory.peek(workspace.id, *cursor);
+        if (at && isArchived(*at)) {
+            archivedObjects.after = *cursor;
+            pastCursor = true;
+        }
+    }
+    if (pastCursor)
+        memory.walk(workspace.id, archivedObjects, add);
     const ArchivedPlaces::Of &archived = state.area<ArchivedPlaces>().of(state, workspace.id);
-    const std::pair<const QList<QJsonObject> *, const QList<qsizetype> *> lists[] {
-        {&state.area<MemoryObjects>().listed(workspace.id), &archived.memory},
-        {&state.area<BoardObjects>().objects.list(workspace.id), &archived.board}};
-    for (const auto &[list, places] : lists) {
+    const QList<QJsonObject> &boardObjects = state.area<BoardObjects>().objects.list(workspace.id);
+    for (const qsizetype place : archived.board) {
         if (more)
             break;
-        for (const qsizetype place : *places) {
-            const QJsonObject &object = list->at(place);
-            if (!pastCursor) {
-                pastCursor = object.value(QStringLiteral("id")).toString() == *cursor;
-                continue;
-            }
-            if (rows.size() >= limit) {
-                more = true;
-                break;
-            }
-            rows.append(object);
+        const QJsonObject &object = boardObjects.at(place);
+        if (!pastCursor) {
+            pastCursor = object.value(QStringLiteral("id")).toString() == *cursor;
+            continue;
         }
+        add(object);
     }
     QJsonObject meta {{QStringLiteral("workspace_id"), workspace.id}};
     if (more)

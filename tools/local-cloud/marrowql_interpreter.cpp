@@ -208,16 +208,12 @@ QString idOf(const QJsonObject &object)
 
 struct Workspace
 {
-    const QList<QJsonObject> &objects;
+    const Objects &objects;
     const QList<QJsonObject> &relationships;
-    QHash<QString, const QJsonObject *> byId;
 
-    Workspace(const QList<QJsonObject> &objectList, const QList<QJsonObject> &relationshipList)
-        : objects(objectList)
-        , relationships(relationshipList)
+    std::optional<QJsonObject> find(const QString &id) const
     {
-        for (const QJsonObject &object : objects)
-            byId.insert(idOf(object), &object);
+        return id.isEmpty() ? std::nullopt : objects.find(id);
     }
     static QString sourceId(const QJsonObject &relationship)
     {
@@ -330,7 +326,7 @@ std::variant<QJsonObject, Refusal> match(Parser &parser, const Workspace &worksp
             const QString source = Workspace::sourceId(relationship);
             const QString target = Workspace::targetId(relationship);
             const QString other = source == id ? target : target == id ? source : QString();
-            const QJsonObject *found = other.isEmpty() ? nullptr : workspace.byId.value(other);
+            const std::optional<QJsonObject> found = workspace.find(other);
             if (found
                 && (partner->type.isEmpty()
                     || found->value(QStringLiteral("type")).toString() == partner->type))
@@ -340,15 +336,16 @@ std::variant<QJsonObject, Refusal> match(Parser &parser, const Workspace &worksp
     };
     QJsonArray found;
     bool truncated = false;
-    for (const QJsonObject &object : workspace.objects) {
+    workspace.objects.each([&](const QJsonObject &object) {
         if (!matches(object))
-            continue;
+            return true;
         if (found.size() >= served) {
             truncated = true;
-            break;
+            return false;
         }
         found.append(row(object));
-    }
+        return true;
+    });
     return answer(QStringLiteral("match"), found,
                   {{QStringLiteral("limit"), served}, {QStringLiteral("truncated"), truncated}});
 }
@@ -364,7 +361,7 @@ std::variant<QJsonObject, Refusal> trace(Parser &parser, const Workspace &worksp
     TAKE(depth, parser.number());
     if (!parser.atEnd())
         return parser.unexpected();
-    const QJsonObject *start = workspace.byId.value(root);
+    const std::optional<QJsonObject> start = workspace.find(root);
     if (!start)
         return Refusal {QStringLiteral("invalid_query"),
                         QStringLiteral("No object has the id \"%1\".").arg(root)};
@@ -387,7 +384,7 @@ std::variant<QJsonObject, Refusal> trace(Parser &parser, const Workspace &worksp
                     continue;
                 seen.insert(target);
                 next.append(target);
-                if (const QJsonObject *object = workspace.byId.value(target))
+                if (const std::optional<QJsonObject> object = workspace.find(target))
                     objects.append(row(*object));
             }
         }
@@ -429,7 +426,7 @@ std::variant<QJsonObject, Refusal> context(Parser &parser, const Workspace &work
     }
     if (!parser.atEnd())
         return parser.unexpected();
-    const QJsonObject *start = workspace.byId.value(root);
+    const std::optional<QJsonObject> start = workspace.find(root);
     if (!start)
         return Refusal {QStringLiteral("invalid_query"),
                         QStringLiteral("No object has the id \"%1\".").arg(root)};
@@ -444,7 +441,7 @@ std::variant<QJsonObject, Refusal> context(Parser &parser, const Workspace &work
                 const QString source = Workspace::sourceId(relationship);
                 const QString target = Workspace::targetId(relationship);
                 const QString other = source == id ? target : target == id ? source : QString();
-                if (other.isEmpty() || within.contains(other) || !workspace.byId.contains(other))
+                if (other.isEmpty() || within.contains(other) || !workspace.find(other))
                     continue;
                 within.insert(other);
                 order.append(other);
@@ -455,7 +452,7 @@ std::variant<QJsonObject, Refusal> context(Parser &parser, const Workspace &work
     }
     QJsonArray objects;
     for (const QString &id : std::as_const(order))
-        objects.append(row(*workspace.byId.value(id)));
+        objects.append(row(*workspace.find(id)));
     QJsonObject extra {{QStringLiteral("root"), row(*start)}};
     if (include == QLatin1String("relationships")) {
         QJsonArray among;
@@ -468,7 +465,7 @@ std::variant<QJsonObject, Refusal> context(Parser &parser, const Workspace &work
     } else {
         QJsonArray evidence;
         for (const QString &id : std::as_const(order)) {
-            const QJsonValue body = workspace.byId.value(id)
+            const QJsonValue body = workspace.find(id)
                                         ->value(QStringLiteral("content"))
                                         .toObject()
                                         .value(QStringLiteral("body"));
@@ -492,11 +489,30 @@ std::variant<QJsonObject, Refusal> context(Parser &parser, const Workspace &work
 std::variant<QJsonObject, Refusal> run(const QString &text, const QList<QJsonObject> &objects,
                                        const QList<QJsonObject> &relationships)
 {
+    QHash<QString, const QJsonObject *> byId;
+    for (const QJsonObject &object : objects)
+        byId.insert(idOf(object), &object);
+    const Objects listed {[&objects](const std::function<bool(const QJsonObject &)> &visit) {
+                              for (const QJsonObject &object : objects) {
+                                  if (!visit(object))
+                                      return;
+                              }
+                          },
+                          [&byId](const QString &id) -> std::optional<QJsonObject> {
+                              const QJsonObject *found = byId.value(id);
+                              return found ? std::optional(*found) : std::nullopt;
+                          }};
+    return run(text, listed, relationships);
+}
+
+std::variant<QJsonObject, Refusal> run(const QString &text, const Objects &objects,
+                                       const QList<QJsonObject> &relationships)
+{
     std::variant<QList<Token>, Refusal> read = tokens(text);
     if (auto *refused = std::get_if<Refusal>(&read))
         return *refused;
     Parser parser(std::get<QList<Token>>(std::move(read)));
-    const Workspace workspace(objects, relationships);
+    const Workspace workspace {objects, relationships};
     if (parser.isWord("MATCH")) {
         parser.keyword("MATCH");
         return match(parser, workspace);

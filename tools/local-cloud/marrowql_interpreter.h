@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <variant>
 
 namespace LocalCloud {
@@ -20,7 +22,17 @@ struct Refusal
     QString message;
 };
 
+// A workspace's objects as a query reads them: each in creation order (handed to `visit` until
+// it returns false), and one by its id.
+struct Objects
+{
+    std::function<void(const std::function<bool(const QJsonObject &object)> &visit)> each;
+    std::function<std::optional<QJsonObject>(const QString &id)> find;
+};
+
 // `objects` and `relationships` as the stand-in stores them, in creation order.
+std::variant<QJsonObject, Refusal> run(const QString &text, const Objects &objects,
+                                       const QList<QJsonObject> &relationships);
 std::variant<QJsonObject, Refusal> run(const QString &text, const QList<QJsonObject> &objects,
                                        const QList<QJsonObject> &relationships);
 

@@ -1,8 +1,27 @@
 #include "memory_objects.h"
 
 #include "cloud_state.h"
+#include "state_file.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace LocalCloud {
+
+namespace {
+
+bool isArchived(const QJsonObject &object)
+{
+    return object.contains(QLatin1String("archived_at"));
+}
+
+bool takes(const MemoryObjects::Walk &walk, const QJsonObject &object)
+{
+    return (!walk.type || object.value(QLatin1String("type")).toString() == *walk.type)
+        && (!walk.archivedOnly || isArchived(object));
+}
+
+} // namespace
 
 QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId,
                                    const QString &type, const QString &title,
@@ -10,7 +29,6 @@ QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId
                                    const std::optional<QJsonObject> &metadata,
                                    const QString &createdBy)
 {
-    ++m_revision;
     const QString now = state.timestamp();
     QJsonObject object {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                         {QStringLiteral("workspace_id"), workspaceId},
@@ -22,24 +40,262 @@ QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId
     if (metadata)
         object.insert(QStringLiteral("metadata"), *metadata);
     const QString id = object.value(QStringLiteral("id")).toString();
+    const qint64 place = nextPlace(workspaceId);
+    // A new object has no revisions in the file.
+    m_loadedHistories.insert(id);
     addRevision(state, id, createdBy);
+    if (!isWhole(workspaceId)) {
+        Held &held = m_held[id];
+        held = Held {workspaceId, place, object, std::nullopt};
+        return *held.object;
+    }
     QList<QJsonObject> &list = m_objects[workspaceId];
     list.append(object);
     m_index.insert(id, list.size() - 1);
+    m_places.insert(id, place);
     mayHaveChanged(workspaceId, id);
     return list.last();
 }
 
-const QList<QJsonObject> &MemoryObjects::listed(const QString &workspaceId) const
+bool MemoryObjects::isWhole(const QString &workspaceId) const
 {
-    static const QList<QJsonObject> none;
-    const auto found = m_objects.constFind(workspaceId);
-    return found == m_objects.cend() ? none : *found;
+    return m_table.expired() || m_objects.contains(workspaceId);
+}
+
+qint64 MemoryObjects::nextPlace(const QString &workspaceId) const
+{
+    auto last = m_lastPlace.find(workspaceId);
+    if (last == m_lastPlace.end()) {
+        const std::shared_ptr<MemoryTable> file = table();
+        qint64 place = file ? file->lastPlace(workspaceId) : -1;
+        // A whole list may hold objects of a file gone since.
+        for (const QJsonObject &object : m_objects.value(workspaceId))
+            place
+                = std::max(place, m_places.value(object.value(QLatin1String("id")).toString(), -1));
+        last = m_lastPlace.insert(workspaceId, place);
+    }
+    return ++*last;
+}
+
+qint64 MemoryObjects::placeOf(const QString &workspaceId, const QString &id) const
+{
+    auto place = m_places.find(id);
+    if (place == m_places.end())
+        place = m_places.insert(id, nextPlace(workspaceId));
+    return *place;
+}
+
+std::optional<MemoryObjects::Read> MemoryObjects::read(const QString &workspaceId,
+                                                       const QString &id) const
+{
+    if (const Read *cached = m_read.object(id))
+        return cached->workspaceId == workspaceId ? std::optional(*cached) : std::nullopt;
+    const std::shared_ptr<MemoryTable> file = table();
+    if (!file)
+        return std::nullopt;
+    std::optional<std::pair<qint64, QJsonObject>> found = file->at(workspaceId, id);
+    if (!found)
+        return std::nullopt;
+    Read object {workspaceId, found->first, std::move(found->second)};
+    m_read.insert(id, new Read(object));
+    return object;
+}
+
+MemoryObjects::Held *MemoryObjects::hold(const QString &workspaceId, const QString &id)
+{
+    const auto held = m_held.find(id);
+    if (held != m_held.end())
+        return held->second.workspaceId == workspaceId ? &held->second : nullptr;
+    std::optional<Read> found = read(workspaceId, id);
+    if (!found)
+        return nullptr;
+    m_read.remove(id);
+    Held &made = m_held[id];
+    made = Held {workspaceId, found->place, found->object, found->object};
+    return &made;
+}
+
+void MemoryObjects::walk(const QString &workspaceId, const Walk &walk,
+                         const std::function<bool(const QJsonObject &object)> &visit) const
+{
+    if (isWhole(workspaceId)) {
+        const auto found = m_objects.constFind(workspaceId);
+        if (found == m_objects.cend())
+            return;
+        const QList<QJsonObject> &list = *found;
+        bool pastCursor = !walk.after;
+        for (qsizetype n = 0; n < list.size(); ++n) {
+            const QJsonObject &object = list.at(walk.newestFirst ? list.size() - 1 - n : n);
+            if (!pastCursor) {
+                pastCursor = object.value(QLatin1String("id")).toString() == *walk.after;
+                continue;
+            }
+            if (takes(walk, object) && !visit(object))
+                return;
+        }
+        return;
+    }
+    const std::shared_ptr<MemoryTable> file = table();
+    // Where the walk starts: past the object it names, which must be there.
+    qint64 from = walk.newestFirst ? std::numeric_limits<qint64>::max()
+                                   : std::numeric_limits<qint64>::min();
+    if (walk.after) {
+        const auto held = m_held.find(*walk.after);
+        if (held != m_held.end()) {
+            if (held->second.workspaceId != workspaceId || !held->second.object)
+                return;
+            from = held->second.place;
+        } else if (const std::optional<Read> found = read(workspaceId, *walk.after)) {
+            from = found->place;
+        } else {
+            return;
+        }
+    }
+    const auto before = [&walk](qint64 a, qint64 b) { return walk.newestFirst ? a > b : a < b; };
+    // What is held stands for the file's row of its id, at its place.
+    std::vector<std::pair<qint64, const QJsonObject *>> held;
+    QSet<QString> heldIds;
+    for (const auto &[id, object] : m_held) {
+        if (object.workspaceId != workspaceId)
+            continue;
+        heldIds.insert(id);
+        if (object.object && before(from, object.place))
+            held.emplace_back(object.place, &*object.object);
+    }
+    std::sort(held.begin(), held.end(),
+              [&before](const auto &a, const auto &b) { return before(a.first, b.first); });
+    auto next = held.cbegin();
+    const auto heldBefore = [&](const std::optional<qint64> &place) {
+        for (; next != held.cend() && (!place || !before(*place, next->first)); ++next) {
+            if (takes(walk, *next->second) && !visit(*next->second))
+                return false;
+        }
+        return true;
+    };
+    // The first page is what a list of one page reads; longer walks read longer pages.
+    int pageSize = 64;
+    while (file) {
+        const QList<std::pair<qint64, QJsonObject>> page = file->page(
+            workspaceId, {walk.type, walk.archivedOnly}, from, walk.newestFirst, pageSize);
+        for (const auto &[place, object] : page) {
+            if (!heldBefore(place))
+                return;
+            from = place;
+            if (heldIds.contains(object.value(QLatin1String("id")).toString()))
+                continue;
+            if (takes(walk, object) && !visit(object))
+                return;
+        }
+        if (page.size() < pageSize)
+            break;
+        pageSize = std::min(pageSize * 4, 1024);
+    }
+    heldBefore(std::nullopt);
+}
+
+QList<QJsonObject> MemoryObjects::listed(const QString &workspaceId) const
+{
+    QList<QJsonObject> objects;
+    walk(workspaceId, {}, [&objects](const QJsonObject &object) {
+        objects.append(object);
+        return true;
+    });
+    return objects;
+}
+
+std::optional<QJsonObject> MemoryObjects::peek(const QString &workspaceId, const QString &id) const
+{
+    if (isWhole(workspaceId)) {
+        if (const qsizetype at = indexOf(workspaceId, id); at >= 0)
+            return m_objects.value(workspaceId).at(at);
+        // A list held whole may hold an object whose id was changed where it lies (a test's
+        // seed), which no hint names.
+        for (const QJsonObject &object : m_objects.value(workspaceId)) {
+            if (object.value(QLatin1String("id")).toString() == id)
+                return object;
+        }
+        return std::nullopt;
+    }
+    const auto held = m_held.find(id);
+    if (held != m_held.end())
+        return held->second.workspaceId == workspaceId ? held->second.object : std::nullopt;
+    if (std::optional<Read> found = read(workspaceId, id))
+        return std::move(found->object);
+    return std::nullopt;
+}
+
+void MemoryObjects::loadWhole(const QString &workspaceId)
+{
+    QList<QJsonObject> list;
+    QHash<QString, QJsonObject> written;
+    if (const std::shared_ptr<MemoryTable> file = table()) {
+        qint64 from = std::numeric_limits<qint64>::min();
+        for (;;) {
+            const QList<std::pair<qint64, QJsonObject>> page
+                = file->page(workspaceId, {}, from, false, 1024);
+            for (const auto &[place, object] : page) {
+                const QString id = object.value(QLatin1String("id")).toString();
+                written.insert(id, object);
+                m_places.insert(id, place);
+                from = place;
+                list.append(object);
+            }
+            if (page.size() < 1024)
+                break;
+        }
+    }
+    // What is held stands for the file's rows; a new object goes at its place.
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        Held &held = it->second;
+        if (held.workspaceId != workspaceId) {
+            ++it;
+            continue;
+        }
+        const QString id = it->first;
+        const auto at = std::find_if(list.begin(), list.end(), [&id](const QJsonObject &object) {
+            return object.value(QLatin1String("id")).toString() == id;
+        });
+        if (!held.object) {
+            if (at != list.end())
+                list.erase(at);
+        } else if (at != list.end()) {
+            *at = *held.object;
+        } else {
+            m_places.insert(id, held.place);
+            const auto later = std::find_if(list.begin(), list.end(), [&](const QJsonObject &o) {
+                return m_places.value(o.value(QLatin1String("id")).toString()) > held.place;
+            });
+            list.insert(later, *held.object);
+        }
+        if (held.written)
+            written.insert(id, *held.written);
+        mayHaveChanged(workspaceId, id);
+        it = m_held.erase(it);
+    }
+    m_objects.insert(workspaceId, list);
+    m_written.objects.insert(workspaceId, written);
+    m_unindexed.insert(workspaceId);
+}
+
+void MemoryObjects::loadHistory(const QString &objectId)
+{
+    if (m_loadedHistories.contains(objectId))
+        return;
+    const std::shared_ptr<MemoryTable> file = table();
+    if (!file)
+        return;
+    m_loadedHistories.insert(objectId);
+    const QJsonArray revisions = file->revisions(objectId);
+    if (revisions.isEmpty())
+        return;
+    m_history[objectId].revisions = revisions;
+    m_written.revisions.insert(objectId, revisions.size());
 }
 
 QList<QJsonObject> &MemoryObjects::objects(const QString &workspaceId)
 {
-    ++m_revision;
+    if (!isWhole(workspaceId))
+        loadWhole(workspaceId);
     if (m_keeping)
         m_changedLists.insert(workspaceId);
     m_handedOut.insert(workspaceId);
@@ -48,6 +304,7 @@ QList<QJsonObject> &MemoryObjects::objects(const QString &workspaceId)
 
 MemoryObjects::History &MemoryObjects::history(const QString &objectId)
 {
+    loadHistory(objectId);
     if (m_keeping) {
         m_changedHistories.insert(objectId);
         m_wholeHistories.insert(objectId);
@@ -64,6 +321,9 @@ void MemoryObjects::mayHaveChanged(const QString &workspaceId, const QString &ob
 QString MemoryObjects::workspaceOf(const QJsonObject &object) const
 {
     // The list it lies in, whatever it says of itself (the tests seed objects without one).
+    const auto held = m_held.find(object.value(QLatin1String("id")).toString());
+    if (held != m_held.end() && held->second.object && &*held->second.object == &object)
+        return held->second.workspaceId;
     const std::less<const QJsonObject *> before;
     for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
         const QJsonObject *first = it->constData();
@@ -75,7 +335,9 @@ QString MemoryObjects::workspaceOf(const QJsonObject &object) const
 
 qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) const
 {
-    const QList<QJsonObject> &list = listed(workspaceId);
+    static const QList<QJsonObject> none;
+    const auto whole = m_objects.constFind(workspaceId);
+    const QList<QJsonObject> &list = whole == m_objects.cend() ? none : *whole;
     const auto hint = m_index.constFind(id);
     if (hint != m_index.cend() && *hint < list.size()
         && list.at(*hint).value(QStringLiteral("id")).toString() == id)
@@ -99,7 +361,10 @@ qsizetype MemoryObjects::indexOf(const QString &workspaceId, const QString &id) 
 
 QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 {
-    ++m_revision;
+    if (!isWhole(workspaceId)) {
+        Held *held = hold(workspaceId, id);
+        return held && held->object ? &*held->object : nullptr;
+    }
     const qsizetype at = indexOf(workspaceId, id);
     if (at < 0)
         return nullptr;
@@ -109,16 +374,30 @@ QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
 
 void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString &by)
 {
-    ++m_revision;
     object.insert(QStringLiteral("updated_at"), state.timestamp());
     const QString id = object.value(QStringLiteral("id")).toString();
-    mayHaveChanged(workspaceOf(object), id);
+    const QString workspaceId = workspaceOf(object);
+    // An object held as read stands for the file's row, and is compared at the next save.
+    if (isWhole(workspaceId))
+        mayHaveChanged(workspaceId, id);
     addRevision(state, id, by);
 }
 
 bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
 {
-    ++m_revision;
+    if (!isWhole(workspaceId)) {
+        Held *held = hold(workspaceId, id);
+        if (!held || !held->object)
+            return false;
+        // Its revisions go with it: what the file holds of them is counted first.
+        loadHistory(id);
+        held->object.reset();
+        m_history.remove(id);
+        if (m_keeping)
+            m_changedHistories.insert(id);
+        return true;
+    }
+    loadHistory(id);
     const auto removed = m_objects[workspaceId].removeIf(
         [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
     m_history.remove(id);
@@ -138,6 +417,7 @@ QJsonObject MemoryObjects::detail(const QJsonObject &object)
     const QJsonValue kind = metadata.value(QStringLiteral("kind"));
     if (!shown.contains(QStringLiteral("kind")) && kind.isString())
         shown.insert(QStringLiteral("kind"), kind);
+    loadHistory(object.value(QStringLiteral("id")).toString());
     const History &written = m_history[object.value(QStringLiteral("id")).toString()];
     shown.insert(QStringLiteral("revisions"), written.revisions);
     QJsonObject provenance;
@@ -162,35 +442,59 @@ void MemoryObjects::startKeeping()
 {
     m_keeping = true;
     m_written = {};
+    for (auto &[id, held] : m_held)
+        held.written.reset();
     for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it)
         m_changedLists.insert(it.key());
     for (auto it = m_history.cbegin(); it != m_history.cend(); ++it)
         m_changedHistories.insert(it.key());
 }
 
+void MemoryObjects::keptIn(StateFile &file)
+{
+    m_read.clear();
+    m_lastPlace.clear();
+    m_table = file.memory();
+}
+
+void MemoryObjects::leavingFile()
+{
+    const std::shared_ptr<MemoryTable> file = table();
+    if (!file)
+        return;
+    // The file is gone: what it held is held here until the one made anew has it.
+    QSet<QString> workspaces;
+    for (const QString &workspaceId : file->workspaces())
+        workspaces.insert(workspaceId);
+    for (const auto &[id, held] : m_held)
+        workspaces.insert(held.workspaceId);
+    for (const QString &workspaceId : workspaces) {
+        if (!m_objects.contains(workspaceId))
+            loadWhole(workspaceId);
+    }
+    for (const QList<QJsonObject> &list : std::as_const(m_objects)) {
+        for (const QJsonObject &object : list)
+            loadHistory(object.value(QLatin1String("id")).toString());
+    }
+    m_table.reset();
+    m_read.clear();
+}
+
 void MemoryObjects::restore(const KeptRows &rows)
 {
-    ++m_revision;
+    // The objects and their revisions are in the file's tables; its rows are what the tests
+    // seeded of their histories.
     for (const KeptRows::Row &row : rows.rows()) {
-        const QString kind = row.segment(0);
-        if (kind == QLatin1String("object")) {
-            QList<QJsonObject> &list = m_objects[row.segment(1)];
-            list.append(row.object);
-            m_index.insert(row.segment(2), list.size() - 1);
-            m_written.objects[row.segment(1)].insert(row.segment(2), row.object);
-        } else if (kind == QLatin1String("revision")) {
-            m_history[row.segment(1)].revisions.append(row.object);
-            ++m_written.revisions[row.segment(1)];
-        } else if (kind == QLatin1String("history")) {
-            const QString id = row.segment(1);
-            History &history = m_history[id];
-            if (row.object.contains(QStringLiteral("provenance")))
-                history.provenance = row.object.value(QStringLiteral("provenance")).toArray();
-            if (row.object.contains(QStringLiteral("contributing_tools")))
-                history.contributingTools
-                    = row.object.value(QStringLiteral("contributing_tools")).toArray();
-            m_written.histories.insert(id, row.object);
-        }
+        if (row.segment(0) != QLatin1String("history"))
+            continue;
+        const QString id = row.segment(1);
+        History &history = m_history[id];
+        if (row.object.contains(QStringLiteral("provenance")))
+            history.provenance = row.object.value(QStringLiteral("provenance")).toArray();
+        if (row.object.contains(QStringLiteral("contributing_tools")))
+            history.contributingTools
+                = row.object.value(QStringLiteral("contributing_tools")).toArray();
+        m_written.histories.insert(id, row.object);
     }
 }
 
@@ -199,27 +503,36 @@ KeptChanges MemoryObjects::unsavedChanges() const
     KeptChanges changes;
     m_pending = {};
     m_pendingGone.clear();
-    const auto compare
-        = [&](const QString &workspaceId, const QString &id, const QJsonObject *now) {
-              static const QHash<QString, QJsonObject> none;
-              const auto list = m_written.objects.constFind(workspaceId);
-              const QHash<QString, QJsonObject> &written
-                  = list == m_written.objects.cend() ? none : *list;
-              const auto was = written.constFind(id);
-              const QStringList key {QStringLiteral("object"), workspaceId, id};
-              if (now) {
-                  if (was != written.cend() && *was == *now)
-                      return;
-                  changes.write(KeptRows::Row {key, *now, {}, false, true});
-                  m_pending.objects[workspaceId].insert(id, *now);
-              } else if (was != written.cend()) {
-                  changes.remove(key);
-                  m_pendingGone[workspaceId].append(id);
-              }
-          };
+    const auto compare = [&](const QString &workspaceId, const QString &id,
+                             const QJsonObject *now) {
+        static const QHash<QString, QJsonObject> none;
+        const auto list = m_written.objects.constFind(workspaceId);
+        const QHash<QString, QJsonObject> &written
+            = list == m_written.objects.cend() ? none : *list;
+        const auto was = written.constFind(id);
+        const QStringList key {QStringLiteral("object"), workspaceId, id};
+        if (now) {
+            if (was != written.cend() && *was == *now)
+                return;
+            changes.write(KeptRows::Row {key, *now, {}, false, true}, placeOf(workspaceId, id));
+            m_pending.objects[workspaceId].insert(id, *now);
+        } else if (was != written.cend()) {
+            changes.remove(key);
+            m_pendingGone[workspaceId].append(id);
+        }
+    };
+    for (const auto &[id, held] : m_held) {
+        const QStringList key {QStringLiteral("object"), held.workspaceId, id};
+        if (held.object) {
+            if (!held.written || *held.written != *held.object)
+                changes.write(KeptRows::Row {key, *held.object, {}, false, true}, held.place);
+        } else if (held.written) {
+            changes.remove(key);
+        }
+    }
     for (const QString &workspaceId : m_changedLists) {
         QSet<QString> held;
-        for (const QJsonObject &object : listed(workspaceId)) {
+        for (const QJsonObject &object : m_objects.value(workspaceId)) {
             const QString id = object.value(QStringLiteral("id")).toString();
             held.insert(id);
             compare(workspaceId, id, &object);
@@ -234,7 +547,7 @@ KeptChanges MemoryObjects::unsavedChanges() const
         if (m_changedLists.contains(it.value()))
             continue;
         const qsizetype at = indexOf(it.value(), it.key());
-        compare(it.value(), it.key(), at < 0 ? nullptr : &listed(it.value()).at(at));
+        compare(it.value(), it.key(), at < 0 ? nullptr : &m_objects.constFind(it.value())->at(at));
     }
     for (const QString &id : m_changedHistories) {
         const auto history = m_history.constFind(id);
@@ -294,13 +607,51 @@ void MemoryObjects::changesSaved()
     m_changedLists.clear();
     m_changedHistories.clear();
     m_wholeHistories.clear();
+    if (m_table.expired())
+        return;
+    // The file holds them now: memory holds what was last read of them.
+    for (auto &[id, held] : m_held) {
+        if (held.object)
+            m_read.insert(id, new Read {held.workspaceId, held.place, std::move(*held.object)});
+    }
+    m_held.clear();
+    // A whole list made before the file was there is in the file now too, and read from it from
+    // now on; one handed out whole stays, as its holder may change it still.
+    for (auto list = m_objects.begin(); list != m_objects.end();) {
+        if (m_handedOut.contains(list.key())) {
+            ++list;
+            continue;
+        }
+        for (const QJsonObject &object : std::as_const(*list)) {
+            const QString id = object.value(QLatin1String("id")).toString();
+            m_places.remove(id);
+            m_index.remove(id);
+        }
+        m_written.objects.remove(list.key());
+        m_unindexed.remove(list.key());
+        list = m_objects.erase(list);
+    }
+    for (const QString &id : std::as_const(m_loadedHistories)) {
+        const auto history = m_history.find(id);
+        m_written.revisions.remove(id);
+        if (history == m_history.end())
+            continue;
+        history->revisions = {};
+        if (!history->provenance && !history->contributingTools)
+            m_history.erase(history);
+    }
+    m_loadedHistories.clear();
 }
 
 void MemoryObjects::forgetKept()
 {
-    ++m_revision;
     m_objects.clear();
     m_history.clear();
+    m_held.clear();
+    m_read.clear();
+    m_loadedHistories.clear();
+    m_places.clear();
+    m_lastPlace.clear();
     m_index.clear();
     m_unindexed.clear();
     m_handedOut.clear();
@@ -325,6 +676,7 @@ QJsonObject MemoryObjects::historyRow(const History &history)
 
 void MemoryObjects::addRevision(CloudState &state, const QString &objectId, const QString &by)
 {
+    loadHistory(objectId);
     if (m_keeping)
         m_changedHistories.insert(objectId);
     QJsonArray &revisions = m_history[objectId].revisions;

@@ -50,28 +50,28 @@ HttpResponse listObjects(CloudState &state, const HttpRequest &request, const Ca
     const QStringList members = collection
         ? state.area<Collections>().memberIds(workspace.id, *collection)
         : QStringList();
-    bool pastCursor = !cursor || cursor->isEmpty();
+    MemoryObjects::Walk walk;
+    walk.type = type;
+    if (cursor && !cursor->isEmpty())
+        walk.after = *cursor;
     QJsonArray rows;
-    for (const QJsonObject &object : state.area<MemoryObjects>().listed(workspace.id)) {
+    state.area<MemoryObjects>().walk(workspace.id, walk, [&](const QJsonObject &object) {
         const QString id = object.value(QStringLiteral("id")).toString();
-        if (!pastCursor) {
-            pastCursor = id == *cursor;
-            continue;
-        }
         const QString objectType = object.value(QStringLiteral("type")).toString();
         const QJsonObject metadata = object.value(QStringLiteral("metadata")).toObject();
         const QJsonArray objectTags = metadata.value(QStringLiteral("tags")).toArray();
-        if ((type && objectType != *type) || (!includeTasks && objectType == QStringLiteral("task"))
+        if ((!includeTasks && objectType == QStringLiteral("task"))
             || (author && metadata.value(QStringLiteral("source")).toString() != *author)
             || (collection && !members.contains(id))
             || std::any_of(tags.cbegin(), tags.cend(), [&objectTags](const QString &tag) {
                    return !objectTags.contains(QJsonValue(tag));
                }))
-            continue;
+            return true;
         if (rows.size() >= std::min(limit, maxObjectLimit))
-            break;
+            return false;
         rows.append(object);
-    }
+        return true;
+    });
     return ok(request, rows, {{"workspace_id", workspace.id}});
 }
 
@@ -204,9 +204,15 @@ HttpResponse query(CloudState &state, const HttpRequest &request, const Caller &
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->value(QStringLiteral("query")).isString())
         return badRequest(request, QStringLiteral("A query needs its text."));
+    // The objects are read from the file as the query walks them, a page or one at a time.
+    const MemoryObjects &memory = state.area<MemoryObjects>();
+    const MarrowQL::Objects objects {
+        [&](const std::function<bool(const QJsonObject &)> &visit) {
+            memory.walk(workspace.id, {}, visit);
+        },
+        [&](const QString &id) { return memory.peek(workspace.id, id); }};
     const std::variant<QJsonObject, MarrowQL::Refusal> answered
-        = MarrowQL::run(body->value(QStringLiteral("query")).toString(),
-                        state.area<MemoryObjects>().listed(workspace.id),
+        = MarrowQL::run(body->value(QStringLiteral("query")).toString(), objects,
                         state.area<Relationships>().list(workspace.id));
     if (const auto *refused = std::get_if<MarrowQL::Refusal>(&answered))
         return failure(request, 400, refused->code, refused->message);
@@ -244,24 +250,29 @@ HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Ca
         if (word.size() >= 3)
             words << word;
     }
-    QList<QJsonObject> objects;
-    for (const QJsonObject &object : state.area<MemoryObjects>().listed(workspace.id)) {
-        if (object.value(QStringLiteral("type")).toString() != QLatin1String("task"))
-            objects.prepend(object); // newest first
-    }
+    // Newest first, the objects whose text holds a word, as many as the seeds; when none does,
+    // the newest objects. The walk ends once the seeds are found.
+    const qsizetype wanted = std::max(seeds, 0);
     QList<QJsonObject> picked;
-    for (const QJsonObject &object : objects) {
-        const QString text
-            = object.value(QStringLiteral("title")).toString() + u' ' + excerptOf(object);
-        if (std::any_of(words.cbegin(), words.cend(), [&text](const QString &word) {
-                return text.contains(word, Qt::CaseInsensitive);
-            }))
-            picked << object;
-    }
+    QList<QJsonObject> newest;
+    MemoryObjects::Walk walk;
+    walk.newestFirst = true;
+    if (wanted > 0)
+        state.area<MemoryObjects>().walk(workspace.id, walk, [&](const QJsonObject &object) {
+            if (object.value(QStringLiteral("type")).toString() == QLatin1String("task"))
+                return true;
+            if (newest.size() < wanted)
+                newest << object;
+            const QString text
+                = object.value(QStringLiteral("title")).toString() + u' ' + excerptOf(object);
+            if (std::any_of(words.cbegin(), words.cend(), [&text](const QString &word) {
+                    return text.contains(word, Qt::CaseInsensitive);
+                }))
+                picked << object;
+            return picked.size() < wanted;
+        });
     if (picked.isEmpty())
-        picked = objects;
-    if (picked.size() > seeds)
-        picked = picked.mid(0, std::max(seeds, 0));
+        picked = newest;
     // With "include_neighbors", the objects related to a seed either way follow the seeds, once
     // each and beyond the seed limit.
     if (body->value(QStringLiteral("include_neighbors")).toBool()) {

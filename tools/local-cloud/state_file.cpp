@@ -3,6 +3,7 @@
 #include "event_log.h"
 #include "facts.h"
 #include "idempotent_replies.h"
+#include "memory_objects.h"
 #include "task_board.h"
 
 #include <QDir>
@@ -75,9 +76,12 @@ bool succeeded(const std::optional<QString> &failed, QString *error)
     return !failed;
 }
 
-// The kept rows that are not events or cards (those of an older file are moved to their tables).
+// The kept rows that are not events, cards, memory objects or revisions (those of an older file
+// are moved to their tables).
 const QLatin1String notEvents("NOT (area = 'events' AND key >= 'event/' AND key < 'event0') AND "
-                              "NOT (area = 'tasks' AND key >= 'task/' AND key < 'task0')");
+                              "NOT (area = 'tasks' AND key >= 'task/' AND key < 'task0') AND "
+                              "NOT (area = 'memory' AND ((key >= 'object/' AND key < 'object0') OR "
+                              "(key >= 'revision/' AND key < 'revision0')))");
 
 // Whether the file's first bytes say it is an SQLite database (an empty file is a new one).
 bool looksLikeDatabase(const QString &path)
@@ -137,6 +141,7 @@ StateFile::StateFile(QString path, std::unique_ptr<QLockFile> lock, int held)
     , m_events(std::make_shared<EventTable>(m_connection))
     , m_cards(std::make_shared<CardTable>(m_connection))
     , m_kept(std::make_shared<KeptTable>(m_connection))
+    , m_memory(std::make_shared<MemoryTable>(m_connection))
 { }
 
 struct StateFile::Statements
@@ -183,6 +188,7 @@ StateFile::~StateFile()
     m_events.reset();
     m_cards.reset();
     m_kept.reset();
+    m_memory.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -341,6 +347,7 @@ std::optional<QString> StateFile::openDatabase()
                    &error)
             && succeeded(EventTable::make(database), &error)
             && succeeded(CardTable::make(database), &error)
+            && succeeded(MemoryTable::make(database), &error)
             && run(database, QStringLiteral("PRAGMA application_id=%1").arg(stateApplicationId),
                    &error)
             && run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error)
@@ -364,12 +371,13 @@ std::optional<QString> StateFile::prepareWrites()
     // checkpoint rather than at every commit costs at most the last writes on a power loss.
     // What is sorted while reading an area back after a failed save needs no file of its own on
     // a full disk.
-    // A write finds its place in the file's tree without reading it back from the disk: its
-    // pages stay in memory as the file grows (up to 64 MiB of them).
+    // A write finds its place in the file's trees without reading them back from the disk: the
+    // pages it last went through stay in memory, up to 16 MiB of them (at a year's file a write
+    // took the same with 64 MiB, which the process then held).
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
         || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
-        || !run(database, QStringLiteral("PRAGMA cache_size=-65536"), &error))
+        || !run(database, QStringLiteral("PRAGMA cache_size=-16384"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     for (const QString &area : areasReadWhenAsked()) {
         if (!succeeded(KeptTable::indexes(database, area, areasInKeyOrder().contains(area)),
@@ -458,13 +466,21 @@ std::optional<QString> StateFile::migrate()
     if (!database.transaction())
         return QStringLiteral("it cannot be written: %1.").arg(sqlError(database.lastError()));
     QString error;
-    std::optional<QString> failed = writeRows(changes);
+    // The revisions split out of a format-1 file's histories are written to their table.
+    std::optional<QString> failed
+        = m_version < 5 ? MemoryTable::make(database) : std::optional<QString>();
+    if (!failed)
+        failed = writeRows(changes);
     // Format 3 kept every event and every card as a row of its area, all read at every start:
     // they move to tables of their own, read a page at a time.
     if (!failed && m_version < 4)
         failed = EventTable::moveFromRows(database);
     if (!failed && m_version < 4)
         failed = CardTable::moveFromRows(database);
+    // Format 4 kept every memory object and revision as a row of its area, all read at every
+    // start: they move to tables of their own too.
+    if (!failed && m_version < 5)
+        failed = MemoryTable::moveFromRows(database);
     if (!failed
         && !run(database, QStringLiteral("PRAGMA user_version=%1").arg(formatVersion), &error))
         failed = error;
@@ -497,14 +513,33 @@ std::optional<QString> StateFile::readRows()
         return QStringLiteral("it is damaged: %1.").arg(sqlError(query.lastError()));
     QString error;
     // The events, of either layout, are read where they are kept.
-    bool any = single(database,
-                      m_version < 4 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
-                                    : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) OR "
-                                                     "EXISTS (SELECT 1 FROM cards) OR "
-                                                     "EXISTS (SELECT 1 FROM kept)"),
-                      &error)
-                   .value_or(false)
-                   .toBool();
+    bool any
+        = single(database,
+                 m_version < 4       ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept)")
+                     : m_version < 5 ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) "
+                                                      "OR EXISTS (SELECT 1 FROM cards) OR "
+                                                      "EXISTS (SELECT 1 FROM kept)")
+                                     : QStringLiteral("SELECT EXISTS (SELECT 1 FROM events) "
+                                                      "OR EXISTS (SELECT 1 FROM cards) OR "
+                                                      "EXISTS (SELECT 1 FROM memory_objects) OR "
+                                                      "EXISTS (SELECT 1 FROM kept)"),
+                 &error)
+              .value_or(false)
+              .toBool();
+    // The rows an older file moves to their tables are not read here: one that cannot be read
+    // refuses the file as any other would, before anything of it is changed.
+    if (m_version < formatVersion) {
+        QSqlQuery damaged(database);
+        if (!damaged.exec(QStringLiteral("SELECT key, area FROM kept WHERE NOT (%1) AND form = "
+                                         "%2 AND CASE WHEN json_valid(value) THEN "
+                                         "json_type(value) <> 'object' ELSE 1 END LIMIT 1")
+                              .arg(notEvents)
+                              .arg(KeptTable::jsonForm)))
+            return QStringLiteral("it is damaged: %1.").arg(sqlError(damaged.lastError()));
+        if (damaged.next())
+            return QStringLiteral("it is damaged: the row %1 of %2 cannot be read.")
+                .arg(damaged.value(0).toString(), damaged.value(1).toString());
+    }
     while (query.next()) {
         any = true;
         const QString area = query.value(4).toString();
@@ -608,6 +643,7 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
         qint64 &next = m_nextPosition[area];
         const bool log = area == EventLog::keptAs;
         const bool board = area == TaskBoard::keptAs;
+        const bool memory = area == MemoryObjects::keptAs;
         for (const KeptChanges::Change &change : areaChanges.changes()) {
             if (log && EventTable::isEventKey(change.row.key)) {
                 const QString workspaceId = change.row.key.at(1);
@@ -625,6 +661,25 @@ std::optional<QString> StateFile::writeRows(const QList<std::pair<QString, KeptC
                         ? m_cards->remove(workspaceId, id)
                         : m_cards->write(workspaceId, id, change.position.value_or(0),
                                          change.row.object))
+                    return error;
+                continue;
+            }
+            if (memory && MemoryTable::isObjectKey(change.row.key)) {
+                const QString workspaceId = change.row.key.at(1);
+                const QString id = change.row.key.at(2);
+                if (std::optional<QString> error = change.removed
+                        ? m_memory->remove(workspaceId, id)
+                        : m_memory->write(workspaceId, id, change.position.value_or(0),
+                                          change.row.object))
+                    return error;
+                continue;
+            }
+            if (memory && MemoryTable::isRevisionKey(change.row.key)) {
+                const QString objectId = change.row.key.at(1);
+                const qint64 number = change.row.key.at(2).toLongLong();
+                if (std::optional<QString> error = change.removed
+                        ? m_memory->removeRevision(objectId, number)
+                        : m_memory->writeRevision(objectId, number, change.row.object))
                     return error;
                 continue;
             }
@@ -660,10 +715,9 @@ std::optional<QString> StateFile::takeReadFailure()
 {
     std::optional<QString> events = m_events ? m_events->takeReadFailure() : std::nullopt;
     std::optional<QString> cards = m_cards ? m_cards->takeReadFailure() : std::nullopt;
+    std::optional<QString> memory = m_memory ? m_memory->takeReadFailure() : std::nullopt;
     std::optional<QString> kept = m_kept ? m_kept->takeReadFailure() : std::nullopt;
-    if (events)
-        return events;
-    return cards ? cards : kept;
+    return events ? events : cards ? cards : memory ? memory : kept;
 }
 
 } // namespace LocalCloud

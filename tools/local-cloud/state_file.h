@@ -4,6 +4,7 @@
 #include "event_table.h"
 #include "kept_rows.h"
 #include "kept_table.h"
+#include "memory_table.h"
 
 #include <QHash>
 #include <QList>
@@ -28,8 +29,9 @@ public:
     // The version of the rows' layout this build writes; it reads every older one too, and
     // marks a file it opens as its own (2: the memory's revisions are rows of their own; 3: so
     // is each write of the sources' activity; 4: the events and the task cards are tables of
-    // their own, `EventTable` and `CardTable`, read a page at a time).
-    static constexpr int formatVersion = 4;
+    // their own, `EventTable` and `CardTable`, read a page at a time; 5: so are the memory
+    // objects and their revisions, `MemoryTable`).
+    static constexpr int formatVersion = 5;
 
     struct Opened
     {
@@ -59,15 +61,18 @@ public:
     std::weak_ptr<EventTable> events() const { return m_events; }
     // The same for the board's cards.
     std::weak_ptr<CardTable> cards() const { return m_cards; }
+    // The same for the memory's objects and revisions.
+    std::weak_ptr<MemoryTable> memory() const { return m_memory; }
     // The kept rows of the areas read by key or a few at a time (`readWhenAsked`), which the
     // start does not read.
     std::weak_ptr<KeptTable> kept() const { return m_kept; }
     static bool readWhenAsked(const QString &area);
-    // The last read of its events' or cards' table that failed since this was last asked.
+    // The last read of its events', cards', memory's or kept tables that failed since this was
+    // last asked.
     std::optional<QString> takeReadFailure();
     // What the file held for an area, in its order (the area takes it once; none for an area
-    // read when asked); the events'
-    // area holds its heads, its events are in `events()`; the board's cards are in `cards()`.
+    // read when asked); the events' area holds its heads, its events are in `events()`; the
+    // board's cards are in `cards()`, the memory's objects and revisions in `memory()`.
     KeptRows takeRows(const QString &area);
     // What the file holds of an area now, in its order (read again after a failed save; empty
     // for an area read when asked); none when it cannot be read.
@@ -107,6 +112,7 @@ private:
     std::shared_ptr<EventTable> m_events;
     std::shared_ptr<CardTable> m_cards;
     std::shared_ptr<KeptTable> m_kept;
+    std::shared_ptr<MemoryTable> m_memory;
     bool m_new = false;
     int m_version = formatVersion;
     // The opened file's identity.
