@@ -196,14 +196,21 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
     return out;
 }
 
+// A row's rendering holds blocks enough for the cut: each costs a block at least, and its
+// characters besides.
+static_assert(MessageBodyView::layoutCut <= MarkdownContentCache::headCharacters
+              && MessageBodyView::layoutCut <= MarkdownContentCache::headBlocks * blockCost);
+
 // The beginning of a long Markdown body and a note that offers the rest.
-MarkdownDocument shownPart(const MarkdownDocument &document)
+MarkdownDocument shownPart(const MarkdownRendering &rendering)
 {
+    const MarkdownDocument &document = rendering.document;
     const BodySize size = bodySizeOf(document);
-    if (size.cost <= MessageBodyView::layoutCut)
+    if (!rendering.headOnly && size.cost <= MessageBodyView::layoutCut)
         return document;
     MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
-    const qsizetype hidden = size.characters - bodySizeOf(out).characters;
+    const qsizetype hidden
+        = size.characters + rendering.restCharacters - bodySizeOf(out).characters;
     MarkdownInline link {.kind = MarkdownInline::Kind::Link,
                          .destination = wholeBodyLink().toString(),
                          .children = {{.text = QStringLiteral("Show the whole message")}}};
@@ -268,6 +275,7 @@ void MessageBodyView::openLink(const QUrl &url)
         return;
     }
     m_whole = true;
+    m_rendering = MarkdownContentCache::whole(m_rendering);
     write();
     Q_EMIT wholeShown();
 }
@@ -284,9 +292,11 @@ void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::K
 {
     if (rendering == m_rendering && theme == m_theme)
         return;
-    if (rendering != m_rendering)
+    // The same body keeps what it has parsed: all of it, once shown whole.
+    if (rendering != m_rendering) {
         m_whole = false;
-    m_rendering = std::move(rendering);
+        m_rendering = std::move(rendering);
+    }
     m_theme = theme;
     write();
 }
@@ -303,8 +313,7 @@ void MessageBodyView::write()
     m_scheme = schemeOf(this);
     const MarkdownTheme theme = MarkdownTheme::of(m_theme, m_scheme);
     if (m_rendering.kind == MarkdownRendering::Kind::Rich)
-        writeMarkdown(*document(), m_whole ? m_rendering.document : shownPart(m_rendering.document),
-                      theme);
+        writeMarkdown(*document(), m_whole ? m_rendering.document : shownPart(m_rendering), theme);
     else
         writePlainBody(*document(), shownPlain(m_rendering.plain), theme);
     applyTextColor(theme);
