@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QStringTokenizer>
 
+#include <limits>
+
 namespace {
 
 // A line's quote prefix and indent, measured from its start.
@@ -125,11 +127,15 @@ bool MarkdownRendering::operator==(const MarkdownRendering &other) const
 
 MarkdownRendering MarkdownContentCache::render(const QString &text)
 {
-    MarkdownDocument document
-        = parseMarkdown(clampMarkdownNesting(text, maximumQuoteDepth, maximumIndentWidth));
-    if (markdownBlockDepth(document) > deepestRichLevel)
+    // Read a piece at a time, as a row's head is: the parser's tree is never whole.
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    MarkdownHead parsed = parseMarkdownHead(
+        clampMarkdownNesting(text, maximumQuoteDepth, maximumIndentWidth), all, all);
+    if (parsed.depth > deepestRichLevel)
         return plainRendering(text);
-    return {.kind = MarkdownRendering::Kind::Rich, .document = std::move(document), .source = text};
+    return {.kind = MarkdownRendering::Kind::Rich,
+            .document = std::move(parsed.blocks),
+            .source = text};
 }
 
 MarkdownRendering MarkdownContentCache::renderHead(const QString &text)

@@ -580,7 +580,8 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
             // closed. A piece of one list goes on at its last item; a piece of one other block is
-            // read again twice as long.
+            // read again eight times as long, so a body of one long block is read little more
+            // than once.
             cmark_node *open = cmark_node_last_child(document.get());
             const int line = startAfter(open);
             if (line == 0 && cmark_node_get_type(open) == CMARK_NODE_LIST) {
@@ -596,7 +597,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 cmark_node_free(open);
             }
             if (end <= from || end == from + source.size()) {
-                piece *= 2;
+                piece *= 8;
                 continue;
             }
         }
