@@ -4,9 +4,9 @@
 // peak memory of a run of one case is its `maxrss` counter (filter to one case to read it).
 // Then what a body costs the heap, against its bytes: every shape of the message-body fuzz
 // target's seed corpus (and a few a feed has met) repeated into a body of 256 KiB or more,
-// parsed and shown in a row's view as a feed first shows it, then shown whole; `row_x` and
-// `whole_x` are the most the heap held at any moment over each, in bytes per byte of the body,
-// and `parse_x` the most over the parse alone (the row's part before a view is made).
+// parsed and shown in a row's view as a feed first shows it (its head parsed), then shown whole;
+// `row_x` and `whole_x` are the most the heap held at any moment over each, in bytes per byte of
+// the body, and `parse_x` the most over the parse alone (the row's part before a view is made).
 
 #include "discussion/markdown/markdown_content_cache.h"
 #include "ui/discussion/message_body_view.h"
@@ -70,7 +70,7 @@ void shown(benchmark::State &state)
 {
     const Shape &shape = shapes().at(state.range(0));
     state.SetLabel(shape.name);
-    const MarkdownRendering rendering = MarkdownContentCache::render(shape.text);
+    const MarkdownRendering rendering = MarkdownContentCache::renderHead(shape.text);
     const bool whole = state.range(1) != 0;
     for (auto _ : state) {
         MessageBodyView view(rendering, MarkdownTheme::Kind::Standard);
@@ -166,11 +166,12 @@ void costs(benchmark::State &state)
     QList<double> wholes;
     for (auto _ : state) {
         const std::size_t before = HeapGauge::liveBytes();
-        parses.append(heapOver([&] { MarkdownContentCache::render(shape.text); }, before) / bytes);
+        parses.append(heapOver([&] { MarkdownContentCache::renderHead(shape.text); }, before)
+                      / bytes);
         std::optional<MessageBodyView> view;
         rows.append(heapOver(
                         [&] {
-                            view.emplace(MarkdownContentCache::render(shape.text),
+                            view.emplace(MarkdownContentCache::renderHead(shape.text),
                                          MarkdownTheme::Kind::Standard);
                             view->sizeHint();
                             view->heightForWidth(640);

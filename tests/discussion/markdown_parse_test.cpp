@@ -3,7 +3,14 @@
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/markdown/markdown_document.h"
 
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace markdown_parse_test {
@@ -260,5 +267,84 @@ INSTANTIATE_TEST_SUITE_P(
             "BlankLinesInsideAFenceKeepItTight", "- a\n- ```\n  b\n\n\n  ```\n- c", {true}},
         TightnessCase {"FenceThenParagraph", "1. ```\n   foo\n   ```\n\n   bar", {false}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The bodies of the message-body fuzz target's corpus (its last three bytes are the width and the
+// look), each alone and repeated past a few pieces, and bodies a piece boundary meets awkwardly.
+QList<std::pair<std::string, QString>> pieceBodies()
+{
+    QList<std::pair<std::string, QString>> out;
+    const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
+        QFile file(corpus.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const QString body
+            = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)));
+        out.append({name.toStdString(), body});
+        const QString shape = body + QStringLiteral("\n\n");
+        out.append({name.toStdString() + "-repeated",
+                    shape.repeated(3000 / std::max<qsizetype>(1, shape.size()) + 2)});
+    }
+    EXPECT_GT(out.size(), 40) << "the corpus was not found";
+    out.append(
+        {"ListWithLooseEnd", QStringLiteral("- a\n").repeated(300) + QStringLiteral("\n- b\n")});
+    out.append({"ListThenItsContinuation", QStringLiteral("- a\n\n  b\n").repeated(200)});
+    out.append({"TableAfterParagraph", QStringLiteral("p\nq\n| a |\n|---|\n| b |\n").repeated(80)});
+    out.append(
+        {"FenceLeftOpen", QStringLiteral("x\n\n```\n") + QStringLiteral("a\n\n").repeated(400)});
+    out.append({"CarriageReturns", QStringLiteral("a\r\rb\r\n\r\n- c\r").repeated(300)});
+    out.append({"ReferenceAtTheEnd",
+                QStringLiteral("[a]\n\n").repeated(300) + QStringLiteral("[a]: /x\n")});
+    out.append(
+        {"HtmlAcrossBlankLines", QStringLiteral("<pre>\n\n- a\n\n</pre>\n\n").repeated(200)});
+    return out;
+}
+
+qsizetype charactersOf(const MarkdownDocument &document)
+{
+    qsizetype out = 0;
+    for (const MarkdownBlock &block : document)
+        out += markdownCharacters(block);
+    return out;
+}
+
+// Read a piece at a time, a body parses to the blocks it parses to at once, wherever the pieces
+// end; kept to its first blocks, it keeps the whole's first blocks (a list cut short keeping its
+// first items) and counts the characters and the depth of all of it.
+TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
+{
+    constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
+    for (const auto &[name, body] : pieceBodies()) {
+        SCOPED_TRACE(name);
+        const MarkdownDocument whole = parseMarkdown(body);
+        for (const qsizetype piece : {1, 64, 1000, 8192}) {
+            SCOPED_TRACE(piece);
+            const MarkdownHead all = parseMarkdownHead(body, unbounded, unbounded, piece);
+            EXPECT_TRUE(all.whole);
+            EXPECT_EQ(all.restCharacters, 0);
+            EXPECT_TRUE(all.blocks == whole);
+            EXPECT_EQ(all.depth, markdownBlockDepth(whole));
+
+            const MarkdownHead head = parseMarkdownHead(body, 300, 20, piece);
+            EXPECT_EQ(head.depth, markdownBlockDepth(whole));
+            EXPECT_EQ(charactersOf(head.blocks) + head.restCharacters, charactersOf(whole));
+            EXPECT_EQ(head.whole, head.blocks == whole);
+            ASSERT_LE(head.blocks.size(), whole.size());
+            for (qsizetype i = 0; i < head.blocks.size(); ++i) {
+                const MarkdownBlock &kept = head.blocks.at(i);
+                const MarkdownBlock &own = whole.at(i);
+                if (kept == own)
+                    continue;
+                // Only the last kept block may be cut short: a list, of its first items.
+                EXPECT_EQ(i, head.blocks.size() - 1);
+                ASSERT_FALSE(kept.items.isEmpty());
+                MarkdownBlock first = own;
+                first.items = own.items.first(std::min(own.items.size(), kept.items.size()));
+                EXPECT_TRUE(kept == first);
+            }
+        }
+    }
+}
 
 } // namespace markdown_parse_test

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -561,6 +562,29 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// Read a small piece at a time, the body parses to the same blocks as at once; a row's rendering
+// of it, kept to its first blocks, shows what the whole rendering shows.
+void checkPieces(const QString &text, const MarkdownRendering &rendering, int width)
+{
+    const QString clamped = clampMarkdownNesting(text, MarkdownContentCache::maximumQuoteDepth,
+                                                 MarkdownContentCache::maximumIndentWidth);
+    constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
+    for (const qsizetype piece : {1, 7, 64}) {
+        const MarkdownHead all = parseMarkdownHead(clamped, unbounded, unbounded, piece);
+        if (!(all.blocks == parseMarkdown(clamped)))
+            Fuzz::fail("read " + std::to_string(piece)
+                       + " bytes at a time, the body parses to other blocks");
+    }
+    const MarkdownRendering head = MarkdownContentCache::renderHead(text);
+    if (!(head == rendering) || !(MarkdownContentCache::whole(head).document == rendering.document))
+        Fuzz::fail("a row's rendering is not the body's");
+    MessageBodyView fromHead(head, MarkdownTheme::Kind::Standard);
+    MessageBodyView fromWhole(rendering, MarkdownTheme::Kind::Standard);
+    if (fromHead.document()->toPlainText() != fromWhole.document()->toPlainText()
+        || fromHead.heightForWidth(width) != fromWhole.heightForWidth(width))
+        Fuzz::fail("a row shows other text from its first blocks than from all of them");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
@@ -570,6 +594,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(rest.data(), qsizetype(rest.size()));
     const MarkdownRendering rendering = MarkdownContentCache::render(text);
     checkTree(text, rendering);
+    checkPieces(text, rendering, width);
     checkLayout(rendering, look, width);
     Fuzz::settleEvents();
     return 0;

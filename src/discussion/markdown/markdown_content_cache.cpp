@@ -4,6 +4,9 @@
 #include "tallowin_kit/text_rules.h"
 
 #include <QMutexLocker>
+#include <QStringTokenizer>
+
+#include <limits>
 
 namespace {
 
@@ -54,7 +57,8 @@ bool isFenceLine(QStringView line)
 
 QString clampMarkdownNesting(const QString &text, int maximumDepth, int maximumWidth)
 {
-    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    // Its lines are read in place: a list of them would cost more than the text itself.
+    const auto lines = QStringTokenizer(text, u'\n');
     const auto breaksLimit
         = [&](const LineNesting &n) { return n.depth > maximumDepth || n.width > maximumWidth; };
     bool inFence = false;
@@ -71,25 +75,29 @@ QString clampMarkdownNesting(const QString &text, int maximumDepth, int maximumW
     }
     if (!anyBroken)
         return text;
-    QStringList out;
-    out.reserve(lines.size());
+    QString out;
+    out.reserve(text.size());
     inFence = false;
+    bool first = true;
     for (const QStringView line : lines) {
+        if (!first)
+            out += u'\n';
+        first = false;
         if (isFenceLine(line)) {
             inFence = !inFence;
-            out.append(line.toString());
+            out += line;
             continue;
         }
         const LineNesting n = nestingOf(line);
         if (inFence || !breaksLimit(n)) {
-            out.append(line.toString());
+            out += line;
             continue;
         }
-        out.append(QStringLiteral("> ").repeated(std::min(n.depth, maximumDepth))
-                   + QString(std::min(n.width, maximumWidth), u' ')
-                   + line.mid(n.restStart).toString());
+        out += QStringLiteral("> ").repeated(std::min(n.depth, maximumDepth));
+        out += QString(std::min(n.width, maximumWidth), u' ');
+        out += line.mid(n.restStart);
     }
-    return out.join(u'\n');
+    return out;
 }
 
 MarkdownContentCache::MarkdownContentCache(DebugCacheCounters &counters)
@@ -97,17 +105,56 @@ MarkdownContentCache::MarkdownContentCache(DebugCacheCounters &counters)
     , m_cache(capacity)
 { }
 
+namespace {
+
+MarkdownRendering plainRendering(const QString &text)
+{
+    QString plain = text;
+    if (TallowinKit::TextRules::graphemeCount(text) > MarkdownContentCache::plainCut)
+        plain = TallowinKit::TextRules::graphemePrefix(text, MarkdownContentCache::plainCut)
+            + QStringLiteral("\n… [truncated]");
+    return {.kind = MarkdownRendering::Kind::Plain, .plain = plain};
+}
+
+} // namespace
+
+bool MarkdownRendering::operator==(const MarkdownRendering &other) const
+{
+    if (kind != other.kind || plain != other.plain || source != other.source)
+        return false;
+    return headOnly != other.headOnly || document == other.document;
+}
+
 MarkdownRendering MarkdownContentCache::render(const QString &text)
 {
-    MarkdownDocument document
-        = parseMarkdown(clampMarkdownNesting(text, maximumQuoteDepth, maximumIndentWidth));
-    if (markdownBlockDepth(document) <= deepestRichLevel)
-        return {MarkdownRendering::Kind::Rich, std::move(document), {}};
-    QString plain = text;
-    if (TallowinKit::TextRules::graphemeCount(text) > plainCut)
-        plain = TallowinKit::TextRules::graphemePrefix(text, plainCut)
-            + QStringLiteral("\n… [truncated]");
-    return {MarkdownRendering::Kind::Plain, {}, plain};
+    // Read a piece at a time, as a row's head is: the parser's tree is never whole.
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    MarkdownHead parsed = parseMarkdownHead(
+        clampMarkdownNesting(text, maximumQuoteDepth, maximumIndentWidth), all, all);
+    if (parsed.depth > deepestRichLevel)
+        return plainRendering(text);
+    return {.kind = MarkdownRendering::Kind::Rich,
+            .document = std::move(parsed.blocks),
+            .source = text};
+}
+
+MarkdownRendering MarkdownContentCache::renderHead(const QString &text)
+{
+    MarkdownHead head
+        = parseMarkdownHead(clampMarkdownNesting(text, maximumQuoteDepth, maximumIndentWidth),
+                            headCharacters, headBlocks);
+    if (head.depth > deepestRichLevel)
+        return plainRendering(text);
+    return {.kind = MarkdownRendering::Kind::Rich,
+            .document = std::move(head.blocks),
+            .headOnly = !head.whole,
+            .restCharacters = head.restCharacters,
+            .source = text};
+}
+
+MarkdownRendering MarkdownContentCache::whole(const MarkdownRendering &rendering)
+{
+    return rendering.headOnly ? render(rendering.source) : rendering;
 }
 
 MarkdownRendering MarkdownContentCache::rendering(const QString &text)
@@ -124,7 +171,7 @@ MarkdownRendering MarkdownContentCache::rendering(const QString &text)
     }
     m_counters.count(DebugCacheCounters::Tally::MarkdownContent, DebugCacheCounters::Outcome::Miss);
     // Parsed outside the lock: two threads may parse one text; the later store wins.
-    MarkdownRendering made = render(text);
+    MarkdownRendering made = renderHead(text);
     QMutexLocker lock(&m_mutex);
     m_cache.insert(text, new MarkdownRendering(made));
     return made;

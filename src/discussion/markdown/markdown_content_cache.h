@@ -9,7 +9,8 @@
 class DebugCacheCounters;
 
 // A message body ready to show: a parsed document, or one plain run for a body nested too deep
-// for the Markdown view.
+// for the Markdown view. A long body's rendering for a row holds only its first blocks
+// (`headOnly`), the characters of the rest and the text to parse whole when asked.
 struct MarkdownRendering
 {
     enum class Kind { Rich, Plain };
@@ -17,8 +18,13 @@ struct MarkdownRendering
     Kind kind = Kind::Rich;
     MarkdownDocument document;
     QString plain;
+    // `document` is the first blocks of `source`'s, which hold `restCharacters` more.
+    bool headOnly = false;
+    qsizetype restCharacters = 0;
+    QString source;
 
-    bool operator==(const MarkdownRendering &) const = default;
+    // Two renderings of one body are one, however much of it each holds parsed.
+    bool operator==(const MarkdownRendering &other) const;
 };
 
 // Each body parsed once while it stays among the 512 kept; thread-safe. The composition root
@@ -34,10 +40,19 @@ public:
 
     explicit MarkdownContentCache(DebugCacheCounters &counters);
 
+    // A row's rendering (`renderHead`).
     MarkdownRendering rendering(const QString &text);
 
     // The rendering without the cache.
     static MarkdownRendering render(const QString &text);
+    // The rendering a row shows, without the cache: a long body's first blocks, enough for the
+    // most a row shows (`headCharacters` of text or `headBlocks` blocks, list items, table rows
+    // and cells, each a block's cost at least), parsed a piece at a time.
+    static MarkdownRendering renderHead(const QString &text);
+    static constexpr qsizetype headCharacters = 20000;
+    static constexpr qsizetype headBlocks = 1000;
+    // The rendering with all its blocks.
+    static MarkdownRendering whole(const MarkdownRendering &rendering);
 
 private:
     DebugCacheCounters &m_counters;

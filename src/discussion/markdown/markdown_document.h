@@ -83,3 +83,31 @@ MarkdownDocument parseMarkdown(const QString &text);
 // How many block levels the document has: the top level is 1; a quote's blocks and a list's
 // items' blocks are the next.
 int markdownBlockDepth(const MarkdownDocument &document);
+
+// The characters a block holds as a copy of its text does: its text and literals, and one for
+// each block, list item, table row and cell.
+qsizetype markdownCharacters(const MarkdownBlock &block);
+
+// The block's parts a layout weighs: itself, and the blocks, list items, table rows and cells it
+// holds.
+qsizetype markdownParts(const MarkdownBlock &block);
+
+// A body's first top-level blocks and what a reader of the rest needs without its blocks. The
+// text is parsed a piece of about `pieceBytes` at a time, each piece ending where its last
+// top-level block starts, so that neither the parser's tree nor the blocks of a long body are
+// ever whole; the blocks match those `parseMarkdown` gives. Blocks are kept until they hold
+// `characters` (`markdownCharacters`) or `count` parts (`markdownParts`); the rest are only
+// counted.
+struct MarkdownHead
+{
+    MarkdownDocument blocks;
+    // `blocks` are all the body's.
+    bool whole = true;
+    // The characters of the blocks past `blocks`.
+    qsizetype restCharacters = 0;
+    // `markdownBlockDepth` of the whole body.
+    int depth = 0;
+};
+
+MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizetype count,
+                               qsizetype pieceBytes = 8192);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -249,15 +250,15 @@ bool holdsBlocks(cmark_node *node)
     return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST;
 }
 
-QList<QByteArrayView> linesOf(const QByteArray &source)
+QList<QByteArrayView> linesOf(QByteArrayView source)
 {
     QList<QByteArrayView> lines;
     qsizetype from = 0;
     for (qsizetype end = source.indexOf('\n'); end >= 0; end = source.indexOf('\n', from)) {
-        lines.append(QByteArrayView(source).sliced(from, end - from));
+        lines.append(source.sliced(from, end - from));
         from = end + 1;
     }
-    lines.append(QByteArrayView(source).sliced(from));
+    lines.append(source.sliced(from));
     return lines;
 }
 
@@ -282,7 +283,7 @@ QString sourceOf(const QList<QByteArrayView> &lines, cmark_node *node)
 }
 
 // The document's blocks, depth first with an explicit stack (see `inlinesOf`).
-MarkdownDocument blocksOf(cmark_node *root, const QByteArray &source)
+MarkdownDocument blocksOf(cmark_node *root, QByteArrayView source)
 {
     struct Frame
     {
@@ -345,6 +346,184 @@ void registerExtensions()
     std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
 }
 
+std::unique_ptr<cmark_node, NodeFree> treeOf(QByteArrayView utf8)
+{
+    registerExtensions();
+    std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+    if (!parser)
+        return {};
+    for (const char *name : {"autolink", "strikethrough", "tagfilter", "tasklist", "table"}) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
+    return std::unique_ptr<cmark_node, NodeFree>(cmark_parser_finish(parser.get()));
+}
+
+// Where the 1-based `line` of `text` starts, its lines ended as the parser ends them.
+qsizetype lineStart(QByteArrayView text, int line)
+{
+    qsizetype at = 0;
+    for (int seen = 1; seen < line && at < text.size(); ++at) {
+        if (text[at] == '\n'
+            || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n')))
+            ++seen;
+    }
+    return at;
+}
+
+qsizetype charactersOf(const QList<MarkdownInline> &parts)
+{
+    qsizetype characters = 0;
+    for (const MarkdownInline &part : parts)
+        characters += part.text.size() + charactersOf(part.children);
+    return characters;
+}
+
+// The first line of `node` when it starts below the end of the node before it; 0 when it has none
+// or shares a line with it.
+int startAfter(cmark_node *node)
+{
+    cmark_node *before = node ? cmark_node_previous(node) : nullptr;
+    if (!before)
+        return 0;
+    // The parser gives some blocks it makes out of others no end of their own.
+    const int line = cmark_node_get_start_line(node);
+    return line > cmark_node_get_start_line(before) && line > cmark_node_get_end_line(before) ? line
+                                                                                              : 0;
+}
+
+qsizetype itemCharacters(const MarkdownBlock::Item &item)
+{
+    qsizetype characters = 1;
+    for (const MarkdownBlock &block : item.blocks)
+        characters += markdownCharacters(block);
+    return characters;
+}
+
+qsizetype itemParts(const MarkdownBlock::Item &item)
+{
+    qsizetype parts = 1;
+    for (const MarkdownBlock &block : item.blocks)
+        parts += markdownParts(block);
+    return parts;
+}
+
+// Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
+// list going on past a piece is held open: its items are kept or counted as they come, and it is
+// loose when any of its pieces is.
+class HeadReader
+{
+public:
+    HeadReader(qsizetype characters, qsizetype parts)
+        : m_characters(characters)
+        , m_parts(parts)
+    { }
+
+    void take(MarkdownDocument blocks, bool listGoesOn)
+    {
+        qsizetype first = 0;
+        if (m_open && !blocks.isEmpty() && isList(blocks.first())) {
+            goOn(std::move(blocks.first()));
+            first = 1;
+        }
+        for (qsizetype i = first; i < blocks.size(); ++i) {
+            close();
+            if (listGoesOn && i == blocks.size() - 1)
+                open(std::move(blocks[i]));
+            else
+                keep(std::move(blocks[i]));
+        }
+        if (!listGoesOn)
+            close();
+    }
+
+    MarkdownHead finish()
+    {
+        close();
+        return std::move(m_out);
+    }
+
+private:
+    static bool isList(const MarkdownBlock &block)
+    {
+        return block.kind == MarkdownBlock::Kind::BulletList
+            || block.kind == MarkdownBlock::Kind::OrderedList;
+    }
+
+    bool room() const { return m_out.whole && m_keptParts < m_parts && m_kept < m_characters; }
+
+    void keep(MarkdownBlock block)
+    {
+        m_out.depth = std::max(m_out.depth, markdownBlockDepth({block}));
+        const qsizetype size = markdownCharacters(block);
+        if (room()) {
+            m_kept += size;
+            m_keptParts += markdownParts(block);
+            m_out.blocks.append(std::move(block));
+        } else {
+            m_out.whole = false;
+            m_out.restCharacters += size;
+        }
+    }
+
+    void open(MarkdownBlock list)
+    {
+        QList<MarkdownBlock::Item> items = std::move(list.items);
+        list.items.clear();
+        m_open = std::move(list);
+        m_openKept = room();
+        if (m_openKept) {
+            m_kept += 1;
+            m_keptParts += 1;
+        } else {
+            m_out.whole = false;
+            m_out.restCharacters += 1;
+        }
+        m_out.depth = std::max(m_out.depth, 1);
+        addItems(std::move(items));
+    }
+
+    void goOn(MarkdownBlock list)
+    {
+        m_open->tight = m_open->tight && list.tight;
+        addItems(std::move(list.items));
+    }
+
+    void addItems(QList<MarkdownBlock::Item> items)
+    {
+        for (MarkdownBlock::Item &item : items) {
+            m_out.depth = std::max(m_out.depth, 1 + markdownBlockDepth(item.blocks));
+            const qsizetype size = itemCharacters(item);
+            if (m_openKept && room()) {
+                m_kept += size;
+                m_keptParts += itemParts(item);
+                m_open->items.append(std::move(item));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
+    }
+
+    void close()
+    {
+        if (!m_open)
+            return;
+        if (m_openKept)
+            m_out.blocks.append(std::move(*m_open));
+        m_open.reset();
+    }
+
+    qsizetype m_characters;
+    qsizetype m_parts;
+    MarkdownHead m_out;
+    qsizetype m_kept = 0;
+    qsizetype m_keptParts = 0;
+    std::optional<MarkdownBlock> m_open;
+    bool m_openKept = false;
+};
+
 } // namespace
 
 bool MarkdownInline::operator==(const MarkdownInline &other) const
@@ -368,20 +547,98 @@ bool MarkdownBlock::operator==(const MarkdownBlock &other) const
 
 MarkdownDocument parseMarkdown(const QString &text)
 {
-    registerExtensions();
-    std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
-    if (!parser)
-        return {};
-    for (const char *name : {"autolink", "strikethrough", "tagfilter", "tasklist", "table"}) {
-        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
     const QByteArray utf8 = text.toUtf8();
-    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
-    std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
+    const std::unique_ptr<cmark_node, NodeFree> document = treeOf(utf8);
     if (!document)
         return {};
     return blocksOf(document.get(), utf8);
+}
+
+MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizetype count,
+                               qsizetype pieceBytes)
+{
+    HeadReader reader(characters, count);
+    const QByteArray utf8 = text.toUtf8();
+    // A reference definition names links anywhere in the body, and the parser skips a byte-order
+    // mark at the start of what it reads: a body that may hold either is read in one piece.
+    const bool oneRead = text.contains(u"]:") || text.contains(QChar(0xFEFF));
+    const qsizetype smallest = std::max<qsizetype>(1, pieceBytes);
+    qsizetype piece = oneRead ? utf8.size() : smallest;
+    qsizetype from = 0;
+    while (from < utf8.size()) {
+        qsizetype end = std::min(utf8.size(), from + piece);
+        if (end < utf8.size()) {
+            const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
+            end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
+        }
+        const QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
+        const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
+        if (!document)
+            break;
+        bool listGoesOn = false;
+        if (end < utf8.size()) {
+            // The last block may go on past the piece: the next piece starts at its first line,
+            // read afresh as the whole text's parse reads it, since every block before it is
+            // closed. A piece of one list goes on at its last item; a piece of one other block is
+            // read again eight times as long, so a body of one long block is read little more
+            // than once.
+            cmark_node *open = cmark_node_last_child(document.get());
+            const int line = startAfter(open);
+            if (line == 0 && cmark_node_get_type(open) == CMARK_NODE_LIST) {
+                cmark_node *item = cmark_node_last_child(open);
+                const int itemLine = startAfter(item);
+                if (itemLine > 0) {
+                    end = from + lineStart(source, itemLine);
+                    cmark_node_free(item);
+                    listGoesOn = true;
+                }
+            } else if (line > 0) {
+                end = from + lineStart(source, line);
+                cmark_node_free(open);
+            }
+            if (end <= from || end == from + source.size()) {
+                piece *= 8;
+                continue;
+            }
+        }
+        reader.take(blocksOf(document.get(), source), listGoesOn);
+        from = end;
+        piece = smallest;
+    }
+    return reader.finish();
+}
+
+qsizetype markdownParts(const MarkdownBlock &block)
+{
+    qsizetype parts = 1;
+    for (const MarkdownBlock &child : block.children)
+        parts += markdownParts(child);
+    for (const MarkdownBlock::Item &item : block.items) {
+        parts += 1;
+        for (const MarkdownBlock &child : item.blocks)
+            parts += markdownParts(child);
+    }
+    for (const QList<QList<MarkdownInline>> &row : block.rows)
+        parts += 1 + row.size();
+    return parts;
+}
+
+qsizetype markdownCharacters(const MarkdownBlock &block)
+{
+    qsizetype characters = 1 + block.literal.size() + charactersOf(block.inlines);
+    for (const MarkdownBlock &child : block.children)
+        characters += markdownCharacters(child);
+    for (const MarkdownBlock::Item &item : block.items) {
+        characters += 1;
+        for (const MarkdownBlock &child : item.blocks)
+            characters += markdownCharacters(child);
+    }
+    for (const QList<QList<MarkdownInline>> &row : block.rows) {
+        characters += 1;
+        for (const QList<MarkdownInline> &cell : row)
+            characters += 1 + charactersOf(cell);
+    }
+    return characters;
 }
 
 int markdownBlockDepth(const MarkdownDocument &document)

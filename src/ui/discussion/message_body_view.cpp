@@ -122,14 +122,21 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
     return out;
 }
 
+// A row's rendering holds blocks enough for the cut: each costs a block at least, and its
+// characters besides.
+static_assert(MessageBodyView::layoutCut <= MarkdownContentCache::headCharacters
+              && MessageBodyView::layoutCut <= MarkdownContentCache::headBlocks * blockCost);
+
 // The beginning of a long Markdown body and a note that offers the rest.
-MarkdownDocument shownPart(const MarkdownDocument &document)
+MarkdownDocument shownPart(const MarkdownRendering &rendering)
 {
+    const MarkdownDocument &document = rendering.document;
     const BodySize size = MarkdownLayoutSize::of(document);
-    if (size.cost <= MessageBodyView::layoutCut)
+    if (!rendering.headOnly && size.cost <= MessageBodyView::layoutCut)
         return document;
     MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
-    const qsizetype hidden = size.characters - MarkdownLayoutSize::of(out).characters;
+    const qsizetype hidden
+        = size.characters + rendering.restCharacters - MarkdownLayoutSize::of(out).characters;
     MarkdownInline link {.kind = MarkdownInline::Kind::Link,
                          .destination = wholeBodyLink().toString(),
                          .children = {{.text = QStringLiteral("Show the whole message")}}};
@@ -198,6 +205,7 @@ void MessageBodyView::openLink(const QUrl &url)
         return;
     }
     m_whole = true;
+    m_rendering = MarkdownContentCache::whole(m_rendering);
     write();
     Q_EMIT wholeShown();
 }
@@ -206,9 +214,11 @@ void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::K
 {
     if (rendering == m_rendering && theme == this->theme())
         return;
-    if (rendering != m_rendering)
+    // The same body keeps what it has parsed: all of it, once shown whole.
+    if (rendering != m_rendering) {
         m_whole = false;
-    m_rendering = std::move(rendering);
+        m_rendering = std::move(rendering);
+    }
     setTheme(theme);
     write();
 }
@@ -238,7 +248,7 @@ void MessageBodyView::write()
     if (m_rendering.kind == MarkdownRendering::Kind::Plain) {
         writePlainBody(*document(), shownPlain(m_rendering.plain), look);
     } else if (!m_whole) {
-        writeMarkdown(*document(), shownPart(m_rendering.document), look, {}, widestScreen());
+        writeMarkdown(*document(), shownPart(m_rendering), look, {}, widestScreen());
     } else {
         // Shown whole, a long body keeps its first stretch here and the rest below it.
         MarkdownStretches stretches(m_rendering.document);
@@ -370,7 +380,7 @@ void MessageBodyView::writeWholePart(qsizetype part, QTextDocument &into) const
     else if (m_rendering.kind == MarkdownRendering::Kind::Plain)
         writePlainBody(into, shownPlain(m_rendering.plain), look);
     else
-        writeMarkdown(into, m_whole ? m_rendering.document : shownPart(m_rendering.document), look);
+        writeMarkdown(into, m_whole ? m_rendering.document : shownPart(m_rendering), look);
 }
 
 bool MessageBodyView::goesOnATable(qsizetype part) const

@@ -264,7 +264,7 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
 {
     const LongBodyCase &body = GetParam();
     QWidget window;
-    auto *view = new MessageBodyView(MarkdownContentCache::render(body.text),
+    auto *view = new MessageBodyView(MarkdownContentCache::renderHead(body.text),
                                      MarkdownTheme::Kind::Standard, &window);
     bool grew = false;
     QObject::connect(view, &MessageBodyView::wholeShown, view, [&grew] { grew = true; });

@@ -1,0 +1,108 @@
+// A row's rendering of a long body holds only its first blocks: the row shows from it what it
+// shows from all of them, and the whole once asked.
+#include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/message_body_view.h"
+
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace message_body_head_test {
+
+namespace {
+
+// Each body of the message-body fuzz target's corpus (less the width and the look its last three
+// bytes give) repeated past a row's cut.
+QList<std::pair<std::string, QString>> longBodies()
+{
+    QList<std::pair<std::string, QString>> out;
+    const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
+        QFile file(corpus.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const QString shape
+            = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)))
+            + QStringLiteral("\n\n");
+        out.append({name.toStdString(), shape.repeated(48 * 1024 / shape.size() + 1)});
+    }
+    EXPECT_GT(out.size(), 40) << "the corpus was not found";
+    return out;
+}
+
+struct RowLook
+{
+    QString text;
+    QSize natural;
+    int height = 0;
+};
+
+RowLook lookOf(const MarkdownRendering &rendering)
+{
+    MessageBodyView view(rendering, MarkdownTheme::Kind::Standard);
+    return {view.document()->toPlainText(), view.sizeHint(), view.heightForWidth(500)};
+}
+
+// Every long body: its row shows the same text at the same size from its first blocks as from
+// all of them, cut at the same place with the same count of what it leaves out; shown whole, it
+// holds every block of the whole parse.
+TEST(MessageBodyHead, ShowsWhatTheWholeParseShows)
+{
+    int cut = 0;
+    for (const auto &[name, body] : longBodies()) {
+        SCOPED_TRACE(name);
+        const MarkdownRendering head = MarkdownContentCache::renderHead(body);
+        const MarkdownRendering whole = MarkdownContentCache::render(body);
+        ASSERT_EQ(head.kind, whole.kind);
+        const RowLook fromHead = lookOf(head);
+        const RowLook fromWhole = lookOf(whole);
+        EXPECT_EQ(fromHead.text, fromWhole.text);
+        EXPECT_EQ(fromHead.natural, fromWhole.natural);
+        EXPECT_EQ(fromHead.height, fromWhole.height);
+        const bool isCut = fromWhole.text.contains(QStringLiteral("Show the whole message"));
+        cut += isCut ? 1 : 0;
+        EXPECT_TRUE(!head.headOnly || isCut);
+        EXPECT_TRUE(head == whole);
+        EXPECT_TRUE(MarkdownContentCache::whole(head).document == whole.document);
+    }
+    // Most shapes run past the cut at this size; the rest are too deep for the Markdown view.
+    EXPECT_GT(cut, 30);
+}
+
+// A row's view of a body held by its head shows all of it on a click of its note, and keeps all
+// of it when the feed hands it the same body's head again.
+TEST(MessageBodyHead, ShowsTheWholeOnAClickAndKeepsIt)
+{
+    const QString body = QStringLiteral("- an item of a long list\n").repeated(3000);
+    const MarkdownRendering head = MarkdownContentCache::renderHead(body);
+    ASSERT_TRUE(head.headOnly);
+    QWidget window;
+    auto *view = new MessageBodyView(head, MarkdownTheme::Kind::Standard, &window);
+    view->resize(500, 300);
+    window.resize(520, 320);
+    window.show();
+    const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
+    ASSERT_FALSE(note.isNull());
+    QTextCursor inside(note);
+    inside.setPosition(note.selectionStart() + 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+    const MarkdownDocument whole = MarkdownContentCache::render(body).document;
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_TRUE(view->rendering().document == whole);
+    EXPECT_FALSE(view->rendering().headOnly);
+
+    view->setRendering(MarkdownContentCache::renderHead(body), MarkdownTheme::Kind::Struck);
+    EXPECT_TRUE(view->rendering().document == whole);
+    EXPECT_FALSE(
+        view->document()->toPlainText().contains(QStringLiteral("Show the whole message")));
+}
+
+} // namespace
+
+} // namespace message_body_head_test
