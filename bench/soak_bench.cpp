@@ -362,8 +362,11 @@ private:
                       .arg(m_lastCallMs)
                       .arg(QString::fromUtf8(bytes.left(200)))
                 : QStringLiteral("%1: no answer within %2 ms").arg(what).arg(callWaitMs);
-            std::printf("call failed %s: %s\n", sideName(), qPrintable(m_lastFailure));
-            std::fflush(stdout);
+            // While the agents come online their commands are refused until the host is up.
+            if (!m_bringingOnline) {
+                std::printf("call failed %s: %s\n", sideName(), qPrintable(m_lastFailure));
+                std::fflush(stdout);
+            }
         }
         reply->abort();
         reply->deleteLater();
@@ -459,6 +462,7 @@ private:
     bool bringOnline()
     {
         const int bound = waitBound(onlineWaitMs);
+        m_bringingOnline = true;
         const bool online = BenchLoop::spinUntil(
             [&] {
                 if (m_program.state() == QProcess::NotRunning)
@@ -483,6 +487,7 @@ private:
                 return false;
             },
             bound);
+        m_bringingOnline = false;
         if (!online || m_program.state() == QProcess::NotRunning) {
             fail(m_program.state() == QProcess::NotRunning
                      ? QStringLiteral("the program ended %1 before its agents came online")
@@ -736,6 +741,7 @@ private:
     QHash<QString, qsizetype> m_lastAnswered;
     QSet<QString> m_replies; // ids of the replies counted
     bool m_reading = false;
+    bool m_bringingOnline = false;
     qint64 m_cursor = 0;
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;
