@@ -362,6 +362,8 @@ private:
                       .arg(m_lastCallMs)
                       .arg(QString::fromUtf8(bytes.left(200)))
                 : QStringLiteral("%1: no answer within %2 ms").arg(what).arg(callWaitMs);
+            // A computer short of memory stalls every process at once: say so beside it.
+            m_lastFailure += QStringLiteral(" (this computer: %1)").arg(memoryState());
             // While the agents come online their commands are refused until the host is up.
             if (!m_bringingOnline) {
                 std::printf("call failed %s: %s\n", sideName(), qPrintable(m_lastFailure));
@@ -373,6 +375,28 @@ private:
         if (failed)
             return std::nullopt;
         return QJsonDocument::fromJson(bytes).object();
+    }
+
+    // The memory this computer has left, and the share of the last 10 s its processes waited
+    // for memory (the kernel's pressure figure).
+    static QString memoryState()
+    {
+        QString available = QStringLiteral("?");
+        QFile meminfo(QStringLiteral("/proc/meminfo"));
+        if (meminfo.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : meminfo.readAll().split('\n')) {
+                if (line.startsWith("MemAvailable:"))
+                    available = QString::fromLatin1(line.mid(13).simplified());
+            }
+        }
+        QString stalled = QStringLiteral("?");
+        QFile pressure(QStringLiteral("/proc/pressure/memory"));
+        if (pressure.open(QIODevice::ReadOnly)) {
+            const QByteArray some = pressure.readLine().simplified();
+            if (some.startsWith("some "))
+                stalled = QString::fromLatin1(some.split(' ').value(1));
+        }
+        return QStringLiteral("memory available %1, waited for memory %2").arg(available, stalled);
     }
 
     // The slowest posts of a mention on each side so far, the slowest first.
