@@ -44,7 +44,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -65,6 +67,8 @@ constexpr bool memoryJudged = true;
 constexpr int answeredWaitMs = 60'000;
 // The longest the stand-in has to say where it listens, and the agents to come online.
 constexpr int standInWaitMs = 20'000;
+// The longest a call waits for its answer.
+constexpr int callWaitMs = 10'000;
 constexpr int onlineWaitMs = 180'000;
 // What a run with a bound of its own keeps of it for stopping both programs and its report.
 constexpr int stopReserveMs = 20'000;
@@ -185,7 +189,7 @@ public:
                 {QStringLiteral("display_name"), QStringLiteral("Coder %1").arg(i)},
                 {QStringLiteral("kind"), QStringLiteral("codex")}};
             if (!call("POST", workspacePath(QStringLiteral("/agents")), body)) {
-                m_state.SkipWithError("the stand-in did not take an agent");
+                fail(QStringLiteral("the stand-in did not take an agent: %1").arg(m_lastFailure));
                 return;
             }
         }
@@ -229,9 +233,14 @@ public:
                                             .toString()
                                       : QString();
             if (id.isEmpty()) {
-                m_state.SkipWithError("the stand-in did not take a mention");
+                printSlowestPosts();
+                fail(QStringLiteral("the stand-in did not take mention %1 %2: %3")
+                         .arg(n)
+                         .arg(QLatin1String(sideName()))
+                         .arg(posted ? QStringLiteral("an answer with no id") : m_lastFailure));
                 return;
             }
+            m_postMs[side].append({m_lastCallMs, n});
             m_posted.append(
                 {id, agent, double(clock.elapsed()), n / std::max(1, int(60 / g_interval))});
             m_index.insert(id, m_posted.size() - 1);
@@ -323,7 +332,9 @@ private:
         return QStringLiteral("/api/workspaces/%1%2").arg(m_ws, rest);
     }
 
-    // The stand-in's JSON answer to a call, or none when it failed.
+    // The stand-in's JSON answer to a call, or none when it failed; what failed is kept for the
+    // report: the status, the error and the first bytes of the body, or that no answer came
+    // within the bound, and how long the call took.
     std::optional<QJsonObject> call(const QByteArray &verb, const QString &path,
                                     const QJsonObject &body = {})
     {
@@ -331,17 +342,75 @@ private:
         made.setRawHeader("Authorization",
                           "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());
         made.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QElapsedTimer took;
+        took.start();
         QNetworkReply *reply = verb == "GET"
             ? m_network.get(made)
             : m_network.sendCustomRequest(made, verb, QJsonDocument(body).toJson());
-        BenchLoop::spinUntil([&] { return reply->isFinished(); }, 10'000);
-        const bool failed = !reply->isFinished() || reply->error() != QNetworkReply::NoError;
-        const QByteArray bytes = reply->isFinished() ? reply->readAll() : QByteArray();
+        BenchLoop::spinUntil([&] { return reply->isFinished(); }, callWaitMs);
+        m_lastCallMs = double(took.elapsed());
+        const bool finished = reply->isFinished();
+        const bool failed = !finished || reply->error() != QNetworkReply::NoError;
+        const QByteArray bytes = finished ? reply->readAll() : QByteArray();
+        if (failed) {
+            const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(verb), path);
+            m_lastFailure = finished
+                ? QStringLiteral("%1: HTTP %2, %3, after %4 ms: %5")
+                      .arg(what)
+                      .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                      .arg(reply->errorString())
+                      .arg(m_lastCallMs)
+                      .arg(QString::fromUtf8(bytes.left(200)))
+                : QStringLiteral("%1: no answer within %2 ms").arg(what).arg(callWaitMs);
+            // A computer short of memory stalls every process at once: say so beside it.
+            m_lastFailure += QStringLiteral(" (this computer: %1)").arg(memoryState());
+            // While the agents come online their commands are refused until the host is up.
+            if (!m_bringingOnline) {
+                std::printf("call failed %s: %s\n", sideName(), qPrintable(m_lastFailure));
+                std::fflush(stdout);
+            }
+        }
         reply->abort();
         reply->deleteLater();
         if (failed)
             return std::nullopt;
         return QJsonDocument::fromJson(bytes).object();
+    }
+
+    // The memory this computer has left, and the share of the last 10 s its processes waited
+    // for memory (the kernel's pressure figure).
+    static QString memoryState()
+    {
+        QString available = QStringLiteral("?");
+        QFile meminfo(QStringLiteral("/proc/meminfo"));
+        if (meminfo.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : meminfo.readAll().split('\n')) {
+                if (line.startsWith("MemAvailable:"))
+                    available = QString::fromLatin1(line.mid(13).simplified());
+            }
+        }
+        QString stalled = QStringLiteral("?");
+        QFile pressure(QStringLiteral("/proc/pressure/memory"));
+        if (pressure.open(QIODevice::ReadOnly)) {
+            const QByteArray some = pressure.readLine().simplified();
+            if (some.startsWith("some "))
+                stalled = QString::fromLatin1(some.split(' ').value(1));
+        }
+        return QStringLiteral("memory available %1, waited for memory %2").arg(available, stalled);
+    }
+
+    // The slowest posts of a mention on each side so far, the slowest first.
+    void printSlowestPosts() const
+    {
+        for (int side = 0; side < 2; ++side) {
+            QList<std::pair<double, int>> took = m_postMs[side];
+            std::sort(took.begin(), took.end(), std::greater<>());
+            std::printf("slowest posts %s:",
+                        side == 0 ? "before the restart" : "after the restart");
+            for (qsizetype i = 0; i < std::min<qsizetype>(took.size(), 8); ++i)
+                std::printf(" %.0f ms (post %d)", took[i].first, took[i].second);
+            std::printf("\n");
+        }
     }
 
     // The stand-in on its state file (afresh the first time), then the program over it, as
@@ -375,7 +444,7 @@ private:
                                 .toString()
                           : QString();
             if (m_ws.isEmpty()) {
-                m_state.SkipWithError("no workspace");
+                fail(QStringLiteral("no workspace: %1").arg(m_lastFailure));
                 return false;
             }
         }
@@ -417,6 +486,7 @@ private:
     bool bringOnline()
     {
         const int bound = waitBound(onlineWaitMs);
+        m_bringingOnline = true;
         const bool online = BenchLoop::spinUntil(
             [&] {
                 if (m_program.state() == QProcess::NotRunning)
@@ -441,6 +511,7 @@ private:
                 return false;
             },
             bound);
+        m_bringingOnline = false;
         if (!online || m_program.state() == QProcess::NotRunning) {
             fail(m_program.state() == QProcess::NotRunning
                      ? QStringLiteral("the program ended %1 before its agents came online")
@@ -662,6 +733,11 @@ private:
                             .constData());
             if (memoryJudged && kib.valueOr(0) > programKiBBound)
                 passed = false;
+            // The stand-in's over the same posts, beside it: its store's share of a long run.
+            std::printf("stand-in %s, past %d posts: per 1,000 posts RSS %s KiB\n", name,
+                        capsFullPosts,
+                        signedFigure(residentPerThousandFrom(runs[side].standIn, capsFullPosts), 0)
+                            .constData());
         }
         if (!slopesJudged)
             std::printf("slopes not judged: under %d posts on a side of the restart\n",
@@ -673,6 +749,7 @@ private:
                         "of a side, and a side needs %d posts\n",
                         capsFullPosts, capsFullPosts + memoryWindowPosts);
         reportHomes();
+        printSlowestPosts();
         m_state.counters["lost"] = lost;
         m_state.counters["duplicated"] = duplicated;
         m_state.counters["out_of_order"] = m_outOfOrder;
@@ -698,12 +775,16 @@ private:
     QHash<QString, qsizetype> m_lastAnswered;
     QSet<QString> m_replies; // ids of the replies counted
     bool m_reading = false;
+    bool m_bringingOnline = false;
     qint64 m_cursor = 0;
     qsizetype m_answered = 0;
     int m_outOfOrder = 0;
     qsizetype m_inFlightAtRestart = 0;
     int m_side = 0; // of the restart: 0 before it, 1 after
     int m_answersWaitedMs[2] {};
+    QString m_lastFailure; // what the last failed call met
+    double m_lastCallMs = 0;
+    QList<std::pair<double, int>> m_postMs[2]; // each side's mentions: how long, which
     QList<double> m_homesKiB[2];
     double m_programKiB[2] {};
     QElapsedTimer m_run;
