@@ -733,11 +733,6 @@ private:
                             .constData());
             if (memoryJudged && kib.valueOr(0) > programKiBBound)
                 passed = false;
-            // The stand-in's over the same posts, beside it: its store's share of a long run.
-            std::printf("stand-in %s, past %d posts: per 1,000 posts RSS %s KiB\n", name,
-                        capsFullPosts,
-                        signedFigure(residentPerThousandFrom(runs[side].standIn, capsFullPosts), 0)
-                            .constData());
         }
         if (!slopesJudged)
             std::printf("slopes not judged: under %d posts on a side of the restart\n",
