@@ -372,12 +372,13 @@ std::optional<QString> StateFile::prepareWrites()
     // What is sorted while reading an area back after a failed save needs no file of its own on
     // a full disk.
     // A write finds its place in the file's trees without reading them back from the disk: the
-    // pages it last went through stay in memory, up to 16 MiB of them (at a year's file a write
-    // took the same with 64 MiB, which the process then held).
+    // pages it last went through stay in memory, up to 8 MiB of them (at a year's file a write
+    // took the same with 64 MiB, which the process then held); a long run fills them in its first
+    // few thousand posts, and its memory stays flat after.
     if (!run(database, QStringLiteral("PRAGMA journal_mode=WAL"), &error)
         || !run(database, QStringLiteral("PRAGMA synchronous=NORMAL"), &error)
         || !run(database, QStringLiteral("PRAGMA temp_store=MEMORY"), &error)
-        || !run(database, QStringLiteral("PRAGMA cache_size=-16384"), &error))
+        || !run(database, QStringLiteral("PRAGMA cache_size=-8192"), &error))
         return QStringLiteral("it cannot be written: %1.").arg(error);
     for (const QString &area : areasReadWhenAsked()) {
         if (!succeeded(KeptTable::indexes(database, area, areasInKeyOrder().contains(area)),
