@@ -59,6 +59,21 @@ public:
         return QDir(TestSupport::testHome()).filePath("data/local-cloud/state.sqlite");
     }
 
+    // An earlier build's file of that format in the place of this test's, and what its reads
+    // answered then (the fixture beside it).
+    void takeEarlierFile(const QString &format, QJsonObject &reads) const
+    {
+        const QDir fixtures(
+            TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES)));
+        QFile made(fixtures.filePath(QStringLiteral("state-format-%1-reads.json").arg(format)));
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        reads = QJsonDocument::fromJson(made.readAll()).object();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        ASSERT_TRUE(QFile::copy(
+            fixtures.filePath(QStringLiteral("state-format-%1.sqlite").arg(format)), path()));
+        ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+
     // The stand-in on the state file, listening where it listened last time (if it did).
     void open()
     {
@@ -359,11 +374,8 @@ QStringList recordsIn(const QString &path, bool asRows)
 // moved to its layout on the way, it answers every read as it did; and the move is made once.
 TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
 {
-    const QString fixtures
-        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
-    QFile made(QDir(fixtures).filePath("state-format-3-reads.json"));
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    QJsonObject expected;
+    ASSERT_NO_FATAL_FAILURE(takeEarlierFile(QStringLiteral("3"), expected));
     const QJsonObject names = expected.value("names").toObject();
     ws = names.value("ws").toString();
     base = "/api/workspaces/" + ws;
@@ -372,9 +384,6 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
     collection = names.value("collection").toString();
     artifact = names.value("artifact").toString();
     site = names.value("site").toString();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
-    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-3.sqlite"), path()));
-    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
     const QStringList records = recordsIn(path(), true);
     ASSERT_TRUE(records.filter(QRegularExpression("^event/")).size() > 0
                 && records.filter(QRegularExpression("^task/")).size() > 0);
@@ -412,16 +421,10 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
 // move to their tables once, each as it was, and every read of them answers as it did then.
 TEST_F(KeptStandIn, opensAFileWhoseMemoryObjectsAreRowsAndAnswersAsItDid)
 {
-    const QString fixtures
-        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
-    QFile made(QDir(fixtures).filePath("state-format-4-reads.json"));
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    QJsonObject expected;
+    ASSERT_NO_FATAL_FAILURE(takeEarlierFile(QStringLiteral("4"), expected));
     ws = expected.value("names").toObject().value("ws").toString();
     base = "/api/workspaces/" + ws;
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
-    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-4.sqlite"), path()));
-    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
     // The file's events are in their table already.
     const auto memoryIn = [this](bool asRows) {
         return recordsIn(path(), asRows)
