@@ -865,7 +865,7 @@ TEST_F(LocalCloudTest, theSweepTakesBackTheLeasesThatRanOutAndAnnouncesEachStale
         return lines;
     };
 
-    clock.advance(std::chrono::seconds(61));
+    clock.advance(std::chrono::milliseconds(61000));
     EXPECT_EQ(swept(), QStringList({"task.reclaimed 3"}));
     clock.advance(std::chrono::seconds(60));
     EXPECT_EQ(swept(), QStringList({"task.reclaimed 3", "task.reclaimed 10"}));
@@ -1719,6 +1719,61 @@ INSTANTIATE_TEST_SUITE_P(Lists, DefaultPageTest, testing::ValuesIn(defaultPages)
                          [](const testing::TestParamInfo<DefaultPageCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Each host's commands, among another's, come in their order with their host's name, change by
+// their id on their own host alone, and expire while requested: each read as it stands.
+TEST_F(LocalCloudTest, aHostsCommandsAreListedChangedAndExpiredAmongAnothersAsTheyStand)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    for (const auto &[session, name] : {std::pair {"s1", "Alpha"}, std::pair {"s2", "Beta"}})
+        ASSERT_EQ(call("POST", base + "/agents/presence",
+                       {{"host_session_id", session},
+                        {"agent_ids", QJsonArray {"codex"}},
+                        {"host", QJsonObject {{"name", name}}}})
+                      .status,
+                  200);
+    const QJsonArray hosts = call("GET", base + "/hosts").json.value("data").toArray();
+    ASSERT_EQ(hosts.size(), 2);
+    QHash<QString, QString> hostOf;
+    for (const QJsonValue &host : hosts)
+        hostOf.insert(host.toObject().value("name").toString(),
+                      host.toObject().value("id").toString());
+    const QString alpha = base + "/hosts/" + hostOf.value("Alpha") + "/commands";
+    const QString beta = base + "/hosts/" + hostOf.value("Beta") + "/commands";
+    const auto send = [&](const QString &to, const QString &action) {
+        return data(call("POST", to, {{"agent_id", "codex"}, {"action", action}}))
+            .value("id")
+            .toString();
+    };
+    const QString first = send(alpha, "start");
+    const QString other = send(beta, "stop");
+    const QString third = send(alpha, "pause");
+    const auto listed = [&](const QString &from, const QString &query = {}) {
+        QStringList out;
+        for (const QJsonValue &row : call("GET", from + query).json.value("data").toArray())
+            out << row.toObject().value("id").toString() + " "
+                    + row.toObject().value("status").toString() + " "
+                    + row.toObject().value("host_name").toString();
+        return out;
+    };
+    EXPECT_EQ(listed(alpha), QStringList({first + " requested Alpha", third + " requested Alpha"}));
+    EXPECT_EQ(listed(beta), QStringList({other + " requested Beta"}));
+
+    EXPECT_EQ(call("POST", beta + "/" + first + "/status", {{"status", "acked"}}).status, 404)
+        << "a command is changed on its own host only";
+    EXPECT_EQ(call("POST", alpha + "/" + first + "/status", {{"status", "acked"}}).status, 200);
+    EXPECT_EQ(listed(alpha, "?pending=1"), QStringList({third + " requested Alpha"}));
+
+    clock.advance(std::chrono::milliseconds(61000));
+    EXPECT_EQ(listed(alpha), QStringList({first + " acked Alpha", third + " expired Alpha"}))
+        << "only a requested command expires";
+    EXPECT_EQ(listed(beta), QStringList({other + " expired Beta"}));
+    EXPECT_EQ(call("POST", alpha + "/" + first + "/status", {{"status", "completed"}}).status, 200);
+    EXPECT_EQ(listed(alpha), QStringList({first + " completed Alpha", third + " expired Alpha"}));
+    EXPECT_EQ(call("GET", base + "/hosts/host_unknown/commands").status, 404);
+}
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "roster.h"
 #include "routes.h"
 
+#include <algorithm>
+
 namespace LocalCloud {
 
 namespace {
@@ -47,7 +49,8 @@ QJsonObject agentJson(const Roster::Workspace &roster, QJsonObject row, const QD
     return row;
 }
 
-QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &command)
+QJsonObject commandJson(const Roster &kept, const QString &workspaceId,
+                        const Roster::Command &command)
 {
     QJsonObject json {{QStringLiteral("id"), command.id},
                       {QStringLiteral("agent_id"), command.agentId},
@@ -55,10 +58,10 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
                       {QStringLiteral("status"), command.status},
                       {QStringLiteral("host_id"), command.hostId},
                       {QStringLiteral("created_at"), wireTimestamp(command.createdAt)}};
-    for (const Host &host : roster.hosts) {
-        if (host.id == command.hostId)
-            json.insert(QStringLiteral("host_name"), host.name);
-    }
+    const qsizetype host = kept.hostPlace(workspaceId, command.hostId);
+    if (host >= 0)
+        json.insert(QStringLiteral("host_name"),
+                    kept.workspaces.of(workspaceId).hosts.at(host).name);
     if (!command.error.isEmpty())
         json.insert(QStringLiteral("error"), command.error);
     for (auto member = command.writtenOver.begin(); member != command.writtenOver.end(); ++member)
@@ -66,18 +69,11 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
     return json;
 }
 
-Host *findHost(Roster::Workspace &roster, const QString &hostId)
-{
-    for (Host &host : roster.hosts) {
-        if (host.id == hostId)
-            return &host;
-    }
-    return nullptr;
-}
-
 void expireCommands(Roster &kept, const QString &workspaceId, const QDateTime &now)
 {
-    for (Roster::Command &command : kept.workspaces.held(workspaceId).commands) {
+    QList<Roster::Command> &commands = kept.workspaces.held(workspaceId).commands;
+    for (const qsizetype place : kept.openCommands(workspaceId)) {
+        Roster::Command &command = commands[place];
         if (command.status == QStringLiteral("requested")
             && command.createdAt.secsTo(now) >= Roster::commandExpirySeconds) {
             command.status = QStringLiteral("expired");
@@ -288,26 +284,25 @@ public:
     {
         Roster::Workspace &roster = rosterOf(workspace);
         const QString hostId = request.param(QStringLiteral("host"));
-        if (!findHost(roster, hostId))
+        if (kept().hostPlace(workspace.id, hostId) < 0)
             return notFound(request, QStringLiteral("No such host."));
         expireCommands(kept(), workspace.id, now());
         const bool pendingOnly
             = request.queryValue(QStringLiteral("pending")) == QStringLiteral("1");
-        return pageOf(request, roster.commands.size(),
-                      [&](qsizetype place) -> std::optional<QJsonValue> {
-                          const Roster::Command &command = roster.commands.at(place);
-                          if (command.hostId != hostId
-                              || (pendingOnly && command.status != QStringLiteral("requested")))
-                              return std::nullopt;
-                          return commandJson(roster, command);
-                      });
+        const QList<qsizetype> places = kept().hostCommands(workspace.id, hostId);
+        return pageOf(request, places.size(), [&](qsizetype at) -> std::optional<QJsonValue> {
+            const Roster::Command &command = roster.commands.at(places.at(at));
+            if (command.hostId != hostId
+                || (pendingOnly && command.status != QStringLiteral("requested")))
+                return std::nullopt;
+            return commandJson(kept(), workspace.id, command);
+        });
     }
 
     HttpResponse sendCommand(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        Roster::Workspace &roster = rosterOf(workspace);
         const QString hostId = request.param(QStringLiteral("host"));
-        if (!findHost(roster, hostId))
+        if (kept().hostPlace(workspace.id, hostId) < 0)
             return notFound(request, QStringLiteral("No such host."));
         const QJsonObject body = request.jsonBody().value_or(QJsonObject());
         const QString agentId = body.value(QStringLiteral("agent_id")).toString();
@@ -320,7 +315,7 @@ public:
                                              "action: start, stop, pause or resume."));
         const Roster::Command &command
             = queueCommand(m_state, workspace.id, hostId, agentId, action, now());
-        return ok(request, commandJson(roster, command), {}, 201);
+        return ok(request, commandJson(kept(), workspace.id, command), {}, 201);
     }
 
     HttpResponse commandStatus(const HttpRequest &request, const Caller &,
@@ -335,13 +330,15 @@ public:
             = {QStringLiteral("acked"), QStringLiteral("completed"), QStringLiteral("failed")};
         if (!statuses.contains(status))
             return badRequest(request, QStringLiteral("status is acked, completed or failed."));
-        for (Roster::Command &command : roster.commands) {
-            if (command.id == commandId && command.hostId == hostId) {
-                command.status = status;
-                command.error = body.value(QStringLiteral("error")).toString();
-                kept().changed(Roster::commandRow, workspace.id, command.id);
-                return ok(request, commandJson(roster, command));
-            }
+        const qsizetype place = kept().commandPlace(workspace.id, commandId);
+        if (place >= 0 && roster.commands.at(place).hostId == hostId) {
+            Roster::Command &command = roster.commands[place];
+            command.status = status;
+            command.error = body.value(QStringLiteral("error")).toString();
+            kept().changed(Roster::commandRow, workspace.id, command.id);
+            if (status == QStringLiteral("acked"))
+                kept().commandReopened(workspace.id, place);
+            return ok(request, commandJson(kept(), workspace.id, command));
         }
         return notFound(request, QStringLiteral("No such command."));
     }
@@ -380,11 +377,12 @@ public:
         // A second ask while the first is still on its way gets that same command back.
         const QString commandAction = running ? QStringLiteral("stop") : QStringLiteral("start");
         expireCommands(kept(), workspace.id, now());
-        for (const Roster::Command &command : std::as_const(roster.commands)) {
+        for (const qsizetype place : kept().openCommands(workspace.id)) {
+            const Roster::Command &command = roster.commands.at(place);
             if (command.agentId == agentId && command.action == commandAction
                 && (command.status == QStringLiteral("requested")
                     || command.status == QStringLiteral("acked"))) {
-                QJsonObject row = commandJson(roster, command);
+                QJsonObject row = commandJson(kept(), workspace.id, command);
                 row.insert(QStringLiteral("deduplicated"), true);
                 return ok(request, row);
             }
@@ -394,7 +392,7 @@ public:
                            QStringLiteral("No online host can start this agent."));
         const Roster::Command &command
             = queueCommand(m_state, workspace.id, hostId, agentId, commandAction, now());
-        return ok(request, commandJson(roster, command), {}, 201);
+        return ok(request, commandJson(kept(), workspace.id, command), {}, 201);
     }
 
 private:
@@ -445,6 +443,102 @@ const Roster::AgentIndex &Roster::agentIndex(const QString &workspaceId) const
         index.size = agents.size();
     }
     return index;
+}
+
+namespace {
+
+bool isOpen(const QString &status)
+{
+    return status == QStringLiteral("requested") || status == QStringLiteral("acked");
+}
+
+} // namespace
+
+qsizetype Roster::hostPlace(const QString &workspaceId, const QString &hostId) const
+{
+    const QList<Host> &hosts = workspaces.of(workspaceId).hosts;
+    const auto holds
+        = [&](qsizetype at) { return at >= 0 && at < hosts.size() && hosts.at(at).id == hostId; };
+    const auto indexed = [&]() -> const HostIndex & {
+        HostIndex &index = m_hostIndex[workspaceId];
+        if (index.revision != workspaces.revision(workspaceId) || index.size < 0
+            || index.size > hosts.size()) {
+            index = HostIndex {};
+            index.revision = workspaces.revision(workspaceId);
+            index.size = 0;
+        }
+        for (qsizetype i = index.size; i < hosts.size(); ++i) {
+            if (!index.places.contains(hosts.at(i).id))
+                index.places.insert(hosts.at(i).id, i);
+        }
+        index.size = hosts.size();
+        return index;
+    };
+    const qsizetype at = indexed().places.value(hostId, -1);
+    if (holds(at))
+        return at;
+    // A list changed in place under the index: it is made again.
+    m_hostIndex[workspaceId].size = -1;
+    const qsizetype again = indexed().places.value(hostId, -1);
+    return holds(again) ? again : -1;
+}
+
+Roster::CommandIndex &Roster::commandIndex(const QString &workspaceId) const
+{
+    const QList<Command> &commands = workspaces.of(workspaceId).commands;
+    CommandIndex &index = m_commandIndex[workspaceId];
+    if (index.revision != workspaces.revision(workspaceId) || index.size < 0
+        || index.size > commands.size()) {
+        index = CommandIndex {};
+        index.revision = workspaces.revision(workspaceId);
+        index.size = 0;
+    }
+    for (qsizetype i = index.size; i < commands.size(); ++i) {
+        const Command &command = commands.at(i);
+        if (!index.places.contains(command.id))
+            index.places.insert(command.id, i);
+        index.byHost[command.hostId].append(i);
+        if (isOpen(command.status))
+            index.open.append(i);
+    }
+    index.size = commands.size();
+    return index;
+}
+
+qsizetype Roster::commandPlace(const QString &workspaceId, const QString &commandId) const
+{
+    const QList<Command> &commands = workspaces.of(workspaceId).commands;
+    const auto holds = [&](qsizetype at) {
+        return at >= 0 && at < commands.size() && commands.at(at).id == commandId;
+    };
+    const qsizetype at = commandIndex(workspaceId).places.value(commandId, -1);
+    if (holds(at))
+        return at;
+    // A list changed in place under the index: it is made again.
+    m_commandIndex[workspaceId].size = -1;
+    const qsizetype again = commandIndex(workspaceId).places.value(commandId, -1);
+    return holds(again) ? again : -1;
+}
+
+QList<qsizetype> Roster::hostCommands(const QString &workspaceId, const QString &hostId) const
+{
+    return commandIndex(workspaceId).byHost.value(hostId);
+}
+
+QList<qsizetype> Roster::openCommands(const QString &workspaceId) const
+{
+    const QList<Command> &commands = workspaces.of(workspaceId).commands;
+    CommandIndex &index = commandIndex(workspaceId);
+    index.open.removeIf([&](qsizetype at) { return !isOpen(commands.at(at).status); });
+    return index.open;
+}
+
+void Roster::commandReopened(const QString &workspaceId, qsizetype place) const
+{
+    QList<qsizetype> &open = commandIndex(workspaceId).open;
+    const auto at = std::lower_bound(open.begin(), open.end(), place);
+    if (at == open.end() || *at != place)
+        open.insert(at, place);
 }
 
 qsizetype Roster::agentPlace(const QString &workspaceId, const QString &agentId) const

@@ -69,6 +69,16 @@ struct Roster
     // (an agent added last is indexed as it is added, `agentAdded`).
     qsizetype agentPlace(const QString &workspaceId, const QString &agentId) const;
     void agentAdded(const QString &workspaceId);
+    // A workspace's commands found without walking them all, each read as it stands: the place
+    // of the one of that id (-1: none), the places of a host's in their order, and of those
+    // requested or acked in their order (one that moved on is dropped as it is met; one moved
+    // back to either is told with `commandReopened`).
+    // The place of the host of that id (-1: none).
+    qsizetype hostPlace(const QString &workspaceId, const QString &hostId) const;
+    qsizetype commandPlace(const QString &workspaceId, const QString &commandId) const;
+    QList<qsizetype> hostCommands(const QString &workspaceId, const QString &hostId) const;
+    QList<qsizetype> openCommands(const QString &workspaceId) const;
+    void commandReopened(const QString &workspaceId, qsizetype place) const;
     // The row of that kind and id in a workspace changed (or went); `added`: at the end of its
     // list.
     void changed(const QString &kind, const QString &workspaceId, const QString &id,
@@ -90,6 +100,25 @@ private:
     };
     const AgentIndex &agentIndex(const QString &workspaceId) const;
     mutable QHash<QString, AgentIndex> m_agentIndex;
+    // Each made again when the workspace is handed out as it is; hosts and commands added last
+    // are indexed as they are met.
+    struct HostIndex
+    {
+        quint64 revision = 0;
+        qsizetype size = -1;
+        QHash<QString, qsizetype> places;
+    };
+    mutable QHash<QString, HostIndex> m_hostIndex;
+    struct CommandIndex
+    {
+        quint64 revision = 0;
+        qsizetype size = -1;
+        QHash<QString, qsizetype> places;
+        QHash<QString, QList<qsizetype>> byHost;
+        QList<qsizetype> open;
+    };
+    CommandIndex &commandIndex(const QString &workspaceId) const;
+    mutable QHash<QString, CommandIndex> m_commandIndex;
 
 public:
     KeptScopes<Workspace> workspaces {m_changes, {agentRow, hostRow, commandRow}};
