@@ -290,28 +290,28 @@ MarkdownDocument blocksOf(cmark_node *root, QByteArrayView source)
         cmark_node *next;
         MarkdownDocument *target;
         int level;
+        // The block last taken here, freed once it is taken in full.
+        cmark_node *taken = nullptr;
     };
     QList<QByteArrayView> lines;
     MarkdownDocument out;
     out.reserve(childCount(root));
     std::vector<Frame> stack {{cmark_node_first_child(root), &out, 1}};
-    // A top-level block taken in full is freed at once: the parser's tree and the document are
-    // never both whole.
-    cmark_node *taken = nullptr;
+    // A block taken in full is freed at once, at every level (a body may be one quote): the
+    // parser's tree and the document are never both whole.
     while (!stack.empty()) {
         Frame &frame = stack.back();
         cmark_node *node = frame.next;
-        if (stack.size() == 1 && taken) {
-            cmark_node_free(taken);
-            taken = nullptr;
+        if (frame.taken) {
+            cmark_node_free(frame.taken);
+            frame.taken = nullptr;
         }
         if (!node) {
             stack.pop_back();
             continue;
         }
         frame.next = cmark_node_next(node);
-        if (stack.size() == 1)
-            taken = node;
+        frame.taken = node;
         MarkdownDocument *target = frame.target;
         const int level = frame.level;
         if (holdsBlocks(node) && level >= deepestBlockLevel) {
@@ -643,17 +643,39 @@ qsizetype markdownCharacters(const MarkdownBlock &block)
 
 int markdownBlockDepth(const MarkdownDocument &document)
 {
+    // Walked depth first over the body's own lists: a copy of a level's blocks would cost as much
+    // as the level does.
+    struct Frame
+    {
+        const MarkdownDocument *blocks = nullptr;
+        const QList<MarkdownBlock::Item> *items = nullptr;
+        qsizetype next = 0;
+        int level = 0;
+    };
     int depth = 0;
-    MarkdownDocument level = document;
-    while (!level.isEmpty()) {
-        ++depth;
-        MarkdownDocument next;
-        for (const MarkdownBlock &block : std::as_const(level)) {
-            next.append(block.children);
-            for (const MarkdownBlock::Item &item : block.items)
-                next.append(item.blocks);
+    std::vector<Frame> stack {{.blocks = &document, .level = 1}};
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        const int level = frame.level;
+        if (frame.items) {
+            if (frame.next == frame.items->size()) {
+                stack.pop_back();
+                continue;
+            }
+            const MarkdownDocument &blocks = frame.items->at(frame.next++).blocks;
+            stack.push_back({.blocks = &blocks, .level = level});
+            continue;
         }
-        level = std::move(next);
+        if (frame.next == frame.blocks->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const MarkdownBlock &block = frame.blocks->at(frame.next++);
+        depth = std::max(depth, level);
+        if (!block.children.isEmpty())
+            stack.push_back({.blocks = &block.children, .level = level + 1});
+        if (!block.items.isEmpty())
+            stack.push_back({.items = &block.items, .level = level + 1});
     }
     return depth;
 }
