@@ -93,11 +93,11 @@ qsizetype markdownCharacters(const MarkdownBlock &block);
 qsizetype markdownParts(const MarkdownBlock &block);
 
 // A body's first top-level blocks and what a reader of the rest needs without its blocks. The
-// text is parsed a piece of about `pieceBytes` at a time, each piece ending where its last
-// top-level block starts, so that neither the parser's tree nor the blocks of a long body are
-// ever whole; the blocks match those `parseMarkdown` gives. Blocks are kept until they hold
-// `characters` (`markdownCharacters`) or `count` parts (`markdownParts`); the rest are only
-// counted.
+// text is parsed a piece of about `pieceBytes` (and at most 128 lines) at a time, each piece
+// ending where its last top-level block starts, so that neither the parser's tree nor the blocks
+// of a long body are ever whole; the blocks match those `parseMarkdown` gives. Blocks are kept
+// until they hold `characters` (`markdownCharacters`) or `count` parts (`markdownParts`); the rest
+// are only counted.
 struct MarkdownHead
 {
     MarkdownDocument blocks;

@@ -38,6 +38,8 @@ bool isExtension(cmark_node *node, const char *name)
 // document (views, copies, comparisons and destruction all walk it by recursion).
 constexpr int deepestBlockLevel = 32;
 constexpr int deepestInlineLevel = 32;
+// The most lines a piece of a body is read in (`parseMarkdownHead`).
+constexpr qsizetype pieceLines = 128;
 
 // The text of an inline subtree with its markup dropped, read without recursion.
 QString flatTextOf(cmark_node *node)
@@ -564,12 +566,20 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
     const bool oneRead = text.contains(u"]:") || text.contains(QChar(0xFEFF));
     const qsizetype smallest = std::max<qsizetype>(1, pieceBytes);
     qsizetype piece = oneRead ? utf8.size() : smallest;
+    // The parser's tree costs by the lines it reads more than by their bytes: a piece of short
+    // lines (rules, empty quotes) ends sooner.
+    qsizetype lines = oneRead ? utf8.size() + 1 : pieceLines;
     qsizetype from = 0;
     while (from < utf8.size()) {
         qsizetype end = std::min(utf8.size(), from + piece);
         if (end < utf8.size()) {
             const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
             end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
+        }
+        qsizetype seen = 0;
+        for (qsizetype at = from; at < end && seen < lines; ++at) {
+            if (utf8[at] == '\n' && ++seen == lines)
+                end = at + 1;
         }
         const QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
         const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
@@ -598,12 +608,14 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             }
             if (end <= from || end == from + source.size()) {
                 piece *= 8;
+                lines *= 8;
                 continue;
             }
         }
         reader.take(blocksOf(document.get(), source), listGoesOn);
         from = end;
         piece = smallest;
+        lines = pieceLines;
     }
     return reader.finish();
 }
