@@ -71,6 +71,11 @@ struct MarkdownBlock
     bool operator==(const MarkdownBlock &other) const;
 };
 
+// Moved as their bytes: a body's list of blocks grows in place, never held twice while it grows.
+Q_DECLARE_TYPEINFO(MarkdownInline, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MarkdownBlock::Item, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
+
 using MarkdownDocument = QList<MarkdownBlock>;
 
 // A column's alignment as text is laid out: left where the delimiter row names none.
