@@ -29,7 +29,7 @@ QString allText(const MarkdownDocument &document, int *deepestInline = nullptr)
     while (!blocks.empty()) {
         const MarkdownBlock *block = blocks.back();
         blocks.pop_back();
-        out += block->literal;
+        out += block->literal();
         for (const MarkdownInline &part : block->inlines)
             inlines.push_back({&part, 1});
         for (const MarkdownBlock &child : block->children)
@@ -212,7 +212,7 @@ TEST_P(TableAlignments, AreKeptPerColumn)
     const MarkdownDocument document = parseMarkdown(QString::fromUtf8(GetParam().source));
     ASSERT_FALSE(document.isEmpty());
     ASSERT_EQ(document.first().kind, MarkdownBlock::Kind::Table);
-    EXPECT_EQ(document.first().alignments, GetParam().alignments);
+    EXPECT_EQ(document.first().alignments(), GetParam().alignments);
 }
 
 using Align = MarkdownBlock::Alignment;

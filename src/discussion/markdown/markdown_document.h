@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A parsed Markdown body as plain values, so views draw it node by node and never hand the
@@ -56,17 +57,56 @@ struct MarkdownBlock
         bool operator==(const Item &other) const;
     };
 
+    // What only code, HTML blocks and tables hold, kept apart: a body's many other blocks pay a
+    // pointer for it.
+    struct Rare
+    {
+        QString literal;
+        QString info;
+        QList<Alignment> alignments;
+        bool operator==(const Rare &other) const = default;
+    };
+
+    // A copy of the rare part, or none.
+    class RarePart
+    {
+    public:
+        RarePart() = default;
+        RarePart(const RarePart &other)
+            : m_part(other.m_part ? std::make_unique<Rare>(*other.m_part) : nullptr)
+        { }
+        RarePart(RarePart &&other) noexcept = default;
+        RarePart &operator=(const RarePart &other)
+        {
+            if (this != &other)
+                m_part = other.m_part ? std::make_unique<Rare>(*other.m_part) : nullptr;
+            return *this;
+        }
+        RarePart &operator=(RarePart &&other) noexcept = default;
+        ~RarePart() = default;
+
+        const Rare &get() const;
+        Rare &edit();
+        bool operator==(const RarePart &other) const { return get() == other.get(); }
+
+    private:
+        std::unique_ptr<Rare> m_part;
+    };
+
     Kind kind = Kind::Paragraph;
     int headingLevel = 0;
     int start = 1; // the first number of an ordered list
     bool tight = true; // lists: no blank line between or inside the items
-    QString literal; // code and HTML blocks
-    QString info; // a code block's info string
     QList<MarkdownInline> inlines; // paragraphs and headings
     QList<MarkdownBlock> children; // block quotes
     QList<Item> items; // lists
     QList<QList<QList<MarkdownInline>>> rows; // tables: rows of cells; the first is the header
-    QList<Alignment> alignments; // tables: one per column
+    RarePart rare;
+
+    // Code and HTML blocks' text, a code block's info string, a table's alignment of each column.
+    const QString &literal() const { return rare.get().literal; }
+    const QString &info() const { return rare.get().info; }
+    const QList<Alignment> &alignments() const { return rare.get().alignments; }
 
     bool operator==(const MarkdownBlock &other) const;
 };

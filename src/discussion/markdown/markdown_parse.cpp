@@ -170,20 +170,21 @@ MarkdownBlock tableOf(cmark_node *node)
     out.kind = MarkdownBlock::Kind::Table;
     const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
     const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
-    out.alignments.reserve(columns);
+    QList<MarkdownBlock::Alignment> &aligned = out.rare.edit().alignments;
+    aligned.reserve(columns);
     for (uint16_t column = 0; column < columns; ++column) {
         switch (alignments ? alignments[column] : 0) {
         case 'l':
-            out.alignments.append(MarkdownBlock::Alignment::Left);
+            aligned.append(MarkdownBlock::Alignment::Left);
             break;
         case 'c':
-            out.alignments.append(MarkdownBlock::Alignment::Center);
+            aligned.append(MarkdownBlock::Alignment::Center);
             break;
         case 'r':
-            out.alignments.append(MarkdownBlock::Alignment::Right);
+            aligned.append(MarkdownBlock::Alignment::Right);
             break;
         default:
-            out.alignments.append(MarkdownBlock::Alignment::None);
+            aligned.append(MarkdownBlock::Alignment::None);
             break;
         }
     }
@@ -227,12 +228,12 @@ MarkdownBlock blockShell(cmark_node *node)
         break;
     case CMARK_NODE_CODE_BLOCK:
         out.kind = MarkdownBlock::Kind::CodeBlock;
-        out.literal = literalOf(node);
-        out.info = QString::fromUtf8(cmark_node_get_fence_info(node));
+        out.rare.edit().literal = literalOf(node);
+        out.rare.edit().info = QString::fromUtf8(cmark_node_get_fence_info(node));
         break;
     case CMARK_NODE_HTML_BLOCK:
         out.kind = MarkdownBlock::Kind::HtmlBlock;
-        out.literal = literalOf(node);
+        out.rare.edit().literal = literalOf(node);
         break;
     case CMARK_NODE_THEMATIC_BREAK:
         out.kind = MarkdownBlock::Kind::ThematicBreak;
@@ -539,12 +540,24 @@ bool MarkdownBlock::Item::operator==(const Item &other) const
     return checked == other.checked && blocks == other.blocks;
 }
 
+const MarkdownBlock::Rare &MarkdownBlock::RarePart::get() const
+{
+    static const Rare none;
+    return m_part ? *m_part : none;
+}
+
+MarkdownBlock::Rare &MarkdownBlock::RarePart::edit()
+{
+    if (!m_part)
+        m_part = std::make_unique<Rare>();
+    return *m_part;
+}
+
 bool MarkdownBlock::operator==(const MarkdownBlock &other) const
 {
     return kind == other.kind && headingLevel == other.headingLevel && start == other.start
-        && tight == other.tight && literal == other.literal && info == other.info
-        && inlines == other.inlines && children == other.children && items == other.items
-        && rows == other.rows && alignments == other.alignments;
+        && tight == other.tight && rare == other.rare && inlines == other.inlines
+        && children == other.children && items == other.items && rows == other.rows;
 }
 
 MarkdownDocument parseMarkdown(const QString &text)
@@ -637,7 +650,7 @@ qsizetype markdownParts(const MarkdownBlock &block)
 
 qsizetype markdownCharacters(const MarkdownBlock &block)
 {
-    qsizetype characters = 1 + block.literal.size() + charactersOf(block.inlines);
+    qsizetype characters = 1 + block.literal().size() + charactersOf(block.inlines);
     for (const MarkdownBlock &child : block.children)
         characters += markdownCharacters(child);
     for (const MarkdownBlock::Item &item : block.items) {

@@ -95,7 +95,7 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
         if (budget <= 0)
             break;
         MarkdownBlock partial = block;
-        partial.literal = literalLeftOf(block.literal, budget);
+        partial.rare.edit().literal = literalLeftOf(block.literal(), budget);
         partial.inlines = cutBody(block.inlines, budget);
         partial.children = cutBody(block.children, budget);
         qsizetype left = budget;
