@@ -171,8 +171,8 @@ TEST_P(LinkTitles, KeepTheTitleWrittenAfterTheDestination)
     const MarkdownInline *link = firstLinkOf(document.last().inlines);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->kind, GetParam().kind);
-    EXPECT_EQ(link->destination, QString::fromUtf8(GetParam().destination));
-    EXPECT_EQ(link->title, QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(link->destination(), QString::fromUtf8(GetParam().destination));
+    EXPECT_EQ(link->title(), QString::fromUtf8(GetParam().title));
 }
 
 // Written from the worked examples of GitHub-flavoured Markdown.

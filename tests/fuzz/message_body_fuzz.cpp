@@ -72,10 +72,10 @@ void marksOf(const QList<MarkdownInline> &parts, QStringList &out)
             out << QStringLiteral("(strike");
             break;
         case MarkdownInline::Kind::Link:
-            out << QStringLiteral("(link ") + part.destination + u'|' + part.title;
+            out << QStringLiteral("(link ") + part.destination() + u'|' + part.title();
             break;
         case MarkdownInline::Kind::Image:
-            out << QStringLiteral("(image ") + part.destination + u'|' + part.title;
+            out << QStringLiteral("(image ") + part.destination() + u'|' + part.title();
             break;
         }
         marksOf(part.children, out);

@@ -6,6 +6,42 @@
 #include <memory>
 #include <optional>
 
+// A part of a parsed node only some kinds have, held behind a pointer so the many nodes without
+// it pay only that: a copy of it, or none (read as an empty one).
+template<typename Part> class MarkdownApart
+{
+public:
+    MarkdownApart() = default;
+    MarkdownApart(const MarkdownApart &other)
+        : m_part(other.m_part ? std::make_unique<Part>(*other.m_part) : nullptr)
+    { }
+    MarkdownApart(MarkdownApart &&other) noexcept = default;
+    MarkdownApart &operator=(const MarkdownApart &other)
+    {
+        if (this != &other)
+            m_part = other.m_part ? std::make_unique<Part>(*other.m_part) : nullptr;
+        return *this;
+    }
+    MarkdownApart &operator=(MarkdownApart &&other) noexcept = default;
+    ~MarkdownApart() = default;
+
+    const Part &get() const
+    {
+        static const Part none;
+        return m_part ? *m_part : none;
+    }
+    Part &edit()
+    {
+        if (!m_part)
+            m_part = std::make_unique<Part>();
+        return *m_part;
+    }
+    bool operator==(const MarkdownApart &other) const { return get() == other.get(); }
+
+private:
+    std::unique_ptr<Part> m_part;
+};
+
 // A parsed Markdown body as plain values, so views draw it node by node and never hand the
 // text to a rich-text engine. Raw HTML keeps its literal text.
 struct MarkdownInline
@@ -23,11 +59,21 @@ struct MarkdownInline
         RawHtml
     };
 
+    // What only links and images hold, kept apart.
+    struct Target
+    {
+        QString destination;
+        QString title; // the title written after the destination
+        bool operator==(const Target &other) const = default;
+    };
+
     Kind kind = Kind::Text;
     QString text; // text, code and raw HTML literals
-    QString destination; // links and images
-    QString title; // links and images: the title written after the destination
+    MarkdownApart<Target> target; // links and images
     QList<MarkdownInline> children;
+
+    const QString &destination() const { return target.get().destination; }
+    const QString &title() const { return target.get().title; }
 
     bool operator==(const MarkdownInline &other) const;
 };
@@ -67,32 +113,6 @@ struct MarkdownBlock
         bool operator==(const Rare &other) const = default;
     };
 
-    // A copy of the rare part, or none.
-    class RarePart
-    {
-    public:
-        RarePart() = default;
-        RarePart(const RarePart &other)
-            : m_part(other.m_part ? std::make_unique<Rare>(*other.m_part) : nullptr)
-        { }
-        RarePart(RarePart &&other) noexcept = default;
-        RarePart &operator=(const RarePart &other)
-        {
-            if (this != &other)
-                m_part = other.m_part ? std::make_unique<Rare>(*other.m_part) : nullptr;
-            return *this;
-        }
-        RarePart &operator=(RarePart &&other) noexcept = default;
-        ~RarePart() = default;
-
-        const Rare &get() const;
-        Rare &edit();
-        bool operator==(const RarePart &other) const { return get() == other.get(); }
-
-    private:
-        std::unique_ptr<Rare> m_part;
-    };
-
     Kind kind = Kind::Paragraph;
     int headingLevel = 0;
     int start = 1; // the first number of an ordered list
@@ -101,7 +121,7 @@ struct MarkdownBlock
     QList<MarkdownBlock> children; // block quotes
     QList<Item> items; // lists
     QList<QList<QList<MarkdownInline>>> rows; // tables: rows of cells; the first is the header
-    RarePart rare;
+    MarkdownApart<Rare> rare;
 
     // Code and HTML blocks' text, a code block's info string, a table's alignment of each column.
     const QString &literal() const { return rare.get().literal; }

@@ -100,8 +100,8 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
     case CMARK_NODE_IMAGE:
         out.kind = cmark_node_get_type(node) == CMARK_NODE_LINK ? MarkdownInline::Kind::Link
                                                                 : MarkdownInline::Kind::Image;
-        out.destination = QString::fromUtf8(cmark_node_get_url(node));
-        out.title = QString::fromUtf8(cmark_node_get_title(node));
+        out.target.edit() = {.destination = QString::fromUtf8(cmark_node_get_url(node)),
+                             .title = QString::fromUtf8(cmark_node_get_title(node))};
         hasChildren = true;
         break;
     default:
@@ -531,26 +531,13 @@ private:
 
 bool MarkdownInline::operator==(const MarkdownInline &other) const
 {
-    return kind == other.kind && text == other.text && destination == other.destination
-        && title == other.title && children == other.children;
+    return kind == other.kind && text == other.text && target == other.target
+        && children == other.children;
 }
 
 bool MarkdownBlock::Item::operator==(const Item &other) const
 {
     return checked == other.checked && blocks == other.blocks;
-}
-
-const MarkdownBlock::Rare &MarkdownBlock::RarePart::get() const
-{
-    static const Rare none;
-    return m_part ? *m_part : none;
-}
-
-MarkdownBlock::Rare &MarkdownBlock::RarePart::edit()
-{
-    if (!m_part)
-        m_part = std::make_unique<Rare>();
-    return *m_part;
 }
 
 bool MarkdownBlock::operator==(const MarkdownBlock &other) const

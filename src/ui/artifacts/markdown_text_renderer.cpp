@@ -154,7 +154,7 @@ private:
                 break;
             case Kind::Link:
                 nested.link = true;
-                nested.title = each.title;
+                nested.title = each.title();
                 this->inlines(each.children, block, nested);
                 break;
             case Kind::Strikethrough:
@@ -163,8 +163,8 @@ private:
                 break;
             case Kind::Image:
                 // Images are never fetched: their description stands in.
-                if (!each.title.isEmpty())
-                    nested.title = each.title;
+                if (!each.title().isEmpty())
+                    nested.title = each.title();
                 this->inlines(each.children, block, nested);
                 break;
             }

@@ -335,9 +335,9 @@ private:
                 break;
             case MarkdownInline::Kind::Link:
                 own.setAnchor(true);
-                own.setAnchorHref(part.destination);
-                if (!part.title.isEmpty())
-                    own.setToolTip(part.title);
+                own.setAnchorHref(part.destination());
+                if (!part.title().isEmpty())
+                    own.setToolTip(part.title());
                 if (m_theme.linkUnderlined)
                     own.setFontUnderline(true);
                 setForeground(own, m_theme, ColorRole::Link);
@@ -345,8 +345,8 @@ private:
                 break;
             case MarkdownInline::Kind::Image:
                 // Images are never fetched: their description stands in.
-                if (!part.title.isEmpty())
-                    own.setToolTip(part.title);
+                if (!part.title().isEmpty())
+                    own.setToolTip(part.title());
                 inlines(part.children, own);
                 break;
             }

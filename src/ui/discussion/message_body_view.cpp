@@ -138,8 +138,8 @@ MarkdownDocument shownPart(const MarkdownRendering &rendering)
     const qsizetype hidden
         = size.characters + rendering.restCharacters - MarkdownLayoutSize::of(out).characters;
     MarkdownInline link {.kind = MarkdownInline::Kind::Link,
-                         .destination = wholeBodyLink().toString(),
                          .children = {{.text = QStringLiteral("Show the whole message")}}};
+    link.target.edit().destination = wholeBodyLink().toString();
     out.append(
         MarkdownBlock {.inlines = {{.text = QStringLiteral("… ")},
                                    link,
