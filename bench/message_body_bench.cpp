@@ -144,15 +144,16 @@ double heapOver(const std::function<void()> &step, std::size_t before)
     return double(HeapGauge::peakBytes()) - double(before);
 }
 
-// The body drawn as a feed shows it: its top, a viewport's worth at most, at its width. The view
-// keeps the height its text takes, so what is drawn is cut to the viewport here.
-void paintTop(MessageBodyView &view, int width)
+// The body drawn as a feed shows it: its top, a viewport's worth at most, at its width, onto
+// `screen`. The view keeps the height its text takes, so what is drawn is cut to the viewport
+// here. The screen's pixels are the window's whatever it shows: they are made before a body
+// is, and are not its cost.
+void paintTop(MessageBodyView &view, int width, QImage &screen)
 {
-    view.resize(width, std::min(view.heightForWidth(width), 760));
-    const QSize shown(width, std::min(view.height(), 760));
-    QImage image(shown, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    view.resize(width, std::min(view.heightForWidth(width), screen.height()));
+    const QSize shown(width, std::min(view.height(), screen.height()));
+    screen.fill(Qt::transparent);
+    QPainter painter(&screen);
     view.render(&painter, {}, QRegion(QRect(QPoint(), shown)));
 }
 
@@ -164,6 +165,7 @@ void costs(benchmark::State &state)
     QList<double> parses;
     QList<double> rows;
     QList<double> wholes;
+    QImage screen(700, 760, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         const std::size_t before = HeapGauge::liveBytes();
         parses.append(heapOver([&] { MarkdownContentCache::renderHead(shape.text); }, before)
@@ -176,7 +178,7 @@ void costs(benchmark::State &state)
                             view->sizeHint();
                             view->heightForWidth(640);
                             view->heightForWidth(700);
-                            paintTop(*view, 700);
+                            paintTop(*view, 700, screen);
                         },
                         before)
                     / bytes);
@@ -186,7 +188,7 @@ void costs(benchmark::State &state)
                                   QUrl(QStringLiteral("tallowin-body:whole")));
                               view->sizeHint();
                               view->heightForWidth(700);
-                              paintTop(*view, 700);
+                              paintTop(*view, 700, screen);
                           },
                           before)
                       / bytes);

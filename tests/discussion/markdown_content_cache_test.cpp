@@ -107,7 +107,7 @@ QString literalText(const MarkdownDocument &document)
 {
     QString out;
     for (const MarkdownBlock &block : document) {
-        out += block.literal;
+        out += block.literal();
         for (const MarkdownInline &part : block.inlines)
             out += part.text;
     }
@@ -124,7 +124,7 @@ TEST(MarkdownContentCache, KeepsRawHtmlAsItsLiteralCharacters)
         = MarkdownContentCache::render("<div>\n<script>x</script>\n</div>");
     ASSERT_EQ(block.document.size(), 1);
     EXPECT_EQ(block.document[0].kind, MarkdownBlock::Kind::HtmlBlock);
-    EXPECT_TRUE(block.document[0].literal.contains("<script>x</script>"));
+    EXPECT_TRUE(block.document[0].literal().contains("<script>x</script>"));
 }
 
 TEST(MarkdownContentCache, ParsesTheGithubExtensions)

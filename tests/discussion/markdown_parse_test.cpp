@@ -29,7 +29,7 @@ QString allText(const MarkdownDocument &document, int *deepestInline = nullptr)
     while (!blocks.empty()) {
         const MarkdownBlock *block = blocks.back();
         blocks.pop_back();
-        out += block->literal;
+        out += block->literal();
         for (const MarkdownInline &part : block->inlines)
             inlines.push_back({&part, 1});
         for (const MarkdownBlock &child : block->children)
@@ -171,8 +171,8 @@ TEST_P(LinkTitles, KeepTheTitleWrittenAfterTheDestination)
     const MarkdownInline *link = firstLinkOf(document.last().inlines);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->kind, GetParam().kind);
-    EXPECT_EQ(link->destination, QString::fromUtf8(GetParam().destination));
-    EXPECT_EQ(link->title, QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(link->destination(), QString::fromUtf8(GetParam().destination));
+    EXPECT_EQ(link->title(), QString::fromUtf8(GetParam().title));
 }
 
 // Written from the worked examples of GitHub-flavoured Markdown.
@@ -212,7 +212,7 @@ TEST_P(TableAlignments, AreKeptPerColumn)
     const MarkdownDocument document = parseMarkdown(QString::fromUtf8(GetParam().source));
     ASSERT_FALSE(document.isEmpty());
     ASSERT_EQ(document.first().kind, MarkdownBlock::Kind::Table);
-    EXPECT_EQ(document.first().alignments, GetParam().alignments);
+    EXPECT_EQ(document.first().alignments(), GetParam().alignments);
 }
 
 using Align = MarkdownBlock::Alignment;

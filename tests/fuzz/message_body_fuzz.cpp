@@ -72,10 +72,10 @@ void marksOf(const QList<MarkdownInline> &parts, QStringList &out)
             out << QStringLiteral("(strike");
             break;
         case MarkdownInline::Kind::Link:
-            out << QStringLiteral("(link ") + part.destination + u'|' + part.title;
+            out << QStringLiteral("(link ") + part.destination() + u'|' + part.title();
             break;
         case MarkdownInline::Kind::Image:
-            out << QStringLiteral("(image ") + part.destination + u'|' + part.title;
+            out << QStringLiteral("(image ") + part.destination() + u'|' + part.title();
             break;
         }
         marksOf(part.children, out);
@@ -113,17 +113,17 @@ void marksOf(const MarkdownDocument &blocks, QStringList &out)
             }
             break;
         case MarkdownBlock::Kind::CodeBlock:
-            out << QStringLiteral("(code ") + block.info + u'|' + block.literal;
+            out << QStringLiteral("(code ") + block.info() + u'|' + block.literal();
             break;
         case MarkdownBlock::Kind::HtmlBlock:
-            out << QStringLiteral("(html ") + block.literal;
+            out << QStringLiteral("(html ") + block.literal();
             break;
         case MarkdownBlock::Kind::ThematicBreak:
             out << QStringLiteral("(rule");
             break;
         case MarkdownBlock::Kind::Table: {
             QString aligned;
-            for (const MarkdownBlock::Alignment a : block.alignments)
+            for (const MarkdownBlock::Alignment a : block.alignments())
                 aligned += alignmentMark(a);
             out << QStringLiteral("(table ") + aligned;
             for (const auto &row : block.rows) {

@@ -3,7 +3,44 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+// A part of a parsed node only some kinds have, held behind a pointer so the many nodes without
+// it pay only that: a copy of it, or none (read as an empty one).
+template<typename Part> class MarkdownApart
+{
+public:
+    MarkdownApart() = default;
+    MarkdownApart(const MarkdownApart &other)
+        : m_part(other.m_part ? std::make_unique<Part>(*other.m_part) : nullptr)
+    { }
+    MarkdownApart(MarkdownApart &&other) noexcept = default;
+    MarkdownApart &operator=(const MarkdownApart &other)
+    {
+        if (this != &other)
+            m_part = other.m_part ? std::make_unique<Part>(*other.m_part) : nullptr;
+        return *this;
+    }
+    MarkdownApart &operator=(MarkdownApart &&other) noexcept = default;
+    ~MarkdownApart() = default;
+
+    const Part &get() const
+    {
+        static const Part none;
+        return m_part ? *m_part : none;
+    }
+    Part &edit()
+    {
+        if (!m_part)
+            m_part = std::make_unique<Part>();
+        return *m_part;
+    }
+    bool operator==(const MarkdownApart &other) const { return get() == other.get(); }
+
+private:
+    std::unique_ptr<Part> m_part;
+};
 
 // A parsed Markdown body as plain values, so views draw it node by node and never hand the
 // text to a rich-text engine. Raw HTML keeps its literal text.
@@ -22,11 +59,21 @@ struct MarkdownInline
         RawHtml
     };
 
+    // What only links and images hold, kept apart.
+    struct Target
+    {
+        QString destination;
+        QString title; // the title written after the destination
+        bool operator==(const Target &other) const = default;
+    };
+
     Kind kind = Kind::Text;
     QString text; // text, code and raw HTML literals
-    QString destination; // links and images
-    QString title; // links and images: the title written after the destination
+    MarkdownApart<Target> target; // links and images
     QList<MarkdownInline> children;
+
+    const QString &destination() const { return target.get().destination; }
+    const QString &title() const { return target.get().title; }
 
     bool operator==(const MarkdownInline &other) const;
 };
@@ -56,20 +103,38 @@ struct MarkdownBlock
         bool operator==(const Item &other) const;
     };
 
+    // What only code, HTML blocks and tables hold, kept apart: a body's many other blocks pay a
+    // pointer for it.
+    struct Rare
+    {
+        QString literal;
+        QString info;
+        QList<Alignment> alignments;
+        bool operator==(const Rare &other) const = default;
+    };
+
     Kind kind = Kind::Paragraph;
     int headingLevel = 0;
     int start = 1; // the first number of an ordered list
     bool tight = true; // lists: no blank line between or inside the items
-    QString literal; // code and HTML blocks
-    QString info; // a code block's info string
     QList<MarkdownInline> inlines; // paragraphs and headings
     QList<MarkdownBlock> children; // block quotes
     QList<Item> items; // lists
     QList<QList<QList<MarkdownInline>>> rows; // tables: rows of cells; the first is the header
-    QList<Alignment> alignments; // tables: one per column
+    MarkdownApart<Rare> rare;
+
+    // Code and HTML blocks' text, a code block's info string, a table's alignment of each column.
+    const QString &literal() const { return rare.get().literal; }
+    const QString &info() const { return rare.get().info; }
+    const QList<Alignment> &alignments() const { return rare.get().alignments; }
 
     bool operator==(const MarkdownBlock &other) const;
 };
+
+// Moved as their bytes: a body's list of blocks grows in place, never held twice while it grows.
+Q_DECLARE_TYPEINFO(MarkdownInline, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MarkdownBlock::Item, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);
 
 using MarkdownDocument = QList<MarkdownBlock>;
 
@@ -93,11 +158,11 @@ qsizetype markdownCharacters(const MarkdownBlock &block);
 qsizetype markdownParts(const MarkdownBlock &block);
 
 // A body's first top-level blocks and what a reader of the rest needs without its blocks. The
-// text is parsed a piece of about `pieceBytes` at a time, each piece ending where its last
-// top-level block starts, so that neither the parser's tree nor the blocks of a long body are
-// ever whole; the blocks match those `parseMarkdown` gives. Blocks are kept until they hold
-// `characters` (`markdownCharacters`) or `count` parts (`markdownParts`); the rest are only
-// counted.
+// text is parsed a piece of about `pieceBytes` (and at most 128 lines) at a time, each piece
+// ending where its last top-level block starts, so that neither the parser's tree nor the blocks
+// of a long body are ever whole; the blocks match those `parseMarkdown` gives. Blocks are kept
+// until they hold `characters` (`markdownCharacters`) or `count` parts (`markdownParts`); the rest
+// are only counted.
 struct MarkdownHead
 {
     MarkdownDocument blocks;

@@ -38,6 +38,8 @@ bool isExtension(cmark_node *node, const char *name)
 // document (views, copies, comparisons and destruction all walk it by recursion).
 constexpr int deepestBlockLevel = 32;
 constexpr int deepestInlineLevel = 32;
+// The most lines a piece of a body is read in (`parseMarkdownHead`).
+constexpr qsizetype pieceLines = 128;
 
 // The text of an inline subtree with its markup dropped, read without recursion.
 QString flatTextOf(cmark_node *node)
@@ -98,8 +100,8 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
     case CMARK_NODE_IMAGE:
         out.kind = cmark_node_get_type(node) == CMARK_NODE_LINK ? MarkdownInline::Kind::Link
                                                                 : MarkdownInline::Kind::Image;
-        out.destination = QString::fromUtf8(cmark_node_get_url(node));
-        out.title = QString::fromUtf8(cmark_node_get_title(node));
+        out.target.edit() = {.destination = QString::fromUtf8(cmark_node_get_url(node)),
+                             .title = QString::fromUtf8(cmark_node_get_title(node))};
         hasChildren = true;
         break;
     default:
@@ -168,20 +170,21 @@ MarkdownBlock tableOf(cmark_node *node)
     out.kind = MarkdownBlock::Kind::Table;
     const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
     const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
-    out.alignments.reserve(columns);
+    QList<MarkdownBlock::Alignment> &aligned = out.rare.edit().alignments;
+    aligned.reserve(columns);
     for (uint16_t column = 0; column < columns; ++column) {
         switch (alignments ? alignments[column] : 0) {
         case 'l':
-            out.alignments.append(MarkdownBlock::Alignment::Left);
+            aligned.append(MarkdownBlock::Alignment::Left);
             break;
         case 'c':
-            out.alignments.append(MarkdownBlock::Alignment::Center);
+            aligned.append(MarkdownBlock::Alignment::Center);
             break;
         case 'r':
-            out.alignments.append(MarkdownBlock::Alignment::Right);
+            aligned.append(MarkdownBlock::Alignment::Right);
             break;
         default:
-            out.alignments.append(MarkdownBlock::Alignment::None);
+            aligned.append(MarkdownBlock::Alignment::None);
             break;
         }
     }
@@ -225,12 +228,12 @@ MarkdownBlock blockShell(cmark_node *node)
         break;
     case CMARK_NODE_CODE_BLOCK:
         out.kind = MarkdownBlock::Kind::CodeBlock;
-        out.literal = literalOf(node);
-        out.info = QString::fromUtf8(cmark_node_get_fence_info(node));
+        out.rare.edit().literal = literalOf(node);
+        out.rare.edit().info = QString::fromUtf8(cmark_node_get_fence_info(node));
         break;
     case CMARK_NODE_HTML_BLOCK:
         out.kind = MarkdownBlock::Kind::HtmlBlock;
-        out.literal = literalOf(node);
+        out.rare.edit().literal = literalOf(node);
         break;
     case CMARK_NODE_THEMATIC_BREAK:
         out.kind = MarkdownBlock::Kind::ThematicBreak;
@@ -290,28 +293,28 @@ MarkdownDocument blocksOf(cmark_node *root, QByteArrayView source)
         cmark_node *next;
         MarkdownDocument *target;
         int level;
+        // The block last taken here, freed once it is taken in full.
+        cmark_node *taken = nullptr;
     };
     QList<QByteArrayView> lines;
     MarkdownDocument out;
     out.reserve(childCount(root));
     std::vector<Frame> stack {{cmark_node_first_child(root), &out, 1}};
-    // A top-level block taken in full is freed at once: the parser's tree and the document are
-    // never both whole.
-    cmark_node *taken = nullptr;
+    // A block taken in full is freed at once, at every level (a body may be one quote): the
+    // parser's tree and the document are never both whole.
     while (!stack.empty()) {
         Frame &frame = stack.back();
         cmark_node *node = frame.next;
-        if (stack.size() == 1 && taken) {
-            cmark_node_free(taken);
-            taken = nullptr;
+        if (frame.taken) {
+            cmark_node_free(frame.taken);
+            frame.taken = nullptr;
         }
         if (!node) {
             stack.pop_back();
             continue;
         }
         frame.next = cmark_node_next(node);
-        if (stack.size() == 1)
-            taken = node;
+        frame.taken = node;
         MarkdownDocument *target = frame.target;
         const int level = frame.level;
         if (holdsBlocks(node) && level >= deepestBlockLevel) {
@@ -528,8 +531,8 @@ private:
 
 bool MarkdownInline::operator==(const MarkdownInline &other) const
 {
-    return kind == other.kind && text == other.text && destination == other.destination
-        && title == other.title && children == other.children;
+    return kind == other.kind && text == other.text && target == other.target
+        && children == other.children;
 }
 
 bool MarkdownBlock::Item::operator==(const Item &other) const
@@ -540,9 +543,8 @@ bool MarkdownBlock::Item::operator==(const Item &other) const
 bool MarkdownBlock::operator==(const MarkdownBlock &other) const
 {
     return kind == other.kind && headingLevel == other.headingLevel && start == other.start
-        && tight == other.tight && literal == other.literal && info == other.info
-        && inlines == other.inlines && children == other.children && items == other.items
-        && rows == other.rows && alignments == other.alignments;
+        && tight == other.tight && rare == other.rare && inlines == other.inlines
+        && children == other.children && items == other.items && rows == other.rows;
 }
 
 MarkdownDocument parseMarkdown(const QString &text)
@@ -564,12 +566,20 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
     const bool oneRead = text.contains(u"]:") || text.contains(QChar(0xFEFF));
     const qsizetype smallest = std::max<qsizetype>(1, pieceBytes);
     qsizetype piece = oneRead ? utf8.size() : smallest;
+    // The parser's tree costs by the lines it reads more than by their bytes: a piece of short
+    // lines (rules, empty quotes) ends sooner.
+    qsizetype lines = oneRead ? utf8.size() + 1 : pieceLines;
     qsizetype from = 0;
     while (from < utf8.size()) {
         qsizetype end = std::min(utf8.size(), from + piece);
         if (end < utf8.size()) {
             const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
             end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
+        }
+        qsizetype seen = 0;
+        for (qsizetype at = from; at < end && seen < lines; ++at) {
+            if (utf8[at] == '\n' && ++seen == lines)
+                end = at + 1;
         }
         const QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
         const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
@@ -598,12 +608,14 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             }
             if (end <= from || end == from + source.size()) {
                 piece *= 8;
+                lines *= 8;
                 continue;
             }
         }
         reader.take(blocksOf(document.get(), source), listGoesOn);
         from = end;
         piece = smallest;
+        lines = pieceLines;
     }
     return reader.finish();
 }
@@ -625,7 +637,7 @@ qsizetype markdownParts(const MarkdownBlock &block)
 
 qsizetype markdownCharacters(const MarkdownBlock &block)
 {
-    qsizetype characters = 1 + block.literal.size() + charactersOf(block.inlines);
+    qsizetype characters = 1 + block.literal().size() + charactersOf(block.inlines);
     for (const MarkdownBlock &child : block.children)
         characters += markdownCharacters(child);
     for (const MarkdownBlock::Item &item : block.items) {
@@ -643,17 +655,39 @@ qsizetype markdownCharacters(const MarkdownBlock &block)
 
 int markdownBlockDepth(const MarkdownDocument &document)
 {
+    // Walked depth first over the body's own lists: a copy of a level's blocks would cost as much
+    // as the level does.
+    struct Frame
+    {
+        const MarkdownDocument *blocks = nullptr;
+        const QList<MarkdownBlock::Item> *items = nullptr;
+        qsizetype next = 0;
+        int level = 0;
+    };
     int depth = 0;
-    MarkdownDocument level = document;
-    while (!level.isEmpty()) {
-        ++depth;
-        MarkdownDocument next;
-        for (const MarkdownBlock &block : std::as_const(level)) {
-            next.append(block.children);
-            for (const MarkdownBlock::Item &item : block.items)
-                next.append(item.blocks);
+    std::vector<Frame> stack {{.blocks = &document, .level = 1}};
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        const int level = frame.level;
+        if (frame.items) {
+            if (frame.next == frame.items->size()) {
+                stack.pop_back();
+                continue;
+            }
+            const MarkdownDocument &blocks = frame.items->at(frame.next++).blocks;
+            stack.push_back({.blocks = &blocks, .level = level});
+            continue;
         }
-        level = std::move(next);
+        if (frame.next == frame.blocks->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const MarkdownBlock &block = frame.blocks->at(frame.next++);
+        depth = std::max(depth, level);
+        if (!block.children.isEmpty())
+            stack.push_back({.blocks = &block.children, .level = level + 1});
+        if (!block.items.isEmpty())
+            stack.push_back({.items = &block.items, .level = level + 1});
     }
     return depth;
 }

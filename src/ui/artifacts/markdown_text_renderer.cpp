@@ -89,14 +89,14 @@ private:
         }
         case Kind::CodeBlock: {
             BlockComponent code = make(BlockComponent::Kind::CodeBlock);
-            const QString language = block.info.trimmed().section(QLatin1Char(' '), 0, 0);
+            const QString language = block.info().trimmed().section(QLatin1Char(' '), 0, 0);
             if (!language.isEmpty())
                 code.language = language;
-            append(withoutFinalNewline(block.literal), inside(code, outer), Run {});
+            append(withoutFinalNewline(block.literal()), inside(code, outer), Run {});
             break;
         }
         case Kind::HtmlBlock:
-            append(withoutFinalNewline(block.literal),
+            append(withoutFinalNewline(block.literal()),
                    inside(make(BlockComponent::Kind::Other), outer), Run {});
             break;
         case Kind::ThematicBreak:
@@ -104,7 +104,7 @@ private:
         case Kind::Table: {
             BlockComponent table = make(BlockComponent::Kind::Table);
             table.row = int(block.rows.size());
-            table.column = int(block.alignments.size());
+            table.column = int(block.alignments().size());
             for (const auto &row : block.rows)
                 table.column = std::max(table.column, int(row.size()));
             for (qsizetype r = 0; r < block.rows.size(); ++r) {
@@ -112,8 +112,8 @@ private:
                     BlockComponent cell = make(BlockComponent::Kind::TableCell);
                     cell.row = int(r);
                     cell.column = int(c);
-                    if (c < block.alignments.size())
-                        cell.alignment = textAlignment(block.alignments[c]);
+                    if (c < block.alignments().size())
+                        cell.alignment = textAlignment(block.alignments()[c]);
                     Run flags;
                     flags.strong = r == 0;
                     inlines(block.rows[r][c], inside(cell, inside(table, outer)), flags);
@@ -154,7 +154,7 @@ private:
                 break;
             case Kind::Link:
                 nested.link = true;
-                nested.title = each.title;
+                nested.title = each.title();
                 this->inlines(each.children, block, nested);
                 break;
             case Kind::Strikethrough:
@@ -163,8 +163,8 @@ private:
                 break;
             case Kind::Image:
                 // Images are never fetched: their description stands in.
-                if (!each.title.isEmpty())
-                    nested.title = each.title;
+                if (!each.title().isEmpty())
+                    nested.title = each.title();
                 this->inlines(each.children, block, nested);
                 break;
             }

@@ -42,9 +42,9 @@ qsizetype MarkdownLayoutSize::literalCostOf(const QString &literal)
 
 MarkdownLayoutSize MarkdownLayoutSize::of(const MarkdownBlock &block)
 {
-    MarkdownLayoutSize size {1 + block.literal.size(),
+    MarkdownLayoutSize size {1 + block.literal().size(),
                              blockCost + (isFramed(block) ? frameCost : 0)
-                                 + literalCostOf(block.literal)};
+                                 + literalCostOf(block.literal())};
     // A rule is drawn as a line of characters.
     if (block.kind == MarkdownBlock::Kind::ThematicBreak)
         size.cost += markdownRuleLength;

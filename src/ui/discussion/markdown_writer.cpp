@@ -335,9 +335,9 @@ private:
                 break;
             case MarkdownInline::Kind::Link:
                 own.setAnchor(true);
-                own.setAnchorHref(part.destination);
-                if (!part.title.isEmpty())
-                    own.setToolTip(part.title);
+                own.setAnchorHref(part.destination());
+                if (!part.title().isEmpty())
+                    own.setToolTip(part.title());
                 if (m_theme.linkUnderlined)
                     own.setFontUnderline(true);
                 setForeground(own, m_theme, ColorRole::Link);
@@ -345,8 +345,8 @@ private:
                 break;
             case MarkdownInline::Kind::Image:
                 // Images are never fetched: their description stands in.
-                if (!part.title.isEmpty())
-                    own.setToolTip(part.title);
+                if (!part.title().isEmpty())
+                    own.setToolTip(part.title());
                 inlines(part.children, own);
                 break;
             }
@@ -517,7 +517,7 @@ private:
         lines.setLeftMargin(indent * 16);
         if (m_theme.codeBlockBackground)
             setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
-        QString literal = block.literal;
+        QString literal = block.literal();
         if (literal.endsWith(u'\n'))
             literal.chop(1);
         const QStringList rows = literal.split(u'\n');
@@ -566,8 +566,8 @@ private:
             for (qsizetype c = 0; c < std::min(columns, block.rows[r].size()); ++c) {
                 QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
                 QTextBlockFormat aligned = start.blockFormat();
-                aligned.setAlignment(c < block.alignments.size()
-                                         ? textAlignment(block.alignments[c])
+                aligned.setAlignment(c < block.alignments().size()
+                                         ? textAlignment(block.alignments()[c])
                                          : Qt::AlignLeft);
                 start.setBlockFormat(aligned);
                 Writer cell(start, m_theme);

@@ -95,7 +95,7 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
         if (budget <= 0)
             break;
         MarkdownBlock partial = block;
-        partial.literal = literalLeftOf(block.literal, budget);
+        partial.rare.edit().literal = literalLeftOf(block.literal(), budget);
         partial.inlines = cutBody(block.inlines, budget);
         partial.children = cutBody(block.children, budget);
         qsizetype left = budget;
@@ -138,8 +138,8 @@ MarkdownDocument shownPart(const MarkdownRendering &rendering)
     const qsizetype hidden
         = size.characters + rendering.restCharacters - MarkdownLayoutSize::of(out).characters;
     MarkdownInline link {.kind = MarkdownInline::Kind::Link,
-                         .destination = wholeBodyLink().toString(),
                          .children = {{.text = QStringLiteral("Show the whole message")}}};
+    link.target.edit().destination = wholeBodyLink().toString();
     out.append(
         MarkdownBlock {.inlines = {{.text = QStringLiteral("… ")},
                                    link,
