@@ -420,21 +420,24 @@ public:
         , m_parts(parts)
     { }
 
-    void take(MarkdownDocument blocks, bool listGoesOn)
+    // `goesOn`: the last block goes on in the next piece. A table going on is read there under a
+    // copy of its header row, which is dropped here.
+    void take(MarkdownDocument blocks, bool goesOn)
     {
         qsizetype first = 0;
-        if (m_open && !blocks.isEmpty() && isList(blocks.first())) {
+        if (m_open && !blocks.isEmpty() && isOpenable(blocks.first())
+            && blocks.first().kind == m_open->kind) {
             goOn(std::move(blocks.first()));
             first = 1;
         }
         for (qsizetype i = first; i < blocks.size(); ++i) {
             close();
-            if (listGoesOn && i == blocks.size() - 1)
+            if (goesOn && i == blocks.size() - 1)
                 open(std::move(blocks[i]));
             else
                 keep(std::move(blocks[i]));
         }
-        if (!listGoesOn)
+        if (!goesOn)
             close();
     }
 
@@ -445,10 +448,11 @@ public:
     }
 
 private:
-    static bool isList(const MarkdownBlock &block)
+    static bool isOpenable(const MarkdownBlock &block)
     {
         return block.kind == MarkdownBlock::Kind::BulletList
-            || block.kind == MarkdownBlock::Kind::OrderedList;
+            || block.kind == MarkdownBlock::Kind::OrderedList
+            || block.kind == MarkdownBlock::Kind::Table;
     }
 
     bool room() const { return m_out.whole && m_keptParts < m_parts && m_kept < m_characters; }
@@ -471,6 +475,8 @@ private:
     {
         QList<MarkdownBlock::Item> items = std::move(list.items);
         list.items.clear();
+        QList<QList<QList<MarkdownInline>>> rows = std::move(list.rows);
+        list.rows.clear();
         m_open = std::move(list);
         m_openKept = room();
         if (m_openKept) {
@@ -482,12 +488,39 @@ private:
         }
         m_out.depth = std::max(m_out.depth, 1);
         addItems(std::move(items));
+        addRows(std::move(rows));
     }
 
     void goOn(MarkdownBlock list)
     {
         m_open->tight = m_open->tight && list.tight;
         addItems(std::move(list.items));
+        if (!list.rows.isEmpty())
+            addRows(list.rows.sliced(1));
+    }
+
+    static qsizetype rowCharacters(const QList<QList<MarkdownInline>> &row)
+    {
+        qsizetype characters = 1;
+        for (const QList<MarkdownInline> &cell : row)
+            characters += 1 + charactersOf(cell);
+        return characters;
+    }
+
+    void addRows(QList<QList<QList<MarkdownInline>>> rows)
+    {
+        for (QList<QList<MarkdownInline>> &row : rows) {
+            const qsizetype size = rowCharacters(row);
+            // A table kept keeps its header row.
+            if (m_openKept && (room() || m_open->rows.isEmpty())) {
+                m_kept += size;
+                m_keptParts += 1 + row.size();
+                m_open->rows.append(std::move(row));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
     }
 
     void addItems(QList<MarkdownBlock::Item> items)
@@ -565,17 +598,28 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
     const qsizetype smallest = std::max<qsizetype>(1, pieceBytes);
     qsizetype piece = oneRead ? utf8.size() : smallest;
     qsizetype from = 0;
+    // The header and delimiter rows of a table going on into this piece.
+    QByteArray tableHead;
+    QByteArray buffer;
     while (from < utf8.size()) {
-        qsizetype end = std::min(utf8.size(), from + piece);
+        qsizetype end = std::min(utf8.size(), from + std::max(piece, 16 * tableHead.size()));
         if (end < utf8.size()) {
             const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
             end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
         }
-        const QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
+        QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
+        if (!tableHead.isEmpty()) {
+            buffer = tableHead;
+            buffer += source;
+            source = buffer;
+        }
+        // Where a line of `source` is in the body.
+        const qsizetype origin = from - tableHead.size();
         const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
         if (!document)
             break;
-        bool listGoesOn = false;
+        bool goesOn = false;
+        QByteArray nextHead;
         if (end < utf8.size()) {
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
@@ -588,20 +632,39 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 cmark_node *item = cmark_node_last_child(open);
                 const int itemLine = startAfter(item);
                 if (itemLine > 0) {
-                    end = from + lineStart(source, itemLine);
+                    end = origin + lineStart(source, itemLine);
                     cmark_node_free(item);
-                    listGoesOn = true;
+                    goesOn = true;
+                }
+            } else if (line == 0 && isExtension(open, "table")) {
+                // A table goes on at its last row, each row being one line; the next piece reads
+                // the rest under a copy of its header and delimiter rows.
+                cmark_node *header = cmark_node_first_child(open);
+                cmark_node *firstRow = header ? cmark_node_next(header) : nullptr;
+                cmark_node *row = cmark_node_last_child(open);
+                const int rowLine = firstRow ? cmark_node_get_start_line(row) : 0;
+                const int firstLine = firstRow ? cmark_node_get_start_line(firstRow) : 0;
+                if (firstLine > 2 && rowLine >= firstLine) {
+                    end = origin + lineStart(source, rowLine);
+                    nextHead = tableHead.isEmpty() ? source.sliced(lineStart(source, firstLine - 2))
+                                                         .first(lineStart(source, firstLine)
+                                                                - lineStart(source, firstLine - 2))
+                                                         .toByteArray()
+                                                   : tableHead;
+                    cmark_node_free(row);
+                    goesOn = true;
                 }
             } else if (line > 0) {
-                end = from + lineStart(source, line);
+                end = origin + lineStart(source, line);
                 cmark_node_free(open);
             }
-            if (end <= from || end == from + source.size()) {
+            if (end <= from || end == origin + source.size()) {
                 piece *= 8;
                 continue;
             }
         }
-        reader.take(blocksOf(document.get(), source), listGoesOn);
+        reader.take(blocksOf(document.get(), source), goesOn);
+        tableHead = std::move(nextHead);
         from = end;
         piece = smallest;
     }
