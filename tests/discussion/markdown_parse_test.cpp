@@ -306,6 +306,12 @@ QList<std::pair<std::string, QString>> pieceBodies()
                       QStringLiteral("| x \\| y | `z \\| w` |\n"), 400)});
     out.append({"TableRowsShortAndLong",
                 table(QStringLiteral("a | b\n-|-\n"), QStringLiteral("1\n| 2 | 3 | 4 |\n"), 400)});
+    out.append({"TableDeepCellsAndWideCharacters",
+                table(QStringLiteral("| a | b |\n|---|---|\n"),
+                      QStringLiteral("| ") + QStringLiteral("*_").repeated(20) + u'x'
+                          + QStringLiteral("_*").repeated(20)
+                          + QStringLiteral(" | \u00e9\u4e2d\U0001F600 [l](/u) ~~s~~ <b> |\n"),
+                      300)});
     out.append({"TableThenParagraph",
                 table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 400)
                     + QStringLiteral("after\n\nmore\n")});

@@ -409,6 +409,82 @@ qsizetype itemParts(const MarkdownBlock::Item &item)
     return parts;
 }
 
+bool isInlineContainer(cmark_node *node)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_EMPH:
+    case CMARK_NODE_STRONG:
+    case CMARK_NODE_LINK:
+    case CMARK_NODE_IMAGE:
+        return true;
+    default:
+        return isExtension(node, "strikethrough");
+    }
+}
+
+qsizetype textSizeOf(const char *utf8)
+{
+    if (!utf8)
+        return 0;
+    for (const char *at = utf8; *at; ++at) {
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return QString::fromUtf8(utf8).size();
+    }
+    return qsizetype(qstrlen(utf8));
+}
+
+// What `charactersOf(inlinesOf(parent))` counts, without making the inlines.
+qsizetype inlineCharactersOf(cmark_node *parent)
+{
+    qsizetype characters = 0;
+    int level = 0; // the containers entered below `parent`
+    cmark_iter *iter = cmark_iter_new(parent);
+    for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
+         event = cmark_iter_next(iter)) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (node == parent)
+            continue;
+        const bool container = isInlineContainer(node);
+        if (event == CMARK_EVENT_EXIT) {
+            level -= container ? 1 : 0;
+            continue;
+        }
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (!container) {
+            if (type != CMARK_NODE_SOFTBREAK && type != CMARK_NODE_LINEBREAK)
+                characters += textSizeOf(cmark_node_get_literal(node));
+            if (cmark_node_first_child(node))
+                cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+            continue;
+        }
+        if (level + 1 >= deepestInlineLevel) {
+            characters += flatTextOf(node).size();
+            // The reset steps past its exit.
+            cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+            continue;
+        }
+        level += 1;
+    }
+    cmark_iter_free(iter);
+    return characters;
+}
+
+// What `markdownCharacters(tableOf(table))` counts, without making the table; less the table
+// itself and its header row for the rest of a table going on.
+qsizetype tableCharactersOf(cmark_node *table, bool rest)
+{
+    qsizetype characters = rest ? 0 : 1;
+    cmark_node *row = cmark_node_first_child(table);
+    if (rest && row)
+        row = cmark_node_next(row);
+    for (; row; row = cmark_node_next(row)) {
+        characters += 1;
+        for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
+            characters += 1 + inlineCharactersOf(cell);
+    }
+    return characters;
+}
+
 // Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
 // list going on past a piece is held open: its items are kept or counted as they come, and it is
 // loose when any of its pieces is.
@@ -429,7 +505,15 @@ public:
             && blocks.first().kind == m_open->kind) {
             goOn(std::move(blocks.first()));
             first = 1;
+        } else if (m_counting && !blocks.isEmpty()) {
+            // The rest of a table only counted, less the copy of its header row.
+            const MarkdownBlock &table = blocks.first();
+            count(markdownCharacters(table) - 1
+                      - (table.rows.isEmpty() ? 0 : rowCharacters(table.rows.first())),
+                  true);
+            first = 1;
         }
+        m_counting = false;
         for (qsizetype i = first; i < blocks.size(); ++i) {
             close();
             if (goesOn && i == blocks.size() - 1)
@@ -439,6 +523,21 @@ public:
         }
         if (!goesOn)
             close();
+    }
+
+    // Whether a block still to come may be kept.
+    bool keepsMore() const { return room(); }
+
+    // A block only counted, `goingOn` that of the open one; `goesOn` when it goes on past its
+    // piece.
+    void count(qsizetype characters, bool goingOn, bool goesOn = false)
+    {
+        if (!goingOn)
+            close();
+        m_out.whole = false;
+        m_out.restCharacters += characters;
+        m_out.depth = std::max(m_out.depth, 1);
+        m_counting = goesOn && !m_open;
     }
 
     MarkdownHead finish()
@@ -555,6 +654,8 @@ private:
     qsizetype m_keptParts = 0;
     std::optional<MarkdownBlock> m_open;
     bool m_openKept = false;
+    // A table only counted goes on in the next piece.
+    bool m_counting = false;
 };
 
 } // namespace
@@ -663,7 +764,23 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 continue;
             }
         }
-        reader.take(blocksOf(document.get(), source), goesOn);
+        // Past what a head keeps, a piece of tables is only counted.
+        bool tables = !reader.keepsMore() && cmark_node_first_child(document.get());
+        for (cmark_node *node = cmark_node_first_child(document.get()); tables && node;
+             node = cmark_node_next(node))
+            tables = isExtension(node, "table");
+        if (tables) {
+            for (cmark_node *node = cmark_node_first_child(document.get()); node;
+                 node = cmark_node_next(node)) {
+                const bool goingOn = !tableHead.isEmpty() && !cmark_node_previous(node);
+                reader.count(tableCharactersOf(node, goingOn), goingOn,
+                             goesOn && !cmark_node_next(node));
+            }
+            if (!goesOn)
+                reader.take({}, false);
+        } else {
+            reader.take(blocksOf(document.get(), source), goesOn);
+        }
         tableHead = std::move(nextHead);
         from = end;
         piece = smallest;
