@@ -59,6 +59,21 @@ public:
         return QDir(TestSupport::testHome()).filePath("data/local-cloud/state.sqlite");
     }
 
+    // An earlier build's file of that format in the place of this test's, and what its reads
+    // answered then (the fixture beside it).
+    void takeEarlierFile(const QString &format, QJsonObject &reads) const
+    {
+        const QDir fixtures(
+            TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES)));
+        QFile made(fixtures.filePath(QStringLiteral("state-format-%1-reads.json").arg(format)));
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        reads = QJsonDocument::fromJson(made.readAll()).object();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        ASSERT_TRUE(QFile::copy(
+            fixtures.filePath(QStringLiteral("state-format-%1.sqlite").arg(format)), path()));
+        ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+
     // The stand-in on the state file, listening where it listened last time (if it did).
     void open()
     {
@@ -359,11 +374,8 @@ QStringList recordsIn(const QString &path, bool asRows)
 // moved to its layout on the way, it answers every read as it did; and the move is made once.
 TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
 {
-    const QString fixtures
-        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
-    QFile made(QDir(fixtures).filePath("state-format-3-reads.json"));
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    QJsonObject expected;
+    ASSERT_NO_FATAL_FAILURE(takeEarlierFile(QStringLiteral("3"), expected));
     const QJsonObject names = expected.value("names").toObject();
     ws = names.value("ws").toString();
     base = "/api/workspaces/" + ws;
@@ -372,9 +384,6 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
     collection = names.value("collection").toString();
     artifact = names.value("artifact").toString();
     site = names.value("site").toString();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
-    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-3.sqlite"), path()));
-    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
     const QStringList records = recordsIn(path(), true);
     ASSERT_TRUE(records.filter(QRegularExpression("^event/")).size() > 0
                 && records.filter(QRegularExpression("^task/")).size() > 0);
@@ -412,16 +421,10 @@ TEST_F(KeptStandIn, opensAFileOfAnEarlierBuildAndAnswersEveryReadAsItDid)
 // move to their tables once, each as it was, and every read of them answers as it did then.
 TEST_F(KeptStandIn, opensAFileWhoseMemoryObjectsAreRowsAndAnswersAsItDid)
 {
-    const QString fixtures
-        = TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_FIXTURES));
-    QFile made(QDir(fixtures).filePath("state-format-4-reads.json"));
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    const QJsonObject expected = QJsonDocument::fromJson(made.readAll()).object();
+    QJsonObject expected;
+    ASSERT_NO_FATAL_FAILURE(takeEarlierFile(QStringLiteral("4"), expected));
     ws = expected.value("names").toObject().value("ws").toString();
     base = "/api/workspaces/" + ws;
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
-    ASSERT_TRUE(QFile::copy(QDir(fixtures).filePath("state-format-4.sqlite"), path()));
-    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
     // The file's events are in their table already.
     const auto memoryIn = [this](bool asRows) {
         return recordsIn(path(), asRows)
@@ -729,6 +732,110 @@ TEST_F(KeptStandIn, idsAndCursorsGoOnFromTheLastRun)
     const QJsonArray events = call("GET", base + "/events").data().value("events").toArray();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].toObject().value("seq").toInteger(), 4);
+}
+
+// The discussions and direct messages answer from the file as they did from the run that
+// wrote them: each page, a name taken or freed (by a rename or a removal), a channel opened
+// again by its partner, and how far a channel was read.
+TEST_F(KeptStandIn, answersTheDiscussionsAndChannelsOfAnEarlierRunAsThatRunDid)
+{
+    open();
+    ws = call("POST", "/api/workspaces", {{"name", "Crew"}}).text("id");
+    base = "/api/workspaces/" + ws;
+    const QString other = call("POST", "/api/workspaces", {{"name", "Other"}}).text("id");
+    call("POST", "/api/workspaces/" + other + "/discussions", {{"name", "Topic 3"}});
+    QStringList ids;
+    for (int n = 0; n < 12; ++n)
+        ids.append(
+            call("POST", base + "/discussions",
+                 {{"name", QStringLiteral("Topic %1").arg(n)}, {"purpose", n % 4 ? "" : "weekly"}})
+                .text("id"));
+    call("PATCH", base + "/discussions/" + ids[2], {{"name", "Renamed"}});
+    call("DELETE", base + "/discussions/" + ids[5]);
+    QStringList channels;
+    for (const char *partner : {"ana", "ben", "cy", "dee", "eve"})
+        channels.append(
+            call("POST", base + "/direct-messages", {{"partner_agent_id", partner}}).text("id"));
+    // An agent's message (a host posts it for the agent), or the person's own.
+    const auto message = [&](const QString &subject, bool agent) {
+        QJsonObject body {{"topic", "dm"},
+                          {"type", "message"},
+                          {"subject_object_id", subject},
+                          {"payload", QJsonObject {{"text", "hi"}}}};
+        if (agent)
+            body.insert("on_behalf_of", "ben");
+        call("POST", base + "/events", body);
+    };
+    message(channels[1], true);
+    message(channels[1], false);
+    call("POST", base + "/direct-messages/" + channels[1] + "/read");
+    message(channels[1], true);
+    message(channels[1], false);
+    message(channels[3], true);
+
+    // Reads, and writes refused or answered without a change: none of them changes the state.
+    const QList<std::tuple<QByteArray, QString, QJsonObject>> asks {
+        {"GET", "/discussions", {}},
+        {"GET", "/discussions?limit=3", {}},
+        {"GET", "/discussions?limit=4&cursor=3", {}},
+        {"GET", "/discussions?cursor=9", {}},
+        {"GET", "/discussions?cursor=11", {}},
+        {"GET", "/discussions?limit=0", {}},
+        {"GET", "/discussions?cursor=x", {}},
+        {"POST", "/discussions", {{"name", "Topic 4"}}},
+        {"POST", "/discussions", {{"name", "  Renamed "}}},
+        {"PATCH", "/discussions/" + ids[7], {{"name", "Topic 8"}}},
+        {"PATCH", "/discussions/" + ids[5], {{"name", "Gone"}}},
+        {"DELETE", "/discussions/" + ids[5], {}},
+        {"GET", "/direct-messages", {}},
+        {"GET", "/direct-messages?limit=2", {}},
+        {"GET", "/direct-messages?limit=2&cursor=2", {}},
+        {"GET", "/direct-messages?cursor=4", {}},
+        {"POST", "/direct-messages", {{"partner_agent_id", "dee"}}},
+        {"POST", "/direct-messages", {{"partner_agent_id", "ben"}}},
+        {"POST", "/direct-messages/dm_none/read", {}},
+        {"GET", "/api/workspaces/" + other + "/discussions", {}},
+    };
+    const auto answers = [&] {
+        QStringList out;
+        for (const auto &[method, path, body] : asks) {
+            Reply reply = call(method, path.startsWith("/api/") ? path : base + path, body);
+            QJsonObject meta = reply.json.value("meta").toObject();
+            meta.remove("request_id");
+            reply.json.insert("meta", meta);
+            out.append(method + " " + path + " " + QString::number(reply.status) + " "
+                       + QJsonDocument(reply.json).toJson(QJsonDocument::Compact));
+        }
+        return out;
+    };
+    const auto expectSame = [](const QStringList &got, const QStringList &expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].toStdString(), expected[i].toStdString());
+    };
+    const QStringList held = answers();
+    EXPECT_TRUE(held[7].contains(" 409 ") && held[8].contains(" 409 ") && held[9].contains(" 409 "))
+        << "a name in use is refused";
+    EXPECT_TRUE(held[10].contains(" 404 ") && held[11].contains(" 404 "))
+        << "a removed one is gone";
+    EXPECT_TRUE(held[16].contains(" 200 ") && held[17].contains("\"unread_count\":1"))
+        << "a partner's channel is opened again, and counts what is past its read";
+
+    restart();
+    expectSame(answers(), held);
+
+    // Changes made in this run, among what was read from the file, answer alike after the next.
+    call("PATCH", base + "/discussions/" + ids[3], {{"name", "Topic 5"}});
+    call("POST", base + "/discussions", {{"name", "Topic 3"}});
+    call("DELETE", base + "/discussions/" + ids[0]);
+    call("POST", base + "/discussions", {{"name", "Topic 2"}});
+    call("POST", base + "/direct-messages", {{"partner_agent_id", "fay"}});
+    call("POST", base + "/direct-messages/" + channels[3] + "/read");
+    message(channels[0], true);
+    const QStringList changed = answers();
+    EXPECT_NE(changed, held);
+    restart();
+    expectSame(answers(), changed);
 }
 
 // The disk under the state file fills up, or has room again: SQLite's own limit on the pages of
