@@ -291,6 +291,43 @@ QList<std::pair<std::string, QString>> pieceBodies()
         {"ListWithLooseEnd", QStringLiteral("- a\n").repeated(300) + QStringLiteral("\n- b\n")});
     out.append({"ListThenItsContinuation", QStringLiteral("- a\n\n  b\n").repeated(200)});
     out.append({"TableAfterParagraph", QStringLiteral("p\nq\n| a |\n|---|\n| b |\n").repeated(80)});
+    // Long tables go on from piece to piece under a copy of their header and delimiter rows.
+    const auto table = [](const QString &head, const QString &row, int rows) {
+        return head + row.repeated(rows);
+    };
+    out.append(
+        {"TableLong",
+         table(QStringLiteral("| a | b |\n|---|---|\n"), QStringLiteral("| x | *y* |\n"), 400)});
+    out.append({"TableAligned",
+                table(QStringLiteral("| a | b | c |\n|:--|:-:|--:|\n"),
+                      QStringLiteral("| 1 | 2 | 3 |\n"), 400)});
+    out.append({"TableEscapedPipes",
+                table(QStringLiteral("| a \\| b | c |\n|---|---|\n"),
+                      QStringLiteral("| x \\| y | `z \\| w` |\n"), 400)});
+    out.append({"TableRowsShortAndLong",
+                table(QStringLiteral("a | b\n-|-\n"), QStringLiteral("1\n| 2 | 3 | 4 |\n"), 400)});
+    out.append({"TableDeepCellsAndWideCharacters",
+                table(QStringLiteral("| a | b |\n|---|---|\n"),
+                      QStringLiteral("| ") + QStringLiteral("*_").repeated(20) + u'x'
+                          + QStringLiteral("_*").repeated(20)
+                          + QStringLiteral(" | \u00e9\u4e2d\U0001F600 [l](/u) ~~s~~ <b> |\n"),
+                      300)});
+    out.append({"TableThenParagraph",
+                table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 400)
+                    + QStringLiteral("after\n\nmore\n")});
+    out.append({"TableEndedByAQuote",
+                table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 400)
+                    + QStringLiteral("> q\n")});
+    out.append({"TableAfterParagraphLines",
+                QStringLiteral("p\nq\n")
+                    + table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 400)});
+    out.append({"TableInQuote",
+                table(QStringLiteral("> | a |\n> |---|\n"), QStringLiteral("> | b |\n"), 400)});
+    out.append({"TableInList",
+                table(QStringLiteral("- | a |\n  |---|\n"), QStringLiteral("  | b |\n"), 400)});
+    out.append({"TablesOneAfterAnother",
+                (table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 150) + u'\n')
+                    .repeated(3)});
     out.append(
         {"FenceLeftOpen", QStringLiteral("x\n\n```\n") + QStringLiteral("a\n\n").repeated(400)});
     out.append({"CarriageReturns", QStringLiteral("a\r\rb\r\n\r\n- c\r").repeated(300)});
@@ -311,7 +348,7 @@ qsizetype charactersOf(const MarkdownDocument &document)
 
 // Read a piece at a time, a body parses to the blocks it parses to at once, wherever the pieces
 // end; kept to its first blocks, it keeps the whole's first blocks (a list cut short keeping its
-// first items) and counts the characters and the depth of all of it.
+// first items, a table its first rows) and counts the characters and the depth of all of it.
 TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
 {
     constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
@@ -336,11 +373,13 @@ TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
                 const MarkdownBlock &own = whole.at(i);
                 if (kept == own)
                     continue;
-                // Only the last kept block may be cut short: a list, of its first items.
+                // Only the last kept block may be cut short: a list, of its first items, or a
+                // table, of its first rows.
                 EXPECT_EQ(i, head.blocks.size() - 1);
-                ASSERT_FALSE(kept.items.isEmpty());
+                ASSERT_FALSE(kept.items.isEmpty() && kept.rows.isEmpty());
                 MarkdownBlock first = own;
                 first.items = own.items.first(std::min(own.items.size(), kept.items.size()));
+                first.rows = own.rows.first(std::min(own.rows.size(), kept.rows.size()));
                 EXPECT_TRUE(kept == first);
             }
         }

@@ -412,6 +412,82 @@ qsizetype itemParts(const MarkdownBlock::Item &item)
     return parts;
 }
 
+bool isInlineContainer(cmark_node *node)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_EMPH:
+    case CMARK_NODE_STRONG:
+    case CMARK_NODE_LINK:
+    case CMARK_NODE_IMAGE:
+        return true;
+    default:
+        return isExtension(node, "strikethrough");
+    }
+}
+
+qsizetype textSizeOf(const char *utf8)
+{
+    if (!utf8)
+        return 0;
+    for (const char *at = utf8; *at; ++at) {
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return QString::fromUtf8(utf8).size();
+    }
+    return qsizetype(qstrlen(utf8));
+}
+
+// What `charactersOf(inlinesOf(parent))` counts, without making the inlines.
+qsizetype inlineCharactersOf(cmark_node *parent)
+{
+    qsizetype characters = 0;
+    int level = 0; // the containers entered below `parent`
+    cmark_iter *iter = cmark_iter_new(parent);
+    for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
+         event = cmark_iter_next(iter)) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (node == parent)
+            continue;
+        const bool container = isInlineContainer(node);
+        if (event == CMARK_EVENT_EXIT) {
+            level -= container ? 1 : 0;
+            continue;
+        }
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (!container) {
+            if (type != CMARK_NODE_SOFTBREAK && type != CMARK_NODE_LINEBREAK)
+                characters += textSizeOf(cmark_node_get_literal(node));
+            if (cmark_node_first_child(node))
+                cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+            continue;
+        }
+        if (level + 1 >= deepestInlineLevel) {
+            characters += flatTextOf(node).size();
+            // The reset steps past its exit.
+            cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+            continue;
+        }
+        level += 1;
+    }
+    cmark_iter_free(iter);
+    return characters;
+}
+
+// What `markdownCharacters(tableOf(table))` counts, without making the table; less the table
+// itself and its header row for the rest of a table going on.
+qsizetype tableCharactersOf(cmark_node *table, bool rest)
+{
+    qsizetype characters = rest ? 0 : 1;
+    cmark_node *row = cmark_node_first_child(table);
+    if (rest && row)
+        row = cmark_node_next(row);
+    for (; row; row = cmark_node_next(row)) {
+        characters += 1;
+        for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
+            characters += 1 + inlineCharactersOf(cell);
+    }
+    return characters;
+}
+
 // Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
 // list going on past a piece is held open: its items are kept or counted as they come, and it is
 // loose when any of its pieces is.
@@ -423,22 +499,48 @@ public:
         , m_parts(parts)
     { }
 
-    void take(MarkdownDocument blocks, bool listGoesOn)
+    // `goesOn`: the last block goes on in the next piece. A table going on is read there under a
+    // copy of its header row, which is dropped here.
+    void take(MarkdownDocument blocks, bool goesOn)
     {
         qsizetype first = 0;
-        if (m_open && !blocks.isEmpty() && isList(blocks.first())) {
+        if (m_open && !blocks.isEmpty() && isOpenable(blocks.first())
+            && blocks.first().kind == m_open->kind) {
             goOn(std::move(blocks.first()));
             first = 1;
+        } else if (m_counting && !blocks.isEmpty()) {
+            // The rest of a table only counted, less the copy of its header row.
+            const MarkdownBlock &table = blocks.first();
+            count(markdownCharacters(table) - 1
+                      - (table.rows.isEmpty() ? 0 : rowCharacters(table.rows.first())),
+                  true);
+            first = 1;
         }
+        m_counting = false;
         for (qsizetype i = first; i < blocks.size(); ++i) {
             close();
-            if (listGoesOn && i == blocks.size() - 1)
+            if (goesOn && i == blocks.size() - 1)
                 open(std::move(blocks[i]));
             else
                 keep(std::move(blocks[i]));
         }
-        if (!listGoesOn)
+        if (!goesOn)
             close();
+    }
+
+    // Whether a block still to come may be kept.
+    bool keepsMore() const { return room(); }
+
+    // A block only counted, `goingOn` that of the open one; `goesOn` when it goes on past its
+    // piece.
+    void count(qsizetype characters, bool goingOn, bool goesOn = false)
+    {
+        if (!goingOn)
+            close();
+        m_out.whole = false;
+        m_out.restCharacters += characters;
+        m_out.depth = std::max(m_out.depth, 1);
+        m_counting = goesOn && !m_open;
     }
 
     MarkdownHead finish()
@@ -448,10 +550,11 @@ public:
     }
 
 private:
-    static bool isList(const MarkdownBlock &block)
+    static bool isOpenable(const MarkdownBlock &block)
     {
         return block.kind == MarkdownBlock::Kind::BulletList
-            || block.kind == MarkdownBlock::Kind::OrderedList;
+            || block.kind == MarkdownBlock::Kind::OrderedList
+            || block.kind == MarkdownBlock::Kind::Table;
     }
 
     bool room() const { return m_out.whole && m_keptParts < m_parts && m_kept < m_characters; }
@@ -474,6 +577,8 @@ private:
     {
         QList<MarkdownBlock::Item> items = std::move(list.items);
         list.items.clear();
+        QList<QList<QList<MarkdownInline>>> rows = std::move(list.rows);
+        list.rows.clear();
         m_open = std::move(list);
         m_openKept = room();
         if (m_openKept) {
@@ -485,12 +590,39 @@ private:
         }
         m_out.depth = std::max(m_out.depth, 1);
         addItems(std::move(items));
+        addRows(std::move(rows));
     }
 
     void goOn(MarkdownBlock list)
     {
         m_open->tight = m_open->tight && list.tight;
         addItems(std::move(list.items));
+        if (!list.rows.isEmpty())
+            addRows(list.rows.sliced(1));
+    }
+
+    static qsizetype rowCharacters(const QList<QList<MarkdownInline>> &row)
+    {
+        qsizetype characters = 1;
+        for (const QList<MarkdownInline> &cell : row)
+            characters += 1 + charactersOf(cell);
+        return characters;
+    }
+
+    void addRows(QList<QList<QList<MarkdownInline>>> rows)
+    {
+        for (QList<QList<MarkdownInline>> &row : rows) {
+            const qsizetype size = rowCharacters(row);
+            // A table kept keeps its header row.
+            if (m_openKept && (room() || m_open->rows.isEmpty())) {
+                m_kept += size;
+                m_keptParts += 1 + row.size();
+                m_open->rows.append(std::move(row));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
     }
 
     void addItems(QList<MarkdownBlock::Item> items)
@@ -525,6 +657,8 @@ private:
     qsizetype m_keptParts = 0;
     std::optional<MarkdownBlock> m_open;
     bool m_openKept = false;
+    // A table only counted goes on in the next piece.
+    bool m_counting = false;
 };
 
 } // namespace
@@ -570,8 +704,11 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
     // lines (rules, empty quotes) ends sooner.
     qsizetype lines = oneRead ? utf8.size() + 1 : pieceLines;
     qsizetype from = 0;
+    // The header and delimiter rows of a table going on into this piece.
+    QByteArray tableHead;
+    QByteArray buffer;
     while (from < utf8.size()) {
-        qsizetype end = std::min(utf8.size(), from + piece);
+        qsizetype end = std::min(utf8.size(), from + std::max(piece, 16 * tableHead.size()));
         if (end < utf8.size()) {
             const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
             end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
@@ -581,11 +718,19 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             if (utf8[at] == '\n' && ++seen == lines)
                 end = at + 1;
         }
-        const QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
+        QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
+        if (!tableHead.isEmpty()) {
+            buffer = tableHead;
+            buffer += source;
+            source = buffer;
+        }
+        // Where a line of `source` is in the body.
+        const qsizetype origin = from - tableHead.size();
         const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
         if (!document)
             break;
-        bool listGoesOn = false;
+        bool goesOn = false;
+        QByteArray nextHead;
         if (end < utf8.size()) {
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
@@ -598,21 +743,56 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 cmark_node *item = cmark_node_last_child(open);
                 const int itemLine = startAfter(item);
                 if (itemLine > 0) {
-                    end = from + lineStart(source, itemLine);
+                    end = origin + lineStart(source, itemLine);
                     cmark_node_free(item);
-                    listGoesOn = true;
+                    goesOn = true;
+                }
+            } else if (line == 0 && isExtension(open, "table")) {
+                // A table goes on at its last row, each row being one line; the next piece reads
+                // the rest under a copy of its header and delimiter rows.
+                cmark_node *header = cmark_node_first_child(open);
+                cmark_node *firstRow = header ? cmark_node_next(header) : nullptr;
+                cmark_node *row = cmark_node_last_child(open);
+                const int rowLine = firstRow ? cmark_node_get_start_line(row) : 0;
+                const int firstLine = firstRow ? cmark_node_get_start_line(firstRow) : 0;
+                if (firstLine > 2 && rowLine >= firstLine) {
+                    end = origin + lineStart(source, rowLine);
+                    nextHead = tableHead.isEmpty() ? source.sliced(lineStart(source, firstLine - 2))
+                                                         .first(lineStart(source, firstLine)
+                                                                - lineStart(source, firstLine - 2))
+                                                         .toByteArray()
+                                                   : tableHead;
+                    cmark_node_free(row);
+                    goesOn = true;
                 }
             } else if (line > 0) {
-                end = from + lineStart(source, line);
+                end = origin + lineStart(source, line);
                 cmark_node_free(open);
             }
-            if (end <= from || end == from + source.size()) {
+            if (end <= from || end == origin + source.size()) {
                 piece *= 8;
                 lines *= 8;
                 continue;
             }
         }
-        reader.take(blocksOf(document.get(), source), listGoesOn);
+        // Past what a head keeps, a piece of tables is only counted.
+        bool tables = !reader.keepsMore() && cmark_node_first_child(document.get());
+        for (cmark_node *node = cmark_node_first_child(document.get()); tables && node;
+             node = cmark_node_next(node))
+            tables = isExtension(node, "table");
+        if (tables) {
+            for (cmark_node *node = cmark_node_first_child(document.get()); node;
+                 node = cmark_node_next(node)) {
+                const bool goingOn = !tableHead.isEmpty() && !cmark_node_previous(node);
+                reader.count(tableCharactersOf(node, goingOn), goingOn,
+                             goesOn && !cmark_node_next(node));
+            }
+            if (!goesOn)
+                reader.take({}, false);
+        } else {
+            reader.take(blocksOf(document.get(), source), goesOn);
+        }
+        tableHead = std::move(nextHead);
         from = end;
         piece = smallest;
         lines = pieceLines;

@@ -33,6 +33,15 @@ QList<std::pair<std::string, QString>> longBodies()
         out.append({name.toStdString(), shape.repeated(48 * 1024 / shape.size() + 1)});
     }
     EXPECT_GT(out.size(), 40) << "the corpus was not found";
+    // One long table read in pieces, each under a copy of its header and delimiter rows.
+    out.append({"LongTable",
+                QStringLiteral("| a | b |\n|:--|--:|\n")
+                    + QStringLiteral("| x \\| y | *z* |\n").repeated(3000)});
+    out.append(
+        {"WideTable",
+         QStringLiteral("|") + QStringLiteral(" h |").repeated(200) + QStringLiteral("\n|")
+             + QStringLiteral("---|").repeated(200) + QStringLiteral("\n")
+             + (QStringLiteral("|") + QStringLiteral(" 7 |").repeated(200) + u'\n').repeated(60)});
     return out;
 }
 
