@@ -13,6 +13,7 @@
 
 #include "heap_gauge.h"
 #include "loop_samples.h"
+#include "message_body_shapes.h"
 #include "test_environment.h"
 #include "text_frames.h"
 
@@ -110,15 +111,9 @@ const QList<CostShape> &costShapes()
     static const QList<CostShape> all = [] {
         QList<CostShape> out;
         constexpr qsizetype size = 256 * 1024;
-        const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
-        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
-            QFile file(corpus.filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.readAll();
-            const QString shape
-                = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)))
-                + QStringLiteral("\n\n");
+        for (const auto &[name, body] : TestSupport::messageBodyShapes(
+                 TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)))) {
+            const QString shape = body + QStringLiteral("\n\n");
             if (shape.trimmed().isEmpty())
                 continue;
             out.append({("corpus/" + name.left(12)).toStdString(),

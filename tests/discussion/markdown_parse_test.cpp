@@ -3,6 +3,7 @@
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/markdown/markdown_document.h"
 
+#include "message_body_shapes.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -273,14 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
 QList<std::pair<std::string, QString>> pieceBodies()
 {
     QList<std::pair<std::string, QString>> out;
-    const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
-    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
-        QFile file(corpus.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        const QString body
-            = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)));
+    for (const auto &[name, body] : TestSupport::messageBodyShapes(
+             TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)))) {
         out.append({name.toStdString(), body});
         const QString shape = body + QStringLiteral("\n\n");
         out.append({name.toStdString() + "-repeated",

@@ -8,6 +8,7 @@
 #include "ui/discussion/markdown_theme.h"
 #include "ui/discussion/markdown_writer.h"
 
+#include "message_body_shapes.h"
 #include "test_environment.h"
 #include "ui/kit/tokens.h"
 
@@ -168,17 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MarkdownStretchesTest, ::testing::ValuesIn(stre
 // stretches: written one after another, they stand exactly as tall as the whole.
 TEST(MarkdownStretchesCorpus, EveryShapeStandsAsTallAsTheWhole)
 {
-    const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
-    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
-    ASSERT_GE(names.size(), 40);
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    ASSERT_GE(shapes.size(), 40);
     constexpr int width = 500;
-    for (const QString &name : names) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray bytes = file.readAll();
-        // Its last three bytes are the fuzz target's width and look.
-        const QString shape
-            = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3))) + "\n\n";
+    for (const auto &[name, body] : shapes) {
+        const QString shape = body + "\n\n";
         const MarkdownRendering rendering = MarkdownContentCache::render(
             shape.repeated(40'000 / std::max<qsizetype>(1, shape.size()) + 1));
         if (rendering.kind != MarkdownRendering::Kind::Rich)

@@ -3,6 +3,7 @@
 #include "discussion/markdown/markdown_content_cache.h"
 #include "ui/discussion/message_body_view.h"
 
+#include "message_body_shapes.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -21,15 +22,9 @@ namespace {
 QList<std::pair<std::string, QString>> longBodies()
 {
     QList<std::pair<std::string, QString>> out;
-    const QDir corpus(TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
-    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
-        QFile file(corpus.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        const QString shape
-            = QString::fromUtf8(bytes.left(std::max<qsizetype>(0, bytes.size() - 3)))
-            + QStringLiteral("\n\n");
+    for (const auto &[name, body] : TestSupport::messageBodyShapes(
+             TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)))) {
+        const QString shape = body + QStringLiteral("\n\n");
         out.append({name.toStdString(), shape.repeated(48 * 1024 / shape.size() + 1)});
     }
     EXPECT_GT(out.size(), 40) << "the corpus was not found";
