@@ -252,7 +252,12 @@ void MessageBodyView::write()
     } else {
         // Shown whole, a long body keeps its first stretch here and the rest below it.
         MarkdownStretches stretches(m_rendering.document);
-        if (stretches.count() < 2) {
+        qsizetype cost = 0;
+        for (qsizetype i = 0; i < stretches.count(); ++i)
+            cost += stretches.costOf(i);
+        // A body laid out within one turn's cost is laid out at once, as one document: its
+        // stretches would stand at estimated heights for nothing.
+        if (stretches.count() < 2 || cost <= MessageBodyTail::turnCost) {
             writeMarkdown(*document(), m_rendering.document, look, {}, widestScreen());
         } else {
             const MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
