@@ -452,6 +452,20 @@ bool isOpen(const QString &status)
     return status == QStringLiteral("requested") || status == QStringLiteral("acked");
 }
 
+// The place an index gives if its list still holds what it was asked for there (`holds`);
+// else the list changed in place under the index, which is made again (`stale`) and asked once
+// more.
+template<typename Lookup, typename Holds, typename Stale>
+qsizetype checkedPlace(const Lookup &lookup, const Holds &holds, const Stale &stale)
+{
+    const qsizetype at = lookup();
+    if (holds(at))
+        return at;
+    stale();
+    const qsizetype again = lookup();
+    return holds(again) ? again : -1;
+}
+
 } // namespace
 
 qsizetype Roster::hostPlace(const QString &workspaceId, const QString &hostId) const
@@ -474,13 +488,8 @@ qsizetype Roster::hostPlace(const QString &workspaceId, const QString &hostId) c
         index.size = hosts.size();
         return index;
     };
-    const qsizetype at = indexed().places.value(hostId, -1);
-    if (holds(at))
-        return at;
-    // A list changed in place under the index: it is made again.
-    m_hostIndex[workspaceId].size = -1;
-    const qsizetype again = indexed().places.value(hostId, -1);
-    return holds(again) ? again : -1;
+    return checkedPlace([&] { return indexed().places.value(hostId, -1); }, holds,
+                        [&] { m_hostIndex[workspaceId].size = -1; });
 }
 
 Roster::CommandIndex &Roster::commandIndex(const QString &workspaceId) const
@@ -511,13 +520,8 @@ qsizetype Roster::commandPlace(const QString &workspaceId, const QString &comman
     const auto holds = [&](qsizetype at) {
         return at >= 0 && at < commands.size() && commands.at(at).id == commandId;
     };
-    const qsizetype at = commandIndex(workspaceId).places.value(commandId, -1);
-    if (holds(at))
-        return at;
-    // A list changed in place under the index: it is made again.
-    m_commandIndex[workspaceId].size = -1;
-    const qsizetype again = commandIndex(workspaceId).places.value(commandId, -1);
-    return holds(again) ? again : -1;
+    return checkedPlace([&] { return commandIndex(workspaceId).places.value(commandId, -1); },
+                        holds, [&] { m_commandIndex[workspaceId].size = -1; });
 }
 
 QList<qsizetype> Roster::hostCommands(const QString &workspaceId, const QString &hostId) const
@@ -544,17 +548,14 @@ void Roster::commandReopened(const QString &workspaceId, qsizetype place) const
 qsizetype Roster::agentPlace(const QString &workspaceId, const QString &agentId) const
 {
     const QList<QJsonObject> &agents = workspaces.of(workspaceId).agents;
+    // An agent the index does not know is not looked for again.
     const auto holds = [&](qsizetype at) {
-        return at >= 0 && at < agents.size()
-            && agents.at(at).value(QStringLiteral("agent_id")).toString() == agentId;
+        return at < 0
+            || (at < agents.size()
+                && agents.at(at).value(QStringLiteral("agent_id")).toString() == agentId);
     };
-    const qsizetype at = agentIndex(workspaceId).places.value(agentId, -1);
-    if (at < 0 || holds(at))
-        return at;
-    // A list changed in place under the index: it is made again.
-    m_agentIndex[workspaceId].size = -1;
-    const qsizetype again = agentIndex(workspaceId).places.value(agentId, -1);
-    return holds(again) ? again : -1;
+    return checkedPlace([&] { return agentIndex(workspaceId).places.value(agentId, -1); }, holds,
+                        [&] { m_agentIndex[workspaceId].size = -1; });
 }
 
 void Roster::agentAdded(const QString &workspaceId)
