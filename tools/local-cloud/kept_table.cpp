@@ -121,10 +121,11 @@ std::optional<QString> KeptTable::listIndexes(QSqlDatabase &database, const QStr
     for (const QString &member : members) {
         if (!TableStatements::run(
                 database,
-                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON kept (%2, %3, position) "
-                               "WHERE area = %4")
-                    .arg(indexName(area, QStringLiteral("by_") + member), listHead,
-                         memberOf(member), areaLiteral(area)),
+                // Of the rows that have the member alone; the key within it finds the list.
+                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON kept (%2, key) "
+                               "WHERE area = %3 AND %2 IS NOT NULL")
+                    .arg(indexName(area, QStringLiteral("by_") + member), memberOf(member),
+                         areaLiteral(area)),
                 &error))
             return error;
     }
@@ -223,12 +224,13 @@ void KeptTable::withMember(const QString &area, const QString &kind, const QStri
                            const QString &member, const QString &value,
                            const std::function<void(KeptRows::Row row)> &each)
 {
+    const auto [from, to] = rangeOf({kind, scope});
     m_statements.each(QStringLiteral("SELECT key, position, form, value FROM kept INDEXED BY %1 "
-                                     "WHERE area = %2 AND %3 = ? AND %4 = ? ORDER BY position")
+                                     "WHERE area = %2 AND %3 IS NOT NULL AND %3 = ? AND key >= ? "
+                                     "AND key < ? ORDER BY position")
                           .arg(indexName(area, QStringLiteral("by_") + member), areaLiteral(area),
-                               listHead, memberOf(member)),
-                      {encodedKey({kind, scope}) + QLatin1Char('/'), value},
-                      [&](const QSqlQuery &query) {
+                               memberOf(member)),
+                      {value, from, to}, [&](const QSqlQuery &query) {
                           QString refusal;
                           if (std::optional<KeptRows::Row> row = rowAt(query, area, &refusal))
                               each(std::move(*row));

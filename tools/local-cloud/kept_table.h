@@ -63,7 +63,8 @@ public:
     // missing (a file of an earlier build of this format reads as before with them).
     static std::optional<QString> indexes(QSqlDatabase &database, const QString &area, bool byKey);
     // The indexes of an area read a list at a time: its rows by their list ({kind, scope}) and
-    // place, and by list and each of `members` of their values, made when missing.
+    // place, and those holding each of `members` of their values by its value, made when
+    // missing.
     static std::optional<QString> listIndexes(QSqlDatabase &database, const QString &area,
                                               const QStringList &members);
     // The last place of such an area's rows (0: none), or the error.
