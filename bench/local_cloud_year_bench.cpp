@@ -10,7 +10,9 @@
 // host's presence, and the program's readings of the board, the roster and the log), with its
 // slope per 1,000 mentions past the first fifth, and the median of a write then (a message to
 // the log or a memory object made, each its request and its save). `--events=N --cards=N
-// --objects=N --mentions=N` for other sizes (scripts/bench-smoke runs a small one); `--state=PATH`
+// --objects=N --mentions=N` for other sizes, `--discussions=N --channels=N` for that many
+// discussions and direct-message channels too (none by default; the first answer takes a page of
+// each list as well as the log's) (scripts/bench-smoke runs a small one); `--state=PATH`
 // keeps the file made there, and takes one already there as it is (made by another build, say, to
 // time its move to this build's layout: the first start is then printed apart).
 
@@ -218,7 +220,9 @@ void BM_AYearOfWork(benchmark::State &state)
             const std::optional<QJsonObject> workspaces = first.call("GET", "/api/workspaces");
             ws = workspaces ? workspaces->value("data").toArray().first()["id"].toString()
                             : QString();
-            if (ws.isEmpty() || !first.call("GET", "/api/workspaces/" + ws + "/events?limit=50")) {
+            if (ws.isEmpty() || !first.call("GET", "/api/workspaces/" + ws + "/events?limit=50")
+                || !first.call("GET", "/api/workspaces/" + ws + "/discussions?limit=50")
+                || !first.call("GET", "/api/workspaces/" + ws + "/direct-messages?limit=50")) {
                 state.SkipWithError("the stand-in did not answer");
                 return;
             }
@@ -286,9 +290,12 @@ void BM_AYearOfWork(benchmark::State &state)
             || !BenchFigures::count(state, "rss_KiB_per_1000_mentions",
                                     {slope.value * 1000, slope.refused}))
             return;
-        std::printf("a year's state file: %lld events, %lld cards, %lld objects, %.1f MiB%s\n",
+        std::printf("a year's state file: %lld events, %lld cards, %lld objects, %lld "
+                    "discussions, %lld channels, %.1f MiB%s\n",
                     static_cast<long long>(g_sizes.events), static_cast<long long>(g_sizes.cards),
-                    static_cast<long long>(g_sizes.objects), double(QFile(path).size()) / 1048576,
+                    static_cast<long long>(g_sizes.objects),
+                    static_cast<long long>(g_sizes.discussions),
+                    static_cast<long long>(g_sizes.channels), double(QFile(path).size()) / 1048576,
                     made ? qPrintable(QStringLiteral(", made in %1 s").arg(makingSeconds))
                          : ", as it was found");
         std::printf("start to the first answer: %.0f ms (the first start on the file: %.0f ms)\n",
@@ -317,6 +324,10 @@ int main(int argc, char **argv)
             g_sizes.cards = std::max<qint64>(0, std::atoll(argv[i] + 8));
         else if (std::strncmp(argv[i], "--objects=", 10) == 0)
             g_sizes.objects = std::max<qint64>(0, std::atoll(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--discussions=", 14) == 0)
+            g_sizes.discussions = std::max<qint64>(0, std::atoll(argv[i] + 14));
+        else if (std::strncmp(argv[i], "--channels=", 11) == 0)
+            g_sizes.channels = std::max<qint64>(0, std::atoll(argv[i] + 11));
         else if (std::strncmp(argv[i], "--mentions=", 11) == 0)
             g_mentions = std::max(10, std::atoi(argv[i] + 11));
         else if (std::strncmp(argv[i], "--state=", 8) == 0)

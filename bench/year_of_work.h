@@ -2,10 +2,12 @@
 
 // A year of work put in a workspace of the stand-in by its own areas, as requests would leave
 // it: messages of about 250 bytes mentioning one of ten agents (every other one a reply to the one
-// before), cards (each logs its making too) and memory objects, saved every so many as requests
-// would save them (in larger transactions). Shared by the benches that open such a state file.
+// before), cards (each logs its making too), memory objects, and discussions and direct-message
+// channels when asked for, saved every so many as requests would save them (in larger
+// transactions). Shared by the benches that open such a state file.
 
 #include "cloud_state.h"
+#include "discussions.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
@@ -38,6 +40,8 @@ struct Sizes
     qint64 events = 1'000'000; // the cards' own included
     qint64 cards = 100'000;
     qint64 objects = 100'000;
+    qint64 discussions = 0;
+    qint64 channels = 0; // each with an agent of its own
 };
 
 // Adds that much to the workspace `ws` of `state` (kept in its file); false when a save failed.
@@ -71,6 +75,34 @@ inline bool add(LocalCloud::CloudState &state, const QString &ws, const Sizes &s
     for (qint64 n = 0; n < sizes.objects; ++n) {
         memory.create(state, ws, QStringLiteral("note"), QStringLiteral("Note %1").arg(n),
                       QJsonObject {{"text", messageText(n)}});
+        if (!saved(n))
+            return false;
+    }
+    auto &discussions = state.area<LocalCloud::Discussions>();
+    const QString at = state.timestamp();
+    for (qint64 n = 0; n < sizes.discussions; ++n) {
+        discussions.add(ws,
+                        {{"id", state.newId(QStringLiteral("disc_"))},
+                         {"workspace_id", ws},
+                         {"name", QStringLiteral("Discussion %1").arg(n)},
+                         {"created_at", at},
+                         {"updated_at", at}});
+        if (!saved(n))
+            return false;
+    }
+    for (qint64 n = 0; n < sizes.channels; ++n) {
+        const QString partner = QStringLiteral("partner%1").arg(n);
+        LocalCloud::Channel channel;
+        channel.partnerAgentId = partner;
+        channel.row = {{"id", state.newId(QStringLiteral("dm_"))},
+                       {"workspace_id", ws},
+                       {"name", partner},
+                       {"participant_ids",
+                        QJsonArray {"user:" + LocalCloud::LocalCloudServer::developmentUser.id,
+                                    "agent:" + partner}},
+                       {"created_at", at},
+                       {"updated_at", at}};
+        discussions.addChannel(ws, channel);
         if (!saved(n))
             return false;
     }

@@ -947,13 +947,46 @@ void renameTable(const QString &from, const QString &to)
     }
 }
 
+// The same for one of the file's indexes, which a read names: dropped under the stand-in, and
+// made again from the statement that made it.
+QString dropIndex(const QString &index)
+{
+    QString made;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QLatin1String("tallowin-local-cloud-state-")))
+            continue;
+        QSqlQuery statement(QSqlDatabase::database(name, false));
+        EXPECT_TRUE(statement.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = "
+                                                  "'index' AND name = '%1'")
+                                       .arg(index))
+                    && statement.next())
+            << index.toStdString();
+        made = statement.value(0).toString();
+        statement.finish();
+        QSqlQuery drop(QSqlDatabase::database(name, false));
+        EXPECT_TRUE(drop.exec(QStringLiteral("DROP INDEX %1").arg(index)))
+            << drop.lastError().text().toStdString();
+    }
+    return made;
+}
+
+void makeIndex(const QString &statement)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QLatin1String("tallowin-local-cloud-state-")))
+            continue;
+        QSqlQuery make(QSqlDatabase::database(name, false));
+        EXPECT_TRUE(make.exec(statement)) << make.lastError().text().toStdString();
+    }
+}
+
 struct UnreadableTableRequest
 {
     const char *name;
-    const char *table;
+    const char *table; // or an index of the kept rows ("kept_...")
     QByteArray method;
     // "{base}" stands for the workspace's path, "{task}" for its card, "{object}" for its memory
-    // object
+    // object, "{discussion}" for its discussion
     QString path;
     QJsonObject body;
 };
@@ -980,15 +1013,24 @@ TEST_P(KeptStandInWithAnUnreadableTable, isAnsweredAsNotRead)
     const QString path = QString(request.path)
                              .replace("{base}", base)
                              .replace("{task}", task)
-                             .replace("{object}", object);
+                             .replace("{object}", object)
+                             .replace("{discussion}", discussion);
 
-    renameTable(request.table, QStringLiteral("away"));
+    const bool index = QByteArray(request.table).startsWith("kept_");
+    QString indexMade;
+    if (index)
+        indexMade = dropIndex(request.table);
+    else
+        renameTable(request.table, QStringLiteral("away"));
     const Reply failed = call(request.method, path, request.body);
     EXPECT_EQ(failed.status, 500) << failed.body.toStdString();
     EXPECT_EQ(failed.json.value("error").toObject().value("code").toString(), "state_not_read");
     EXPECT_EQ(cloud->state().unsavedAreas(), QStringList()) << "every area is as it was saved";
 
-    renameTable(QStringLiteral("away"), request.table);
+    if (index)
+        makeIndex(indexMade);
+    else
+        renameTable(QStringLiteral("away"), request.table);
     const Reply answered = call(request.method, path, request.body);
     EXPECT_LT(answered.status, 300) << answered.body.toStdString();
 }
@@ -1014,7 +1056,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 "memory_revisions",
                                 "PATCH",
                                 "{base}/objects/{object}",
-                                {{"title", "Renamed"}}}),
+                                {{"title", "Renamed"}}},
+        UnreadableTableRequest {
+            "the_discussions", "kept_discussions_in_list", "GET", "{base}/discussions", {}},
+        UnreadableTableRequest {"a_discussions_name",
+                                "kept_discussions_by_name",
+                                "POST",
+                                "{base}/discussions",
+                                {{"name", "Another"}}},
+        UnreadableTableRequest {"a_discussion_renamed",
+                                "kept_discussions_by_name",
+                                "PATCH",
+                                "{base}/discussions/{discussion}",
+                                {{"name", "Renamed"}}},
+        UnreadableTableRequest {
+            "the_channels", "kept_discussions_in_list", "GET", "{base}/direct-messages", {}},
+        UnreadableTableRequest {"a_channel_opened_again",
+                                "kept_discussions_by_partner_agent_id",
+                                "POST",
+                                "{base}/direct-messages",
+                                {{"partner_agent_id", "ana"}}}),
     [](const testing::TestParamInfo<UnreadableTableRequest> &info) {
         return std::string(info.param.name);
     });

@@ -42,9 +42,13 @@ HttpResponse duplicateName(const HttpRequest &request)
 HttpResponse listDiscussions(CloudState &state, const HttpRequest &request, const Caller &,
                              const Workspace &workspace)
 {
-    const QList<QJsonObject> &rows = state.area<Discussions>().rows.list(workspace.id);
-    return pageOfEach(request, rows.size(),
-                      [&rows](qsizetype place) { return QJsonValue(rows.at(place)); });
+    return pageRead(request, [&](qsizetype start, qsizetype limit, bool *more) {
+        QJsonArray page;
+        for (const ListedRows::Record &record :
+             state.area<Discussions>().rows.page(workspace.id, start, limit, more))
+            page.append(record.value);
+        return page;
+    });
 }
 
 HttpResponse createDiscussion(CloudState &state, const HttpRequest &request, const Caller &,
@@ -83,7 +87,7 @@ HttpResponse renameDiscussion(CloudState &state, const HttpRequest &request, con
         return badRequest(request, QStringLiteral("A discussion needs a name."));
     if (nameTaken(state, workspace.id, name, request.param(QStringLiteral("id"))))
         return duplicateName(request);
-    if (const QJsonObject *row = state.area<Discussions>().rename(
+    if (const std::optional<QJsonObject> row = state.area<Discussions>().rename(
             workspace.id, request.param(QStringLiteral("id")), name, state.timestamp()))
         return ok(request, *row);
     return notFound(request, QStringLiteral("No such discussion."));
@@ -145,11 +149,9 @@ HttpResponse openChannel(CloudState &state, const HttpRequest &request, const Ca
                                 .trimmed();
     if (partner.isEmpty())
         return badRequest(request, QStringLiteral("partner_agent_id names the agent."));
-    QList<Channel> &channels = state.area<Discussions>().channels[workspace.id];
-    for (const Channel &channel : std::as_const(channels)) {
-        if (channel.partnerAgentId == partner)
-            return ok(request, channelJson(state, workspace.id, channel));
-    }
+    if (const std::optional<Channel> open
+        = state.area<Discussions>().channelWith(workspace.id, partner))
+        return ok(request, channelJson(state, workspace.id, *open));
     const QString now = state.timestamp();
     Channel channel;
     channel.partnerAgentId = partner;
@@ -161,31 +163,32 @@ HttpResponse openChannel(CloudState &state, const HttpRequest &request, const Ca
          QJsonArray {QStringLiteral("user:") + caller.userId, QStringLiteral("agent:") + partner}},
         {QStringLiteral("created_at"), now},
         {QStringLiteral("updated_at"), now}};
-    channels.append(channel);
-    state.area<Discussions>().channelChanged(workspace.id, channel, true);
+    state.area<Discussions>().addChannel(workspace.id, channel);
     return ok(request, channelJson(state, workspace.id, channel), {}, 201);
 }
 
 HttpResponse listChannels(CloudState &state, const HttpRequest &request, const Caller &,
                           const Workspace &workspace)
 {
-    const QList<Channel> channels = state.area<Discussions>().channels.value(workspace.id);
-    return pageOfEach(request, channels.size(), [&](qsizetype place) {
-        return QJsonValue(channelJson(state, workspace.id, channels.at(place)));
+    return pageRead(request, [&](qsizetype start, qsizetype limit, bool *more) {
+        QJsonArray page;
+        for (const Channel &channel :
+             state.area<Discussions>().channels(workspace.id, start, limit, more))
+            page.append(channelJson(state, workspace.id, channel));
+        return page;
     });
 }
 
 HttpResponse markRead(CloudState &state, const HttpRequest &request, const Caller &,
                       const Workspace &workspace)
 {
-    for (Channel &channel : state.area<Discussions>().channels[workspace.id]) {
-        if (rowIdOf(channel.row) != request.param(QStringLiteral("id")))
-            continue;
-        channel.readThrough = state.area<EventLog>().head(workspace.id);
-        state.area<Discussions>().channelChanged(workspace.id, channel);
-        return ok(request, QJsonObject {{QStringLiteral("read"), true}});
-    }
-    return notFound(request, QStringLiteral("No such direct message."));
+    std::optional<Channel> channel
+        = state.area<Discussions>().channel(workspace.id, request.param(QStringLiteral("id")));
+    if (!channel)
+        return notFound(request, QStringLiteral("No such direct message."));
+    channel->readThrough = state.area<EventLog>().head(workspace.id);
+    state.area<Discussions>().channelChanged(workspace.id, *channel);
+    return ok(request, QJsonObject {{QStringLiteral("read"), true}});
 }
 
 // "Reset all discussions": every message of the workspace's discussions and channels.
@@ -193,10 +196,10 @@ int clearMessages(CloudState &state, const QString &workspaceId)
 {
     QSet<QString> subjects;
     const Discussions &discussions = state.area<Discussions>();
-    for (const QJsonObject &row : discussions.rows.list(workspaceId))
-        subjects.insert(rowIdOf(row));
-    for (const Channel &channel : discussions.channels.value(workspaceId))
-        subjects.insert(rowIdOf(channel.row));
+    for (const ListedRows *rows : {&discussions.rows, &discussions.channelRows}) {
+        for (const QString &id : rows->ids(workspaceId))
+            subjects.insert(id);
+    }
     return state.area<EventLog>().removeAbout(workspaceId, subjects);
 }
 

@@ -2,15 +2,16 @@
 // routes and for tests that store rows the routes would not write.
 #pragma once
 
-#include "kept_records.h"
 #include "kept_rows.h"
+#include "listed_rows.h"
 #include "state_keeping.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace LocalCloud {
 
@@ -22,132 +23,133 @@ struct Channel
     qint64 readThrough = 0;
 };
 
-// Workspace id -> discussions and channels in creation order, the discussions found by name at
-// once. Reach it as state.area<Discussions>().
+// Per workspace, its discussions and its channels in creation order, kept as rows {"discussion",
+// workspace, id} and {"channel", workspace, id} that are read from the state file when asked for
+// (`ListedRows`): a page of a list, a discussion by its name, a channel by its partner, none of
+// them whole at the start. Reach it as state.area<Discussions>().
 struct Discussions
 {
     static inline const QString keptAs = QStringLiteral("discussions");
-    void keep(KeptRows &kept) const
+    // The members of a row's value the file finds rows by.
+    static inline const QString nameMember = QStringLiteral("name");
+    static inline const QString partnerMember = QStringLiteral("partner_agent_id");
+    static QStringList indexedMembers() { return {nameMember, partnerMember}; }
+
+    void startKeeping()
     {
-        rows.keep(kept);
-        keepUnder({QStringLiteral("channel")}, kept);
+        rows.startKeeping();
+        channelRows.startKeeping();
     }
-    void keepUnder(const QStringList &prefix, KeptRows &kept) const
+    void keptIn(StateFile &file)
     {
-        if (rows.keepUnder(prefix, kept) || prefix.value(0) != QLatin1String("channel"))
-            return;
-        for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
-            if (prefix.size() > 1 && prefix[1] != it.key())
-                continue;
-            for (const Channel &channel : *it) {
-                const QString id = channel.row.value(QStringLiteral("id")).toString();
-                if (prefix.size() < 3 || prefix[2] == id)
-                    kept.append({QStringLiteral("channel"), it.key(), id},
-                                {{QStringLiteral("row"), channel.row},
-                                 {QStringLiteral("partner_agent_id"), channel.partnerAgentId},
-                                 {QStringLiteral("read_through"), channel.readThrough}});
-            }
-        }
+        rows.keptIn(file);
+        channelRows.keptIn(file);
     }
-    void restore(const KeptRows &kept)
+    void leavingFile()
     {
-        for (const KeptRows::Row &row : kept.rows()) {
-            if (row.segment(0) == QLatin1String("channel"))
-                channels[row.segment(1)].append(
-                    {row.object.value(QStringLiteral("row")).toObject(),
-                     row.object.value(QStringLiteral("partner_agent_id")).toString(),
-                     row.object.value(QStringLiteral("read_through")).toInteger()});
-            else
-                rows.restore(row);
-        }
+        rows.leavingFile();
+        channelRows.leavingFile();
     }
-    ChangedRows &changedRows() { return changes; }
+    // Nothing is taken from rows read whole: a row is read when asked for.
+    void restore(const KeptRows &) { }
+    KeptChanges unsavedChanges() const
+    {
+        KeptChanges changes;
+        rows.addUnsavedChanges(changes);
+        channelRows.addUnsavedChanges(changes);
+        return changes;
+    }
+    void changesSaved()
+    {
+        rows.changesSaved();
+        channelRows.changesSaved();
+    }
     void forgetKept()
     {
-        rows.forget();
-        channels.clear();
+        rows.forgetKept();
+        channelRows.forgetKept();
     }
-    // The channel's row changed (or was added at the end of its list).
-    void channelChanged(const QString &workspaceId, const Channel &channel, bool added = false)
-    {
-        const QStringList key {QStringLiteral("channel"), workspaceId,
-                               channel.row.value(QStringLiteral("id")).toString()};
-        if (added)
-            changes.appended(key);
-        else
-            changes.touch(key);
-    }
-    // The ids of a workspace's discussions of that name: an index the changes below keep, made
-    // again after any other change (a list changed as it is).
+
+    // The ids of a workspace's discussions of that name.
     QStringList named(const QString &workspaceId, const QString &name) const
     {
-        if (m_namedAt != rows.revision()) {
-            m_named.clear();
-            for (const QString &scope : rows.scopes()) {
-                for (const QJsonObject &row : rows.list(scope))
-                    m_named[scope][nameOf(row)].append(rowIdOf(row));
-            }
-            m_namedAt = rows.revision();
-        }
-        return m_named.value(workspaceId).value(name);
+        QStringList ids;
+        for (const ListedRows::Record &record : rows.withMember(workspaceId, nameMember, name))
+            ids.append(record.id);
+        return ids;
     }
     void add(const QString &workspaceId, const QJsonObject &row)
     {
-        const bool indexed = m_namedAt == rows.revision();
-        rows.append(workspaceId, row);
-        if (indexed) {
-            m_named[workspaceId][nameOf(row)].append(rowIdOf(row));
-            m_namedAt = rows.revision();
-        }
+        rows.append(workspaceId, row.value(QStringLiteral("id")).toString(), row);
     }
-    // The discussion renamed, or null.
-    const QJsonObject *rename(const QString &workspaceId, const QString &id, const QString &name,
-                              const QString &at)
+    // The discussion renamed, or none.
+    std::optional<QJsonObject> rename(const QString &workspaceId, const QString &id,
+                                      const QString &name, const QString &at)
     {
-        const bool indexed = m_namedAt == rows.revision();
-        QJsonObject *row = rows.edit(workspaceId, id);
+        std::optional<QJsonObject> row = rows.find(workspaceId, id);
         if (!row)
-            return nullptr;
-        if (indexed)
-            m_named[workspaceId][nameOf(*row)].removeOne(id);
+            return std::nullopt;
         row->insert(QStringLiteral("name"), name);
         row->insert(QStringLiteral("updated_at"), at);
-        if (indexed) {
-            m_named[workspaceId][name].append(id);
-            m_namedAt = rows.revision();
-        }
+        rows.replace(workspaceId, id, *row);
         return row;
     }
     bool remove(const QString &workspaceId, const QString &id)
     {
-        const bool indexed = m_namedAt == rows.revision();
-        const QJsonObject *row = rows.find(workspaceId, id);
-        const QString name = row ? nameOf(*row) : QString();
-        if (!rows.remove(workspaceId, id))
-            return false;
-        if (indexed) {
-            m_named[workspaceId][name].removeOne(id);
-            m_namedAt = rows.revision();
-        }
-        return true;
+        return rows.remove(workspaceId, id);
     }
 
-    ChangedRows changes;
-    KeptRecords rows {changes, QStringLiteral("discussion")};
-    // What a route changes in a channel it records (channelChanged).
-    QHash<QString, QList<Channel>> channels;
+    // The workspace's channel of that id, or of that partner (the first opened), or none.
+    std::optional<Channel> channel(const QString &workspaceId, const QString &id) const
+    {
+        const std::optional<QJsonObject> kept = channelRows.find(workspaceId, id);
+        return kept ? std::optional<Channel>(channelOf(*kept)) : std::nullopt;
+    }
+    std::optional<Channel> channelWith(const QString &workspaceId, const QString &partner) const
+    {
+        const QList<ListedRows::Record> found
+            = channelRows.withMember(workspaceId, partnerMember, partner);
+        return found.isEmpty() ? std::nullopt : std::optional<Channel>(channelOf(found[0].value));
+    }
+    // Up to `limit` of the workspace's channels from the `offset`th on; `more`: whether others
+    // follow.
+    QList<Channel> channels(const QString &workspaceId, qsizetype offset, qsizetype limit,
+                            bool *more = nullptr) const
+    {
+        QList<Channel> listed;
+        for (const ListedRows::Record &record : channelRows.page(workspaceId, offset, limit, more))
+            listed.append(channelOf(record.value));
+        return listed;
+    }
+    // Added last, or changed where it is (how far it was read).
+    void addChannel(const QString &workspaceId, const Channel &channel)
+    {
+        channelRows.append(workspaceId, idOf(channel), keptOf(channel));
+    }
+    void channelChanged(const QString &workspaceId, const Channel &channel)
+    {
+        channelRows.replace(workspaceId, idOf(channel), keptOf(channel));
+    }
+
+    ListedRows rows {keptAs, QStringLiteral("discussion")};
+    ListedRows channelRows {keptAs, QStringLiteral("channel")};
 
 private:
-    static QString nameOf(const QJsonObject &row)
+    static QString idOf(const Channel &channel)
     {
-        return row.value(QStringLiteral("name")).toString();
+        return channel.row.value(QStringLiteral("id")).toString();
     }
-    static QString rowIdOf(const QJsonObject &row)
+    static QJsonObject keptOf(const Channel &channel)
     {
-        return row.value(QStringLiteral("id")).toString();
+        return {{QStringLiteral("row"), channel.row},
+                {partnerMember, channel.partnerAgentId},
+                {QStringLiteral("read_through"), channel.readThrough}};
     }
-    mutable QHash<QString, QHash<QString, QStringList>> m_named;
-    mutable quint64 m_namedAt = ~quint64(0);
+    static Channel channelOf(const QJsonObject &kept)
+    {
+        return {kept.value(QStringLiteral("row")).toObject(), kept.value(partnerMember).toString(),
+                kept.value(QStringLiteral("read_through")).toInteger()};
+    }
 };
 
 } // namespace LocalCloud

@@ -40,6 +40,18 @@ public:
     void inKeyOrder(const QString &area, const QString &kind, const QString &scope,
                     const QString &from, qsizetype limit,
                     const std::function<void(KeptRows::Row row)> &each);
+    // The rows of `kind` under `scope` in their list's order (their places), from the
+    // `offset`th on, the first `limit` of them (negative: all); through the area's index by list
+    // (`listIndexes`).
+    void inList(const QString &area, const QString &kind, const QString &scope, qsizetype offset,
+                qsizetype limit, const std::function<void(KeptRows::Row row)> &each);
+    // How many rows that list holds.
+    qsizetype countInList(const QString &area, const QString &kind, const QString &scope);
+    // The rows of that list whose JSON value's top-level `member` (one of those the area's
+    // indexes name) is `value`, in the list's order.
+    void withMember(const QString &area, const QString &kind, const QString &scope,
+                    const QString &member, const QString &value,
+                    const std::function<void(KeptRows::Row row)> &each);
     // How many rows are under `prefix`.
     qsizetype countUnder(const QString &area, const QStringList &prefix);
     std::optional<QString> takeReadFailure() { return m_statements.takeReadFailure(); }
@@ -50,6 +62,11 @@ public:
     // The indexes of an area's rows by place and, `byKey`, by their keys as text, made when
     // missing (a file of an earlier build of this format reads as before with them).
     static std::optional<QString> indexes(QSqlDatabase &database, const QString &area, bool byKey);
+    // The indexes of an area read a list at a time: its rows by their list ({kind, scope}) and
+    // place, and those holding each of `members` of their values by its value, made when
+    // missing.
+    static std::optional<QString> listIndexes(QSqlDatabase &database, const QString &area,
+                                              const QStringList &members);
     // The last place of such an area's rows (0: none), or the error.
     static std::optional<qint64> lastPosition(QSqlDatabase &database, const QString &area,
                                               QString *error);

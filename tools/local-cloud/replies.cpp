@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace LocalCloud {
 
 HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonObject &meta,
@@ -70,6 +72,21 @@ HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
     for (qsizetype at = asked->start; at < count && page.size() < asked->limit; ++at)
         page.append(rowAt(at));
     if (asked->start + page.size() < count)
+        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
+    return ok(request, page, meta);
+}
+
+HttpResponse pageRead(const HttpRequest &request, const ReadPage &read, QJsonObject meta)
+{
+    std::optional<HttpResponse> refused;
+    // Without a limit, the whole list.
+    const std::optional<PageAsked> asked
+        = pageAsked(request, std::numeric_limits<int>::max(), refused);
+    if (!asked)
+        return *refused;
+    bool more = false;
+    const QJsonArray page = read(asked->start, asked->limit, &more);
+    if (more)
         meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
     return ok(request, page, meta);
 }

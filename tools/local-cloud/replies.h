@@ -24,6 +24,10 @@ HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJso
 HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
                         const std::function<QJsonValue(qsizetype at)> &rowAt,
                         QJsonObject meta = {});
+// The same over a list read a page at a time (a table's): `read(start, limit, &more)` gives up to
+// `limit` rows from the position `start` on and says whether others follow.
+using ReadPage = std::function<QJsonArray(qsizetype start, qsizetype limit, bool *more)>;
+HttpResponse pageRead(const HttpRequest &request, const ReadPage &read, QJsonObject meta = {});
 // The same over rows made on demand and filtered: `rowAt(i)` is the row at position i of
 // `count`, or none when it does not match the request's filter, and the cursor counts matches.
 // Only the rows up to the page's end and one match past it are made.

@@ -1,5 +1,6 @@
 #include "state_file.h"
 
+#include "discussions.h"
 #include "event_log.h"
 #include "facts.h"
 #include "idempotent_replies.h"
@@ -31,7 +32,15 @@ constexpr qint64 stateApplicationId = 0x544C5743;
 // The areas read by key or a few rows at a time, never whole at the start.
 const QStringList &areasReadWhenAsked()
 {
-    static const QStringList areas {IdempotentReplies::keptAs, Facts::keptAs};
+    static const QStringList areas {IdempotentReplies::keptAs, Facts::keptAs, Discussions::keptAs};
+    return areas;
+}
+
+// Those of them read a list at a time, and the members of their values each list is searched by.
+const QHash<QString, QStringList> &areasInListOrder()
+{
+    static const QHash<QString, QStringList> areas {
+        {Discussions::keptAs, Discussions::indexedMembers()}};
     return areas;
 }
 
@@ -383,6 +392,10 @@ std::optional<QString> StateFile::prepareWrites()
     for (const QString &area : areasReadWhenAsked()) {
         if (!succeeded(KeptTable::indexes(database, area, areasInKeyOrder().contains(area)),
                        &error))
+            return QStringLiteral("it cannot be written: %1.").arg(error);
+        if (const auto listed = areasInListOrder().constFind(area);
+            listed != areasInListOrder().cend()
+            && !succeeded(KeptTable::listIndexes(database, area, *listed), &error))
             return QStringLiteral("it cannot be written: %1.").arg(error);
     }
     return std::nullopt;

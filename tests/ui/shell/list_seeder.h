@@ -201,8 +201,7 @@ public:
                 return id;
             }
             row.insert("participant_ids", QJsonArray {"user:u", "agent:codex_" + name});
-            discussions.channels[ws].append({row, "codex_" + name, 0});
-            discussions.channelChanged(ws, discussions.channels[ws].last(), true);
+            discussions.addChannel(ws, {row, "codex_" + name, 0});
             return id;
         }
         if (m_route == "/source-activity") {
