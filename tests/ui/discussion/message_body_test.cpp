@@ -1,8 +1,12 @@
 #include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_stretches.h"
+#include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/message_fold_model.h"
 
+#include "message_body_shapes.h"
+#include "test_environment.h"
 #include "text_frames.h"
 #include "ui/kit/tokens.h"
 
@@ -672,5 +676,63 @@ INSTANTIATE_TEST_SUITE_P(
                                         + QStringLiteral("\nplain"),
                                     {{QString(QChar(0x2500)), 4}, {"plain", 0}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The bodies the message-body fuzz target found standing shorter shown whole than cut (found by
+// the fuzzer), each repeated past what a turn lays out so its whole is laid out a stretch at a
+// time, at the width and in the look the target read from its last bytes: before any stretch is
+// laid out the whole stands at least as tall as its cut part (less the note) and as its text laid
+// out as one document.
+TEST(WholeMessageBodyHeight, FoundByTheFuzzerNeverStandsShorterThanItLaysOut)
+{
+    const QString folder = TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_FINDINGS));
+    const QList<std::pair<QString, QString>> findings = TestSupport::messageBodyShapes(folder);
+    ASSERT_GE(findings.size(), 21);
+    // The cut body's note, one line.
+    constexpr int noteHeight = 60;
+    int stretched = 0;
+    for (const auto &[name, body] : findings) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_GE(bytes.size(), 3);
+        // The target takes its width from the last two bytes and its look from the one before.
+        const int width = 40
+            + ((quint8(bytes.at(bytes.size() - 1)) << 8) | quint8(bytes.at(bytes.size() - 2)))
+                % 1361;
+        const auto look = MarkdownTheme::Kind(quint8(bytes.at(bytes.size() - 3)) % 3);
+        const QString shape = body + QStringLiteral("\n\n");
+        const MarkdownRendering once = MarkdownContentCache::render(shape);
+        if (once.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const qsizetype cost = std::max<qsizetype>(1, MarkdownLayoutSize::of(once.document).cost);
+        const QString text = shape.repeated(3 * MessageBodyTail::turnCost / cost + 1);
+
+        QWidget window;
+        auto *view = new MessageBodyView(MarkdownContentCache::render(text), look, &window);
+        view->resize(width, 300);
+        window.resize(width + 20, 320);
+        window.show();
+        const int cut = view->heightForWidth(width);
+        const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
+        ASSERT_FALSE(note.isNull());
+        QTextCursor inside(note);
+        inside.setPosition(note.selectionStart() + 3);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+        ASSERT_TRUE(view->tail());
+        stretched += 1;
+        const int whole = view->heightForWidth(width);
+
+        QTextDocument laidOut;
+        laidOut.setDocumentMargin(0);
+        laidOut.setDefaultFont(kitFont(Tokens::typeBody));
+        writeMarkdown(laidOut, view->rendering().document,
+                      MarkdownTheme::of(look, ColorScheme::Light));
+        laidOut.setTextWidth(width);
+        EXPECT_LE(cut, whole + noteHeight) << width;
+        EXPECT_GE(whole, int(std::floor(laidOut.size().height()))) << width;
+    }
+    EXPECT_GE(stretched, 15);
+}
 
 } // namespace message_body_test
