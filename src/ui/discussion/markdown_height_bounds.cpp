@@ -255,6 +255,8 @@ public:
 
     void finish()
     {
+        if (m_pending > 0)
+            fixed(m_pending);
         while (m_into.m_first.size() <= m_stretches.count())
             m_into.m_first.append(m_into.m_pieces.size());
     }
@@ -281,16 +283,21 @@ private:
             m_pending += quoteGaps * float(place.quotes + 1);
         }
         ++m_leaf;
-        if (m_pending > 0)
-            fixed(m_pending);
+    }
+
+    // A piece of the leaf, with the margins opened before it.
+    void add(MarkdownHeightBounds::Piece piece)
+    {
+        piece.fixed += m_pending;
         m_pending = 0;
+        m_into.m_pieces.append(piece);
     }
 
     void fixed(float height)
     {
         MarkdownHeightBounds::Piece piece;
         piece.fixed = height;
-        m_into.m_pieces.append(piece);
+        add(piece);
     }
 
     void text(const Run &run, Faces &faces, float fixed, Place place)
@@ -305,7 +312,7 @@ private:
         piece.indent = place.x + 4;
         piece.segments = run.segments;
         piece.most = run.characters + run.segments;
-        m_into.m_pieces.append(piece);
+        add(piece);
     }
 
     void item(const MarkdownBlock &list, qsizetype i, Place place)
@@ -356,7 +363,6 @@ private:
     void row(const QList<QList<MarkdownInline>> &row, float natural, Place place)
     {
         MarkdownHeightBounds::Piece piece;
-        piece.row = true;
         piece.natural = natural;
         piece.fixed = cellEdges;
         piece.segments = 1;
@@ -372,7 +378,7 @@ private:
         }
         piece.line = m_body.line() * (fallback ? fallbackLines : 1);
         piece.indent = place.x;
-        m_into.m_pieces.append(piece);
+        add(piece);
     }
 
     // The pieces of a block inside a leaf (or the leaf itself).
@@ -463,7 +469,7 @@ double MarkdownHeightBounds::Piece::heightAt(int width) const
         return fixed;
     const float room = float(width) - indent;
     qint64 lines = most;
-    if (row) {
+    if (natural > 0) {
         lines = natural <= float(width) ? segments : most;
     } else {
         const float filled = std::max(room - longest, (room - widest) / 2);

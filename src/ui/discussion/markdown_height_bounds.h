@@ -35,7 +35,7 @@ private:
         float longest = 0;
         float widest = 0;
         float widestSegment = 0;
-        // A table row: its table's cells side by side at their natural widths; else 0.
+        // A table row: its table's cells side by side at their natural widths (never 0); else 0.
         float natural = 0;
         float fixed = 0;
         float line = 0;
@@ -44,7 +44,6 @@ private:
         // The most lines it can break into at any width (a line per character, or for a row's
         // cells a line per piece between break opportunities).
         qint32 most = 0;
-        bool row = false;
 
         double heightAt(int width) const;
     };
