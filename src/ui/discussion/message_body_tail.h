@@ -87,8 +87,9 @@ public:
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
-    // The stretch at `y` of the tail, as the stretches stand now.
+    // The stretch at `y` of the tail, and the top of stretch `stretch`, as the stretches stand now.
     qsizetype stretchAt(int y) const;
+    int topOf(qsizetype stretch) const { return m_tops.value(stretch); }
     // The selection of the whole body, whose pieces the stretches written draw.
     void setSelection(MessageBodySelection *selection) { m_selection = selection; }
 

@@ -435,6 +435,43 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
     }
 }
 
+// Scrolled at once deep into a long body shown whole (the scroll bar dragged there), the reader
+// sees the top of a stretch still weighed: the stretches laid out above it then stand at their
+// own heights, and the line read stays at the top of the view.
+TEST_P(WholeMessageBody, KeepsTheLineReadWhereItIsAsTheStretchesAboveAreLaidOut)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
+                                     MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(700, 760);
+    area.show();
+    settle();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    const qsizetype read = tail->stretches() * 3 / 5;
+    ASSERT_FALSE(tail->liveStretch(read - 1));
+    const int tailTop = tail->mapTo(content, QPoint(0, 0)).y();
+    const int before = tail->topOf(read);
+
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(tailTop + before);
+    settle();
+    ASSERT_TRUE(tail->liveStretch(read - 1));
+    EXPECT_EQ(tail->stretchAt(bar->value() - tailTop), read);
+    EXPECT_EQ(bar->value() - tailTop, tail->topOf(read));
+    EXPECT_EQ(tail->liveStretch(read)->mapTo(area.viewport(), QPoint(0, 0)).y()
+                  + tail->liveStretch(read)->overlap(),
+              0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, WholeMessageBody,
     ::testing::Values(
