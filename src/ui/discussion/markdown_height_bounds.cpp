@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -61,8 +62,17 @@ public:
                 m_metrics.push_back(std::move(metrics));
         }
         m_line = float(std::ceil(ascent + descent + leading) + 1);
-        for (char32_t c = 0; c < m_ascii.size(); ++c)
-            m_ascii[c] = measure(c);
+    }
+
+    // The faces of a look, made once for the program: each character is measured once.
+    static Faces &of(const QFont &base, bool mono = false)
+    {
+        static QHash<QString, std::shared_ptr<Faces>> made;
+        const QString key = base.key() + (mono ? QStringLiteral("/mono") : QString());
+        std::shared_ptr<Faces> &faces = made[key];
+        if (!faces)
+            faces = std::make_shared<Faces>(base, mono);
+        return *faces;
     }
 
     float line() const { return m_line; }
@@ -75,8 +85,11 @@ public:
 
     Advance of(char32_t c)
     {
-        if (c < m_ascii.size())
+        if (c < m_ascii.size()) {
+            if (m_ascii[c].width < 0)
+                m_ascii[c] = measure(c);
             return m_ascii[c];
+        }
         const auto known = m_other.constFind(c);
         if (known != m_other.cend())
             return *known;
@@ -95,7 +108,12 @@ private:
 
     std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
     float m_line = 0;
-    std::array<Advance, 128> m_ascii {};
+    // Measured when first met (a width below 0: not yet).
+    std::array<Advance, 128> m_ascii = [] {
+        std::array<Advance, 128> unmeasured {};
+        unmeasured.fill({-1, true});
+        return unmeasured;
+    }();
     QHash<char32_t, Advance> m_other;
 };
 
@@ -206,17 +224,11 @@ public:
                const MarkdownTheme &theme)
         : m_into(into)
         , m_stretches(stretches)
-        , m_body(font)
-        , m_code(font, true)
+        , m_font(font)
+        , m_theme(theme)
+        , m_body(Faces::of(font))
+        , m_code(Faces::of(font, true))
     {
-        for (int level = 0; level < 6; ++level) {
-            if (level >= 3 && !theme.headingsFourToSixStyled)
-                continue;
-            QFont heading = font;
-            heading.setPixelSize(theme.headingSizes[level]);
-            heading.setWeight(QFont::DemiBold);
-            m_headings[level] = std::make_unique<Faces>(heading);
-        }
         m_into.m_first = {0};
     }
 
@@ -241,11 +253,13 @@ public:
                 }
             } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows.isEmpty()) {
                 m_pending += tableEdges + m_body.line() + blockGap;
-                const float natural = naturalOf(block) + place.x;
+                const qsizetype first = m_into.m_pieces.size();
+                Columns columns;
                 for (const auto &row : block.rows) {
                     startLeaf(place);
-                    this->row(row, natural, place);
+                    this->row(row, columns, place);
                 }
+                columns.give(m_into.m_pieces, first, place);
             } else {
                 startLeaf(place);
                 pieces(block, place);
@@ -341,36 +355,37 @@ private:
         }
     }
 
-    // Cell widths side by side, each its text on one line.
-    float naturalOf(const MarkdownBlock &table)
+    // A table's columns, each as wide as its widest cell's text on one line; side by side they
+    // are what every row of the table is weighed against.
+    struct Columns
     {
-        QList<float> columns;
-        for (const auto &row : table.rows) {
-            if (columns.size() < row.size())
-                columns.resize(row.size());
-            for (qsizetype c = 0; c < row.size(); ++c) {
-                Run run;
-                run.add(row[c], m_body, m_code);
-                columns[c] = std::max(columns[c], run.advance);
-            }
-        }
-        float natural = tableEdges;
-        for (const float column : std::as_const(columns))
-            natural += column + cellEdges;
-        return natural;
-    }
+        QList<float> widths;
 
-    void row(const QList<QList<MarkdownInline>> &row, float natural, Place place)
+        void give(QList<MarkdownHeightBounds::Piece> &pieces, qsizetype first, Place place) const
+        {
+            float natural = tableEdges + place.x;
+            for (const float width : widths)
+                natural += width + cellEdges;
+            for (qsizetype piece = first; piece < pieces.size(); ++piece)
+                pieces[piece].natural = natural;
+        }
+    };
+
+    void row(const QList<QList<MarkdownInline>> &row, Columns &columns, Place place)
     {
         MarkdownHeightBounds::Piece piece;
-        piece.natural = natural;
+        // Made a row's before its table's columns are all known.
+        piece.natural = 1;
+        if (columns.widths.size() < row.size())
+            columns.widths.resize(row.size());
         piece.fixed = cellEdges;
         piece.segments = 1;
         piece.most = 1;
         bool fallback = false;
-        for (const QList<MarkdownInline> &cell : row) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
             Run run;
-            run.add(cell, m_body, m_code);
+            run.add(row[c], m_body, m_code);
+            columns.widths[c] = std::max(columns.widths[c], run.advance);
             piece.segments = std::max(piece.segments, run.segments);
             piece.most = std::max(piece.most, run.pieces + run.segments);
             piece.fixed = std::max(piece.fixed, cellEdges + run.breaks);
@@ -398,12 +413,14 @@ private:
             text(run, faces, blockGap, place);
             break;
         }
-        case MarkdownBlock::Kind::ThematicBreak: {
-            Run run;
-            run.add(QString(markdownRuleLength, QChar(0x2500)), m_body);
-            text(run, m_body, blockGap, place);
+        case MarkdownBlock::Kind::ThematicBreak:
+            // Every rule is the same line of characters, weighed once.
+            if (!m_rule) {
+                m_rule.emplace();
+                m_rule->add(QString(markdownRuleLength, QChar(0x2500)), m_body);
+            }
+            text(*m_rule, m_body, blockGap, place);
             break;
-        }
         case MarkdownBlock::Kind::CodeBlock:
         case MarkdownBlock::Kind::HtmlBlock: {
             Run run;
@@ -430,9 +447,11 @@ private:
             break;
         case MarkdownBlock::Kind::Table: {
             fixed(tableEdges + m_body.line() + blockGap);
-            const float natural = naturalOf(block) + place.x;
+            const qsizetype first = m_into.m_pieces.size();
+            Columns columns;
             for (const auto &row : block.rows)
-                this->row(row, natural, place);
+                this->row(row, columns, place);
+            columns.give(m_into.m_pieces, first, place);
             break;
         }
         }
@@ -440,15 +459,26 @@ private:
 
     Faces &headingFaces(int level)
     {
-        const auto &faces = m_headings[std::clamp(level, 1, 6) - 1];
-        return faces ? *faces : m_body;
+        const int at = std::clamp(level, 1, 6) - 1;
+        if (at >= 3 && !m_theme.headingsFourToSixStyled)
+            return m_body;
+        if (!m_headings[at]) {
+            QFont heading = m_font;
+            heading.setPixelSize(m_theme.headingSizes[at]);
+            heading.setWeight(QFont::DemiBold);
+            m_headings[at] = &Faces::of(heading);
+        }
+        return *m_headings[at];
     }
 
     MarkdownHeightBounds &m_into;
     const MarkdownStretches &m_stretches;
-    Faces m_body;
-    Faces m_code;
-    std::array<std::unique_ptr<Faces>, 6> m_headings;
+    const QFont &m_font;
+    const MarkdownTheme &m_theme;
+    Faces &m_body;
+    Faces &m_code;
+    std::array<Faces *, 6> m_headings {};
+    std::optional<Run> m_rule;
     qsizetype m_leaf = 0;
     // Margins of the quotes and tables opened before the next leaf.
     float m_pending = 0;

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -220,6 +221,9 @@ qsizetype MessageBodyTail::stretchAt(int y) const
 
 void MessageBodyTail::fill()
 {
+    // The scroll that keeps the line read in place lays out nothing more this turn.
+    if (m_keepingPlace)
+        return;
     m_fillPosted = false;
     const int width = this->width();
     if (!isVisible() || width <= 0 || m_stretches.count() < 2)
@@ -289,8 +293,10 @@ void MessageBodyTail::fill()
     place();
     if (changed)
         Q_EMIT heightChanged();
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(m_scrolling.data()); area && moved != 0)
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(m_scrolling.data()); area && moved != 0) {
+        const QScopedValueRollback keeping(m_keepingPlace, true);
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + moved);
+    }
     if (more || changed)
         fillLater();
 }

@@ -140,4 +140,5 @@ private:
     QPointer<QWidget> m_scrolling;
     MessageBodySelection *m_selection = nullptr;
     bool m_fillPosted = false;
+    bool m_keepingPlace = false;
 };
