@@ -2,6 +2,8 @@
 
 #include "markdown_writer.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 
@@ -99,7 +101,7 @@ public:
 private:
     Advance measure(char32_t c) const
     {
-        const QString text = QString::fromUcs4(&c, 1);
+        const QString text = TallowinKit::TextRules::textOfCodePoint(c);
         Advance out {0, m_metrics.front()->inFontUcs4(uint(c)) || c < 0x20};
         for (const auto &metrics : m_metrics)
             out.width = std::max(out.width, float(metrics->horizontalAdvance(text)));
