@@ -5,7 +5,9 @@
 // are no more than the body's quotes and tables, and the cut body is never taller than the whole
 // one nor costs more memory than a body of its size may.
 #include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
+#include "ui/kit/tokens.h"
 
 #include "fuzz_support.h"
 
@@ -21,6 +23,7 @@
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -548,6 +551,19 @@ void checkLayout(const MarkdownRendering &rendering, MarkdownTheme::Kind look, i
     Fuzz::ensure(height <= whole + noteHeight,
                  "a cut body is " + std::to_string(height) + " px tall, the whole of it "
                      + std::to_string(whole) + " px");
+    // Laid out a stretch at a time, the whole stands no shorter than its text laid out at once.
+    if (view.tail()) {
+        QTextDocument laidOut;
+        laidOut.setDocumentMargin(0);
+        laidOut.setDefaultFont(kitFont(Tokens::typeBody));
+        writeMarkdown(laidOut, view.rendering().document,
+                      MarkdownTheme::of(look, ColorScheme::Light));
+        laidOut.setTextWidth(width);
+        const int laid = int(std::floor(laidOut.size().height()));
+        Fuzz::ensure(whole >= laid,
+                     "a whole body stands " + std::to_string(whole) + " px tall, laid out at once "
+                         + std::to_string(laid) + " px");
+    }
     const Frames wholeFrames = framesOf(*view.document());
     Fuzz::ensure(wholeFrames.deepest <= source.deepest && wholeFrames.count <= source.count,
                  "a whole body's frames nest deeper or are more than its quotes and tables");

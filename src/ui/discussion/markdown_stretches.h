@@ -79,6 +79,8 @@ public:
     qsizetype charactersOf(qsizetype stretch) const { return m_characters.at(stretch); }
     // The leaves of the body, all told.
     qsizetype leaves() const { return m_firstLeaf.isEmpty() ? 0 : m_firstLeaf.last(); }
+    // The first leaf of stretch `stretch` (`count()`: the end).
+    qsizetype firstLeafOf(qsizetype stretch) const { return m_firstLeaf.at(stretch); }
     // Stretch `stretch` of `document` (the one these were planned over).
     MarkdownStretch stretch(const MarkdownDocument &document, qsizetype stretch) const;
 

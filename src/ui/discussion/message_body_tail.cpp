@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -64,13 +65,14 @@ constexpr int keptScreens = 3;
 } // namespace
 
 MessageBodyTail::MessageBodyTail(const MarkdownDocument &document, MarkdownStretches stretches,
-                                 MarkdownTheme::Kind theme, Required<double(int)> headRatio,
-                                 BodyLayoutCounts &counts, QWidget *parent)
+                                 MarkdownTheme::Kind theme, BodyLayoutCounts &counts,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_document(document)
     , m_stretches(std::move(stretches))
     , m_theme(theme)
-    , m_headRatio(std::move(headRatio))
+    , m_bounds(document, m_stretches, kitFont(Tokens::typeBody),
+               MarkdownTheme::of(theme, ColorScheme::Light))
     , m_counts(counts)
     , m_heights(m_stretches.count())
 {
@@ -98,34 +100,37 @@ int MessageBodyTail::heightAt(qsizetype stretch, int width) const
     return height.width == width ? height.height : -1;
 }
 
-double MessageBodyTail::ratioAt(int width) const
+const QList<int> &MessageBodyTail::boundsAt(int width) const
 {
-    qint64 measured = 0;
-    qint64 measuredCost = 0;
-    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
-        if (const int height = heightAt(stretch, width); height >= 0) {
-            measured += height;
-            measuredCost += m_stretches.costOf(stretch);
+    for (qsizetype i = 0; i < m_boundsAt.size(); ++i) {
+        if (m_boundsAt.at(i).first == width) {
+            if (i > 0)
+                m_boundsAt.move(i, 0);
+            return m_boundsAt.first().second;
         }
     }
-    return measuredCost > 0 ? double(measured) / double(measuredCost) : m_headRatio(width);
+    QList<int> bounds(m_stretches.count());
+    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch)
+        bounds[stretch] = m_bounds.heightOf(stretch, width);
+    m_boundsAt.prepend({width, std::move(bounds)});
+    if (m_boundsAt.size() > keptBounds)
+        m_boundsAt.removeLast();
+    return m_boundsAt.first().second;
 }
 
-int MessageBodyTail::standingHeight(qsizetype stretch, int width, double ratio) const
+int MessageBodyTail::standingHeight(qsizetype stretch, int width) const
 {
     const int height = heightAt(stretch, width);
-    return height >= 0 ? height : int(std::ceil(ratio * double(m_stretches.costOf(stretch))));
+    return height >= 0 ? height : boundsAt(width).at(stretch);
 }
 
 int MessageBodyTail::heightForWidth(int width) const
 {
-    // What is laid out at this width stands as it is; the rest is weighed at the laid-out
-    // stretches' pixels per cost, each stretch as the tops stand it, so the last one ends where
-    // the tail does.
-    const double ratio = ratioAt(width);
+    // What is laid out at this width stands as it is, the rest at its bound, each stretch as the
+    // tops stand it, so the last one ends where the tail does.
     qint64 height = 0;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch)
-        height += standingHeight(stretch, width, ratio);
+        height += standingHeight(stretch, width);
     return int(height);
 }
 
@@ -137,13 +142,12 @@ QSize MessageBodyTail::sizeHint() const
 void MessageBodyTail::retop()
 {
     const int width = this->width();
-    const double ratio = ratioAt(width);
     m_tops.resize(m_stretches.count() + 1);
     int top = 0;
     m_tops[0] = 0;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
         m_tops[stretch] = top;
-        top += standingHeight(stretch, width, ratio);
+        top += standingHeight(stretch, width);
     }
     m_tops[m_stretches.count()] = top;
     m_topsWidth = width;
@@ -217,6 +221,9 @@ qsizetype MessageBodyTail::stretchAt(int y) const
 
 void MessageBodyTail::fill()
 {
+    // The scroll that keeps the line read in place lays out nothing more this turn.
+    if (m_keepingPlace)
+        return;
     m_fillPosted = false;
     const int width = this->width();
     if (!isVisible() || width <= 0 || m_stretches.count() < 2)
@@ -261,8 +268,15 @@ void MessageBodyTail::fill()
             m_heights[stretch] = {width, height};
         }
     }
-    if (changed)
+    // The line read at the top of the scroll area stays where it is on screen: what was laid
+    // out above it moved it by as much as those stretches' heights changed.
+    int moved = 0;
+    if (changed) {
+        const qsizetype read = seen.top() > 0 ? stretchAt(seen.top()) : 0;
+        const int before = read > 0 ? m_tops.at(read) : 0;
         retop();
+        moved = read > 0 ? m_tops.at(read) - before : 0;
+    }
     // Those far off screen are let go; a later turn writes them again.
     const QRect kept = seen.adjusted(0, -keptScreens * screen, 0, keptScreens * screen);
     for (auto live = m_live.begin(); live != m_live.end();) {
@@ -279,6 +293,10 @@ void MessageBodyTail::fill()
     place();
     if (changed)
         Q_EMIT heightChanged();
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(m_scrolling.data()); area && moved != 0) {
+        const QScopedValueRollback keeping(m_keepingPlace, true);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + moved);
+    }
     if (more || changed)
         fillLater();
 }

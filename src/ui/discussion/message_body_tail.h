@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/hook.h"
+#include "markdown_height_bounds.h"
 #include "markdown_stretches.h"
 #include "message_text_view.h"
 
@@ -49,11 +50,13 @@ private:
 // The rest of a body shown whole past its first stretch, drawn a stretch at a time: only the
 // stretches on screen and a screen's height around them are written and laid out, each once per
 // width, into views of their own (the farther ones let go); every other stretch stands at its
-// height where it was laid out at this width, else at one estimated from what it weighs and what
-// the laid-out ones weigh per pixel (the first stretch's, `headRatio`, before any). Each turn lays
-// out no more than `turnCost` of them, the ones on screen first, and the next turn goes on, so a
-// body of any length never holds the window up. A link clicked, a link hovered and a menu asked for
-// in a stretch are reported as the body's. A stretch pressed in is kept until the release.
+// height where it was laid out at this width, else at the most it can stand there
+// (`MarkdownHeightBounds`), so the body never stands shorter than it lays out. A stretch laid out
+// above the line at the top of the scroll area it is read in keeps that line where it was on
+// screen. Each turn lays out no more than `turnCost` of them, the ones on screen first, and the
+// next turn goes on, so a body of any length never holds the window up. A link clicked, a link
+// hovered and a menu asked for in a stretch are reported as the body's. A stretch pressed in is
+// kept until the release.
 class MessageBodyTail final : public QWidget
 {
     Q_OBJECT
@@ -62,8 +65,7 @@ public:
     static constexpr qsizetype turnCost = 16000;
 
     MessageBodyTail(const MarkdownDocument &document, MarkdownStretches stretches,
-                    MarkdownTheme::Kind theme, Required<double(int)> headRatio,
-                    BodyLayoutCounts &counts, QWidget *parent = nullptr);
+                    MarkdownTheme::Kind theme, BodyLayoutCounts &counts, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -85,8 +87,9 @@ public:
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
-    // The stretch at `y` of the tail, as the stretches stand now.
+    // The stretch at `y` of the tail, and the top of stretch `stretch`, as the stretches stand now.
     qsizetype stretchAt(int y) const;
+    int topOf(qsizetype stretch) const { return m_tops.value(stretch); }
     // The selection of the whole body, whose pieces the stretches written draw.
     void setSelection(MessageBodySelection *selection) { m_selection = selection; }
 
@@ -110,11 +113,11 @@ private:
     };
 
     int heightAt(qsizetype stretch, int width) const;
-    // The laid-out stretches' pixels per cost at `width`, and the height a stretch stands at there:
-    // its own where it is laid out, else its cost at that ratio. The tail's height and its
-    // stretches' tops are both sums of these.
-    double ratioAt(int width) const;
-    int standingHeight(qsizetype stretch, int width, double ratio) const;
+    // The height a stretch stands at `width`: its own where it is laid out, else its bound. The
+    // tail's height and its stretches' tops are both sums of these.
+    int standingHeight(qsizetype stretch, int width) const;
+    // The stretches' bounds at `width`, kept for the last few widths asked.
+    const QList<int> &boundsAt(int width) const;
     void retop();
     void place();
     void watchScrolling();
@@ -124,7 +127,9 @@ private:
     const MarkdownDocument &m_document;
     MarkdownStretches m_stretches;
     MarkdownTheme::Kind m_theme;
-    Required<double(int)> m_headRatio;
+    MarkdownHeightBounds m_bounds;
+    static constexpr qsizetype keptBounds = 3;
+    mutable QList<std::pair<int, QList<int>>> m_boundsAt;
     BodyLayoutCounts &m_counts;
     // Each stretch's height where it was last laid out.
     QList<Height> m_heights;
@@ -135,4 +140,5 @@ private:
     QPointer<QWidget> m_scrolling;
     MessageBodySelection *m_selection = nullptr;
     bool m_fillPosted = false;
+    bool m_keepingPlace = false;
 };

@@ -262,14 +262,8 @@ void MessageBodyView::write()
         } else {
             const MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
             writeMarkdown(*document(), first.document, look, first.join, widestScreen());
-            m_ownCost = stretches.costOf(0);
-            m_tail = new MessageBodyTail(
-                m_rendering.document, std::move(stretches), theme(),
-                [this](int width) {
-                    return double(ownHeightForWidth(width))
-                        / double(std::max<qsizetype>(1, m_ownCost));
-                },
-                m_counts, this);
+            m_tail = new MessageBodyTail(m_rendering.document, std::move(stretches), theme(),
+                                         m_counts, this);
             m_tail->setSelection(m_selection);
             connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
             connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);

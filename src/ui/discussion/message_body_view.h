@@ -91,8 +91,6 @@ private:
     bool m_whole = false;
     MessageBodyTail *m_tail = nullptr;
     MessageBodySelection *m_selection;
-    // The cost of what the own document holds.
-    qsizetype m_ownCost = 0;
     // The heights at the widths last asked (width, height), the newest first.
     static constexpr qsizetype keptHeights = 6;
     mutable QList<std::pair<int, int>> m_heights;

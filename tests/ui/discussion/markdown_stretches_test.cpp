@@ -4,6 +4,7 @@
 // as tall as the whole does; a table written for a view's width keeps the columns it shows.
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/markdown/markdown_document.h"
+#include "ui/discussion/markdown_height_bounds.h"
 #include "ui/discussion/markdown_stretches.h"
 #include "ui/discussion/markdown_theme.h"
 #include "ui/discussion/markdown_writer.h"
@@ -195,6 +196,42 @@ TEST(MarkdownStretchesCorpus, EveryShapeStandsAsTallAsTheWhole)
                 - (stretch.join.rowsAbove ? markdownTableSeam : 0);
         }
         EXPECT_EQ(height, std::ceil(whole.size().height())) << name.toStdString();
+    }
+}
+
+// Every shape of the corpus, repeated past 40 KB and cut into small stretches, at a narrow, a
+// middling and a wide view in each look: no stretch, laid out, stands taller than its bound.
+TEST(MarkdownStretchesCorpus, NoStretchStandsTallerThanItsBound)
+{
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    ASSERT_GE(shapes.size(), 40);
+    const QFont font = kitFont(Tokens::typeBody);
+    for (const auto &[name, body] : shapes) {
+        const QString shape = body + "\n\n";
+        const MarkdownRendering rendering = MarkdownContentCache::render(
+            shape.repeated(40'000 / std::max<qsizetype>(1, shape.size()) + 1));
+        if (rendering.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const MarkdownStretches stretches(rendering.document, 600);
+        for (const auto kind : {MarkdownTheme::Kind::Standard, MarkdownTheme::Kind::OnAccent}) {
+            const MarkdownTheme theme = MarkdownTheme::of(kind, ColorScheme::Light);
+            const MarkdownHeightBounds bounds(rendering.document, stretches, font, theme);
+            for (qsizetype i = 0; i < stretches.count(); ++i) {
+                const MarkdownStretch stretch = stretches.stretch(rendering.document, i);
+                QTextDocument part;
+                part.setDocumentMargin(0);
+                part.setDefaultFont(font);
+                writeMarkdown(part, stretch.document, theme, stretch.join);
+                for (const int width : {120, 500, 1400}) {
+                    part.setTextWidth(width);
+                    const int height = int(std::ceil(part.size().height()))
+                        - (stretch.join.rowsAbove ? markdownTableSeam : 0);
+                    EXPECT_GE(bounds.heightOf(i, width), height)
+                        << name.toStdString() << " stretch " << i << " at " << width;
+                }
+            }
+        }
     }
 }
 

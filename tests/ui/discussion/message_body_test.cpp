@@ -1,8 +1,12 @@
 #include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_stretches.h"
+#include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/message_fold_model.h"
 
+#include "message_body_shapes.h"
+#include "test_environment.h"
 #include "text_frames.h"
 #include "ui/kit/tokens.h"
 
@@ -431,6 +435,43 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
     }
 }
 
+// Scrolled at once deep into a long body shown whole (the scroll bar dragged there), the reader
+// sees the top of a stretch still weighed: the stretches laid out above it then stand at their
+// own heights, and the line read stays at the top of the view.
+TEST_P(WholeMessageBody, KeepsTheLineReadWhereItIsAsTheStretchesAboveAreLaidOut)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
+                                     MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(700, 760);
+    area.show();
+    settle();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    const qsizetype read = tail->stretches() * 3 / 5;
+    ASSERT_FALSE(tail->liveStretch(read - 1));
+    const int tailTop = tail->mapTo(content, QPoint(0, 0)).y();
+    const int before = tail->topOf(read);
+
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(tailTop + before);
+    settle();
+    ASSERT_TRUE(tail->liveStretch(read - 1));
+    EXPECT_EQ(tail->stretchAt(bar->value() - tailTop), read);
+    EXPECT_EQ(bar->value() - tailTop, tail->topOf(read));
+    EXPECT_EQ(tail->liveStretch(read)->mapTo(area.viewport(), QPoint(0, 0)).y()
+                  + tail->liveStretch(read)->overlap(),
+              0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, WholeMessageBody,
     ::testing::Values(
@@ -672,5 +713,63 @@ INSTANTIATE_TEST_SUITE_P(
                                         + QStringLiteral("\nplain"),
                                     {{QString(QChar(0x2500)), 4}, {"plain", 0}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The bodies the message-body fuzz target found standing shorter shown whole than cut (found by
+// the fuzzer), each repeated past what a turn lays out so its whole is laid out a stretch at a
+// time, at the width and in the look the target read from its last bytes: before any stretch is
+// laid out the whole stands at least as tall as its cut part (less the note) and as its text laid
+// out as one document.
+TEST(WholeMessageBodyHeight, FoundByTheFuzzerNeverStandsShorterThanItLaysOut)
+{
+    const QString folder = TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_FINDINGS));
+    const QList<std::pair<QString, QString>> findings = TestSupport::messageBodyShapes(folder);
+    ASSERT_GE(findings.size(), 21);
+    // The cut body's note, one line.
+    constexpr int noteHeight = 60;
+    int stretched = 0;
+    for (const auto &[name, body] : findings) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_GE(bytes.size(), 3);
+        // The target takes its width from the last two bytes and its look from the one before.
+        const int width = 40
+            + ((quint8(bytes.at(bytes.size() - 1)) << 8) | quint8(bytes.at(bytes.size() - 2)))
+                % 1361;
+        const auto look = MarkdownTheme::Kind(quint8(bytes.at(bytes.size() - 3)) % 3);
+        const QString shape = body + QStringLiteral("\n\n");
+        const MarkdownRendering once = MarkdownContentCache::render(shape);
+        if (once.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const qsizetype cost = std::max<qsizetype>(1, MarkdownLayoutSize::of(once.document).cost);
+        const QString text = shape.repeated(3 * MessageBodyTail::turnCost / cost + 1);
+
+        QWidget window;
+        auto *view = new MessageBodyView(MarkdownContentCache::render(text), look, &window);
+        view->resize(width, 300);
+        window.resize(width + 20, 320);
+        window.show();
+        const int cut = view->heightForWidth(width);
+        const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
+        ASSERT_FALSE(note.isNull());
+        QTextCursor inside(note);
+        inside.setPosition(note.selectionStart() + 3);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+        ASSERT_TRUE(view->tail());
+        stretched += 1;
+        const int whole = view->heightForWidth(width);
+
+        QTextDocument laidOut;
+        laidOut.setDocumentMargin(0);
+        laidOut.setDefaultFont(kitFont(Tokens::typeBody));
+        writeMarkdown(laidOut, view->rendering().document,
+                      MarkdownTheme::of(look, ColorScheme::Light));
+        laidOut.setTextWidth(width);
+        EXPECT_LE(cut, whole + noteHeight) << width;
+        EXPECT_GE(whole, int(std::floor(laidOut.size().height()))) << width;
+    }
+    EXPECT_GE(stretched, 15);
+}
 
 } // namespace message_body_test
