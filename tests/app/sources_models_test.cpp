@@ -59,6 +59,7 @@ protected:
     {
         service.statuses[ClientID::Claude] = ClientInstallStatus::configured();
         service.installPaths[ClientID::Claude] = QStringLiteral("/home/p/.claude");
+        service.verifications[ClientID::Claude] = SourceVerification::verified(now);
         service.credentialsAsRead
             = [this](ClientID client) { return presence.has(QStringLiteral("ws-1"), client); };
     }
@@ -89,8 +90,8 @@ protected:
     StoredCredentials keyring;
     CredentialPresence presence {
         [keyring = &keyring](const QString &workspace) { return keyring->read(workspace); }};
-    SourcesModels models {service, defaults, [] { return QDateTime::currentDateTimeUtc(); },
-                          presence};
+    const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    SourcesModels models {service, defaults, [this] { return now; }, presence};
 };
 
 // A tool checked before the keyring read of its credential landed reads connected once the read
