@@ -1,16 +1,13 @@
 // The selected workspace's sources rows over the in-memory service, whose credential answers are
 // the program's own credential presence: the last keyring read, which may land after a row was
 // built.
-#include "app/credential_presence.h"
 #include "app/sources_models.h"
+#include "credential_reads.h"
 #include "foundation/user_defaults.h"
 #include "installers/sources/sources_view_model.h"
 #include "sources_service_double.h"
 #include "task_runner.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,26 +16,6 @@ namespace {
 
 using TestSupport::runTask;
 using TestSupport::waitUntil;
-
-// What the keyring holds for each workspace, read on the presence's pool thread.
-class StoredCredentials
-{
-public:
-    void set(const QString &workspace, QSet<ClientID> clients)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stored.insert(workspace, std::move(clients));
-    }
-    QSet<ClientID> read(const QString &workspace) const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_stored.value(workspace);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QHash<QString, QSet<ClientID>> m_stored;
-};
 
 struct CredentialReadCase
 {
@@ -60,16 +37,9 @@ protected:
         service.statuses[ClientID::Claude] = ClientInstallStatus::configured();
         service.installPaths[ClientID::Claude] = QStringLiteral("/home/p/.claude");
         service.verifications[ClientID::Claude] = SourceVerification::verified(now);
-        service.credentialsAsRead
-            = [this](ClientID client) { return presence.has(QStringLiteral("ws-1"), client); };
-    }
-    // Reads `workspace` from the keyring once, and waits for the read to land.
-    void readCredentials(const QString &workspace, const QSet<ClientID> &stored)
-    {
-        keyring.set(workspace, stored);
-        QSignalSpy landed(&presence, &CredentialPresence::changed);
-        presence.refresh(workspace);
-        ASSERT_TRUE(waitUntil([&] { return !landed.isEmpty(); }));
+        service.credentialsAsRead = [this](ClientID client) {
+            return keyring.presence.has(QStringLiteral("ws-1"), client);
+        };
     }
     bool claudeConnected() const
     {
@@ -87,11 +57,9 @@ protected:
     QTemporaryDir folder;
     UserDefaults defaults {folder.filePath(QStringLiteral("defaults.conf"))};
     SourcesServiceDouble service;
-    StoredCredentials keyring;
-    CredentialPresence presence {
-        [keyring = &keyring](const QString &workspace) { return keyring->read(workspace); }};
+    CredentialReads keyring;
     const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-    SourcesModels models {service, defaults, [this] { return now; }, presence};
+    SourcesModels models {service, defaults, [this] { return now; }, keyring.presence};
 };
 
 // A tool checked before the keyring read of its credential landed reads connected once the read
@@ -100,14 +68,14 @@ protected:
 TEST_P(SourcesModelsCredentialRead, TheRowsFollowWhatTheLastReadOfTheirWorkspaceFound)
 {
     const CredentialReadCase &c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(readCredentials(QStringLiteral("ws-1"), c.before));
+    ASSERT_TRUE(keyring.land(QStringLiteral("ws-1"), c.before));
     models.replace(QStringLiteral("ws-1"));
     ASSERT_TRUE(runTask(models.current().refresh()));
     ASSERT_TRUE(runTask(models.current().verify(ClientID::Claude)));
     ASSERT_EQ(claudeConnected(), !c.before.isEmpty());
     const qsizetype before = refreshes();
 
-    ASSERT_NO_FATAL_FAILURE(readCredentials(c.readAgain, c.after));
+    ASSERT_TRUE(keyring.land(c.readAgain, c.after));
     EXPECT_TRUE(waitUntil([&] { return claudeConnected() == c.connectedAfter; }));
     EXPECT_EQ(refreshes() - before, c.readAgain == QStringLiteral("ws-1") ? 1 : 0);
 }
