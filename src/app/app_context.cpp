@@ -292,8 +292,8 @@ AppContext::AppContext(Environment environment)
                           : []() -> QCoro::Task<> { co_return; }();
           }}))
     , m_sources(makeSources())
-    , m_sourcesModels(std::make_unique<SourcesModels>(*m_sources, *m_defaults,
-                                                      [this] { return m_clock.now(); }))
+    , m_sourcesModels(std::make_unique<SourcesModels>(
+          *m_sources, *m_defaults, [this] { return m_clock.now(); }, m_shell->credentialPresence))
     , m_agentControl(makeAgentControl())
     , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
           m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,

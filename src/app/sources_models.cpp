@@ -1,21 +1,26 @@
 #include "sources_models.h"
 
+#include "credential_presence.h"
 #include "installers/sources/source_verification_store.h"
 #include "installers/sources/sources_view_model.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 // What this file fills, it fills whole: a member with no default left out fails the build.
 #pragma GCC diagnostic error "-Wmissing-field-initializers"
 
 SourcesModels::SourcesModels(SourcesService &service, UserDefaults &defaults,
-                             std::function<QDateTime()> now, QObject *parent)
+                             std::function<QDateTime()> now, CredentialPresence &credentials,
+                             QObject *parent)
     : QObject(parent)
     , m_service(service)
     , m_defaults(defaults)
     , m_now(std::move(now))
 {
     replace(QString());
+    QObject::connect(&credentials, &CredentialPresence::changed, this,
+                     &SourcesModels::credentialsRead);
 }
 
 SourcesModels::~SourcesModels() = default;
@@ -33,6 +38,14 @@ void SourcesModels::replace(const QString &workspaceId)
     }
     Q_EMIT replaced();
     Q_EMIT rowsChanged();
+}
+
+void SourcesModels::credentialsRead(const QString &workspaceId)
+{
+    // Rows not built yet read the credentials as they are built.
+    if (m_current->workspaceId() != workspaceId || m_current->sourceRows().isEmpty())
+        return;
+    QCoro::connect(m_current->refresh(), this, [] {});
 }
 
 QList<SourcesViewing::Row> SourcesModels::rows() const

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 
 // A sources service in memory: each answer is set per tool beforehand, and every call is
@@ -21,6 +22,9 @@ public:
     QMap<ClientID, ClientInstallStatus> statuses; // missing: notInstalled
     QMap<ClientID, QString> installPaths; // missing: not installed
     QMap<ClientID, bool> credentials; // missing: false
+    // When set, what `hasCredential` answers instead: the program's answer is its last keyring
+    // read, which lands when it lands.
+    std::function<bool(ClientID)> credentialsAsRead;
     std::map<ClientID, SourcesResult<ConfigPlan>> repairPlans; // missing: an empty plan
     std::map<ClientID, SourcesResult<ConfigPlan>> disconnectPlans; // missing: an empty plan
     std::map<ClientID, SourcesError> applyFailures; // by the plan's client
@@ -51,7 +55,10 @@ public:
         return installPaths.contains(client) ? std::optional(installPaths.value(client))
                                              : std::nullopt;
     }
-    bool hasCredential(ClientID client) const override { return credentials.value(client); }
+    bool hasCredential(ClientID client) const override
+    {
+        return credentialsAsRead ? credentialsAsRead(client) : credentials.value(client);
+    }
     QCoro::Task<SourcesResult<ConfigPlan>> repairPlan(ClientID client) override
     {
         log(u"repairPlan", client);

@@ -1,5 +1,6 @@
 #include "integrations_settings_view.h"
 
+#include "app/credential_presence.h"
 #include "settings_primitives.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -49,7 +50,8 @@ QWidget *makeCredentialWarning(const QString &failure, QWidget *parent)
 }
 
 IntegrationsSettingsView::IntegrationsSettingsView(
-    QWidget *sourcesView, bool cursorHasCredential,
+    QWidget *sourcesView, CredentialPresence &credentials,
+    const std::optional<QString> &workspaceId,
     const std::optional<QString> &credentialProvisionError, QWidget *parent)
     : QWidget(parent)
 {
@@ -62,10 +64,25 @@ IntegrationsSettingsView::IntegrationsSettingsView(
                                    std::nullopt, true},
                                   this);
     layout->addWidget(pane);
-    if (credentialProvisionError && !cursorHasCredential) {
+    if (credentialProvisionError) {
         m_warning = makeCredentialWarning(*credentialProvisionError, pane);
         pane->addContent(m_warning);
+        QWidget *warning = m_warning;
+        const auto follow = [warning, presence = &credentials, workspaceId] {
+            warning->setHidden(presence->has(workspaceId, ClientID::Cursor));
+        };
+        follow();
+        connect(&credentials, &CredentialPresence::changed, warning,
+                [follow, workspaceId](const QString &read) {
+                    if (read == workspaceId)
+                        follow();
+                });
     }
     sourcesView->setParent(pane);
     pane->addContent(sourcesView);
+}
+
+QWidget *IntegrationsSettingsView::credentialWarning() const
+{
+    return m_warning && !m_warning->isHidden() ? m_warning : nullptr;
 }

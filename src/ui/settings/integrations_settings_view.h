@@ -4,19 +4,24 @@
 
 #include <optional>
 
+class CredentialPresence;
+
 // The Connections pane: the AI tools connected to the workspace (the Sources view it is given),
 // under a warning card while provisioning the workspace's MCP credential failed and Cursor holds
-// none.
+// none, as the last keyring read of the workspace found: a read landing while the pane is open
+// (a tool connected in it) shows or hides the card.
 class IntegrationsSettingsView final : public QWidget
 {
     Q_OBJECT
 public:
-    IntegrationsSettingsView(QWidget *sourcesView, bool cursorHasCredential,
+    // `credentials` must outlive the pane.
+    IntegrationsSettingsView(QWidget *sourcesView, CredentialPresence &credentials,
+                             const std::optional<QString> &workspaceId,
                              const std::optional<QString> &credentialProvisionError,
                              QWidget *parent = nullptr);
 
     // The warning card, none when it is not shown.
-    QWidget *credentialWarning() const { return m_warning; }
+    QWidget *credentialWarning() const;
 
 private:
     QWidget *m_warning = nullptr;

@@ -127,9 +127,8 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
         return new RecipeLibraryView(m_services.steps, m_services.dialogs, m_services.help,
                                      m_services.recipeEditor, parent);
     case SettingsSection::Integrations:
-        return new IntegrationsSettingsView(m_hooks.sourcesView(parent),
-                                            m_services.credentials.has(workspace, ClientID::Cursor),
-                                            m_hooks.credentialProvisionError(), parent);
+        return new IntegrationsSettingsView(m_hooks.sourcesView(parent), m_services.credentials,
+                                            workspace, m_hooks.credentialProvisionError(), parent);
     case SettingsSection::Data: {
         const SettingsPaneHooks *hooks = &m_hooks;
         const Required<std::optional<QDateTime>()> *lastSyncedAt = &m_services.lastSyncedAt;

@@ -4,6 +4,7 @@
 #include "app/shell_notifications.h"
 #include "app/update_controller.h"
 #include "application_info_keys.h"
+#include "credential_reads.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
@@ -104,11 +105,17 @@ struct WarningCase
 
 class CredentialWarning : public testing::TestWithParam<WarningCase>
 {
+protected:
+    CredentialReads keyring;
+    const QString workspace = QStringLiteral("ws-1");
 };
 
 TEST_P(CredentialWarning, ShowsOnlyForAFailureWithoutACursorCredential)
 {
-    IntegrationsSettingsView pane(new QWidget, GetParam().cursorHasCredential, GetParam().failure);
+    ASSERT_TRUE(keyring.land(workspace,
+                             GetParam().cursorHasCredential ? QSet<ClientID> {ClientID::Cursor}
+                                                            : QSet<ClientID> {}));
+    IntegrationsSettingsView pane(new QWidget, keyring.presence, workspace, GetParam().failure);
     EXPECT_EQ(pane.credentialWarning() != nullptr, GetParam().shown);
     if (pane.credentialWarning()) {
         QStringList texts;
@@ -116,6 +123,24 @@ TEST_P(CredentialWarning, ShowsOnlyForAFailureWithoutACursorCredential)
             texts << text->text();
         EXPECT_EQ(texts, QStringList({"MCP credential not provisioned", *GetParam().failure}));
     }
+}
+
+// Cursor connected in the open pane: the keyring read that finds its credential hides the card,
+// one that finds it gone shows it again, and a read of another workspace leaves it.
+TEST(CredentialWarningReads, FollowsTheReadsOfItsWorkspaceWhileThePaneIsOpen)
+{
+    CredentialReads keyring;
+    const QString workspace = QStringLiteral("ws-1");
+    ASSERT_TRUE(keyring.land(workspace, {}));
+    IntegrationsSettingsView pane(new QWidget, keyring.presence, workspace,
+                                  QStringLiteral("Keyring locked."));
+    ASSERT_TRUE(pane.credentialWarning());
+    ASSERT_TRUE(keyring.land(QStringLiteral("ws-2"), {ClientID::Cursor}));
+    EXPECT_TRUE(pane.credentialWarning());
+    ASSERT_TRUE(keyring.land(workspace, {ClientID::Cursor}));
+    EXPECT_FALSE(pane.credentialWarning());
+    ASSERT_TRUE(keyring.land(workspace, {}));
+    EXPECT_TRUE(pane.credentialWarning());
 }
 
 INSTANTIATE_TEST_SUITE_P(
