@@ -339,6 +339,26 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append(
         {"QuotesDeeperAndShallower", QStringLiteral("> > a\n> b\n>\n> > > c\n").repeated(300)});
     out.append({"QuoteOfTabs", QStringLiteral(">\tcode\n>\t\tmore\n> x\n>\n").repeated(300)});
+    // A long list item goes on from piece to piece at one of its blocks, under a copy of its
+    // marker.
+    out.append({"OneLongItem", QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(400)});
+    out.append({"OneLongOrderedItemThenMore",
+                QStringLiteral("10. a\n\n") + QStringLiteral("    b *c*\n    d\n\n").repeated(200)
+                    + QStringLiteral("11. e\n\nafter\n")});
+    out.append({"LongItemsOfBlocks",
+                (QStringLiteral("- [ ] a\n\n")
+                 + QStringLiteral("  > q\n\n  ```\n  x\n  ```\n\n  - n\n\n").repeated(60))
+                    .repeated(3)});
+    out.append({"LongItemInQuote",
+                QStringLiteral("> - a\n") + QStringLiteral(">   b\n>\n").repeated(400)});
+    out.append({"LongItemWithIndentedCodeAndRules",
+                QStringLiteral("- a\n")
+                    + QStringLiteral("\n      code\n\n  ***\n\n  - - -\n  x\n").repeated(150)});
+    out.append({"LongItemWithLazyLines",
+                QStringLiteral("- a\n") + QStringLiteral("  b\nlazy\n\n").repeated(300)});
+    out.append({"LongItemEndedByLessIndent",
+                QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(300)
+                    + QStringLiteral(" c\n\n- d\n")});
     out.append(
         {"FenceLeftOpen", QStringLiteral("x\n\n```\n") + QStringLiteral("a\n\n").repeated(400)});
     out.append({"CarriageReturns", QStringLiteral("a\r\rb\r\n\r\n- c\r").repeated(300)});
@@ -350,13 +370,20 @@ QList<std::pair<std::string, QString>> pieceBodies()
 }
 
 // Whether `kept` is `own` cut short: its first items, rows or blocks, the last of a quote's blocks
-// cut short in turn.
+// cut short in turn, the last item of its first blocks.
 bool isFirstPartOf(const MarkdownBlock &kept, const MarkdownBlock &own)
 {
     if (kept == own)
         return true;
     MarkdownBlock first = own;
     first.items = own.items.first(std::min(own.items.size(), kept.items.size()));
+    if (!first.items.isEmpty()) {
+        const MarkdownDocument &blocks = kept.items.last().blocks;
+        MarkdownDocument &ownBlocks = first.items.last().blocks;
+        if (blocks.size() > ownBlocks.size())
+            return false;
+        ownBlocks = ownBlocks.first(blocks.size());
+    }
     first.rows = own.rows.first(std::min(own.rows.size(), kept.rows.size()));
     const qsizetype blocks = std::min(own.children.size(), kept.children.size());
     first.children = own.children.first(blocks);

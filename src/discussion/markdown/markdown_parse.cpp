@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,6 +489,39 @@ qsizetype tableCharactersOf(cmark_node *table, bool rest)
     return characters;
 }
 
+// Where in `source` the last block of `item` (the last of its list, starting the piece) starts past
+// the item's indent, when the rest may be read afresh as an item of its own: under `marker`, the
+// item's first line up to where its blocks start, the block starts where it started. 0 when not.
+qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &marker)
+{
+    cmark_node *first = item ? cmark_node_first_child(item) : nullptr;
+    cmark_node *last = item ? cmark_node_last_child(item) : nullptr;
+    const int line = startAfter(last);
+    if (!first || line == 0 || cmark_node_get_start_line(first) != cmark_node_get_start_line(item)
+        || cmark_node_get_type(last) == CMARK_NODE_THEMATIC_BREAK)
+        return 0;
+    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
+    const qsizetype width = cmark_node_get_start_column(first) - 1;
+    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
+    if (width <= markerColumn || itemStart + width > source.size())
+        return 0;
+    const QByteArrayView written = source.sliced(itemStart, width);
+    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
+        return 0;
+    // The line of the block holds what the marker line holds, the marker blanked.
+    QByteArray indent = written.toByteArray();
+    for (qsizetype i = markerColumn; i < indent.size(); ++i)
+        indent[i] = ' ';
+    const qsizetype at = lineStart(source, line);
+    const QByteArrayView rest = source.sliced(at);
+    if (!rest.startsWith(indent) || rest.size() == indent.size() || rest[indent.size()] == ' '
+        || rest[indent.size()] == '\t' || rest[indent.size()] == '\n'
+        || rest[indent.size()] == '\r')
+        return 0;
+    marker = written.toByteArray();
+    return at + indent.size();
+}
+
 // Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
 // block going on past a piece is held open with the blocks it is in: a list's items, a table's
 // rows and a quote's blocks are kept or counted as they come (the last of a quote's blocks may go
@@ -502,8 +536,9 @@ public:
 
     // `openLevels`: how many levels of the last block go on in the next piece (0: none; 1: the
     // block itself; more: a quote, its last block and so on). A table going on is read there under
-    // a copy of its header row, which is dropped here.
-    void take(MarkdownDocument blocks, int openLevels)
+    // a copy of its header row, which is dropped here. `itemGoesOn`: the last item of the
+    // deepest list going on goes on itself, read there as an item of its own.
+    void take(MarkdownDocument blocks, int openLevels, bool itemGoesOn = false)
     {
         qsizetype first = 0;
         if (!m_open.empty() && !blocks.isEmpty()
@@ -528,6 +563,8 @@ public:
         }
         if (openLevels == 0)
             closeFrom(0);
+        if (itemGoesOn && !m_open.empty())
+            m_open.back().itemGoesOn = true;
     }
 
     // Whether a block still to come may be kept.
@@ -558,6 +595,9 @@ private:
     {
         MarkdownBlock block;
         bool kept = false;
+        // A list's: its last item is kept; it goes on in the next piece.
+        bool lastItemKept = false;
+        bool itemGoesOn = false;
     };
 
     bool room() const { return m_out.whole && m_keptParts < m_parts && m_kept < m_characters; }
@@ -615,6 +655,10 @@ private:
     {
         MarkdownBlock &block = m_open.at(level).block;
         block.tight = block.tight && next.tight;
+        if (std::exchange(m_open.at(level).itemGoesOn, false) && !next.items.isEmpty()) {
+            addItemBlocks(level, std::move(next.items.first().blocks));
+            next.items.removeFirst();
+        }
         addItems(level, std::move(next.items));
         if (!next.rows.isEmpty())
             addRows(level, next.rows.sliced(1));
@@ -674,10 +718,29 @@ private:
         for (MarkdownBlock::Item &item : items) {
             m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth(item.blocks));
             const qsizetype size = itemCharacters(item);
-            if (open.kept && room()) {
+            open.lastItemKept = open.kept && room();
+            if (open.lastItemKept) {
                 m_kept += size;
                 m_keptParts += itemParts(item);
                 open.block.items.append(std::move(item));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
+    }
+
+    // More blocks of the last item of the list open at `level`.
+    void addItemBlocks(std::size_t level, MarkdownDocument blocks)
+    {
+        Open &open = m_open.at(level);
+        for (MarkdownBlock &block : blocks) {
+            m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth({block}));
+            const qsizetype size = markdownCharacters(block);
+            if (open.lastItemKept && room()) {
+                m_kept += size;
+                m_keptParts += markdownParts(block);
+                open.block.items.last().blocks.append(std::move(block));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -752,9 +815,12 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
     qsizetype from = 0;
     // The header and delimiter rows of a table going on into this piece.
     QByteArray tableHead;
+    // The marker line of a list item going on into this piece, up to where its blocks start.
+    QByteArray itemHead;
     QByteArray buffer;
     while (from < utf8.size()) {
-        qsizetype end = std::min(utf8.size(), from + std::max(piece, 16 * tableHead.size()));
+        const QByteArray &head = tableHead.isEmpty() ? itemHead : tableHead;
+        qsizetype end = std::min(utf8.size(), from + std::max(piece, 16 * head.size()));
         if (end < utf8.size()) {
             const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
             end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
@@ -765,24 +831,26 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 end = at + 1;
         }
         QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
-        if (!tableHead.isEmpty()) {
-            buffer = tableHead;
+        if (!head.isEmpty()) {
+            buffer = head;
             buffer += source;
             source = buffer;
         }
         // Where a line of `source` is in the body.
-        const qsizetype origin = from - tableHead.size();
+        const qsizetype origin = from - head.size();
         const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
         if (!document)
             break;
         int openLevels = 0;
         QByteArray nextHead;
+        QByteArray nextItemHead;
         if (end < utf8.size()) {
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
-            // closed. A block starting the piece is looked into: a list goes on at its last item,
-            // a table at its last row, a quote at its last block, or into that block when it is a
-            // quote or list too, since each line of a quote says it is one. A piece of one other
+            // closed. A block starting the piece is looked into: a list goes on at its last item
+            // (or that item at its last block), a table at its last row, a quote at its last
+            // block, or into that block when it is a quote or list too, since each line of a quote
+            // says it is one. A piece of one other
             // block is read again eight times as long, so a body of one long block is read little
             // more than once.
             cmark_node *open = cmark_node_last_child(document.get());
@@ -799,6 +867,12 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                     if (itemLine > 0) {
                         end = origin + lineStart(source, itemLine);
                         cmark_node_free(item);
+                        openLevels = level;
+                    } else if (const qsizetype at = itemGoesOnAt(source, item, nextItemHead);
+                               at > 0) {
+                        // One long item goes on at its last block, under a copy of its marker.
+                        end = origin + at;
+                        cmark_node_free(cmark_node_last_child(item));
                         openLevels = level;
                     }
                     break;
@@ -857,9 +931,10 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             if (openLevels == 0)
                 reader.take({}, 0);
         } else {
-            reader.take(blocksOf(document.get(), source), openLevels);
+            reader.take(blocksOf(document.get(), source), openLevels, !nextItemHead.isEmpty());
         }
         tableHead = std::move(nextHead);
+        itemHead = std::move(nextItemHead);
         from = end;
         piece = smallest;
         lines = pieceLines;
