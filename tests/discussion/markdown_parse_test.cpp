@@ -354,6 +354,13 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append({"LongItemWithIndentedCodeAndRules",
                 QStringLiteral("- a\n")
                     + QStringLiteral("\n      code\n\n  ***\n\n  - - -\n  x\n").repeated(150)});
+    // After a marker, a check box or a list is read otherwise than among an item's later blocks.
+    out.append(
+        {"LongItemOfTasksAndBoxes",
+         QStringLiteral("- a\n") + QStringLiteral("\n  - [x] b\n\n  [ ] c\n").repeated(200)});
+    out.append(
+        {"LongItemGoingOnAtANestedTask",
+         QStringLiteral("- > ```- [x] \n  - [x]   - \n[ ]  - > ```\n---> > \n\t~~~-->\n  - b")});
     out.append({"LongItemWithLazyLines",
                 QStringLiteral("- a\n") + QStringLiteral("  b\nlazy\n\n").repeated(300)});
     out.append({"LongItemEndedByLessIndent",

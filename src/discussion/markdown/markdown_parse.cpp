@@ -497,9 +497,20 @@ qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &mark
     cmark_node *first = item ? cmark_node_first_child(item) : nullptr;
     cmark_node *last = item ? cmark_node_last_child(item) : nullptr;
     const int line = startAfter(last);
+    // Only a leaf reads after a marker as among an item's later blocks: a rule, a list, a check box
+    // or a table there is read otherwise.
     if (!first || line == 0 || cmark_node_get_start_line(first) != cmark_node_get_start_line(item)
-        || cmark_node_get_type(last) == CMARK_NODE_THEMATIC_BREAK)
+        || isExtension(item, "tasklist"))
         return 0;
+    switch (cmark_node_get_type(last)) {
+    case CMARK_NODE_PARAGRAPH:
+    case CMARK_NODE_HEADING:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_HTML_BLOCK:
+        break;
+    default:
+        return 0;
+    }
     const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
     const qsizetype width = cmark_node_get_start_column(first) - 1;
     const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
@@ -514,9 +525,8 @@ qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &mark
         indent[i] = ' ';
     const qsizetype at = lineStart(source, line);
     const QByteArrayView rest = source.sliced(at);
-    if (!rest.startsWith(indent) || rest.size() == indent.size() || rest[indent.size()] == ' '
-        || rest[indent.size()] == '\t' || rest[indent.size()] == '\n'
-        || rest[indent.size()] == '\r')
+    if (!rest.startsWith(indent) || rest.size() == indent.size()
+        || QByteArrayView(" \t\r\n[").contains(rest[indent.size()]))
         return 0;
     marker = written.toByteArray();
     return at + indent.size();
