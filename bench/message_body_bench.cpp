@@ -123,6 +123,16 @@ const QList<CostShape> &costShapes()
         out.append({"QuotedRules450KB", QStringLiteral("> > > > ---\n").repeated(37'500)});
         out.append({"QuotedRules300KB", QStringLiteral("> > ---\n").repeated(37'500)});
         out.append({"Rules50KB", QStringLiteral("---\n\n").repeated(10'000)});
+        // A body of one block left open to its end, of each kind that can be.
+        out.append({"OpenFence300KB",
+                    QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(30'000)});
+        out.append({"QuotedFence300KB",
+                    QStringLiteral("> ```\n") + QStringLiteral("> code line\n").repeated(25'000)});
+        out.append({"OneListItem300KB",
+                    QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(50'000)});
+        out.append({"HtmlBlock300KB",
+                    QStringLiteral("<div>\n") + QStringLiteral("<p>x</p>\n").repeated(33'000)});
+        out.append({"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500)});
         out.append({"Paragraphs4MiB",
                     QStringLiteral("Some words of a long report, said plainly.\n\n")
                         .repeated(4 * 1024 * 1024 / 44)});

@@ -323,6 +323,49 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append({"TablesOneAfterAnother",
                 (table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 150) + u'\n')
                     .repeated(3)});
+    // Long quotes go on from piece to piece at one of their blocks, however deep it is.
+    out.append({"QuotedRules", QStringLiteral("> > > > ---\n").repeated(600)});
+    out.append({"QuoteOfParagraphs", QStringLiteral("> a\n> b\n>\n").repeated(400)});
+    out.append(
+        {"QuoteThenParagraph",
+         QStringLiteral("> # h\n> - a\n> - b\n>\n").repeated(200) + QStringLiteral("\nafter\n")});
+    out.append({"QuotedLongList", QStringLiteral("> > - a\n").repeated(600)});
+    out.append({"QuotedLooseList",
+                QStringLiteral("> 1. a\n").repeated(300) + QStringLiteral(">\n> 2. b\n")});
+    out.append({"QuoteWithLazyLines", QStringLiteral("> a\nb\n> c\n>\n").repeated(300)});
+    out.append(
+        {"QuoteOfFencesAndTables",
+         QStringLiteral("> ```\n> x\n>\n> ```\n> | a |\n> |---|\n> | b |\n>\n").repeated(150)});
+    out.append(
+        {"QuotesDeeperAndShallower", QStringLiteral("> > a\n> b\n>\n> > > c\n").repeated(300)});
+    out.append({"QuoteOfTabs", QStringLiteral(">\tcode\n>\t\tmore\n> x\n>\n").repeated(300)});
+    // A long list item goes on from piece to piece at one of its blocks, under a copy of its
+    // marker.
+    out.append({"OneLongItem", QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(400)});
+    out.append({"OneLongOrderedItemThenMore",
+                QStringLiteral("10. a\n\n") + QStringLiteral("    b *c*\n    d\n\n").repeated(200)
+                    + QStringLiteral("11. e\n\nafter\n")});
+    out.append({"LongItemsOfBlocks",
+                (QStringLiteral("- [ ] a\n\n")
+                 + QStringLiteral("  > q\n\n  ```\n  x\n  ```\n\n  - n\n\n").repeated(60))
+                    .repeated(3)});
+    out.append({"LongItemInQuote",
+                QStringLiteral("> - a\n") + QStringLiteral(">   b\n>\n").repeated(400)});
+    out.append({"LongItemWithIndentedCodeAndRules",
+                QStringLiteral("- a\n")
+                    + QStringLiteral("\n      code\n\n  ***\n\n  - - -\n  x\n").repeated(150)});
+    // After a marker, a check box or a list is read otherwise than among an item's later blocks.
+    out.append(
+        {"LongItemOfTasksAndBoxes",
+         QStringLiteral("- a\n") + QStringLiteral("\n  - [x] b\n\n  [ ] c\n").repeated(200)});
+    out.append(
+        {"LongItemGoingOnAtANestedTask",
+         QStringLiteral("- > ```- [x] \n  - [x]   - \n[ ]  - > ```\n---> > \n\t~~~-->\n  - b")});
+    out.append({"LongItemWithLazyLines",
+                QStringLiteral("- a\n") + QStringLiteral("  b\nlazy\n\n").repeated(300)});
+    out.append({"LongItemEndedByLessIndent",
+                QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(300)
+                    + QStringLiteral(" c\n\n- d\n")});
     out.append(
         {"FenceLeftOpen", QStringLiteral("x\n\n```\n") + QStringLiteral("a\n\n").repeated(400)});
     out.append({"CarriageReturns", QStringLiteral("a\r\rb\r\n\r\n- c\r").repeated(300)});
@@ -331,6 +374,32 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append(
         {"HtmlAcrossBlankLines", QStringLiteral("<pre>\n\n- a\n\n</pre>\n\n").repeated(200)});
     return out;
+}
+
+// Whether `kept` is `own` cut short: its first items, rows or blocks, the last of a quote's blocks
+// cut short in turn, the last item of its first blocks.
+bool isFirstPartOf(const MarkdownBlock &kept, const MarkdownBlock &own)
+{
+    if (kept == own)
+        return true;
+    MarkdownBlock first = own;
+    first.items = own.items.first(std::min(own.items.size(), kept.items.size()));
+    if (!first.items.isEmpty()) {
+        const MarkdownDocument &blocks = kept.items.last().blocks;
+        MarkdownDocument &ownBlocks = first.items.last().blocks;
+        if (blocks.size() > ownBlocks.size())
+            return false;
+        ownBlocks = ownBlocks.first(blocks.size());
+    }
+    first.rows = own.rows.first(std::min(own.rows.size(), kept.rows.size()));
+    const qsizetype blocks = std::min(own.children.size(), kept.children.size());
+    first.children = own.children.first(blocks);
+    if (blocks > 0) {
+        if (!isFirstPartOf(kept.children.at(blocks - 1), own.children.at(blocks - 1)))
+            return false;
+        first.children.last() = kept.children.at(blocks - 1);
+    }
+    return kept == first;
 }
 
 qsizetype charactersOf(const MarkdownDocument &document)
@@ -368,14 +437,12 @@ TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
                 const MarkdownBlock &own = whole.at(i);
                 if (kept == own)
                     continue;
-                // Only the last kept block may be cut short: a list, of its first items, or a
-                // table, of its first rows.
+                // Only the last kept block may be cut short: a list, of its first items, a
+                // table, of its first rows, or a quote, of its first blocks.
                 EXPECT_EQ(i, head.blocks.size() - 1);
-                ASSERT_FALSE(kept.items.isEmpty() && kept.rows.isEmpty());
-                MarkdownBlock first = own;
-                first.items = own.items.first(std::min(own.items.size(), kept.items.size()));
-                first.rows = own.rows.first(std::min(own.rows.size(), kept.rows.size()));
-                EXPECT_TRUE(kept == first);
+                ASSERT_FALSE(kept.items.isEmpty() && kept.rows.isEmpty()
+                             && kept.children.isEmpty());
+                EXPECT_TRUE(isFirstPartOf(kept, own));
             }
         }
     }

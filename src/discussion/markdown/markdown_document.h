@@ -160,8 +160,10 @@ qsizetype markdownParts(const MarkdownBlock &block);
 // A body's first top-level blocks and what a reader of the rest needs without its blocks. The
 // text is parsed a piece of about `pieceBytes` (and at most 128 lines) at a time, each piece
 // ending where its last top-level block starts, so that neither the parser's tree nor the blocks
-// of a long body are ever whole (a list going on past a piece goes on at its last item, a table at
-// its last row under a copy of its header and delimiter rows); the blocks match those
+// of a long body are ever whole (a list going on past a piece goes on at its last item, or at the
+// last block of that item under a copy of its marker, a table at its last row under a copy of its
+// header and delimiter rows, a quote at its last block or into it, at any depth); the blocks match
+// those
 // `parseMarkdown` gives. Blocks are kept until they hold `characters` (`markdownCharacters`) or
 // `count` parts (`markdownParts`); the rest are only counted.
 struct MarkdownHead

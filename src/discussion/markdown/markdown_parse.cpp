@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,9 +489,53 @@ qsizetype tableCharactersOf(cmark_node *table, bool rest)
     return characters;
 }
 
+// Where in `source` the last block of `item` (the last of its list, starting the piece) starts past
+// the item's indent, when the rest may be read afresh as an item of its own: under `marker`, the
+// item's first line up to where its blocks start, the block starts where it started. 0 when not.
+qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &marker)
+{
+    cmark_node *first = item ? cmark_node_first_child(item) : nullptr;
+    cmark_node *last = item ? cmark_node_last_child(item) : nullptr;
+    const int line = startAfter(last);
+    // Only a leaf reads after a marker as among an item's later blocks: a rule, a list, a check box
+    // or a table there is read otherwise.
+    if (!first || line == 0 || cmark_node_get_start_line(first) != cmark_node_get_start_line(item)
+        || isExtension(item, "tasklist"))
+        return 0;
+    switch (cmark_node_get_type(last)) {
+    case CMARK_NODE_PARAGRAPH:
+    case CMARK_NODE_HEADING:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_HTML_BLOCK:
+        break;
+    default:
+        return 0;
+    }
+    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
+    const qsizetype width = cmark_node_get_start_column(first) - 1;
+    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
+    if (width <= markerColumn || itemStart + width > source.size())
+        return 0;
+    const QByteArrayView written = source.sliced(itemStart, width);
+    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
+        return 0;
+    // The line of the block holds what the marker line holds, the marker blanked.
+    QByteArray indent = written.toByteArray();
+    for (qsizetype i = markerColumn; i < indent.size(); ++i)
+        indent[i] = ' ';
+    const qsizetype at = lineStart(source, line);
+    const QByteArrayView rest = source.sliced(at);
+    if (!rest.startsWith(indent) || rest.size() == indent.size()
+        || QByteArrayView(" \t\r\n[").contains(rest[indent.size()]))
+        return 0;
+    marker = written.toByteArray();
+    return at + indent.size();
+}
+
 // Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
-// list going on past a piece is held open: its items are kept or counted as they come, and it is
-// loose when any of its pieces is.
+// block going on past a piece is held open with the blocks it is in: a list's items, a table's
+// rows and a quote's blocks are kept or counted as they come (the last of a quote's blocks may go
+// on in turn), and a list is loose when any of its pieces is.
 class HeadReader
 {
 public:
@@ -499,14 +544,16 @@ public:
         , m_parts(parts)
     { }
 
-    // `goesOn`: the last block goes on in the next piece. A table going on is read there under a
-    // copy of its header row, which is dropped here.
-    void take(MarkdownDocument blocks, bool goesOn)
+    // `openLevels`: how many levels of the last block go on in the next piece (0: none; 1: the
+    // block itself; more: a quote, its last block and so on). A table going on is read there under
+    // a copy of its header row, which is dropped here. `itemGoesOn`: the last item of the
+    // deepest list going on goes on itself, read there as an item of its own.
+    void take(MarkdownDocument blocks, int openLevels, bool itemGoesOn = false)
     {
         qsizetype first = 0;
-        if (m_open && !blocks.isEmpty() && isOpenable(blocks.first())
-            && blocks.first().kind == m_open->kind) {
-            goOn(std::move(blocks.first()));
+        if (!m_open.empty() && !blocks.isEmpty()
+            && blocks.first().kind == m_open.front().block.kind) {
+            goOn(0, std::move(blocks.first()), blocks.size() == 1 ? openLevels : 0);
             first = 1;
         } else if (m_counting && !blocks.isEmpty()) {
             // The rest of a table only counted, less the copy of its header row.
@@ -518,87 +565,136 @@ public:
         }
         m_counting = false;
         for (qsizetype i = first; i < blocks.size(); ++i) {
-            close();
-            if (goesOn && i == blocks.size() - 1)
-                open(std::move(blocks[i]));
+            closeFrom(0);
+            if (openLevels > 0 && i == blocks.size() - 1)
+                open(0, std::move(blocks[i]), openLevels);
             else
-                keep(std::move(blocks[i]));
+                keep(0, std::move(blocks[i]));
         }
-        if (!goesOn)
-            close();
+        if (openLevels == 0)
+            closeFrom(0);
+        if (itemGoesOn && !m_open.empty())
+            m_open.back().itemGoesOn = true;
     }
 
     // Whether a block still to come may be kept.
     bool keepsMore() const { return room(); }
 
-    // A block only counted, `goingOn` that of the open one; `goesOn` when it goes on past its
-    // piece.
+    // A top-level table only counted, `goingOn` that of the open one; `goesOn` when it goes on
+    // past its piece.
     void count(qsizetype characters, bool goingOn, bool goesOn = false)
     {
         if (!goingOn)
-            close();
+            closeFrom(0);
         m_out.whole = false;
         m_out.restCharacters += characters;
         m_out.depth = std::max(m_out.depth, 1);
-        m_counting = goesOn && !m_open;
+        m_counting = goesOn && m_open.empty();
     }
 
     MarkdownHead finish()
     {
-        close();
+        closeFrom(0);
         return std::move(m_out);
     }
 
 private:
-    static bool isOpenable(const MarkdownBlock &block)
+    // A block going on, without the blocks, items or rows past those kept; `kept` when it is
+    // kept itself.
+    struct Open
     {
-        return block.kind == MarkdownBlock::Kind::BulletList
-            || block.kind == MarkdownBlock::Kind::OrderedList
-            || block.kind == MarkdownBlock::Kind::Table;
-    }
+        MarkdownBlock block;
+        bool kept = false;
+        // A list's: its last item is kept; it goes on in the next piece.
+        bool lastItemKept = false;
+        bool itemGoesOn = false;
+    };
 
     bool room() const { return m_out.whole && m_keptParts < m_parts && m_kept < m_characters; }
 
-    void keep(MarkdownBlock block)
+    // Whether a block at `level` (0 at the top) may be kept: its parent is.
+    bool parentKept(std::size_t level) const { return level == 0 || m_open.at(level - 1).kept; }
+
+    MarkdownDocument &parentBlocks(std::size_t level)
     {
-        m_out.depth = std::max(m_out.depth, markdownBlockDepth({block}));
+        return level == 0 ? m_out.blocks : m_open.at(level - 1).block.children;
+    }
+
+    void keep(std::size_t level, MarkdownBlock block)
+    {
+        m_out.depth = std::max(m_out.depth, int(level) + markdownBlockDepth({block}));
         const qsizetype size = markdownCharacters(block);
-        if (room()) {
+        if (parentKept(level) && room()) {
             m_kept += size;
             m_keptParts += markdownParts(block);
-            m_out.blocks.append(std::move(block));
+            parentBlocks(level).append(std::move(block));
         } else {
             m_out.whole = false;
             m_out.restCharacters += size;
         }
     }
 
-    void open(MarkdownBlock list)
+    // `block` goes on at `level` for `openLevels` levels.
+    void open(std::size_t level, MarkdownBlock block, int openLevels)
     {
-        QList<MarkdownBlock::Item> items = std::move(list.items);
-        list.items.clear();
-        QList<QList<QList<MarkdownInline>>> rows = std::move(list.rows);
-        list.rows.clear();
-        m_open = std::move(list);
-        m_openKept = room();
-        if (m_openKept) {
+        closeFrom(level);
+        QList<MarkdownBlock::Item> items = std::move(block.items);
+        block.items.clear();
+        QList<QList<QList<MarkdownInline>>> rows = std::move(block.rows);
+        block.rows.clear();
+        MarkdownDocument children = std::move(block.children);
+        block.children.clear();
+        const bool kept = parentKept(level) && room();
+        m_open.push_back({std::move(block), kept});
+        if (kept) {
             m_kept += 1;
             m_keptParts += 1;
         } else {
             m_out.whole = false;
             m_out.restCharacters += 1;
         }
-        m_out.depth = std::max(m_out.depth, 1);
-        addItems(std::move(items));
-        addRows(std::move(rows));
+        m_out.depth = std::max(m_out.depth, int(level) + 1);
+        addItems(level, std::move(items));
+        addRows(level, std::move(rows));
+        addChildren(level, std::move(children), 0, openLevels);
     }
 
-    void goOn(MarkdownBlock list)
+    // `next` is the block open at `level` read on in a new piece, where it goes on for
+    // `openLevels` levels.
+    void goOn(std::size_t level, MarkdownBlock next, int openLevels)
     {
-        m_open->tight = m_open->tight && list.tight;
-        addItems(std::move(list.items));
-        if (!list.rows.isEmpty())
-            addRows(list.rows.sliced(1));
+        MarkdownBlock &block = m_open.at(level).block;
+        block.tight = block.tight && next.tight;
+        if (std::exchange(m_open.at(level).itemGoesOn, false) && !next.items.isEmpty()) {
+            addItemBlocks(level, std::move(next.items.first().blocks));
+            next.items.removeFirst();
+        }
+        addItems(level, std::move(next.items));
+        if (!next.rows.isEmpty())
+            addRows(level, next.rows.sliced(1));
+        MarkdownDocument children = std::move(next.children);
+        qsizetype first = 0;
+        if (m_open.size() > level + 1 && !children.isEmpty()
+            && children.first().kind == m_open.at(level + 1).block.kind) {
+            goOn(level + 1, std::move(children.first()), children.size() == 1 ? openLevels - 1 : 0);
+            first = 1;
+        }
+        addChildren(level, std::move(children), first, openLevels);
+    }
+
+    // The blocks of the quote open at `level` from `first` on; the last goes on when the quote
+    // goes on past itself.
+    void addChildren(std::size_t level, MarkdownDocument children, qsizetype first, int openLevels)
+    {
+        for (qsizetype i = first; i < children.size(); ++i) {
+            closeFrom(level + 1);
+            if (openLevels > 1 && i == children.size() - 1)
+                open(level + 1, std::move(children[i]), openLevels - 1);
+            else
+                keep(level + 1, std::move(children[i]));
+        }
+        if (openLevels <= 1)
+            closeFrom(level + 1);
     }
 
     static qsizetype rowCharacters(const QList<QList<MarkdownInline>> &row)
@@ -609,15 +705,16 @@ private:
         return characters;
     }
 
-    void addRows(QList<QList<QList<MarkdownInline>>> rows)
+    void addRows(std::size_t level, QList<QList<QList<MarkdownInline>>> rows)
     {
+        Open &open = m_open.at(level);
         for (QList<QList<MarkdownInline>> &row : rows) {
             const qsizetype size = rowCharacters(row);
             // A table kept keeps its header row.
-            if (m_openKept && (room() || m_open->rows.isEmpty())) {
+            if (open.kept && (room() || open.block.rows.isEmpty())) {
                 m_kept += size;
                 m_keptParts += 1 + row.size();
-                m_open->rows.append(std::move(row));
+                open.block.rows.append(std::move(row));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -625,15 +722,17 @@ private:
         }
     }
 
-    void addItems(QList<MarkdownBlock::Item> items)
+    void addItems(std::size_t level, QList<MarkdownBlock::Item> items)
     {
+        Open &open = m_open.at(level);
         for (MarkdownBlock::Item &item : items) {
-            m_out.depth = std::max(m_out.depth, 1 + markdownBlockDepth(item.blocks));
+            m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth(item.blocks));
             const qsizetype size = itemCharacters(item);
-            if (m_openKept && room()) {
+            open.lastItemKept = open.kept && room();
+            if (open.lastItemKept) {
                 m_kept += size;
                 m_keptParts += itemParts(item);
-                m_open->items.append(std::move(item));
+                open.block.items.append(std::move(item));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -641,13 +740,33 @@ private:
         }
     }
 
-    void close()
+    // More blocks of the last item of the list open at `level`.
+    void addItemBlocks(std::size_t level, MarkdownDocument blocks)
     {
-        if (!m_open)
-            return;
-        if (m_openKept)
-            m_out.blocks.append(std::move(*m_open));
-        m_open.reset();
+        Open &open = m_open.at(level);
+        for (MarkdownBlock &block : blocks) {
+            m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth({block}));
+            const qsizetype size = markdownCharacters(block);
+            if (open.lastItemKept && room()) {
+                m_kept += size;
+                m_keptParts += markdownParts(block);
+                open.block.items.last().blocks.append(std::move(block));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
+    }
+
+    // Ends the blocks open at `level` and below, each into the one it is in when kept.
+    void closeFrom(std::size_t level)
+    {
+        while (m_open.size() > level) {
+            Open last = std::move(m_open.back());
+            m_open.pop_back();
+            if (last.kept)
+                parentBlocks(m_open.size()).append(std::move(last.block));
+        }
     }
 
     qsizetype m_characters;
@@ -655,8 +774,8 @@ private:
     MarkdownHead m_out;
     qsizetype m_kept = 0;
     qsizetype m_keptParts = 0;
-    std::optional<MarkdownBlock> m_open;
-    bool m_openKept = false;
+    // The blocks going on, the top-level one first, each in the one before.
+    std::vector<Open> m_open;
     // A table only counted goes on in the next piece.
     bool m_counting = false;
 };
@@ -706,9 +825,12 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
     qsizetype from = 0;
     // The header and delimiter rows of a table going on into this piece.
     QByteArray tableHead;
+    // The marker line of a list item going on into this piece, up to where its blocks start.
+    QByteArray itemHead;
     QByteArray buffer;
     while (from < utf8.size()) {
-        qsizetype end = std::min(utf8.size(), from + std::max(piece, 16 * tableHead.size()));
+        const QByteArray &head = tableHead.isEmpty() ? itemHead : tableHead;
+        qsizetype end = std::min(utf8.size(), from + std::max(piece, 16 * head.size()));
         if (end < utf8.size()) {
             const qsizetype lineEnd = utf8.indexOf('\n', end - 1);
             end = lineEnd < 0 ? utf8.size() : lineEnd + 1;
@@ -719,55 +841,84 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 end = at + 1;
         }
         QByteArrayView source = QByteArrayView(utf8).sliced(from, end - from);
-        if (!tableHead.isEmpty()) {
-            buffer = tableHead;
+        if (!head.isEmpty()) {
+            buffer = head;
             buffer += source;
             source = buffer;
         }
         // Where a line of `source` is in the body.
-        const qsizetype origin = from - tableHead.size();
+        const qsizetype origin = from - head.size();
         const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
         if (!document)
             break;
-        bool goesOn = false;
+        int openLevels = 0;
         QByteArray nextHead;
+        QByteArray nextItemHead;
         if (end < utf8.size()) {
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
-            // closed. A piece of one list goes on at its last item; a piece of one other block is
-            // read again eight times as long, so a body of one long block is read little more
-            // than once.
+            // closed. A block starting the piece is looked into: a list goes on at its last item
+            // (or that item at its last block), a table at its last row, a quote at its last
+            // block, or into that block when it is a quote or list too, since each line of a quote
+            // says it is one. A piece of one other
+            // block is read again eight times as long, so a body of one long block is read little
+            // more than once.
             cmark_node *open = cmark_node_last_child(document.get());
             const int line = startAfter(open);
-            if (line == 0 && cmark_node_get_type(open) == CMARK_NODE_LIST) {
-                cmark_node *item = cmark_node_last_child(open);
-                const int itemLine = startAfter(item);
-                if (itemLine > 0) {
-                    end = origin + lineStart(source, itemLine);
-                    cmark_node_free(item);
-                    goesOn = true;
-                }
-            } else if (line == 0 && isExtension(open, "table")) {
-                // A table goes on at its last row, each row being one line; the next piece reads
-                // the rest under a copy of its header and delimiter rows.
-                cmark_node *header = cmark_node_first_child(open);
-                cmark_node *firstRow = header ? cmark_node_next(header) : nullptr;
-                cmark_node *row = cmark_node_last_child(open);
-                const int rowLine = firstRow ? cmark_node_get_start_line(row) : 0;
-                const int firstLine = firstRow ? cmark_node_get_start_line(firstRow) : 0;
-                if (firstLine > 2 && rowLine >= firstLine) {
-                    end = origin + lineStart(source, rowLine);
-                    nextHead = tableHead.isEmpty() ? source.sliced(lineStart(source, firstLine - 2))
-                                                         .first(lineStart(source, firstLine)
-                                                                - lineStart(source, firstLine - 2))
-                                                         .toByteArray()
-                                                   : tableHead;
-                    cmark_node_free(row);
-                    goesOn = true;
-                }
-            } else if (line > 0) {
+            if (line > 0) {
                 end = origin + lineStart(source, line);
                 cmark_node_free(open);
+            }
+            // The levels of `open` going on, itself the last.
+            for (int level = 1; line == 0 && open && level < deepestBlockLevel; ++level) {
+                if (cmark_node_get_type(open) == CMARK_NODE_LIST) {
+                    cmark_node *item = cmark_node_last_child(open);
+                    const int itemLine = startAfter(item);
+                    if (itemLine > 0) {
+                        end = origin + lineStart(source, itemLine);
+                        cmark_node_free(item);
+                        openLevels = level;
+                    } else if (const qsizetype at = itemGoesOnAt(source, item, nextItemHead);
+                               at > 0) {
+                        // One long item goes on at its last block, under a copy of its marker.
+                        end = origin + at;
+                        cmark_node_free(cmark_node_last_child(item));
+                        openLevels = level;
+                    }
+                    break;
+                }
+                if (level == 1 && isExtension(open, "table")) {
+                    // A table goes on at its last row, each row being one line; the next piece
+                    // reads the rest under a copy of its header and delimiter rows.
+                    cmark_node *header = cmark_node_first_child(open);
+                    cmark_node *firstRow = header ? cmark_node_next(header) : nullptr;
+                    cmark_node *row = cmark_node_last_child(open);
+                    const int rowLine = firstRow ? cmark_node_get_start_line(row) : 0;
+                    const int firstLine = firstRow ? cmark_node_get_start_line(firstRow) : 0;
+                    if (firstLine > 2 && rowLine >= firstLine) {
+                        end = origin + lineStart(source, rowLine);
+                        nextHead = tableHead.isEmpty()
+                            ? source.sliced(lineStart(source, firstLine - 2))
+                                  .first(lineStart(source, firstLine)
+                                         - lineStart(source, firstLine - 2))
+                                  .toByteArray()
+                            : tableHead;
+                        cmark_node_free(row);
+                        openLevels = 1;
+                    }
+                    break;
+                }
+                if (cmark_node_get_type(open) != CMARK_NODE_BLOCK_QUOTE)
+                    break;
+                cmark_node *child = cmark_node_last_child(open);
+                const int childLine = startAfter(child);
+                if (childLine > 0) {
+                    end = origin + lineStart(source, childLine);
+                    cmark_node_free(child);
+                    openLevels = level;
+                    break;
+                }
+                open = child;
             }
             if (end <= from || end == origin + source.size()) {
                 piece *= 8;
@@ -785,14 +936,15 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                  node = cmark_node_next(node)) {
                 const bool goingOn = !tableHead.isEmpty() && !cmark_node_previous(node);
                 reader.count(tableCharactersOf(node, goingOn), goingOn,
-                             goesOn && !cmark_node_next(node));
+                             openLevels > 0 && !cmark_node_next(node));
             }
-            if (!goesOn)
-                reader.take({}, false);
+            if (openLevels == 0)
+                reader.take({}, 0);
         } else {
-            reader.take(blocksOf(document.get(), source), goesOn);
+            reader.take(blocksOf(document.get(), source), openLevels, !nextItemHead.isEmpty());
         }
         tableHead = std::move(nextHead);
+        itemHead = std::move(nextItemHead);
         from = end;
         piece = smallest;
         lines = pieceLines;

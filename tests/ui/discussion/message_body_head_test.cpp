@@ -37,6 +37,13 @@ QList<std::pair<std::string, QString>> longBodies()
          QStringLiteral("|") + QStringLiteral(" h |").repeated(200) + QStringLiteral("\n|")
              + QStringLiteral("---|").repeated(200) + QStringLiteral("\n")
              + (QStringLiteral("|") + QStringLiteral(" 7 |").repeated(200) + u'\n').repeated(60)});
+    // Long quotes and items read in pieces, each going on at one of their blocks, however deep.
+    out.append({"QuotedRules", QStringLiteral("> > > > ---\n").repeated(6000)});
+    out.append({"QuotedLongList", QStringLiteral("> > - an item\n").repeated(4000)});
+    out.append({"OneLongItem",
+                QStringLiteral("- an item\n") + QStringLiteral("  more of it\n\n").repeated(4000)});
+    out.append(
+        {"QuoteOfParagraphs", QStringLiteral("> some words\n> more words\n>\n").repeated(2000)});
     return out;
 }
 
