@@ -1720,6 +1720,67 @@ INSTANTIATE_TEST_SUITE_P(Lists, DefaultPageTest, testing::ValuesIn(defaultPages)
                              return std::string(info.param.name);
                          });
 
+// A source's activity finds its newest write and counts the last day's among writes in any
+// order (a clock set back, one ahead), as the day moves on and once kept and read back; a write
+// of no valid time counts as the walk of every write counts it.
+TEST_F(LocalCloudTest, aSourcesActivityCountsItsLastDaysWritesAsTheyStandInAnyOrder)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString ws = state.createWorkspace("Sources", "sources", "u_1").id;
+    auto &activity = state.area<LocalCloud::SourceActivity>();
+    const QDateTime now = state.now();
+    const qint64 day = 24 * 3600 * 1000;
+    const struct
+    {
+        const char *provider;
+        QDateTime at;
+    } writes[] = {
+        {"alpha", now.addMSecs(-2 * day)},
+        {"alpha", now.addMSecs(-day - 1)},
+        {"alpha", now.addMSecs(-day + 1)},
+        {"alpha", now.addMSecs(-3600 * 1000)},
+        {"beta", now.addMSecs(3600 * 1000)},
+        {"alpha", now.addMSecs(-3 * day)},
+        {"gamma", QDateTime()},
+        {"gamma", now.addMSecs(-7200 * 1000)},
+    };
+    for (const auto &write : writes)
+        activity.recordWrite(ws, write.provider, write.at);
+    // provider: total, the last day's, the newest.
+    const auto shown = [&](const LocalCloud::SourceActivity &from) {
+        QStringList out;
+        for (const QJsonValue &row : from.rows(state, ws))
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(row["provider"].toString())
+                       .arg(row["items_count_total"].toInteger())
+                       .arg(row["items_count_24h"].toInteger())
+                       .arg(row["provider"].toString() == "gamma"
+                                ? QString()
+                                : row["last_write_at"].toString());
+        return out;
+    };
+    const QString hourAgo = LocalCloud::wireTimestamp(now.addMSecs(-3600 * 1000));
+    const QString hourAhead = LocalCloud::wireTimestamp(now.addMSecs(3600 * 1000));
+    const QStringList expected {"alpha 5 2 " + hourAgo, "beta 1 1 " + hourAhead, "gamma 2 2 "};
+    EXPECT_EQ(shown(activity), expected);
+
+    LocalCloud::KeptRows kept;
+    activity.keep(kept);
+    LocalCloud::KeptRows read;
+    for (const LocalCloud::KeptRows::Row &row : kept.rows())
+        read.addRead(row);
+    LocalCloud::SourceActivity restored;
+    restored.restore(read);
+    EXPECT_EQ(shown(restored), expected) << "as read back";
+
+    clock.advance(std::chrono::hours(1));
+    EXPECT_EQ(shown(activity),
+              QStringList({"alpha 5 1 " + hourAgo, "beta 1 1 " + hourAhead, "gamma 2 2 "}))
+        << "an hour on, only the hour-old write is of the last day";
+    activity.recordWrite(ws, "alpha", state.now());
+    EXPECT_EQ(shown(activity).first(), "alpha 6 2 " + LocalCloud::wireTimestamp(state.now()));
+}
+
 // Each host's commands, among another's, come in their order with their host's name, change by
 // their id on their own host alone, and expire while requested: each read as it stands.
 TEST_F(LocalCloudTest, aHostsCommandsAreListedChangedAndExpiredAmongAnothersAsTheyStand)

@@ -344,7 +344,22 @@ void SourceActivity::recordWrite(const QString &workspaceId, const QString &prov
         providers.append({provider, {at}});
         written = 1;
     }
+    noteTime(workspaceId, provider, at);
     m_changes.appended({QStringLiteral("write"), workspaceId, provider, QString::number(written)});
+}
+
+void SourceActivity::noteTime(const QString &workspaceId, const QString &provider,
+                              const QDateTime &at)
+{
+    ByTime &times = m_byTime[workspaceId][provider];
+    if (!at.isValid()) {
+        ++times.invalid;
+        return;
+    }
+    // Writes come in time order: the place is the end but for a clock set back.
+    times.ordered.insert(std::upper_bound(times.ordered.cbegin(), times.ordered.cend(), at)
+                             - times.ordered.cbegin(),
+                         at);
 }
 
 void SourceActivity::keep(KeptRows &rows) const
@@ -395,6 +410,7 @@ void SourceActivity::restore(const KeptRows &rows)
             providers.append({provider, {at}});
         else
             found->second.append(at);
+        noteTime(row.segment(1), provider, at);
     }
 }
 
@@ -403,12 +419,22 @@ QJsonArray SourceActivity::rows(CloudState &state, const QString &workspaceId) c
     if (const auto replaced = m_replaced.constFind(workspaceId); replaced != m_replaced.cend())
         return *replaced;
     const QDateTime now = state.now();
+    const auto isRecent = [&now](const QDateTime &at) { return at.secsTo(now) < 24 * 3600; };
+    const QHash<QString, ByTime> byTime = m_byTime.value(workspaceId);
     QJsonArray rows;
     for (const auto &[provider, writes] : m_writes.value(workspaceId)) {
-        const QDateTime newest = *std::max_element(writes.cbegin(), writes.cend());
-        const auto recent
-            = std::count_if(writes.cbegin(), writes.cend(),
-                            [&now](const QDateTime &at) { return at.secsTo(now) < 24 * 3600; });
+        QDateTime newest;
+        qsizetype recent = 0;
+        if (const ByTime times = byTime.value(provider);
+            times.invalid == 0 && !times.ordered.isEmpty()) {
+            newest = times.ordered.constLast();
+            recent = times.ordered.cend()
+                - std::partition_point(times.ordered.cbegin(), times.ordered.cend(),
+                                       [&](const QDateTime &at) { return !isRecent(at); });
+        } else {
+            newest = *std::max_element(writes.cbegin(), writes.cend());
+            recent = std::count_if(writes.cbegin(), writes.cend(), isRecent);
+        }
         rows.append(QJsonObject {{QStringLiteral("provider"), provider},
                                  {QStringLiteral("status"), QStringLiteral("active")},
                                  {QStringLiteral("last_write_at"), wireTimestamp(newest)},

@@ -143,7 +143,11 @@ public:
     void keepUnder(const QStringList &prefix, KeptRows &rows) const;
     void restore(const KeptRows &rows);
     ChangedRows &changedRows() { return m_changes; }
-    void forgetKept() { m_writes.clear(); }
+    void forgetKept()
+    {
+        m_writes.clear();
+        m_byTime.clear();
+    }
 
     void recordWrite(const QString &workspaceId, const QString &provider, const QDateTime &at);
     // One row per provider in first-write order; or the rows a test put in their place.
@@ -159,6 +163,15 @@ private:
     ChangedRows m_changes;
     // Per workspace, each provider's writes in first-write order.
     QHash<QString, QList<std::pair<QString, QList<QDateTime>>>> m_writes;
+    // The same writes of each provider in time order, so a read finds the newest and counts
+    // the last day's by search, not by a walk of every write; those of no valid time apart.
+    struct ByTime
+    {
+        QList<QDateTime> ordered;
+        qsizetype invalid = 0;
+    };
+    QHash<QString, QHash<QString, ByTime>> m_byTime;
+    void noteTime(const QString &workspaceId, const QString &provider, const QDateTime &at);
     QHash<QString, QJsonArray> m_replaced;
 };
 

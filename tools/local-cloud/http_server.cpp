@@ -75,9 +75,17 @@ bool hasBody(int status)
 
 QByteArray serialise(const HttpResponse &response, bool close)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-        + reasonPhrase(response.status) + "\r\n";
     const bool streaming = bool(response.streamOpened) && hasBody(response.status);
+    const bool withBody = !streaming && hasBody(response.status) && !response.toHead;
+    // The head and the body in one buffer made at its size: grown by the body, it was moved
+    // about the heap with the body in it.
+    qsizetype room = 160 + response.contentType.size();
+    for (const auto &[name, value] : response.headers)
+        room += name.size() + value.size() + 4;
+    QByteArray out;
+    out.reserve(room + (withBody ? response.body.size() : 0));
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
+        + "\r\n";
     if (!response.contentType.isEmpty() && (!response.body.isEmpty() || streaming))
         out += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &[name, value] : response.headers)
@@ -88,7 +96,7 @@ QByteArray serialise(const HttpResponse &response, bool close)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!streaming && hasBody(response.status) && !response.toHead)
+    if (withBody)
         out += response.body;
     return out;
 }

@@ -41,11 +41,12 @@ HttpResponse listRequests(CloudState &state, const HttpRequest &request, const C
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
     const QList<QJsonObject> &requests
         = state.area<PermissionRequests>().requests.list(workspace.id);
-    return pageOf(request, requests.size(), [&](qsizetype place) -> std::optional<QJsonValue> {
-        QJsonObject shown = withEffectiveStatus(requests.at(place), now);
-        if (status && shown.value(QStringLiteral("effective_status")).toString() != *status)
+    return pageOf(request, requests.size(), [&](qsizetype place) -> std::optional<ShownRow> {
+        const QJsonObject &kept = requests.at(place);
+        const QString effective = effectiveStatus(kept, now);
+        if (status && effective != *status)
             return std::nullopt;
-        return shown;
+        return ShownRow(kept, QJsonObject {{QStringLiteral("effective_status"), effective}});
     });
 }
 

@@ -1,23 +1,82 @@
 #include "replies.h"
 
+#include "json_text.h"
 #include "router.h"
 
 #include <QJsonDocument>
 
 #include <limits>
+#include <string>
 
 namespace LocalCloud {
+
+namespace {
+
+// A reply's body, written once into a buffer this thread keeps between replies (so a page grows
+// no buffer of its own while it is written, and a heap left with holes by the state's fill costs
+// no moves of a growing answer), then copied out at its size. A buffer grown past keptRoom by a
+// list sent whole is let go rather than kept. One written while another is (a row made by a
+// reply) takes a buffer of its own.
+class AnswerText
+{
+public:
+    AnswerText() { m_text.swap(spare()); }
+    ~AnswerText()
+    {
+        if (m_text.capacity() > keptRoom)
+            return;
+        m_text.clear();
+        m_text.swap(spare());
+    }
+    AnswerText(const AnswerText &) = delete;
+    AnswerText &operator=(const AnswerText &) = delete;
+
+    std::string &text() { return m_text; }
+
+    // The envelope's end, meta with the request's id, and the reply holding the body.
+    HttpResponse reply(const HttpRequest &request, QJsonObject meta, int status)
+    {
+        meta.insert(QStringLiteral("request_id"), request.requestId);
+        m_text += m_text.size() > 1 ? ",\"meta\":" : "\"meta\":";
+        appendJson(m_text, meta);
+        m_text += '}';
+        HttpResponse response;
+        response.status = status;
+        response.body = QByteArray(m_text.data(), qsizetype(m_text.size()));
+        return response;
+    }
+
+private:
+    static constexpr std::size_t keptRoom = std::size_t(4) << 20;
+    static std::string &spare()
+    {
+        thread_local std::string kept;
+        return kept;
+    }
+    std::string m_text;
+};
+
+void appendRow(std::string &out, const ShownRow &row)
+{
+    if (row.added.isEmpty())
+        appendJson(out, row.row);
+    else
+        appendJsonMerged(out, row.row.toObject(), row.added);
+}
+
+} // namespace
 
 HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonObject &meta,
                 int status)
 {
-    QJsonObject fullMeta = meta;
-    fullMeta.insert(QStringLiteral("request_id"), request.requestId);
-    QJsonObject envelope {{QStringLiteral("data"), data}, {QStringLiteral("meta"), fullMeta}};
-    HttpResponse response;
-    response.status = status;
-    response.body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
-    return response;
+    AnswerText answer;
+    answer.text() += '{';
+    // An undefined value is no member of the envelope, as an object would hold none.
+    if (!data.isUndefined()) {
+        answer.text() += "\"data\":";
+        appendJson(answer.text(), data);
+    }
+    return answer.reply(request, meta, status);
 }
 
 namespace {
@@ -53,6 +112,58 @@ std::optional<PageAsked> pageAsked(const HttpRequest &request, qsizetype count,
     return asked;
 }
 
+// The envelope of a page up to its rows: {"data":[ or, under `key`, {"data":{"key":[.
+void beginPage(std::string &out, const QString *key)
+{
+    out += "{\"data\":";
+    if (key) {
+        out += '{';
+        appendJsonString(out, *key);
+        out += ':';
+    }
+    out += '[';
+}
+
+void endPage(std::string &out, const QString *key)
+{
+    out += key ? "]}" : "]";
+}
+
+// The page a request asks for over filtered rows, written onto `answer`, and the cursor after
+// it in `meta`; false (and `refused` set) when the limit or cursor is refused.
+bool writeMatchingPage(std::string &out, const QString *key, const HttpRequest &request,
+                       qsizetype count, const RowAt &rowAt, QJsonObject &meta,
+                       std::optional<HttpResponse> &refused)
+{
+    const std::optional<PageAsked> asked = pageAsked(request, count, refused);
+    if (!asked)
+        return false;
+    beginPage(out, key);
+    // The cursor counts matching rows: those before it are passed over, and one match past the
+    // page says whether rows remain.
+    qsizetype matched = 0;
+    qsizetype written = 0;
+    bool more = false;
+    for (qsizetype at = 0; at < count; ++at) {
+        const std::optional<ShownRow> row = rowAt(at);
+        if (!row)
+            continue;
+        if (matched++ < asked->start)
+            continue;
+        if (written == asked->limit) {
+            more = true;
+            break;
+        }
+        if (written++ > 0)
+            out += ',';
+        appendRow(out, *row);
+    }
+    endPage(out, key);
+    if (more)
+        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + written));
+    return true;
+}
+
 } // namespace
 
 HttpResponse pageOfRows(const HttpRequest &request, const QJsonArray &rows, QJsonObject meta)
@@ -68,12 +179,19 @@ HttpResponse pageOfEach(const HttpRequest &request, qsizetype count,
     const std::optional<PageAsked> asked = pageAsked(request, count, refused);
     if (!asked)
         return *refused;
-    QJsonArray page;
-    for (qsizetype at = asked->start; at < count && page.size() < asked->limit; ++at)
-        page.append(rowAt(at));
-    if (asked->start + page.size() < count)
-        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
-    return ok(request, page, meta);
+    AnswerText answer;
+    std::string &out = answer.text();
+    beginPage(out, nullptr);
+    qsizetype written = 0;
+    for (qsizetype at = asked->start; at < count && written < asked->limit; ++at) {
+        if (written++ > 0)
+            out += ',';
+        appendJson(out, rowAt(at));
+    }
+    endPage(out, nullptr);
+    if (asked->start + written < count)
+        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + written));
+    return answer.reply(request, std::move(meta), 200);
 }
 
 HttpResponse pageRead(const HttpRequest &request, const ReadPage &read, QJsonObject meta)
@@ -91,59 +209,24 @@ HttpResponse pageRead(const HttpRequest &request, const ReadPage &read, QJsonObj
     return ok(request, page, meta);
 }
 
-namespace {
-
-// The rows of the page a request asks for over filtered rows, and the cursor after them; none
-// (and `refused` set) when the limit or cursor is refused.
-std::optional<QJsonArray> matchingPage(const HttpRequest &request, qsizetype count,
-                                       const RowAt &rowAt, QJsonObject &meta,
-                                       std::optional<HttpResponse> &refused)
-{
-    const std::optional<PageAsked> asked = pageAsked(request, count, refused);
-    if (!asked)
-        return std::nullopt;
-    // The cursor counts matching rows: those before it are passed over, and one match past the
-    // page says whether rows remain.
-    QJsonArray page;
-    qsizetype matched = 0;
-    bool more = false;
-    for (qsizetype at = 0; at < count; ++at) {
-        std::optional<QJsonValue> row = rowAt(at);
-        if (!row)
-            continue;
-        if (matched++ < asked->start)
-            continue;
-        if (page.size() == asked->limit) {
-            more = true;
-            break;
-        }
-        page.append(std::move(*row));
-    }
-    if (more)
-        meta.insert(QStringLiteral("next_cursor"), QString::number(asked->start + page.size()));
-    return page;
-}
-
-} // namespace
-
 HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
                     QJsonObject meta)
 {
     std::optional<HttpResponse> refused;
-    const std::optional<QJsonArray> page = matchingPage(request, count, rowAt, meta, refused);
-    if (!page)
+    AnswerText answer;
+    if (!writeMatchingPage(answer.text(), nullptr, request, count, rowAt, meta, refused))
         return *refused;
-    return ok(request, *page, meta);
+    return answer.reply(request, std::move(meta), 200);
 }
 
 HttpResponse pageOfUnder(const QString &key, const HttpRequest &request, qsizetype count,
                          const RowAt &rowAt, QJsonObject meta)
 {
     std::optional<HttpResponse> refused;
-    const std::optional<QJsonArray> page = matchingPage(request, count, rowAt, meta, refused);
-    if (!page)
+    AnswerText answer;
+    if (!writeMatchingPage(answer.text(), &key, request, count, rowAt, meta, refused))
         return *refused;
-    return ok(request, QJsonObject {{key, *page}}, meta);
+    return answer.reply(request, std::move(meta), 200);
 }
 
 HttpRequest withDefaultLimit(const HttpRequest &request, int limit)

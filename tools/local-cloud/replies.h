@@ -11,7 +11,9 @@
 
 namespace LocalCloud {
 
-// The success envelope {"data", "meta": {"request_id", ...}}; `meta` adds members to meta.
+// The success envelope {"data", "meta": {"request_id", ...}}; `meta` adds members to meta. Every
+// reply below is written straight from its values into one buffer (json_text.h), in the bytes
+// QJsonDocument's compact form gives, with no document or array made of its rows.
 HttpResponse ok(const HttpRequest &request, const QJsonValue &data, const QJsonObject &meta = {},
                 int status = 200);
 // A list's page: `rows` from the position "cursor" names (0 when absent), at most "limit" of them
@@ -31,7 +33,32 @@ HttpResponse pageRead(const HttpRequest &request, const ReadPage &read, QJsonObj
 // The same over rows made on demand and filtered: `rowAt(i)` is the row at position i of
 // `count`, or none when it does not match the request's filter, and the cursor counts matches.
 // Only the rows up to the page's end and one match past it are made.
-using RowAt = std::function<std::optional<QJsonValue>(qsizetype at)>;
+// A row may be shown as it is kept with members added (a status worked out as it is read): they
+// are written among its own in key order, standing for any of the same key, so the kept row is
+// not copied to add them.
+struct ShownRow
+{
+    ShownRow(QJsonValue kept)
+        : row(std::move(kept))
+    { }
+    ShownRow(const QJsonObject &kept)
+        : row(kept)
+    { }
+    ShownRow(const QJsonObject &kept, QJsonObject withAdded)
+        : row(kept)
+        , added(std::move(withAdded))
+    { }
+
+    QJsonValue row;
+    QJsonObject added;
+
+    // The shown row's member `key`: an added one, else the kept row's.
+    QJsonValue value(const QString &key) const
+    {
+        return added.contains(key) ? added.value(key) : row.toObject().value(key);
+    }
+};
+using RowAt = std::function<std::optional<ShownRow>(qsizetype at)>;
 HttpResponse pageOf(const HttpRequest &request, qsizetype count, const RowAt &rowAt,
                     QJsonObject meta = {});
 // The same with the page's rows under `key` of the data object, for a list whose reply is an
