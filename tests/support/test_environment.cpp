@@ -24,6 +24,7 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> currentHome;
 std::map<QByteArray, std::optional<QByteArray>> savedEnv;
+QString machineTemporary;
 
 void rememberEnv(const char *name)
 {
@@ -49,8 +50,8 @@ void failAnExitInTheMiddle()
     ::_exit(1);
 }
 
-// Gives every test its own HOME, XDG folders (the runtime folder among them) and settings path, and
-// undoes its env changes.
+// Gives every test its own HOME, XDG folders (the runtime folder among them), temporary folder and
+// settings path, and undoes its env changes.
 class IsolationListener : public testing::EmptyTestEventListener
 {
     void OnTestProgramStart(const testing::UnitTest &) override
@@ -87,6 +88,13 @@ void beginTestIsolation()
         QFile::setPermissions(
             runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setTestEnv("XDG_RUNTIME_DIR", runtime);
+    // Temporary folders too, the test's and its children's: a child program a test ends hard
+    // (a crash, a kill, an exit in the middle) cannot remove its own, and they go with the home.
+    if (machineTemporary.isEmpty())
+        machineTemporary = QDir::tempPath();
+    const QString temporary = home + QStringLiteral("/tmp");
+    if (QDir().mkpath(temporary))
+        setTestEnv("TMPDIR", temporary);
     // No test reads the public platform status page: a program started without a page of its
     // own meets a closed loopback port.
     setTestEnv("TallowinPlatformStatusURL", QStringLiteral("http://127.0.0.1:9"));
@@ -105,6 +113,11 @@ void endTestIsolation()
     }
     savedEnv.clear();
     currentHome.reset();
+}
+
+QString sharedTemporaryFolder()
+{
+    return machineTemporary.isEmpty() ? QDir::tempPath() : machineTemporary;
 }
 
 QString testHome()

@@ -8,6 +8,9 @@ namespace TestSupport {
 
 // The per-test home folder (HOME, the XDG folders and QSettings all live below it).
 QString testHome();
+// The machine's temporary folder, outside the test's home (whose own is its "tmp"): for what
+// another user must reach.
+QString sharedTemporaryFolder();
 
 // Sets an environment variable for the current test only; restored when the test ends.
 void setTestEnv(const char *name, const QString &value);

@@ -31,7 +31,8 @@ Outcome runProbe(std::optional<uid_t> uid = std::nullopt, std::optional<gid_t> g
     environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (uid) {
-        environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+        environment.insert(QStringLiteral("HOME"), TestSupport::sharedTemporaryFolder());
+        environment.insert(QStringLiteral("TMPDIR"), TestSupport::sharedTemporaryFolder());
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         probe.setChildProcessModifier([uid = *uid, gid = *gid] {
             if (::setgid(gid) != 0 || ::setuid(uid) != 0)
@@ -41,7 +42,7 @@ Outcome runProbe(std::optional<uid_t> uid = std::nullopt, std::optional<gid_t> g
     // The other user may not reach the clone (a root's home is closed): it runs a copy in a
     // folder of its own.
     QString program = TestSupport::buildTreePath(TALLOWIN_WEB_PROBE);
-    QTemporaryDir copy;
+    QTemporaryDir copy(TestSupport::sharedTemporaryFolder() + QStringLiteral("/web-probe-XXXXXX"));
     if (uid) {
         const QString copied = copy.filePath(QStringLiteral("probe"));
         if (!QFile::copy(program, copied)
@@ -66,7 +67,7 @@ Outcome runProbe(std::optional<uid_t> uid = std::nullopt, std::optional<gid_t> g
         }
     }
     probe.setProcessEnvironment(environment);
-    probe.setWorkingDirectory(QDir::tempPath());
+    probe.setWorkingDirectory(TestSupport::sharedTemporaryFolder());
     probe.start(program, {});
     if (!probe.waitForFinished(90'000))
         probe.kill();
