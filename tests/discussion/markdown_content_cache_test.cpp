@@ -136,10 +136,10 @@ TEST(MarkdownContentCache, ParsesTheGithubExtensions)
     ASSERT_EQ(document.size(), 3);
     EXPECT_EQ(document[0].inlines[0].kind, MarkdownInline::Kind::Strikethrough);
     EXPECT_EQ(document[0].inlines.last().kind, MarkdownInline::Kind::Link);
-    EXPECT_EQ(document[1].items[0].checked, true);
-    EXPECT_EQ(document[1].items[1].checked, false);
+    EXPECT_EQ(document[1].items()[0].checked, true);
+    EXPECT_EQ(document[1].items()[1].checked, false);
     EXPECT_EQ(document[2].kind, MarkdownBlock::Kind::Table);
-    EXPECT_EQ(document[2].rows.size(), 2);
+    EXPECT_EQ(document[2].rows().size(), 2);
 }
 
 TEST(MarkdownContentCache, TheSecondLookupOfATextIsAHit)

@@ -35,7 +35,7 @@ QString allText(const MarkdownDocument &document, int *deepestInline = nullptr)
             inlines.push_back({&part, 1});
         for (const MarkdownBlock &child : block->children)
             blocks.push_back(&child);
-        for (const MarkdownBlock::Item &item : block->items)
+        for (const MarkdownBlock::Item &item : block->items())
             for (const MarkdownBlock &child : item.blocks)
                 blocks.push_back(&child);
     }
@@ -147,7 +147,7 @@ void listTightness(const MarkdownDocument &document, QList<bool> &out)
             || block.kind == MarkdownBlock::Kind::OrderedList)
             out.append(block.tight);
         listTightness(block.children, out);
-        for (const MarkdownBlock::Item &item : block.items)
+        for (const MarkdownBlock::Item &item : block.items())
             listTightness(item.blocks, out);
     }
 }
@@ -383,15 +383,15 @@ bool isFirstPartOf(const MarkdownBlock &kept, const MarkdownBlock &own)
     if (kept == own)
         return true;
     MarkdownBlock first = own;
-    first.items = own.items.first(std::min(own.items.size(), kept.items.size()));
-    if (!first.items.isEmpty()) {
-        const MarkdownDocument &blocks = kept.items.last().blocks;
-        MarkdownDocument &ownBlocks = first.items.last().blocks;
+    first.editItems() = own.items().first(std::min(own.items().size(), kept.items().size()));
+    if (!first.items().isEmpty()) {
+        const MarkdownDocument &blocks = kept.items().last().blocks;
+        MarkdownDocument &ownBlocks = first.editItems().last().blocks;
         if (blocks.size() > ownBlocks.size())
             return false;
         ownBlocks = ownBlocks.first(blocks.size());
     }
-    first.rows = own.rows.first(std::min(own.rows.size(), kept.rows.size()));
+    first.editRows() = own.rows().first(std::min(own.rows().size(), kept.rows().size()));
     const qsizetype blocks = std::min(own.children.size(), kept.children.size());
     first.children = own.children.first(blocks);
     if (blocks > 0) {
@@ -440,7 +440,7 @@ TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
                 // Only the last kept block may be cut short: a list, of its first items, a
                 // table, of its first rows, or a quote, of its first blocks.
                 EXPECT_EQ(i, head.blocks.size() - 1);
-                ASSERT_FALSE(kept.items.isEmpty() && kept.rows.isEmpty()
+                ASSERT_FALSE(kept.items().isEmpty() && kept.rows().isEmpty()
                              && kept.children.isEmpty());
                 EXPECT_TRUE(isFirstPartOf(kept, own));
             }

@@ -108,7 +108,7 @@ void marksOf(const MarkdownDocument &blocks, QStringList &out)
                        .arg(block.kind == MarkdownBlock::Kind::OrderedList ? "ordered" : "bullet")
                        .arg(block.start)
                        .arg(block.tight);
-            for (const MarkdownBlock::Item &item : block.items) {
+            for (const MarkdownBlock::Item &item : block.items()) {
                 out << QStringLiteral("(item %1")
                            .arg(item.checked ? (*item.checked ? "checked" : "open") : "plain");
                 marksOf(item.blocks, out);
@@ -129,7 +129,7 @@ void marksOf(const MarkdownDocument &blocks, QStringList &out)
             for (const MarkdownBlock::Alignment a : block.alignments())
                 aligned += alignmentMark(a);
             out << QStringLiteral("(table ") + aligned;
-            for (const auto &row : block.rows) {
+            for (const auto &row : block.rows()) {
                 out << QStringLiteral("(row");
                 for (const auto &cell : row) {
                     out << QStringLiteral("(cell");
@@ -404,7 +404,7 @@ Frames framesOf(const MarkdownDocument &blocks, int level = 0)
             out.count += inner.count;
         };
         add(framesOf(block.children, here));
-        for (const MarkdownBlock::Item &item : block.items)
+        for (const MarkdownBlock::Item &item : block.items())
             add(framesOf(item.blocks, here));
     }
     return out;
@@ -441,7 +441,7 @@ MarkdownDocument withoutQuotes(const MarkdownDocument &blocks)
             continue;
         }
         MarkdownBlock kept = block;
-        for (MarkdownBlock::Item &item : kept.items)
+        for (MarkdownBlock::Item &item : kept.editItems())
             item.blocks = withoutQuotes(item.blocks);
         out.append(kept);
     }
@@ -454,7 +454,7 @@ int quoteDepth(const MarkdownDocument &blocks)
     for (const MarkdownBlock &block : blocks) {
         const bool quote = block.kind == MarkdownBlock::Kind::BlockQuote;
         deepest = std::max(deepest, quoteDepth(block.children) + (quote ? 1 : 0));
-        for (const MarkdownBlock::Item &item : block.items)
+        for (const MarkdownBlock::Item &item : block.items())
             deepest = std::max(deepest, quoteDepth(item.blocks));
     }
     return deepest;
@@ -494,7 +494,7 @@ void checkQuotes(const MarkdownRendering &rendering, MarkdownTheme::Kind look, i
         for (const MarkdownBlock &block : blocks) {
             quotes += block.kind == MarkdownBlock::Kind::BlockQuote ? 1 : 0;
             count(block.children);
-            for (const MarkdownBlock::Item &item : block.items)
+            for (const MarkdownBlock::Item &item : block.items())
                 count(item.blocks);
         }
     };

@@ -80,7 +80,7 @@ struct MarkdownInline
 
 struct MarkdownBlock
 {
-    enum class Kind {
+    enum class Kind : quint8 {
         Paragraph,
         Heading,
         BlockQuote,
@@ -103,30 +103,39 @@ struct MarkdownBlock
         bool operator==(const Item &other) const;
     };
 
-    // What only code, HTML blocks and tables hold, kept apart: a body's many other blocks pay a
-    // pointer for it.
+    using Cells = QList<MarkdownInline>;
+    using Rows = QList<QList<Cells>>;
+
+    // What only code, HTML blocks, lists and tables hold, kept apart: a body's many other blocks
+    // pay a pointer for it.
     struct Rare
     {
         QString literal;
         QString info;
         QList<Alignment> alignments;
-        bool operator==(const Rare &other) const = default;
+        QList<Item> items;
+        Rows rows;
+        bool operator==(const Rare &other) const;
     };
 
+    // Small fields first, so that they share one word.
     Kind kind = Kind::Paragraph;
-    int headingLevel = 0;
-    int start = 1; // the first number of an ordered list
+    qint8 headingLevel = 0;
     bool tight = true; // lists: no blank line between or inside the items
+    int start = 1; // the first number of an ordered list
     QList<MarkdownInline> inlines; // paragraphs and headings
     QList<MarkdownBlock> children; // block quotes
-    QList<Item> items; // lists
-    QList<QList<QList<MarkdownInline>>> rows; // tables: rows of cells; the first is the header
     MarkdownApart<Rare> rare;
 
     // Code and HTML blocks' text, a code block's info string, a table's alignment of each column.
     const QString &literal() const { return rare.get().literal; }
     const QString &info() const { return rare.get().info; }
     const QList<Alignment> &alignments() const { return rare.get().alignments; }
+    // A list's items; a table's rows of cells, the first its header.
+    const QList<Item> &items() const { return rare.get().items; }
+    const Rows &rows() const { return rare.get().rows; }
+    QList<Item> &editItems() { return rare.edit().items; }
+    Rows &editRows() { return rare.edit().rows; }
 
     bool operator==(const MarkdownBlock &other) const;
 };

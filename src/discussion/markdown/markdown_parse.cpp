@@ -189,13 +189,14 @@ MarkdownBlock tableOf(cmark_node *node)
             break;
         }
     }
-    out.rows.reserve(childCount(node));
+    MarkdownBlock::Rows &rows = out.editRows();
+    rows.reserve(childCount(node));
     for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
         QList<QList<MarkdownInline>> cells;
         cells.reserve(childCount(row));
         for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
             cells.append(inlinesOf(cell));
-        out.rows.append(cells);
+        rows.append(cells);
     }
     return out;
 }
@@ -207,7 +208,7 @@ MarkdownBlock blockShell(cmark_node *node)
     switch (cmark_node_get_type(node)) {
     case CMARK_NODE_HEADING:
         out.kind = MarkdownBlock::Kind::Heading;
-        out.headingLevel = cmark_node_get_heading_level(node);
+        out.headingLevel = static_cast<qint8>(cmark_node_get_heading_level(node));
         out.inlines = inlinesOf(node);
         break;
     case CMARK_NODE_BLOCK_QUOTE:
@@ -219,12 +220,12 @@ MarkdownBlock blockShell(cmark_node *node)
             : MarkdownBlock::Kind::BulletList;
         out.start = cmark_node_get_list_start(node);
         out.tight = cmark_node_get_list_tight(node);
-        out.items.reserve(childCount(node));
+        out.editItems().reserve(childCount(node));
         for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item)) {
             MarkdownBlock::Item entry;
             if (isExtension(item, "tasklist"))
                 entry.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
-            out.items.append(entry);
+            out.editItems().append(entry);
         }
         break;
     case CMARK_NODE_CODE_BLOCK:
@@ -331,13 +332,14 @@ MarkdownDocument blocksOf(cmark_node *root, QByteArrayView source)
         if (block.kind == MarkdownBlock::Kind::BlockQuote) {
             block.children.reserve(childCount(node));
             stack.push_back({cmark_node_first_child(node), &block.children, level + 1});
-        } else if (!block.items.isEmpty()) {
+        } else if (!block.items().isEmpty()) {
             // Items are walked first to last: the last pushed is the first taken.
+            QList<MarkdownBlock::Item> &items = block.editItems();
             cmark_node *item = cmark_node_last_child(node);
-            for (qsizetype i = block.items.size() - 1; i >= 0 && item;
+            for (qsizetype i = items.size() - 1; i >= 0 && item;
                  --i, item = cmark_node_previous(item)) {
-                block.items[i].blocks.reserve(childCount(item));
-                stack.push_back({cmark_node_first_child(item), &block.items[i].blocks, level + 1});
+                items[i].blocks.reserve(childCount(item));
+                stack.push_back({cmark_node_first_child(item), &items[i].blocks, level + 1});
             }
         }
     }
@@ -559,7 +561,7 @@ public:
             // The rest of a table only counted, less the copy of its header row.
             const MarkdownBlock &table = blocks.first();
             count(markdownCharacters(table) - 1
-                      - (table.rows.isEmpty() ? 0 : rowCharacters(table.rows.first())),
+                      - (table.rows().isEmpty() ? 0 : rowCharacters(table.rows().first())),
                   true);
             first = 1;
         }
@@ -638,10 +640,11 @@ private:
     void open(std::size_t level, MarkdownBlock block, int openLevels)
     {
         closeFrom(level);
-        QList<MarkdownBlock::Item> items = std::move(block.items);
-        block.items.clear();
-        QList<QList<QList<MarkdownInline>>> rows = std::move(block.rows);
-        block.rows.clear();
+        QList<MarkdownBlock::Item> items = block.items().isEmpty()
+            ? QList<MarkdownBlock::Item>()
+            : std::exchange(block.editItems(), {});
+        MarkdownBlock::Rows rows
+            = block.rows().isEmpty() ? MarkdownBlock::Rows() : std::exchange(block.editRows(), {});
         MarkdownDocument children = std::move(block.children);
         block.children.clear();
         const bool kept = parentKept(level) && room();
@@ -665,13 +668,14 @@ private:
     {
         MarkdownBlock &block = m_open.at(level).block;
         block.tight = block.tight && next.tight;
-        if (std::exchange(m_open.at(level).itemGoesOn, false) && !next.items.isEmpty()) {
-            addItemBlocks(level, std::move(next.items.first().blocks));
-            next.items.removeFirst();
+        if (std::exchange(m_open.at(level).itemGoesOn, false) && !next.items().isEmpty()) {
+            addItemBlocks(level, std::move(next.editItems().first().blocks));
+            next.editItems().removeFirst();
         }
-        addItems(level, std::move(next.items));
-        if (!next.rows.isEmpty())
-            addRows(level, next.rows.sliced(1));
+        if (!next.items().isEmpty())
+            addItems(level, std::move(next.editItems()));
+        if (!next.rows().isEmpty())
+            addRows(level, next.rows().sliced(1));
         MarkdownDocument children = std::move(next.children);
         qsizetype first = 0;
         if (m_open.size() > level + 1 && !children.isEmpty()
@@ -705,16 +709,16 @@ private:
         return characters;
     }
 
-    void addRows(std::size_t level, QList<QList<QList<MarkdownInline>>> rows)
+    void addRows(std::size_t level, MarkdownBlock::Rows rows)
     {
         Open &open = m_open.at(level);
         for (QList<QList<MarkdownInline>> &row : rows) {
             const qsizetype size = rowCharacters(row);
             // A table kept keeps its header row.
-            if (open.kept && (room() || open.block.rows.isEmpty())) {
+            if (open.kept && (room() || open.block.rows().isEmpty())) {
                 m_kept += size;
                 m_keptParts += 1 + row.size();
-                open.block.rows.append(std::move(row));
+                open.block.editRows().append(std::move(row));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -732,7 +736,7 @@ private:
             if (open.lastItemKept) {
                 m_kept += size;
                 m_keptParts += itemParts(item);
-                open.block.items.append(std::move(item));
+                open.block.editItems().append(std::move(item));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -750,7 +754,7 @@ private:
             if (open.lastItemKept && room()) {
                 m_kept += size;
                 m_keptParts += markdownParts(block);
-                open.block.items.last().blocks.append(std::move(block));
+                open.block.editItems().last().blocks.append(std::move(block));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -797,7 +801,13 @@ bool MarkdownBlock::operator==(const MarkdownBlock &other) const
 {
     return kind == other.kind && headingLevel == other.headingLevel && start == other.start
         && tight == other.tight && rare == other.rare && inlines == other.inlines
-        && children == other.children && items == other.items && rows == other.rows;
+        && children == other.children;
+}
+
+bool MarkdownBlock::Rare::operator==(const Rare &other) const
+{
+    return literal == other.literal && info == other.info && alignments == other.alignments
+        && items == other.items && rows == other.rows;
 }
 
 MarkdownDocument parseMarkdown(const QString &text)
@@ -957,12 +967,12 @@ qsizetype markdownParts(const MarkdownBlock &block)
     qsizetype parts = 1;
     for (const MarkdownBlock &child : block.children)
         parts += markdownParts(child);
-    for (const MarkdownBlock::Item &item : block.items) {
+    for (const MarkdownBlock::Item &item : block.items()) {
         parts += 1;
         for (const MarkdownBlock &child : item.blocks)
             parts += markdownParts(child);
     }
-    for (const QList<QList<MarkdownInline>> &row : block.rows)
+    for (const QList<QList<MarkdownInline>> &row : block.rows())
         parts += 1 + row.size();
     return parts;
 }
@@ -972,12 +982,12 @@ qsizetype markdownCharacters(const MarkdownBlock &block)
     qsizetype characters = 1 + block.literal().size() + charactersOf(block.inlines);
     for (const MarkdownBlock &child : block.children)
         characters += markdownCharacters(child);
-    for (const MarkdownBlock::Item &item : block.items) {
+    for (const MarkdownBlock::Item &item : block.items()) {
         characters += 1;
         for (const MarkdownBlock &child : item.blocks)
             characters += markdownCharacters(child);
     }
-    for (const QList<QList<MarkdownInline>> &row : block.rows) {
+    for (const QList<QList<MarkdownInline>> &row : block.rows()) {
         characters += 1;
         for (const QList<MarkdownInline> &cell : row)
             characters += 1 + charactersOf(cell);
@@ -1018,8 +1028,8 @@ int markdownBlockDepth(const MarkdownDocument &document)
         depth = std::max(depth, level);
         if (!block.children.isEmpty())
             stack.push_back({.blocks = &block.children, .level = level + 1});
-        if (!block.items.isEmpty())
-            stack.push_back({.items = &block.items, .level = level + 1});
+        if (!block.items().isEmpty())
+            stack.push_back({.items = &block.items(), .level = level + 1});
     }
     return depth;
 }

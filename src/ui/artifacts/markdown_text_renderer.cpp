@@ -76,14 +76,14 @@ private:
             const bool ordered = block.kind == Kind::OrderedList;
             BlockComponent list = make(ordered ? BlockComponent::Kind::OrderedList
                                                : BlockComponent::Kind::UnorderedList);
-            for (qsizetype i = 0; i < block.items.size(); ++i) {
+            for (qsizetype i = 0; i < block.items().size(); ++i) {
                 BlockComponent item = make(BlockComponent::Kind::ListItem);
                 item.ordinal = int(ordered ? block.start + i : i + 1);
-                item.checked = block.items[i].checked;
+                item.checked = block.items()[i].checked;
                 // A task without a paragraph still shows its box.
-                if (item.checked && block.items[i].blocks.isEmpty())
+                if (item.checked && block.items()[i].blocks.isEmpty())
                     append(QStringLiteral(" "), inside(item, inside(list, outer)), Run {});
-                blocks(block.items[i].blocks, inside(item, inside(list, outer)));
+                blocks(block.items()[i].blocks, inside(item, inside(list, outer)));
             }
             break;
         }
@@ -103,12 +103,12 @@ private:
             break;
         case Kind::Table: {
             BlockComponent table = make(BlockComponent::Kind::Table);
-            table.row = int(block.rows.size());
+            table.row = int(block.rows().size());
             table.column = int(block.alignments().size());
-            for (const auto &row : block.rows)
+            for (const auto &row : block.rows())
                 table.column = std::max(table.column, int(row.size()));
-            for (qsizetype r = 0; r < block.rows.size(); ++r) {
-                for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+            for (qsizetype r = 0; r < block.rows().size(); ++r) {
+                for (qsizetype c = 0; c < block.rows()[r].size(); ++c) {
                     BlockComponent cell = make(BlockComponent::Kind::TableCell);
                     cell.row = int(r);
                     cell.column = int(c);
@@ -116,7 +116,7 @@ private:
                         cell.alignment = textAlignment(block.alignments()[c]);
                     Run flags;
                     flags.strong = r == 0;
-                    inlines(block.rows[r][c], inside(cell, inside(table, outer)), flags);
+                    inlines(block.rows()[r][c], inside(cell, inside(table, outer)), flags);
                 }
             }
             break;

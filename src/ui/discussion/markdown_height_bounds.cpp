@@ -247,17 +247,17 @@ public:
             if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty()) {
                 m_pending += quoteGaps;
                 leaves(block.children, quoted(place));
-            } else if (isList(block) && !block.items.isEmpty()) {
+            } else if (isList(block) && !block.items().isEmpty()) {
                 m_pending += blockGap;
-                for (qsizetype i = 0; i < block.items.size(); ++i) {
+                for (qsizetype i = 0; i < block.items().size(); ++i) {
                     startLeaf(place);
                     item(block, i, place);
                 }
-            } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows.isEmpty()) {
+            } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
                 m_pending += tableEdges + m_body.line() + blockGap;
                 const qsizetype first = m_into.m_pieces.size();
                 Columns columns;
-                for (const auto &row : block.rows) {
+                for (const auto &row : block.rows()) {
                     startLeaf(place);
                     this->row(row, columns, place);
                 }
@@ -333,7 +333,7 @@ private:
 
     void item(const MarkdownBlock &list, qsizetype i, Place place)
     {
-        const MarkdownBlock::Item &item = list.items.at(i);
+        const MarkdownBlock::Item &item = list.items().at(i);
         Place inside {place.x + listIndent * float(place.indent + 1), place.indent + 1,
                       place.quotes};
         bool first = true;
@@ -444,14 +444,14 @@ private:
         case MarkdownBlock::Kind::BulletList:
         case MarkdownBlock::Kind::OrderedList:
             fixed(blockGap);
-            for (qsizetype i = 0; i < block.items.size(); ++i)
+            for (qsizetype i = 0; i < block.items().size(); ++i)
                 item(block, i, place);
             break;
         case MarkdownBlock::Kind::Table: {
             fixed(tableEdges + m_body.line() + blockGap);
             const qsizetype first = m_into.m_pieces.size();
             Columns columns;
-            for (const auto &row : block.rows)
+            for (const auto &row : block.rows())
                 this->row(row, columns, place);
             columns.give(m_into.m_pieces, first, place);
             break;

@@ -50,11 +50,11 @@ MarkdownLayoutSize MarkdownLayoutSize::of(const MarkdownBlock &block)
         size.cost += markdownRuleLength;
     size += of(block.inlines);
     size += of(block.children);
-    for (const MarkdownBlock::Item &item : block.items) {
+    for (const MarkdownBlock::Item &item : block.items()) {
         size += {1, blockCost};
         size += of(item.blocks);
     }
-    for (const QList<QList<MarkdownInline>> &row : block.rows)
+    for (const QList<QList<MarkdownInline>> &row : block.rows())
         size += ofRow(row);
     return size;
 }
@@ -83,7 +83,7 @@ bool isQuoteOfBlocks(const MarkdownBlock &block)
 
 bool isTableOfRows(const MarkdownBlock &block)
 {
-    return block.kind == MarkdownBlock::Kind::Table && !block.rows.isEmpty();
+    return block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty();
 }
 
 // Walks the leaves in reading order, each with what it weighs (a quote's, list's or table's own
@@ -121,16 +121,16 @@ private:
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             blocks(block.children);
             m_closed = true;
-        } else if (isListBlock(block) && !block.items.isEmpty()) {
+        } else if (isListBlock(block) && !block.items().isEmpty()) {
             m_pending += {1, MarkdownLayoutSize::blockCost};
-            for (const MarkdownBlock::Item &item : block.items) {
+            for (const MarkdownBlock::Item &item : block.items()) {
                 MarkdownLayoutSize size {1, MarkdownLayoutSize::blockCost};
                 size += MarkdownLayoutSize::of(item.blocks);
                 leaf(size);
             }
         } else if (isTableOfRows(block)) {
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
-            for (const auto &row : block.rows)
+            for (const auto &row : block.rows())
                 leaf(MarkdownLayoutSize::ofRow(row));
         } else {
             const bool literal = block.kind == MarkdownBlock::Kind::CodeBlock
@@ -209,21 +209,21 @@ private:
             part.children = blocks(block.children);
             return part;
         }
-        if (isListBlock(block) && !block.items.isEmpty()) {
+        if (isListBlock(block) && !block.items().isEmpty()) {
             MarkdownBlock part = block;
             const qsizetype begin = std::max<qsizetype>(0, m_from - first);
-            const qsizetype end = std::min<qsizetype>(block.items.size(), m_to - first);
-            part.items = block.items.mid(begin, end - begin);
+            const qsizetype end = std::min<qsizetype>(block.items().size(), m_to - first);
+            part.editItems() = block.items().mid(begin, end - begin);
             part.start = block.start + int(begin);
-            m_join.listGoesOn = end < block.items.size();
+            m_join.listGoesOn = end < block.items().size();
             m_at = first + leaves;
             return part;
         }
         if (isTableOfRows(block)) {
             MarkdownBlock part = block;
             const qsizetype begin = std::max<qsizetype>(0, m_from - first);
-            const qsizetype end = std::min<qsizetype>(block.rows.size(), m_to - first);
-            part.rows = block.rows.mid(begin, end - begin);
+            const qsizetype end = std::min<qsizetype>(block.rows().size(), m_to - first);
+            part.editRows() = block.rows().mid(begin, end - begin);
             if (begin > 0)
                 m_join.rowsAbove = true;
             m_at = first + leaves;
@@ -248,10 +248,10 @@ qsizetype MarkdownStretches::leavesOf(const MarkdownBlock &block)
             leaves += leavesOf(child);
         return leaves;
     }
-    if (isListBlock(block) && !block.items.isEmpty())
-        return block.items.size();
+    if (isListBlock(block) && !block.items().isEmpty())
+        return block.items().size();
     if (isTableOfRows(block))
-        return block.rows.size();
+        return block.rows().size();
     return 1;
 }
 

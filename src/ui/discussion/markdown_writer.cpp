@@ -365,7 +365,7 @@ private:
             break;
         case MarkdownBlock::Kind::Heading: {
             QTextCharFormat heading = base;
-            const int level = std::clamp(block.headingLevel, 1, 6);
+            const int level = std::clamp(int(block.headingLevel), 1, 6);
             if (level <= 3 || m_theme.headingsFourToSixStyled) {
                 heading.setFontWeight(QFont::DemiBold);
                 setPixelSize(heading, m_theme.headingSizes[level - 1]);
@@ -464,8 +464,8 @@ private:
             = block.kind == MarkdownBlock::Kind::OrderedList && block.start != 1;
         QTextList *textList = nullptr;
         int number = block.start;
-        for (qsizetype i = 0; i < block.items.size(); ++i) {
-            const MarkdownBlock::Item &item = block.items[i];
+        for (qsizetype i = 0; i < block.items().size(); ++i) {
+            const MarkdownBlock::Item &item = block.items()[i];
             bool first = true;
             for (const MarkdownBlock &child : item.blocks) {
                 if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
@@ -480,7 +480,7 @@ private:
                     itemFormat.setIndent(inTextList ? 0 : indent + 1);
                     // A loose list's items are paragraphs; a tight one's follow line after line
                     // until the list ends.
-                    const bool endsHere = i == block.items.size() - 1 && !goesOnBelow(block);
+                    const bool endsHere = i == block.items().size() - 1 && !goesOnBelow(block);
                     if (!block.tight || (indent == 0 && endsHere))
                         itemFormat.setBottomMargin(6);
                     nextBlock(itemFormat, base);
@@ -532,10 +532,10 @@ private:
 
     void table(const MarkdownBlock &block, const QTextCharFormat &base)
     {
-        if (block.rows.isEmpty())
+        if (block.rows().isEmpty())
             return;
         qsizetype columns = 0;
-        for (const auto &row : block.rows)
+        for (const auto &row : block.rows())
             columns = std::max(columns, row.size());
         if (columns == 0)
             return;
@@ -556,14 +556,14 @@ private:
         layout.setLeftMargin(m_textX);
         layout.setTopMargin(gap);
         markQuotes(layout);
-        QTextTable *table = m_cursor.insertTable(int(block.rows.size()), int(columns), layout);
+        QTextTable *table = m_cursor.insertTable(int(block.rows().size()), int(columns), layout);
         const bool header = !(m_join.rowsAbove && !m_tableWritten);
         m_tableWritten = true;
-        for (qsizetype r = 0; r < block.rows.size(); ++r) {
+        for (qsizetype r = 0; r < block.rows().size(); ++r) {
             QTextCharFormat cellFormat = base;
             if (r == 0 && header)
                 cellFormat.setFontWeight(QFont::DemiBold);
-            for (qsizetype c = 0; c < std::min(columns, block.rows[r].size()); ++c) {
+            for (qsizetype c = 0; c < std::min(columns, block.rows()[r].size()); ++c) {
                 QTextCursor start = table->cellAt(int(r), int(c)).firstCursorPosition();
                 QTextBlockFormat aligned = start.blockFormat();
                 aligned.setAlignment(c < block.alignments().size()
@@ -572,7 +572,7 @@ private:
                 start.setBlockFormat(aligned);
                 Writer cell(start, m_theme);
                 cell.m_started = true;
-                cell.inlines(block.rows[r][c], cellFormat);
+                cell.inlines(block.rows()[r][c], cellFormat);
             }
         }
         m_cursor = table->lastCursorPosition();
@@ -596,7 +596,7 @@ private:
         qreal across = m_textX;
         for (qsizetype c = 0; c < columns; ++c) {
             qreal widest = 0;
-            for (const auto &row : block.rows) {
+            for (const auto &row : block.rows()) {
                 if (c < row.size())
                     widest = std::max(widest, narrowestOf(row[c], metrics));
             }

@@ -99,21 +99,21 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
         partial.inlines = cutBody(block.inlines, budget);
         partial.children = cutBody(block.children, budget);
         qsizetype left = budget;
-        partial.items.clear();
-        for (const MarkdownBlock::Item &item : block.items) {
+        partial.editItems().clear();
+        for (const MarkdownBlock::Item &item : block.items()) {
             if (left <= blockCost)
                 break;
             left -= blockCost;
-            partial.items.append({cutBody(item.blocks, left), item.checked});
+            partial.editItems().append({cutBody(item.blocks, left), item.checked});
             left -= MarkdownLayoutSize::of(item.blocks).cost;
         }
-        partial.rows.clear();
+        partial.editRows().clear();
         left = budget;
-        for (const QList<QList<MarkdownInline>> &row : block.rows) {
+        for (const QList<QList<MarkdownInline>> &row : block.rows()) {
             const qsizetype rowCost = MarkdownLayoutSize::ofRow(row).cost;
             if (rowCost > left)
                 break;
-            partial.rows.append(row);
+            partial.editRows().append(row);
             left -= rowCost;
         }
         out.append(partial);

@@ -340,7 +340,7 @@ Framed framedOf(const MarkdownDocument &blocks, int level = 0)
         out.count += framed ? 1 : 0;
         out.deepest = std::max(out.deepest, here);
         QList<const MarkdownDocument *> inner {&block.children};
-        for (const MarkdownBlock::Item &item : block.items)
+        for (const MarkdownBlock::Item &item : block.items())
             inner.append(&item.blocks);
         for (const MarkdownDocument *blocksInside : inner) {
             const Framed below = framedOf(*blocksInside, here);
@@ -586,7 +586,7 @@ MarkdownDocument withoutQuotes(const MarkdownDocument &blocks)
             continue;
         }
         MarkdownBlock kept = block;
-        for (MarkdownBlock::Item &item : kept.items)
+        for (MarkdownBlock::Item &item : kept.editItems())
             item.blocks = withoutQuotes(item.blocks);
         out.append(kept);
     }

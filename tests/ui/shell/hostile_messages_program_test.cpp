@@ -109,7 +109,7 @@ Framed framedOf(const MarkdownDocument &blocks, int level)
         out.count += framed ? 1 : 0;
         out.deepest = std::max(out.deepest, here);
         QList<const MarkdownDocument *> inner {&block.children};
-        for (const MarkdownBlock::Item &item : block.items)
+        for (const MarkdownBlock::Item &item : block.items())
             inner.append(&item.blocks);
         for (const MarkdownDocument *blocksInside : inner) {
             const Framed below = framedOf(*blocksInside, here);
