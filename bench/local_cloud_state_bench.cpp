@@ -1043,8 +1043,9 @@ const QList<OwnItems> &ownItems()
 // The file's first save writes every row and lets go of what listed them, and the requests
 // right after it pay for that once (the allocator sorting the blocks freed, the log's first
 // checkpoint of a file that large): a cost of a run's first save, not of a request, so these are
-// sent untimed.
-constexpr int settlingRequests = 20;
+// sent untimed. A run of a few timed requests (the smoke's) sends as few: its figures mean
+// nothing, and each is a save on a disk the machine's other work may hold busy.
+int settlingRequests = 20;
 
 // Times `request` (each a request and its save, on the kept file).
 void timeRequests(benchmark::State &bench, StandIn &in,
@@ -1332,6 +1333,7 @@ void registerCases()
     const int iterations = qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS") > 0
         ? qEnvironmentVariableIntValue("TALLOWIN_STATE_BENCH_ITERATIONS")
         : 400;
+    settlingRequests = std::min(settlingRequests, iterations);
     for (const char *kind : {"read", "write"}) {
         auto *bench = benchmark::RegisterBenchmark(
             (QByteArray("BM_Request/") + kind).constData(),
