@@ -376,6 +376,25 @@ qsizetype lineStart(QByteArrayView text, int line)
     return at;
 }
 
+// The header and delimiter rows of a table whose header row is the 1-based `line` of `source`, as
+// a table of their own; empty when they do not read as one. A header row that was the last of a
+// paragraph's lines may be indented as no block's first line may be, or start as a block does
+// that cannot break a paragraph (an ordered list from other than 1).
+QByteArray tableHeadOf(QByteArrayView source, int line)
+{
+    const qsizetype from = lineStart(source, line);
+    QByteArray head = source.sliced(from, lineStart(source, line + 2) - from).toByteArray();
+    qsizetype indent = 0;
+    while (indent < head.size() && (head[indent] == ' ' || head[indent] == '\t'))
+        ++indent;
+    head.remove(0, indent);
+    const std::unique_ptr<cmark_node, NodeFree> tree = treeOf(head);
+    cmark_node *table = tree ? cmark_node_first_child(tree.get()) : nullptr;
+    if (!table || cmark_node_next(table) || !isExtension(table, "table"))
+        return {};
+    return head;
+}
+
 qsizetype charactersOf(const QList<MarkdownInline> &parts)
 {
     qsizetype characters = 0;
@@ -391,10 +410,14 @@ int startAfter(cmark_node *node)
     cmark_node *before = node ? cmark_node_previous(node) : nullptr;
     if (!before)
         return 0;
-    // The parser gives some blocks it makes out of others no end of their own.
+    // The parser gives some blocks it makes out of others no end of their own, and some none of
+    // their lines: the paragraph over a table's header row keeps none, the table starting where
+    // the paragraph did. The two are read as one, since a line past a piece can make the last of
+    // a paragraph's lines a header row.
     const int line = cmark_node_get_start_line(node);
-    return line > cmark_node_get_start_line(before) && line > cmark_node_get_end_line(before) ? line
-                                                                                              : 0;
+    const int beforeStart = cmark_node_get_start_line(before);
+    return beforeStart > 0 && line > beforeStart && line > cmark_node_get_end_line(before) ? line
+                                                                                           : 0;
 }
 
 qsizetype itemCharacters(const MarkdownBlock::Item &item)
@@ -896,13 +919,11 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                     const int rowLine = firstRow ? cmark_node_get_start_line(row) : 0;
                     const int firstLine = firstRow ? cmark_node_get_start_line(firstRow) : 0;
                     if (firstLine > 2 && rowLine >= firstLine) {
+                        nextHead
+                            = tableHead.isEmpty() ? tableHeadOf(source, firstLine - 2) : tableHead;
+                    }
+                    if (!nextHead.isEmpty()) {
                         end = origin + lineStart(source, rowLine);
-                        nextHead = tableHead.isEmpty()
-                            ? source.sliced(lineStart(source, firstLine - 2))
-                                  .first(lineStart(source, firstLine)
-                                         - lineStart(source, firstLine - 2))
-                                  .toByteArray()
-                            : tableHead;
                         cmark_node_free(row);
                         openLevels = 1;
                     }
