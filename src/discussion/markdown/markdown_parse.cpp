@@ -403,21 +403,36 @@ qsizetype charactersOf(const QList<MarkdownInline> &parts)
     return characters;
 }
 
+// The parser gives some blocks it makes out of others none of their lines: the paragraph over a
+// table's header row keeps none, the table starting where the paragraph did. The two are one
+// block to a piece's end, since a line past it can make the last of a paragraph's lines a header
+// row.
+bool hasNoLines(cmark_node *node)
+{
+    return node && cmark_node_get_start_line(node) == 0;
+}
+
 // The first line of `node` when it starts below the end of the node before it; 0 when it has none
 // or shares a line with it.
 int startAfter(cmark_node *node)
 {
     cmark_node *before = node ? cmark_node_previous(node) : nullptr;
+    while (hasNoLines(before))
+        before = cmark_node_previous(before);
     if (!before)
         return 0;
-    // The parser gives some blocks it makes out of others no end of their own, and some none of
-    // their lines: the paragraph over a table's header row keeps none, the table starting where
-    // the paragraph did. The two are read as one, since a line past a piece can make the last of
-    // a paragraph's lines a header row.
+    // The parser gives some blocks it makes out of others no end of their own.
     const int line = cmark_node_get_start_line(node);
-    const int beforeStart = cmark_node_get_start_line(before);
-    return beforeStart > 0 && line > beforeStart && line > cmark_node_get_end_line(before) ? line
-                                                                                           : 0;
+    return line > cmark_node_get_start_line(before) && line > cmark_node_get_end_line(before) ? line
+                                                                                              : 0;
+}
+
+// Frees `node` and the blocks without lines before it, which start where it does.
+void freeFrom(cmark_node *node)
+{
+    while (hasNoLines(cmark_node_previous(node)))
+        cmark_node_free(cmark_node_previous(node));
+    cmark_node_free(node);
 }
 
 qsizetype itemCharacters(const MarkdownBlock::Item &item)
@@ -890,7 +905,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             const int line = startAfter(open);
             if (line > 0) {
                 end = origin + lineStart(source, line);
-                cmark_node_free(open);
+                freeFrom(open);
             }
             // The levels of `open` going on, itself the last.
             for (int level = 1; line == 0 && open && level < deepestBlockLevel; ++level) {
@@ -935,7 +950,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 const int childLine = startAfter(child);
                 if (childLine > 0) {
                     end = origin + lineStart(source, childLine);
-                    cmark_node_free(child);
+                    freeFrom(child);
                     openLevels = level;
                     break;
                 }
