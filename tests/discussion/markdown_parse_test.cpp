@@ -316,6 +316,23 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append({"TableAfterParagraphLines",
                 QStringLiteral("p\nq\n")
                     + table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 400)});
+    // A delimiter row makes the last of a paragraph's lines a table's header row, whatever the
+    // line would start on its own.
+    out.append({"TableHeaderAfterAParagraphLine", QStringLiteral("\n9\n0\n-|\n|")});
+    out.append({"TableHeaderIndentedInAParagraph", QStringLiteral("9\n    0\n-|\n0\n ")});
+    out.append({"TableHeaderAfterAParagraphOfLists",
+                QStringLiteral("* \n> >    \n---  \n> -        \n\n<!--> > \nb2) \n|---|---|\n"
+                               "|---|---|\n|---|---|> ```~~~")});
+    out.append({"TableHeaderIndentedInAParagraphLong",
+                QStringLiteral("p\n")
+                    + table(QStringLiteral("    | a | b |\n|---|---|\n"),
+                            QStringLiteral("| x | y |\n"), 400)});
+    out.append({"TableHeaderAsAnOrderedMarkerInAParagraph",
+                QStringLiteral("p\n")
+                    + table(QStringLiteral("2. a | b\n-|-\n"), QStringLiteral("x | y\n"), 400)});
+    out.append({"TableHeaderAfterAParagraphLineInQuote",
+                QStringLiteral("> p\n")
+                    + table(QStringLiteral("> a | b\n> -|-\n"), QStringLiteral("> x | y\n"), 400)});
     out.append({"TableInQuote",
                 table(QStringLiteral("> | a |\n> |---|\n"), QStringLiteral("> | b |\n"), 400)});
     out.append({"TableInList",

@@ -378,6 +378,25 @@ qsizetype lineStart(QByteArrayView text, int line)
     return at;
 }
 
+// The header and delimiter rows of a table whose header row is the 1-based `line` of `source`, as
+// a table of their own; empty when they do not read as one. A header row that was the last of a
+// paragraph's lines may be indented as no block's first line may be, or start as a block does
+// that cannot break a paragraph (an ordered list from other than 1).
+QByteArray tableHeadOf(QByteArrayView source, int line)
+{
+    const qsizetype from = lineStart(source, line);
+    QByteArray head = source.sliced(from, lineStart(source, line + 2) - from).toByteArray();
+    qsizetype indent = 0;
+    while (indent < head.size() && (head[indent] == ' ' || head[indent] == '\t'))
+        ++indent;
+    head.remove(0, indent);
+    const std::unique_ptr<cmark_node, NodeFree> tree = treeOf(head);
+    cmark_node *table = tree ? cmark_node_first_child(tree.get()) : nullptr;
+    if (!table || cmark_node_next(table) || !isExtension(table, "table"))
+        return {};
+    return head;
+}
+
 qsizetype charactersOf(const QList<MarkdownInline> &parts)
 {
     qsizetype characters = 0;
@@ -386,17 +405,36 @@ qsizetype charactersOf(const QList<MarkdownInline> &parts)
     return characters;
 }
 
+// The parser gives some blocks it makes out of others none of their lines: the paragraph over a
+// table's header row keeps none, the table starting where the paragraph did. The two are one
+// block to a piece's end, since a line past it can make the last of a paragraph's lines a header
+// row.
+bool hasNoLines(cmark_node *node)
+{
+    return node && cmark_node_get_start_line(node) == 0;
+}
+
 // The first line of `node` when it starts below the end of the node before it; 0 when it has none
 // or shares a line with it.
 int startAfter(cmark_node *node)
 {
     cmark_node *before = node ? cmark_node_previous(node) : nullptr;
+    while (hasNoLines(before))
+        before = cmark_node_previous(before);
     if (!before)
         return 0;
     // The parser gives some blocks it makes out of others no end of their own.
     const int line = cmark_node_get_start_line(node);
     return line > cmark_node_get_start_line(before) && line > cmark_node_get_end_line(before) ? line
                                                                                               : 0;
+}
+
+// Frees `node` and the blocks without lines before it, which start where it does.
+void freeFrom(cmark_node *node)
+{
+    while (hasNoLines(cmark_node_previous(node)))
+        cmark_node_free(cmark_node_previous(node));
+    cmark_node_free(node);
 }
 
 qsizetype itemCharacters(const MarkdownBlock::Item &item)
@@ -877,7 +915,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             const int line = startAfter(open);
             if (line > 0) {
                 end = origin + lineStart(source, line);
-                cmark_node_free(open);
+                freeFrom(open);
             }
             // The levels of `open` going on, itself the last.
             for (int level = 1; line == 0 && open && level < deepestBlockLevel; ++level) {
@@ -906,13 +944,11 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                     const int rowLine = firstRow ? cmark_node_get_start_line(row) : 0;
                     const int firstLine = firstRow ? cmark_node_get_start_line(firstRow) : 0;
                     if (firstLine > 2 && rowLine >= firstLine) {
+                        nextHead
+                            = tableHead.isEmpty() ? tableHeadOf(source, firstLine - 2) : tableHead;
+                    }
+                    if (!nextHead.isEmpty()) {
                         end = origin + lineStart(source, rowLine);
-                        nextHead = tableHead.isEmpty()
-                            ? source.sliced(lineStart(source, firstLine - 2))
-                                  .first(lineStart(source, firstLine)
-                                         - lineStart(source, firstLine - 2))
-                                  .toByteArray()
-                            : tableHead;
                         cmark_node_free(row);
                         openLevels = 1;
                     }
@@ -924,7 +960,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                 const int childLine = startAfter(child);
                 if (childLine > 0) {
                     end = origin + lineStart(source, childLine);
-                    cmark_node_free(child);
+                    freeFrom(child);
                     openLevels = level;
                     break;
                 }
