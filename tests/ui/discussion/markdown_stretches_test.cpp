@@ -166,20 +166,30 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
 INSTANTIATE_TEST_SUITE_P(Shapes, MarkdownStretchesTest, ::testing::ValuesIn(stretchCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every shape of the message-body fuzz target's corpus that renders rich, repeated past 40 KB.
+QList<std::pair<QString, MarkdownRendering>> repeatedCorpus()
+{
+    QList<std::pair<QString, MarkdownRendering>> rendered;
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    for (const auto &[name, body] : shapes) {
+        const QString shape = body + "\n\n";
+        MarkdownRendering rendering = MarkdownContentCache::render(
+            shape.repeated(40'000 / std::max<qsizetype>(1, shape.size()) + 1));
+        if (rendering.kind == MarkdownRendering::Kind::Rich)
+            rendered.append({name, std::move(rendering)});
+    }
+    return rendered;
+}
+
 // Every shape of the message-body fuzz target's corpus, repeated past 40 KB and cut into small
 // stretches: written one after another, they stand exactly as tall as the whole.
 TEST(MarkdownStretchesCorpus, EveryShapeStandsAsTallAsTheWhole)
 {
-    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
-        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
-    ASSERT_GE(shapes.size(), 40);
+    const QList<std::pair<QString, MarkdownRendering>> shapes = repeatedCorpus();
+    ASSERT_GE(shapes.size(), 30);
     constexpr int width = 500;
-    for (const auto &[name, body] : shapes) {
-        const QString shape = body + "\n\n";
-        const MarkdownRendering rendering = MarkdownContentCache::render(
-            shape.repeated(40'000 / std::max<qsizetype>(1, shape.size()) + 1));
-        if (rendering.kind != MarkdownRendering::Kind::Rich)
-            continue;
+    for (const auto &[name, rendering] : shapes) {
         const MarkdownStretches stretches(rendering.document, 600);
         QTextDocument whole;
         whole.setDocumentMargin(0);
@@ -203,16 +213,10 @@ TEST(MarkdownStretchesCorpus, EveryShapeStandsAsTallAsTheWhole)
 // middling and a wide view in each look: no stretch, laid out, stands taller than its bound.
 TEST(MarkdownStretchesCorpus, NoStretchStandsTallerThanItsBound)
 {
-    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
-        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
-    ASSERT_GE(shapes.size(), 40);
+    const QList<std::pair<QString, MarkdownRendering>> shapes = repeatedCorpus();
+    ASSERT_GE(shapes.size(), 30);
     const QFont font = kitFont(Tokens::typeBody);
-    for (const auto &[name, body] : shapes) {
-        const QString shape = body + "\n\n";
-        const MarkdownRendering rendering = MarkdownContentCache::render(
-            shape.repeated(40'000 / std::max<qsizetype>(1, shape.size()) + 1));
-        if (rendering.kind != MarkdownRendering::Kind::Rich)
-            continue;
+    for (const auto &[name, rendering] : shapes) {
         const MarkdownStretches stretches(rendering.document, 600);
         for (const auto kind : {MarkdownTheme::Kind::Standard, MarkdownTheme::Kind::OnAccent}) {
             const MarkdownTheme theme = MarkdownTheme::of(kind, ColorScheme::Light);

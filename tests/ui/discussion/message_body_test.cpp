@@ -357,10 +357,6 @@ struct WholeBodyCase
     QString text;
 };
 
-class WholeMessageBody : public ::testing::TestWithParam<WholeBodyCase>
-{
-};
-
 // Runs what the body left for later turns until it has nothing left to lay out.
 void settle()
 {
@@ -368,26 +364,40 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+class WholeMessageBody : public ::testing::TestWithParam<WholeBodyCase>
+{
+protected:
+    // The case's body in a column scrolled in a window of the program's size, shown whole: its
+    // tail, or null.
+    MessageBodyTail *showWhole()
+    {
+        area.setWidgetResizable(true);
+        content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
+                                   MarkdownTheme::Kind::Standard);
+        column->addWidget(view);
+        column->addStretch();
+        area.setWidget(content);
+        area.resize(700, 760);
+        area.show();
+        settle();
+        Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+        settle();
+        return view->tail();
+    }
+
+    QScrollArea area;
+    QWidget *content = nullptr;
+    MessageBodyView *view = nullptr;
+};
+
 // A long body shown whole in a window of the program's size lays out only the stretches on screen
 // and a screen around them, each once at the width shown, however long it is; read down to its
 // end, it lays out the end and lets the beginning go.
 TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
 {
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    auto *view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
-                                     MarkdownTheme::Kind::Standard);
-    column->addWidget(view);
-    column->addStretch();
-    area.setWidget(content);
-    area.resize(700, 760);
-    area.show();
-    settle();
-    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
-    settle();
-    MessageBodyTail *tail = view->tail();
+    MessageBodyTail *tail = showWhole();
     ASSERT_TRUE(tail);
     const qsizetype stretches = tail->stretches();
     ASSERT_GE(stretches, 60);
@@ -440,21 +450,7 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
 // own heights, and the line read stays at the top of the view.
 TEST_P(WholeMessageBody, KeepsTheLineReadWhereItIsAsTheStretchesAboveAreLaidOut)
 {
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    auto *view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
-                                     MarkdownTheme::Kind::Standard);
-    column->addWidget(view);
-    column->addStretch();
-    area.setWidget(content);
-    area.resize(700, 760);
-    area.show();
-    settle();
-    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
-    settle();
-    MessageBodyTail *tail = view->tail();
+    MessageBodyTail *tail = showWhole();
     ASSERT_TRUE(tail);
     const qsizetype read = tail->stretches() * 3 / 5;
     ASSERT_FALSE(tail->liveStretch(read - 1));
