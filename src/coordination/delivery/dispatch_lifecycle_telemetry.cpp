@@ -215,23 +215,23 @@ void DispatchLifecycleBook::append(const DispatchLifecycleRecord &record)
 
 void DispatchLifecycleBook::prune()
 {
-    if (m_lifecycles.size() <= maxLifecycles)
-        return;
-    QList<std::pair<QString, DispatchLifecycle>> entries;
-    entries.reserve(m_lifecycles.size());
-    for (auto it = m_lifecycles.cbegin(); it != m_lifecycles.cend(); ++it)
-        entries.append({it.key(), it.value()});
-    // Finished ones first, each group oldest first.
-    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
-        const bool aOpen = !isTerminalPhase(a.second.phase);
-        const bool bOpen = !isTerminalPhase(b.second.phase);
+    // Finished ones go first, each group oldest first. One lifecycle comes in at a time, so this
+    // drops one: a walk, not a sort of all of them at every dispatch once the book is full.
+    const auto goesFirst = [](const DispatchLifecycle &a, const DispatchLifecycle &b) {
+        const bool aOpen = !isTerminalPhase(a.phase);
+        const bool bOpen = !isTerminalPhase(b.phase);
         if (aOpen != bOpen)
             return !aOpen;
-        return a.second.createdAt < b.second.createdAt;
-    });
-    const qsizetype excess = m_lifecycles.size() - maxLifecycles;
-    for (qsizetype i = 0; i < excess; ++i)
-        m_lifecycles.remove(entries.at(i).first);
+        return a.createdAt < b.createdAt;
+    };
+    while (m_lifecycles.size() > maxLifecycles) {
+        auto first = m_lifecycles.begin();
+        for (auto it = std::next(first); it != m_lifecycles.end(); ++it) {
+            if (goesFirst(*it, *first))
+                first = it;
+        }
+        m_lifecycles.erase(first);
+    }
 }
 
 void DispatchLifecycleBook::appendToTrace(const QString &path,
