@@ -86,6 +86,16 @@ bool isTableOfRows(const MarkdownBlock &block)
     return block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty();
 }
 
+// Where line `line` of a literal starts, from the start of line `at` (at `from`).
+qsizetype lineStart(const QString &literal, qsizetype line, qsizetype at = 0, qsizetype from = 0)
+{
+    for (; at < line && from < literal.size(); ++at) {
+        const qsizetype end = literal.indexOf(u'\n', from);
+        from = end < 0 ? literal.size() : end + 1;
+    }
+    return from;
+}
+
 // Walks the leaves in reading order, each with what it weighs (a quote's, list's or table's own
 // share on its first leaf) and whether a stretch may start at it.
 class StretchPlanner
@@ -132,16 +142,35 @@ private:
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             for (const auto &row : block.rows())
                 leaf(MarkdownLayoutSize::ofRow(row));
+        } else if (MarkdownStretches::isLiteral(block)) {
+            literal(block.literal());
         } else {
-            const bool literal = block.kind == MarkdownBlock::Kind::CodeBlock
-                || block.kind == MarkdownBlock::Kind::HtmlBlock;
-            leaf(MarkdownLayoutSize::of(block), literal);
+            leaf(MarkdownLayoutSize::of(block));
         }
     }
 
-    void leaf(MarkdownLayoutSize size, bool literal = false)
+    // A leaf a line, each weighing its characters and break; a stretch may end inside the
+    // literal only where it weighs more than a stretch (a short one is laid out whole).
+    void literal(const QString &text)
     {
-        if (m_leaf > m_first.last() && m_size.cost >= m_budget) {
+        const qsizetype lines = MarkdownStretches::linesOf(text);
+        const bool cut = MarkdownLayoutSize::literalCostOf(text) > m_budget;
+        qsizetype from = 0;
+        for (qsizetype line = 0; line < lines; ++line) {
+            const qsizetype end = line + 1 == lines ? text.size() : lineStart(text, 1, 0, from);
+            const qsizetype length = end - from;
+            const bool broken = length > 0 && text.at(end - 1) == u'\n';
+            MarkdownLayoutSize size {length, length + (broken ? MarkdownLayoutSize::blockCost : 0)};
+            if (line == 0)
+                size += {1, MarkdownLayoutSize::blockCost};
+            leaf(size, line == 0, line == 0 || cut);
+            from = end;
+        }
+    }
+
+    void leaf(MarkdownLayoutSize size, bool literal = false, bool mayEnd = true)
+    {
+        if (mayEnd && m_leaf > m_first.last() && m_size.cost >= m_budget) {
             close();
             m_first.append(m_leaf);
             // Opening no quote (the only container a literal's leaf opens).
@@ -230,6 +259,19 @@ private:
             return part;
         }
         m_at = first + leaves;
+        if (MarkdownStretches::isLiteral(block) && (first < m_from || first + leaves > m_to)) {
+            MarkdownBlock part = block;
+            const QString &literal = block.literal();
+            const qsizetype begin = std::max<qsizetype>(0, m_from - first);
+            const qsizetype end = std::min<qsizetype>(leaves, m_to - first);
+            const qsizetype start = lineStart(literal, begin);
+            const qsizetype stop
+                = end == leaves ? literal.size() : lineStart(literal, end, begin, start);
+            part.rare.edit().literal = literal.mid(start, stop - start);
+            m_join.codeAbove = m_join.codeAbove || begin > 0;
+            m_join.codeGoesOn = end < leaves;
+            return part;
+        }
         return block;
     }
 
@@ -252,7 +294,21 @@ qsizetype MarkdownStretches::leavesOf(const MarkdownBlock &block)
         return block.items().size();
     if (isTableOfRows(block))
         return block.rows().size();
+    if (isLiteral(block))
+        return linesOf(block.literal());
     return 1;
+}
+
+bool MarkdownStretches::isLiteral(const MarkdownBlock &block)
+{
+    return block.kind == MarkdownBlock::Kind::CodeBlock
+        || block.kind == MarkdownBlock::Kind::HtmlBlock;
+}
+
+qsizetype MarkdownStretches::linesOf(const QString &literal)
+{
+    const qsizetype breaks = literal.count(u'\n');
+    return std::max<qsizetype>(1, literal.endsWith(u'\n') ? breaks : breaks + 1);
 }
 
 MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype cost)
@@ -276,7 +332,9 @@ MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
     out.join.goesOn = stretch + 1 < count();
     out.join.codeBelow = out.join.goesOn && m_codeAt.at(stretch + 1);
     out.join.closedAbove = m_closedAt.at(stretch);
-    if (!out.join.goesOn)
+    if (!out.join.goesOn) {
         out.join.listGoesOn = false;
+        out.join.codeGoesOn = false;
+    }
     return out;
 }

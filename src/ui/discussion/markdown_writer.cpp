@@ -521,10 +521,13 @@ private:
         if (literal.endsWith(u'\n'))
             literal.chop(1);
         const QStringList rows = literal.split(u'\n');
+        // Going on from the stretch above or into the one below, its lines meet there unparted.
+        const bool above = m_join.codeAbove && !m_written;
+        const bool below = m_join.codeGoesOn && &block == m_lastLeaf;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QTextBlockFormat line = lines;
-            line.setTopMargin(i == 0 ? codeMargin : 0);
-            line.setBottomMargin(i == rows.size() - 1 ? codeMargin : 0);
+            line.setTopMargin(i == 0 && !above ? codeMargin : 0);
+            line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
             nextBlock(line, mono);
             m_cursor.insertText(laidOutText(rows[i]), mono);
         }
@@ -633,8 +636,10 @@ private:
     int m_joinAbove = 0;
     bool m_tableWritten = false;
     bool m_columnsCut = false;
-    // The stretch's last list at the top of its own blocks.
+    // The stretch's last list at the top of its own blocks, and its last block however deep in
+    // quotes.
     const MarkdownBlock *m_lastList = nullptr;
+    const MarkdownBlock *m_lastLeaf = nullptr;
     bool m_started = false;
     // The quotes open here, from the outermost (serial, x of the bar), and where text starts.
     QList<std::pair<int, int>> m_quotes;
@@ -661,6 +666,7 @@ public:
         const MarkdownBlock *last = document.isEmpty() ? nullptr : &document.last();
         while (last && last->kind == MarkdownBlock::Kind::BlockQuote && !last->children.isEmpty())
             last = &last->children.last();
+        m_lastLeaf = last;
         m_lastList = last
                 && (last->kind == MarkdownBlock::Kind::BulletList
                     || last->kind == MarkdownBlock::Kind::OrderedList)

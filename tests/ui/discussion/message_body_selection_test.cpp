@@ -428,6 +428,84 @@ TEST(BodySelection, CopiesEveryColumnOfATableInOneDocument)
     }
 }
 
+// A body of one long block of numbered lines, plain, quoted or raw HTML, between two paragraphs.
+QString longBlock(const QString &open, const QString &prefix, const QString &close)
+{
+    QString text = QStringLiteral("Above the block.\n\n") + open;
+    for (int line = 0; line < 700; ++line)
+        text
+            += prefix + QStringLiteral("code line %1 of the block\n").arg(line, 4, 10, QChar(u'0'));
+    return text + close + QStringLiteral("\nBelow the block.\n");
+}
+
+QString codeLine(int number)
+{
+    return QStringLiteral("code line %1").arg(number, 4, 10, QChar(u'0'));
+}
+
+// The first line of a long block shown in another view than the line before it, past `from`.
+int seamAfter(Side &side, int from)
+{
+    for (int line = from + 1; line < 700; ++line) {
+        if (side.spot(codeLine(line), false).viewport
+            != side.spot(codeLine(line - 1), false).viewport)
+            return line;
+    }
+    return -1;
+}
+
+// A block longer than a stretch is cut between its lines: a drag across a seam, down or up, and
+// a select all copy its lines whole, as one document of the whole body does.
+TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
+{
+    const QList<std::pair<const char *, QString>> bodies {
+        {"fence", longBlock(QStringLiteral("```\n"), QString(), QStringLiteral("```\n"))},
+        {"quoted fence",
+         longBlock(QStringLiteral("> ```\n"), QStringLiteral("> "), QStringLiteral("> ```\n"))},
+        {"html", longBlock(QStringLiteral("<div>\n"), QString(), QStringLiteral("</div>\n"))},
+    };
+    using Take = std::function<QString(Side &, int, int)>;
+    const QList<std::pair<const char *, Take>> takes {
+        {"drag down",
+         [](Side &side, int above, int below) {
+             const Spot from = side.spot(codeLine(above), false);
+             press(from);
+             moveAs(from, side.spot(codeLine(below), true), true);
+             return copied(from);
+         }},
+        {"drag up",
+         [](Side &side, int above, int below) {
+             const Spot from = side.spot(codeLine(below), true);
+             press(from);
+             moveAs(from, side.spot(codeLine(above), false), true);
+             return copied(from);
+         }},
+        {"select all",
+         [](Side &side, int above, int) {
+             const Spot in = side.spot(codeLine(above), false);
+             QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+             QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+             return copied(in);
+         }},
+    };
+    for (const auto &[shape, body] : bodies) {
+        for (const auto &[road, take] : takes) {
+            SCOPED_TRACE(std::string(shape) + ", " + road);
+            StretchedSide shown(body);
+            ASSERT_TRUE(shown.view->tail());
+            // Scrolled to where the view's own stretch meets the tail's first.
+            shown.scrollBy(900);
+            const int seam = seamAfter(shown, 0);
+            ASSERT_GT(seam, 10);
+            ASSERT_TRUE(shown.spot(codeLine(seam), false).viewport);
+            const QString copy = take(shown, seam - 10, seam + 10);
+            EXPECT_TRUE(copy.contains(codeLine(seam) + QStringLiteral(" of the block\n")));
+            OneDocumentSide whole(body);
+            EXPECT_EQ(copy.toStdString(), take(whole, seam - 10, seam + 10).toStdString());
+        }
+    }
+}
+
 } // namespace
 
 } // namespace message_body_selection_test
