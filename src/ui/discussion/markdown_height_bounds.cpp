@@ -243,31 +243,33 @@ public:
 
     void leaves(const MarkdownDocument &document, Place place)
     {
-        for (const MarkdownBlock &block : document) {
-            if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty()) {
-                m_pending += quoteGaps;
-                leaves(block.children, quoted(place));
-            } else if (isList(block) && !block.items().isEmpty()) {
-                m_pending += blockGap;
-                for (qsizetype i = 0; i < block.items().size(); ++i) {
-                    startLeaf(place);
-                    item(block, i, place);
-                }
-            } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
-                m_pending += tableEdges + m_body.line() + blockGap;
-                const qsizetype first = m_into.m_pieces.size();
-                Columns columns;
-                for (const auto &row : block.rows()) {
-                    startLeaf(place);
-                    this->row(row, columns, place);
-                }
-                columns.give(m_into.m_pieces, first, place);
-            } else if (MarkdownStretches::isLiteral(block)) {
-                literal(block.literal(), place);
-            } else {
+        for (const MarkdownBlock &block : document)
+            leaves(block, place);
+    }
+
+    void leaves(const MarkdownBlock &block, Place place)
+    {
+        if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty()) {
+            m_pending += quoteGaps;
+            leaves(block.children, quoted(place));
+        } else if (isList(block) && !block.items().isEmpty()) {
+            m_pending += blockGap;
+            for (qsizetype i = 0; i < block.items().size(); ++i)
+                item(block, i, place);
+        } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
+            m_pending += tableEdges + m_body.line() + blockGap;
+            const qsizetype first = m_into.m_pieces.size();
+            Columns columns;
+            for (const auto &row : block.rows()) {
                 startLeaf(place);
-                pieces(block, place);
+                this->row(row, columns, place);
             }
+            columns.give(m_into.m_pieces, first, place);
+        } else if (MarkdownStretches::isLiteral(block)) {
+            literal(block.literal(), place);
+        } else {
+            startLeaf(place);
+            pieces(block, place);
         }
     }
 
@@ -368,14 +370,18 @@ private:
         add(piece);
     }
 
+    // An item, a leaf for each of its blocks' leaves.
     void item(const MarkdownBlock &list, qsizetype i, Place place)
     {
         const MarkdownBlock::Item &item = list.items().at(i);
         Place inside {place.x + listIndent * float(place.indent + 1), place.indent + 1,
                       place.quotes};
+        if (item.blocks.isEmpty())
+            startLeaf(place);
         bool first = true;
         for (const MarkdownBlock &child : item.blocks) {
             if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
+                startLeaf(place);
                 Run run;
                 // A number written here, or a task's box.
                 run.add(QString::number(qint64(list.start) + i) + QStringLiteral(". \u2611 "),
@@ -383,7 +389,7 @@ private:
                 run.add(child.inlines, m_body, m_code);
                 text(run, m_body, blockGap, inside);
             } else {
-                pieces(child, {inside.x, place.indent + 1, place.quotes});
+                leaves(child, {inside.x, place.indent + 1, place.quotes});
             }
             first = false;
         }

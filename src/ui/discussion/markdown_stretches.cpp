@@ -133,11 +133,8 @@ private:
             m_closed = true;
         } else if (isListBlock(block) && !block.items().isEmpty()) {
             m_pending += {1, MarkdownLayoutSize::blockCost};
-            for (const MarkdownBlock::Item &item : block.items()) {
-                MarkdownLayoutSize size {1, MarkdownLayoutSize::blockCost};
-                size += MarkdownLayoutSize::of(item.blocks);
-                leaf(size);
-            }
+            for (const MarkdownBlock::Item &item : block.items())
+                this->item(item);
         } else if (isTableOfRows(block)) {
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             for (const auto &row : block.rows())
@@ -147,6 +144,21 @@ private:
         } else {
             leaf(MarkdownLayoutSize::of(block));
         }
+    }
+
+    // The leaves of an item's blocks; a stretch may end inside the item only where it weighs more
+    // than a stretch (a short one is laid out whole, its marker beside all it holds).
+    void item(const MarkdownBlock::Item &item)
+    {
+        m_pending += {1, MarkdownLayoutSize::blockCost};
+        const bool whole = m_whole == 0
+            && MarkdownLayoutSize::of(item.blocks).cost + MarkdownLayoutSize::blockCost <= m_budget;
+        m_whole += whole ? 1 : 0;
+        m_itemStart = m_itemStart || whole;
+        if (item.blocks.isEmpty())
+            leaf({});
+        blocks(item.blocks);
+        m_whole -= whole ? 1 : 0;
     }
 
     // A leaf a line, each weighing its characters and break; a stretch may end inside the
@@ -170,6 +182,9 @@ private:
 
     void leaf(MarkdownLayoutSize size, bool literal = false, bool mayEnd = true)
     {
+        // Inside an item laid out whole, only before its first leaf.
+        mayEnd = mayEnd && (m_whole == 0 || m_itemStart);
+        m_itemStart = false;
         if (mayEnd && m_leaf > m_first.last() && m_size.cost >= m_budget) {
             close();
             m_first.append(m_leaf);
@@ -195,6 +210,10 @@ private:
     qsizetype m_leaf = 0;
     // A quote closed since the last leaf.
     bool m_closed = false;
+    // The items being laid out whole (none or one: those inside one are whole with it), and
+    // whether the next leaf is the first of the outermost of them.
+    int m_whole = 0;
+    bool m_itemStart = false;
     MarkdownLayoutSize m_size;
     MarkdownLayoutSize m_pending;
 };
@@ -240,10 +259,34 @@ private:
         }
         if (isListBlock(block) && !block.items().isEmpty()) {
             MarkdownBlock part = block;
-            const qsizetype begin = std::max<qsizetype>(0, m_from - first);
-            const qsizetype end = std::min<qsizetype>(block.items().size(), m_to - first);
-            part.editItems() = block.items().mid(begin, end - begin);
-            part.start = block.start + int(begin);
+            QList<MarkdownBlock::Item> items;
+            qsizetype begin = -1;
+            qsizetype end = 0;
+            for (qsizetype i = 0; i < block.items().size(); ++i) {
+                const MarkdownBlock::Item &item = block.items().at(i);
+                const qsizetype at = m_at;
+                const qsizetype own = MarkdownStretches::leavesOf(item);
+                if (at + own <= m_from || at >= m_to) {
+                    m_at = at + own;
+                    continue;
+                }
+                begin = begin < 0 ? i : begin;
+                end = i + 1;
+                // Begun above: its marker was there.
+                if (at < m_from)
+                    ++m_join.itemsAbove;
+                if (at >= m_from && at + own <= m_to) {
+                    items.append(item);
+                } else {
+                    MarkdownBlock::Item piece;
+                    piece.checked = item.checked;
+                    piece.blocks = blocks(item.blocks);
+                    items.append(std::move(piece));
+                }
+                m_at = at + own;
+            }
+            part.editItems() = std::move(items);
+            part.start = block.start + int(std::max<qsizetype>(0, begin));
             m_join.listGoesOn = end < block.items().size();
             m_at = first + leaves;
             return part;
@@ -290,13 +333,25 @@ qsizetype MarkdownStretches::leavesOf(const MarkdownBlock &block)
             leaves += leavesOf(child);
         return leaves;
     }
-    if (isListBlock(block) && !block.items().isEmpty())
-        return block.items().size();
+    if (isListBlock(block) && !block.items().isEmpty()) {
+        qsizetype leaves = 0;
+        for (const MarkdownBlock::Item &item : block.items())
+            leaves += leavesOf(item);
+        return leaves;
+    }
     if (isTableOfRows(block))
         return block.rows().size();
     if (isLiteral(block))
         return linesOf(block.literal());
     return 1;
+}
+
+qsizetype MarkdownStretches::leavesOf(const MarkdownBlock::Item &item)
+{
+    qsizetype leaves = 0;
+    for (const MarkdownBlock &block : item.blocks)
+        leaves += leavesOf(block);
+    return std::max<qsizetype>(1, leaves);
 }
 
 bool MarkdownStretches::isLiteral(const MarkdownBlock &block)

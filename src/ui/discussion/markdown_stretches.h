@@ -40,8 +40,9 @@ struct MarkdownLayoutSize
 // a table from above (no header row of its own), whether the body goes on below it, whether its
 // last list does, whether the next stretch starts at a code or HTML block outside a new quote
 // (whose own margin meets the one below this stretch), whether a quote closed just above it
-// (whose margin stands for its first block's own), and whether its first code or HTML block goes
-// on one from above and its last goes on below (no margin of their own at the seam).
+// (whose margin stands for its first block's own), whether its first code or HTML block goes
+// on one from above and its last goes on below (no margin of their own at the seam), and how
+// many list items its first block is in that began above (their markers were there).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
@@ -53,6 +54,7 @@ struct MarkdownJoin
     bool closedAbove = false;
     bool codeAbove = false;
     bool codeGoesOn = false;
+    int itemsAbove = 0;
 
     bool operator==(const MarkdownJoin &) const = default;
 };
@@ -66,8 +68,9 @@ struct MarkdownStretch
 
 // A body cut into stretches of about `cost` each, in reading order, so it can be laid out a
 // stretch at a time: a stretch ends between two leaves (a paragraph, heading, rule, line of a code
-// or HTML block, empty quote, list item or table row). A quote, list or table is cut between its
-// leaves; a code or HTML block only where it weighs more than a stretch, else it stays whole. Holds
+// or HTML block, empty quote, empty list item or table row). A quote, list or table is cut
+// between its leaves; a code or HTML block or a list item only where it weighs more than a
+// stretch, else it stays whole. Holds
 // only where each stretch starts and what it weighs; a stretch's blocks are cut out of the document
 // when asked for.
 class MarkdownStretches
@@ -89,6 +92,7 @@ public:
     MarkdownStretch stretch(const MarkdownDocument &document, qsizetype stretch) const;
 
     static qsizetype leavesOf(const MarkdownBlock &block);
+    static qsizetype leavesOf(const MarkdownBlock::Item &item);
     static bool isLiteral(const MarkdownBlock &block);
     // The lines a code or HTML block is written in: the break ending its last line is none.
     static qsizetype linesOf(const QString &literal);

@@ -454,8 +454,9 @@ int seamAfter(Side &side, int from)
     return -1;
 }
 
-// A block longer than a stretch is cut between its lines: a drag across a seam, down or up, and
-// a select all copy its lines whole, as one document of the whole body does.
+// A block longer than a stretch is cut between its lines (a list item between its blocks): a drag
+// across a seam, down or up, and a select all copy its lines whole, as one document of the whole
+// body does.
 TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
 {
     const QList<std::pair<const char *, QString>> bodies {
@@ -463,6 +464,7 @@ TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
         {"quoted fence",
          longBlock(QStringLiteral("> ```\n"), QStringLiteral("> "), QStringLiteral("> ```\n"))},
         {"html", longBlock(QStringLiteral("<div>\n"), QString(), QStringLiteral("</div>\n"))},
+        {"list item", longBlock(QStringLiteral("- first\n"), QStringLiteral("\n  "), QString())},
     };
     using Take = std::function<QString(Side &, int, int)>;
     const QList<std::pair<const char *, Take>> takes {
@@ -494,7 +496,7 @@ TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
             StretchedSide shown(body);
             ASSERT_TRUE(shown.view->tail());
             // Scrolled to where the view's own stretch meets the tail's first.
-            shown.scrollBy(900);
+            shown.scrollBy(shown.view->tail()->y() - 360);
             const int seam = seamAfter(shown, 0);
             ASSERT_GT(seam, 10);
             ASSERT_TRUE(shown.spot(codeLine(seam), false).viewport);
