@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace message_body_selection_test {
@@ -149,6 +151,8 @@ public:
         m_area.resize(width, m_area.height());
         settle();
     }
+
+    QPixmap picture() { return m_area.grab(); }
 
     void scrollTo(int value)
     {
@@ -501,6 +505,14 @@ TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
             ASSERT_GT(seam, 10);
             ASSERT_TRUE(shown.spot(codeLine(seam), false).viewport);
             const QString copy = take(shown, seam - 10, seam + 10);
+            // With TALLOWIN_SCREENSHOT_DIR set, the seam with the selection across it.
+            if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+                !dir.isEmpty() && road == std::string_view("drag down")) {
+                QDir().mkpath(dir);
+                shown.picture().save(
+                    QDir(dir).filePath(QStringLiteral("long-%1-across-a-seam.png")
+                                           .arg(QString::fromLatin1(shape).replace(u' ', u'-'))));
+            }
             EXPECT_TRUE(copy.contains(codeLine(seam) + QStringLiteral(" of the block\n")));
             OneDocumentSide whole(body);
             EXPECT_EQ(copy.toStdString(), take(whole, seam - 10, seam + 10).toStdString());
