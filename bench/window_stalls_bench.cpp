@@ -89,6 +89,14 @@ const QList<LongBody> &longBodies()
         {"QuotedRules300KB", QStringLiteral("> > ---\n").repeated(37'500)},
         {"Paragraphs300KB",
          QStringLiteral("Some words of a long report, said plainly.\n\n").repeated(7000)},
+        // One leaf of each kind that can run long, left open to the body's end.
+        {"OpenFence300KB",
+         QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(30'000)},
+        {"QuotedFence300KB",
+         QStringLiteral("> ```\n") + QStringLiteral("> code line\n").repeated(25'000)},
+        {"HtmlBlock300KB",
+         QStringLiteral("<div>\n") + QStringLiteral("<p>x</p>\n").repeated(33'000)},
+        {"OneListItem300KB", QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(50'000)},
     };
     return all;
 }

@@ -158,7 +158,7 @@ struct Run
         inPiece = 0;
     }
 
-    void add(const QString &text, Faces &faces)
+    void add(QStringView text, Faces &faces)
     {
         for (qsizetype i = 0; i < text.size(); ++i) {
             char32_t c = text.at(i).unicode();
@@ -243,30 +243,64 @@ public:
 
     void leaves(const MarkdownDocument &document, Place place)
     {
-        for (const MarkdownBlock &block : document) {
-            if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty()) {
-                m_pending += quoteGaps;
-                leaves(block.children, quoted(place));
-            } else if (isList(block) && !block.items().isEmpty()) {
-                m_pending += blockGap;
-                for (qsizetype i = 0; i < block.items().size(); ++i) {
-                    startLeaf(place);
-                    item(block, i, place);
-                }
-            } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
-                m_pending += tableEdges + m_body.line() + blockGap;
-                const qsizetype first = m_into.m_pieces.size();
-                Columns columns;
-                for (const auto &row : block.rows()) {
-                    startLeaf(place);
-                    this->row(row, columns, place);
-                }
-                columns.give(m_into.m_pieces, first, place);
-            } else {
+        for (const MarkdownBlock &block : document)
+            leaves(block, place);
+    }
+
+    void leaves(const MarkdownBlock &block, Place place)
+    {
+        if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty()) {
+            m_pending += quoteGaps;
+            leaves(block.children, quoted(place));
+        } else if (isList(block) && !block.items().isEmpty()) {
+            m_pending += blockGap;
+            for (qsizetype i = 0; i < block.items().size(); ++i)
+                item(block, i, place);
+        } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
+            m_pending += tableEdges + m_body.line() + blockGap;
+            const qsizetype first = m_into.m_pieces.size();
+            Columns columns;
+            for (const auto &row : block.rows()) {
                 startLeaf(place);
-                pieces(block, place);
+                this->row(row, columns, place);
             }
+            columns.give(m_into.m_pieces, first, place);
+        } else if (MarkdownStretches::isLiteral(block)) {
+            literal(block.literal(), place);
+        } else {
+            startLeaf(place);
+            pieces(block, place);
         }
+    }
+
+    // A code or HTML block, a leaf a line: a piece for its lines in each stretch it is in.
+    void literal(const QString &text, Place place)
+    {
+        const qsizetype lines = MarkdownStretches::linesOf(text);
+        // Its margin above on its first line's piece, the one below and its gap on its last's.
+        constexpr float top = (codeGaps - blockGap) / 2;
+        Run run;
+        float fixed = top;
+        qsizetype from = 0;
+        for (qsizetype line = 0; line < lines; ++line) {
+            if (line > 0 && startsStretch()) {
+                run.breaks = 0;
+                this->text(run, m_code, fixed, place);
+                run = {};
+                fixed = 0;
+            } else if (line > 0) {
+                run.newSegment();
+            }
+            startLeaf(place);
+            qsizetype end = text.indexOf(u'\n', from);
+            if (end < 0)
+                end = text.size();
+            run.add(QStringView(text).mid(from, end - from), m_code);
+            from = end + 1;
+        }
+        // Each line is a block of its own, with no gap of its own between.
+        run.breaks = 0;
+        this->text(run, m_code, fixed + codeGaps - top, place);
     }
 
     void finish()
@@ -289,12 +323,17 @@ private:
         return {place.x + quoteIndent * float(place.indent) + quoteRoom, 0, place.quotes + 1};
     }
 
+    bool startsStretch() const
+    {
+        const qsizetype next = m_into.m_first.size();
+        return next < m_stretches.count() && m_leaf == m_stretches.firstLeafOf(next);
+    }
+
     // A leaf begins: where it starts a stretch, the stretch's pieces begin (with the margins its
     // quotes may have at its edges).
     void startLeaf(Place place)
     {
-        const qsizetype next = m_into.m_first.size();
-        if (next < m_stretches.count() && m_leaf == m_stretches.firstLeafOf(next)) {
+        if (startsStretch()) {
             m_into.m_first.append(m_into.m_pieces.size());
             m_pending += quoteGaps * float(place.quotes + 1);
         }
@@ -331,14 +370,18 @@ private:
         add(piece);
     }
 
+    // An item, a leaf for each of its blocks' leaves.
     void item(const MarkdownBlock &list, qsizetype i, Place place)
     {
         const MarkdownBlock::Item &item = list.items().at(i);
         Place inside {place.x + listIndent * float(place.indent + 1), place.indent + 1,
                       place.quotes};
+        if (item.blocks.isEmpty())
+            startLeaf(place);
         bool first = true;
         for (const MarkdownBlock &child : item.blocks) {
             if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
+                startLeaf(place);
                 Run run;
                 // A number written here, or a task's box.
                 run.add(QString::number(qint64(list.start) + i) + QStringLiteral(". \u2611 "),
@@ -346,7 +389,7 @@ private:
                 run.add(child.inlines, m_body, m_code);
                 text(run, m_body, blockGap, inside);
             } else {
-                pieces(child, {inside.x, place.indent + 1, place.quotes});
+                leaves(child, {inside.x, place.indent + 1, place.quotes});
             }
             first = false;
         }

@@ -7,7 +7,7 @@
 #include <QList>
 
 // The most each stretch of a body can stand when laid out at a width, found without laying it
-// out: every leaf a stretch can hold (a paragraph, heading, rule, code or HTML block, empty
+// out: every leaf a stretch can hold (a paragraph, heading, rule, code or HTML line, empty
 // quote, list item or table row) is weighed through one walk, its text by the widest advance each
 // of its characters has in the fonts the writer may draw it in, wrapped at worst into the room
 // its quotes and lists leave (a word that does not fit starts a line; one wider than the line is

@@ -86,6 +86,16 @@ bool isTableOfRows(const MarkdownBlock &block)
     return block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty();
 }
 
+// Where line `line` of a literal starts, from the start of line `at` (at `from`).
+qsizetype lineStart(const QString &literal, qsizetype line, qsizetype at = 0, qsizetype from = 0)
+{
+    for (; at < line && from < literal.size(); ++at) {
+        const qsizetype end = literal.indexOf(u'\n', from);
+        from = end < 0 ? literal.size() : end + 1;
+    }
+    return from;
+}
+
 // Walks the leaves in reading order, each with what it weighs (a quote's, list's or table's own
 // share on its first leaf) and whether a stretch may start at it.
 class StretchPlanner
@@ -123,25 +133,59 @@ private:
             m_closed = true;
         } else if (isListBlock(block) && !block.items().isEmpty()) {
             m_pending += {1, MarkdownLayoutSize::blockCost};
-            for (const MarkdownBlock::Item &item : block.items()) {
-                MarkdownLayoutSize size {1, MarkdownLayoutSize::blockCost};
-                size += MarkdownLayoutSize::of(item.blocks);
-                leaf(size);
-            }
+            for (const MarkdownBlock::Item &item : block.items())
+                this->item(item);
         } else if (isTableOfRows(block)) {
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             for (const auto &row : block.rows())
                 leaf(MarkdownLayoutSize::ofRow(row));
+        } else if (MarkdownStretches::isLiteral(block)) {
+            literal(block.literal());
         } else {
-            const bool literal = block.kind == MarkdownBlock::Kind::CodeBlock
-                || block.kind == MarkdownBlock::Kind::HtmlBlock;
-            leaf(MarkdownLayoutSize::of(block), literal);
+            leaf(MarkdownLayoutSize::of(block));
         }
     }
 
-    void leaf(MarkdownLayoutSize size, bool literal = false)
+    // The leaves of an item's blocks; a stretch may end inside the item only where it weighs more
+    // than a stretch (a short one is laid out whole, its marker beside all it holds).
+    void item(const MarkdownBlock::Item &item)
     {
-        if (m_leaf > m_first.last() && m_size.cost >= m_budget) {
+        m_pending += {1, MarkdownLayoutSize::blockCost};
+        const bool whole = m_whole == 0
+            && MarkdownLayoutSize::of(item.blocks).cost + MarkdownLayoutSize::blockCost <= m_budget;
+        m_whole += whole ? 1 : 0;
+        m_itemStart = m_itemStart || whole;
+        if (item.blocks.isEmpty())
+            leaf({});
+        blocks(item.blocks);
+        m_whole -= whole ? 1 : 0;
+    }
+
+    // A leaf a line, each weighing its characters and break; a stretch may end inside the
+    // literal only where it weighs more than a stretch (a short one is laid out whole).
+    void literal(const QString &text)
+    {
+        const qsizetype lines = MarkdownStretches::linesOf(text);
+        const bool cut = MarkdownLayoutSize::literalCostOf(text) > m_budget;
+        qsizetype from = 0;
+        for (qsizetype line = 0; line < lines; ++line) {
+            const qsizetype end = line + 1 == lines ? text.size() : lineStart(text, 1, 0, from);
+            const qsizetype length = end - from;
+            const bool broken = length > 0 && text.at(end - 1) == u'\n';
+            MarkdownLayoutSize size {length, length + (broken ? MarkdownLayoutSize::blockCost : 0)};
+            if (line == 0)
+                size += {1, MarkdownLayoutSize::blockCost};
+            leaf(size, line == 0, line == 0 || cut);
+            from = end;
+        }
+    }
+
+    void leaf(MarkdownLayoutSize size, bool literal = false, bool mayEnd = true)
+    {
+        // Inside an item laid out whole, only before its first leaf.
+        mayEnd = mayEnd && (m_whole == 0 || m_itemStart);
+        m_itemStart = false;
+        if (mayEnd && m_leaf > m_first.last() && m_size.cost >= m_budget) {
             close();
             m_first.append(m_leaf);
             // Opening no quote (the only container a literal's leaf opens).
@@ -166,6 +210,10 @@ private:
     qsizetype m_leaf = 0;
     // A quote closed since the last leaf.
     bool m_closed = false;
+    // The items being laid out whole (none or one: those inside one are whole with it), and
+    // whether the next leaf is the first of the outermost of them.
+    int m_whole = 0;
+    bool m_itemStart = false;
     MarkdownLayoutSize m_size;
     MarkdownLayoutSize m_pending;
 };
@@ -211,10 +259,34 @@ private:
         }
         if (isListBlock(block) && !block.items().isEmpty()) {
             MarkdownBlock part = block;
-            const qsizetype begin = std::max<qsizetype>(0, m_from - first);
-            const qsizetype end = std::min<qsizetype>(block.items().size(), m_to - first);
-            part.editItems() = block.items().mid(begin, end - begin);
-            part.start = block.start + int(begin);
+            QList<MarkdownBlock::Item> items;
+            qsizetype begin = -1;
+            qsizetype end = 0;
+            for (qsizetype i = 0; i < block.items().size(); ++i) {
+                const MarkdownBlock::Item &item = block.items().at(i);
+                const qsizetype at = m_at;
+                const qsizetype own = MarkdownStretches::leavesOf(item);
+                if (at + own <= m_from || at >= m_to) {
+                    m_at = at + own;
+                    continue;
+                }
+                begin = begin < 0 ? i : begin;
+                end = i + 1;
+                // Begun above: its marker was there.
+                if (at < m_from)
+                    ++m_join.itemsAbove;
+                if (at >= m_from && at + own <= m_to) {
+                    items.append(item);
+                } else {
+                    MarkdownBlock::Item piece;
+                    piece.checked = item.checked;
+                    piece.blocks = blocks(item.blocks);
+                    items.append(std::move(piece));
+                }
+                m_at = at + own;
+            }
+            part.editItems() = std::move(items);
+            part.start = block.start + int(std::max<qsizetype>(0, begin));
             m_join.listGoesOn = end < block.items().size();
             m_at = first + leaves;
             return part;
@@ -230,6 +302,19 @@ private:
             return part;
         }
         m_at = first + leaves;
+        if (MarkdownStretches::isLiteral(block) && (first < m_from || first + leaves > m_to)) {
+            MarkdownBlock part = block;
+            const QString &literal = block.literal();
+            const qsizetype begin = std::max<qsizetype>(0, m_from - first);
+            const qsizetype end = std::min<qsizetype>(leaves, m_to - first);
+            const qsizetype start = lineStart(literal, begin);
+            const qsizetype stop
+                = end == leaves ? literal.size() : lineStart(literal, end, begin, start);
+            part.rare.edit().literal = literal.mid(start, stop - start);
+            m_join.codeAbove = m_join.codeAbove || begin > 0;
+            m_join.codeGoesOn = end < leaves;
+            return part;
+        }
         return block;
     }
 
@@ -248,11 +333,37 @@ qsizetype MarkdownStretches::leavesOf(const MarkdownBlock &block)
             leaves += leavesOf(child);
         return leaves;
     }
-    if (isListBlock(block) && !block.items().isEmpty())
-        return block.items().size();
+    if (isListBlock(block) && !block.items().isEmpty()) {
+        qsizetype leaves = 0;
+        for (const MarkdownBlock::Item &item : block.items())
+            leaves += leavesOf(item);
+        return leaves;
+    }
     if (isTableOfRows(block))
         return block.rows().size();
+    if (isLiteral(block))
+        return linesOf(block.literal());
     return 1;
+}
+
+qsizetype MarkdownStretches::leavesOf(const MarkdownBlock::Item &item)
+{
+    qsizetype leaves = 0;
+    for (const MarkdownBlock &block : item.blocks)
+        leaves += leavesOf(block);
+    return std::max<qsizetype>(1, leaves);
+}
+
+bool MarkdownStretches::isLiteral(const MarkdownBlock &block)
+{
+    return block.kind == MarkdownBlock::Kind::CodeBlock
+        || block.kind == MarkdownBlock::Kind::HtmlBlock;
+}
+
+qsizetype MarkdownStretches::linesOf(const QString &literal)
+{
+    const qsizetype breaks = literal.count(u'\n');
+    return std::max<qsizetype>(1, literal.endsWith(u'\n') ? breaks : breaks + 1);
 }
 
 MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype cost)
@@ -276,7 +387,9 @@ MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
     out.join.goesOn = stretch + 1 < count();
     out.join.codeBelow = out.join.goesOn && m_codeAt.at(stretch + 1);
     out.join.closedAbove = m_closedAt.at(stretch);
-    if (!out.join.goesOn)
+    if (!out.join.goesOn) {
         out.join.listGoesOn = false;
+        out.join.codeGoesOn = false;
+    }
     return out;
 }

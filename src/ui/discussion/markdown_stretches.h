@@ -39,8 +39,10 @@ struct MarkdownLayoutSize
 // that go on past it (their margins and bars are the neighbours'), whether its first table goes on
 // a table from above (no header row of its own), whether the body goes on below it, whether its
 // last list does, whether the next stretch starts at a code or HTML block outside a new quote
-// (whose own margin meets the one below this stretch), and whether a quote closed just above it
-// (whose margin stands for its first block's own).
+// (whose own margin meets the one below this stretch), whether a quote closed just above it
+// (whose margin stands for its first block's own), whether its first code or HTML block goes
+// on one from above and its last goes on below (no margin of their own at the seam), and how
+// many list items its first block is in that began above (their markers were there).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
@@ -50,6 +52,9 @@ struct MarkdownJoin
     bool listGoesOn = false;
     bool codeBelow = false;
     bool closedAbove = false;
+    bool codeAbove = false;
+    bool codeGoesOn = false;
+    int itemsAbove = 0;
 
     bool operator==(const MarkdownJoin &) const = default;
 };
@@ -62,10 +67,12 @@ struct MarkdownStretch
 };
 
 // A body cut into stretches of about `cost` each, in reading order, so it can be laid out a
-// stretch at a time: a stretch ends between two leaves (a paragraph, heading, rule, code or HTML
-// block, empty quote, list item or table row), never inside one. A quote, list or table is cut
-// between its leaves. Holds only where each stretch starts and what it weighs; a stretch's blocks
-// are cut out of the document when asked for.
+// stretch at a time: a stretch ends between two leaves (a paragraph, heading, rule, line of a code
+// or HTML block, empty quote, empty list item or table row). A quote, list or table is cut
+// between its leaves; a code or HTML block or a list item only where it weighs more than a
+// stretch, else it stays whole. Holds
+// only where each stretch starts and what it weighs; a stretch's blocks are cut out of the document
+// when asked for.
 class MarkdownStretches
 {
 public:
@@ -85,6 +92,10 @@ public:
     MarkdownStretch stretch(const MarkdownDocument &document, qsizetype stretch) const;
 
     static qsizetype leavesOf(const MarkdownBlock &block);
+    static qsizetype leavesOf(const MarkdownBlock::Item &item);
+    static bool isLiteral(const MarkdownBlock &block);
+    // The lines a code or HTML block is written in: the break ending its last line is none.
+    static qsizetype linesOf(const QString &literal);
 
 private:
     // The first leaf of each stretch, then the end.

@@ -213,6 +213,7 @@ public:
         , m_join(join)
         , m_widest(widest)
         , m_joinAbove(join.quotesAbove)
+        , m_itemsAbove(join.itemsAbove)
     { }
 
     void blocks(const MarkdownDocument &document, const QTextCharFormat &base, int indent)
@@ -459,14 +460,19 @@ private:
         } else {
             format.setStyle(indent % 2 ? QTextListFormat::ListCircle : QTextListFormat::ListDisc);
         }
+        // An item going on from the stretch above has its marker there: what it holds here is
+        // written as the blocks after an item's first.
+        const bool goesOnAbove = m_itemsAbove > 0 && !m_written;
+        if (goesOnAbove)
+            --m_itemsAbove;
         // The list format of this Qt counts from 1 only: other starts number their items here.
         const bool numberedHere
-            = block.kind == MarkdownBlock::Kind::OrderedList && block.start != 1;
+            = block.kind == MarkdownBlock::Kind::OrderedList && (block.start != 1 || goesOnAbove);
         QTextList *textList = nullptr;
         int number = block.start;
         for (qsizetype i = 0; i < block.items().size(); ++i) {
             const MarkdownBlock::Item &item = block.items()[i];
-            bool first = true;
+            bool first = i > 0 || !goesOnAbove;
             for (const MarkdownBlock &child : item.blocks) {
                 if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
                     // A bulleted task's box stands in for its bullet.
@@ -521,10 +527,13 @@ private:
         if (literal.endsWith(u'\n'))
             literal.chop(1);
         const QStringList rows = literal.split(u'\n');
+        // Going on from the stretch above or into the one below, its lines meet there unparted.
+        const bool above = m_join.codeAbove && !m_written;
+        const bool below = m_join.codeGoesOn && &block == m_lastLeaf;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QTextBlockFormat line = lines;
-            line.setTopMargin(i == 0 ? codeMargin : 0);
-            line.setBottomMargin(i == rows.size() - 1 ? codeMargin : 0);
+            line.setTopMargin(i == 0 && !above ? codeMargin : 0);
+            line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
             nextBlock(line, mono);
             m_cursor.insertText(laidOutText(rows[i]), mono);
         }
@@ -631,10 +640,13 @@ private:
     int m_widest = 0;
     // The quotes going on from above not yet met, and whether a table was written.
     int m_joinAbove = 0;
+    int m_itemsAbove = 0;
     bool m_tableWritten = false;
     bool m_columnsCut = false;
-    // The stretch's last list at the top of its own blocks.
+    // The stretch's last list at the top of its own blocks, and its last block however deep in
+    // quotes and lists.
     const MarkdownBlock *m_lastList = nullptr;
+    const MarkdownBlock *m_lastLeaf = nullptr;
     bool m_started = false;
     // The quotes open here, from the outermost (serial, x of the bar), and where text starts.
     QList<std::pair<int, int>> m_quotes;
@@ -661,6 +673,16 @@ public:
         const MarkdownBlock *last = document.isEmpty() ? nullptr : &document.last();
         while (last && last->kind == MarkdownBlock::Kind::BlockQuote && !last->children.isEmpty())
             last = &last->children.last();
+        m_lastLeaf = document.isEmpty() ? nullptr : &document.last();
+        while (m_lastLeaf) {
+            if (m_lastLeaf->kind == MarkdownBlock::Kind::BlockQuote
+                && !m_lastLeaf->children.isEmpty())
+                m_lastLeaf = &m_lastLeaf->children.last();
+            else if (!m_lastLeaf->items().isEmpty() && !m_lastLeaf->items().last().blocks.isEmpty())
+                m_lastLeaf = &m_lastLeaf->items().last().blocks.last();
+            else
+                break;
+        }
         m_lastList = last
                 && (last->kind == MarkdownBlock::Kind::BulletList
                     || last->kind == MarkdownBlock::Kind::OrderedList)

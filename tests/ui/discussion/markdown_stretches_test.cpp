@@ -80,6 +80,50 @@ const StretchCase stretchCases[] = {
     {"HtmlAfterQuotes",
      QStringLiteral("> quoted words\n\n<div>a block of html</div>\n\n").repeated(1500), 10,
      std::nullopt},
+    // One code or HTML block weighing many stretches is cut between its lines.
+    {"OneLongFence", QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(3000), 10,
+     MarkdownJoin {.goesOn = true, .codeAbove = true, .codeGoesOn = true}},
+    {"LongFenceInQuotes",
+     QStringLiteral("> > ```\n") + QStringLiteral("> > code line\n").repeated(3000), 10,
+     MarkdownJoin {.quotesAbove = 2,
+                   .quotesBelow = 2,
+                   .goesOn = true,
+                   .codeAbove = true,
+                   .codeGoesOn = true}},
+    {"LongHtmlBlock", QStringLiteral("<div>\n") + QStringLiteral("<p>x</p>\n").repeated(3000), 10,
+     MarkdownJoin {.goesOn = true, .codeAbove = true, .codeGoesOn = true}},
+    {"LongFenceOfEmptyLines",
+     QStringLiteral("```\n") + QStringLiteral("\n\nx\n").repeated(2000) + QStringLiteral("```\n"),
+     10, MarkdownJoin {.goesOn = true, .codeAbove = true, .codeGoesOn = true}},
+    {"LongIndentedCodeBetweenParagraphs",
+     (QStringLiteral("A paragraph.\n\n") + QStringLiteral("    code line\n").repeated(500)
+      + QStringLiteral("\nAnother paragraph.\n\n"))
+         .repeated(6),
+     10, std::nullopt},
+    // One list item weighing many stretches is cut between its blocks, its marker on the first.
+    {"OneLongItem", QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(3000), 10,
+     MarkdownJoin {.goesOn = true, .itemsAbove = 1}},
+    {"LongItemInQuote",
+     QStringLiteral("> - first\n>\n")
+         + QStringLiteral(">    more words of the item\n>\n").repeated(1500)
+         + QStringLiteral("> - second\n"),
+     10,
+     MarkdownJoin {
+         .quotesAbove = 1, .quotesBelow = 1, .goesOn = true, .listGoesOn = true, .itemsAbove = 1}},
+    {"LongNestedItem",
+     QStringLiteral("- a\n  - b\n\n") + QStringLiteral("    c\n\n").repeated(3000)
+         + QStringLiteral("- after\n"),
+     10, MarkdownJoin {.goesOn = true, .listGoesOn = true, .itemsAbove = 2}},
+    {"LongItemOfCodeAndQuotes",
+     QStringLiteral("- a\n\n  ```\n") + QStringLiteral("  code line\n").repeated(1500)
+         + QStringLiteral("  ```\n\n") + QStringLiteral("  > quoted\n  >\n").repeated(1000)
+         + QStringLiteral("- b\n"),
+     10,
+     MarkdownJoin {.goesOn = true,
+                   .listGoesOn = true,
+                   .codeAbove = true,
+                   .codeGoesOn = true,
+                   .itemsAbove = 1}},
     {"TablesInQuotes",
      (QStringLiteral("> | a | b |\n> |---|---|\n> | 1 | 2 |\n> | 3 | 4 |\n>\n")).repeated(400), 3,
      std::nullopt},

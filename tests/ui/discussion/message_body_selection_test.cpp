@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace message_body_selection_test {
@@ -149,6 +151,8 @@ public:
         m_area.resize(width, m_area.height());
         settle();
     }
+
+    QPixmap picture() { return m_area.grab(); }
 
     void scrollTo(int value)
     {
@@ -425,6 +429,94 @@ TEST(BodySelection, CopiesEveryColumnOfATableInOneDocument)
         EXPECT_TRUE(copy.contains(QStringLiteral("r3c59")));
         OneDocumentSide whole(body);
         EXPECT_EQ(copy.toStdString(), take(whole).toStdString());
+    }
+}
+
+// A body of one long block of numbered lines, plain, quoted or raw HTML, between two paragraphs.
+QString longBlock(const QString &open, const QString &prefix, const QString &close)
+{
+    QString text = QStringLiteral("Above the block.\n\n") + open;
+    for (int line = 0; line < 700; ++line)
+        text
+            += prefix + QStringLiteral("code line %1 of the block\n").arg(line, 4, 10, QChar(u'0'));
+    return text + close + QStringLiteral("\nBelow the block.\n");
+}
+
+QString codeLine(int number)
+{
+    return QStringLiteral("code line %1").arg(number, 4, 10, QChar(u'0'));
+}
+
+// The first line of a long block shown in another view than the line before it, past `from`.
+int seamAfter(Side &side, int from)
+{
+    for (int line = from + 1; line < 700; ++line) {
+        if (side.spot(codeLine(line), false).viewport
+            != side.spot(codeLine(line - 1), false).viewport)
+            return line;
+    }
+    return -1;
+}
+
+// A block longer than a stretch is cut between its lines (a list item between its blocks): a drag
+// across a seam, down or up, and a select all copy its lines whole, as one document of the whole
+// body does.
+TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
+{
+    const QList<std::pair<const char *, QString>> bodies {
+        {"fence", longBlock(QStringLiteral("```\n"), QString(), QStringLiteral("```\n"))},
+        {"quoted fence",
+         longBlock(QStringLiteral("> ```\n"), QStringLiteral("> "), QStringLiteral("> ```\n"))},
+        {"html", longBlock(QStringLiteral("<div>\n"), QString(), QStringLiteral("</div>\n"))},
+        {"list item", longBlock(QStringLiteral("- first\n"), QStringLiteral("\n  "), QString())},
+    };
+    using Take = std::function<QString(Side &, int, int)>;
+    const QList<std::pair<const char *, Take>> takes {
+        {"drag down",
+         [](Side &side, int above, int below) {
+             const Spot from = side.spot(codeLine(above), false);
+             press(from);
+             moveAs(from, side.spot(codeLine(below), true), true);
+             return copied(from);
+         }},
+        {"drag up",
+         [](Side &side, int above, int below) {
+             const Spot from = side.spot(codeLine(below), true);
+             press(from);
+             moveAs(from, side.spot(codeLine(above), false), true);
+             return copied(from);
+         }},
+        {"select all",
+         [](Side &side, int above, int) {
+             const Spot in = side.spot(codeLine(above), false);
+             QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+             QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+             return copied(in);
+         }},
+    };
+    for (const auto &[shape, body] : bodies) {
+        for (const auto &[road, take] : takes) {
+            SCOPED_TRACE(std::string(shape) + ", " + road);
+            StretchedSide shown(body);
+            ASSERT_TRUE(shown.view->tail());
+            // Scrolled to where the view's own stretch meets the tail's first.
+            shown.scrollBy(shown.view->tail()->y() - 360);
+            const int seam = seamAfter(shown, 0);
+            ASSERT_GT(seam, 10);
+            ASSERT_TRUE(shown.spot(codeLine(seam), false).viewport);
+            const QString copy = take(shown, seam - 10, seam + 10);
+            // With TALLOWIN_SCREENSHOT_DIR set, the seam with the selection across it.
+            if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+                !dir.isEmpty() && road == std::string_view("drag down")) {
+                QDir().mkpath(dir);
+                shown.picture().save(
+                    QDir(dir).filePath(QStringLiteral("long-%1-across-a-seam.png")
+                                           .arg(QString::fromLatin1(shape).replace(u' ', u'-'))));
+            }
+            EXPECT_TRUE(copy.contains(codeLine(seam) + QStringLiteral(" of the block\n")));
+            OneDocumentSide whole(body);
+            EXPECT_EQ(copy.toStdString(), take(whole, seam - 10, seam + 10).toStdString());
+        }
     }
 }
 
