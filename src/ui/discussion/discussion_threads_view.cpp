@@ -433,6 +433,23 @@ QWidget *DiscussionThreadsView::makeSideColumn()
     header->addWidget(m_newButton);
     column->addLayout(header);
 
+    // A failed load says so: the list would otherwise read as a workspace without discussions.
+    m_loadFailure = new QWidget(side);
+    m_loadFailure->setObjectName(QStringLiteral("discussions.loadFailure"));
+    auto *failure = new QVBoxLayout(m_loadFailure);
+    failure->setContentsMargins(12, 4, 12, 4);
+    failure->setSpacing(4);
+    m_loadFailureText = caption(QString(), Tokens::danger, m_loadFailure);
+    failure->addWidget(m_loadFailureText);
+    auto *reload = new QPushButton(QStringLiteral("Refresh"), m_loadFailure);
+    reload->setObjectName(QStringLiteral("discussions.reload"));
+    connect(reload, &QAbstractButton::clicked, this,
+            [this] { m_controller->model().loadDiscussions(); });
+    m_reload = reload;
+    failure->addWidget(reload, 0, Qt::AlignLeft);
+    m_loadFailure->setVisible(false);
+    column->addWidget(m_loadFailure);
+
     // The list scrolls: discussions beyond the window's height stay reachable.
     m_listArea = new QScrollArea(side);
     m_listArea->setObjectName(QStringLiteral("discussions.list"));
@@ -529,6 +546,9 @@ void DiscussionThreadsView::refreshRows()
 {
     const std::optional<QString> &selected = m_controller->selectedId();
     m_lobby->setSelected(!selected);
+    const std::optional<QString> &failed = m_controller->model().loadError();
+    m_loadFailureText->setText(failed.value_or(QString()));
+    m_loadFailure->setVisible(failed.has_value());
     QHash<QString, DiscussionListRow *> kept;
     int index = 1;
     for (const Discussion &discussion : m_controller->model().discussions()) {

@@ -128,6 +128,10 @@ public:
     DiscussionView *conversation() const;
     QScrollArea *listArea() const { return m_listArea; }
     DiscussionListRow *lobbyRow() const { return m_lobby; }
+    // Shown while the last load of the list failed: its text and the button that loads again.
+    QWidget *loadFailure() const { return m_loadFailure; }
+    TWText *loadFailureText() const { return m_loadFailureText; }
+    QAbstractButton *reloadButton() const { return m_reload; }
     DiscussionListRow *row(const QString &discussionId) const;
     QAbstractButton *newDiscussionButton() const { return m_newButton; }
     QAbstractButton *optionsButton() const { return m_optionsButton; }
@@ -160,6 +164,9 @@ private:
     QScrollArea *m_listArea = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     DiscussionListRow *m_lobby = nullptr;
+    QWidget *m_loadFailure = nullptr;
+    TWText *m_loadFailureText = nullptr;
+    QAbstractButton *m_reload = nullptr;
     QHash<QString, DiscussionListRow *> m_rows;
     QVBoxLayout *m_conversationSlot = nullptr;
     QPointer<DiscussionView> m_conversation;
