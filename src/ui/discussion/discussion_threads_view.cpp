@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -470,6 +471,15 @@ QWidget *DiscussionThreadsView::makeSideColumn()
     m_rowsLayout->addStretch(1);
     m_listArea->setWidget(rows);
     rows->setAutoFillBackground(false); // the scroll area turned it on
+    // Near the end of the rows it holds, the list takes the next ones.
+    connect(m_listArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_listArea->verticalScrollBar();
+        if (value < bar->maximum() - bar->pageStep()
+            || m_rows.size() >= m_controller->model().discussions().size())
+            return;
+        m_rowsShown = int(m_rows.size()) + rowsStep;
+        refreshRows();
+    });
     column->addWidget(m_listArea, 1);
     return side;
 }
@@ -552,7 +562,9 @@ void DiscussionThreadsView::refreshRows()
     QHash<QString, DiscussionListRow *> kept;
     int index = 1;
     for (const Discussion &discussion : m_controller->model().discussions()) {
-        if (kept.contains(discussion.id))
+        // The selected one keeps its row wherever it stands.
+        if (kept.contains(discussion.id)
+            || (kept.size() >= m_rowsShown && selected != discussion.id))
             continue;
         DiscussionListRow *row = m_rows.take(discussion.id);
         if (!row) {

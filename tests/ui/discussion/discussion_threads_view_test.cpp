@@ -450,9 +450,33 @@ TEST_F(ThreadsView, AListThatFailsToLoadSaysSoAndItsRefreshShowsEveryDiscussion)
         EXPECT_FALSE(view.loadFailure()->isVisible());
         ASSERT_EQ(view.controller().model().discussions().size(), ids.size());
         EXPECT_NE(view.row(ids.first()), nullptr);
-        EXPECT_NE(view.row(ids.last()), nullptr);
         EXPECT_TRUE(view.lobbyRow()->isVisible());
     }
+}
+
+TEST_F(ThreadsView, AVeryLongListHoldsRowsForWhatIsScrolledToAndReachesItsLast)
+{
+    const QStringList ids = seedDiscussions(3 * DiscussionThreadsView::rowsStep + 7);
+    DiscussionThreadsView &view = show({900, 400});
+    ASSERT_EQ(view.controller().model().discussions().size(), ids.size());
+    EXPECT_EQ(view.rowCount(), DiscussionThreadsView::rowsStep);
+    EXPECT_NE(view.row(ids.first()), nullptr);
+    EXPECT_EQ(view.row(ids.last()), nullptr);
+
+    // The scroll bar's End key, again as each batch of rows comes.
+    QScrollBar *bar = view.listArea()->verticalScrollBar();
+    for (int press = 0; press < 10 && !view.row(ids.last()); ++press) {
+        QTest::keyClick(bar, Qt::Key_End);
+        QCoreApplication::processEvents();
+    }
+    DiscussionListRow *last = view.row(ids.last());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(view.rowCount(), ids.size());
+    view.listArea()->ensureWidgetVisible(last);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(view.controller().selectedId(), ids.last());
+    // In list order.
+    EXPECT_LT(view.row(ids[10])->y(), view.row(ids[DiscussionThreadsView::rowsStep + 10])->y());
 }
 
 TEST_F(ThreadsView, Screenshots)
