@@ -522,6 +522,14 @@ TEST_F(ThreadsView, Screenshots)
         sheet->cancelButton()->click();
         roster.roster = everyone;
     }
+    // A load that failed, over the list it had before.
+    cloud->faults().add(Fault::status(500, "internal", "Down").on("GET", path("/discussions")));
+    TestSupport::runTask(model.loadDiscussions());
+    ASSERT_TRUE(view.loadFailure()->isVisible());
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        theme.setSchemeOverride(scheme);
+        save(&view, "list-panel-load-failed", scheme);
+    }
 }
 
 } // namespace
