@@ -23,6 +23,10 @@ struct RecordsReading
 {
     // The limit of a list read whole.
     static constexpr int everyRecord = std::numeric_limits<int>::max();
+    // The records a page of a list read whole grows to as its pages fit: a server that pages by
+    // position walks past every record before a page's start, so a long list read in small pages
+    // costs it the square of its length.
+    static constexpr int wholeListPage = 10'000;
 
     CursorList list;
     int limit = 0;
@@ -46,7 +50,9 @@ inline CursorList positionPaged(QString path)
 
 // The first `reading.limit` records of its list, from its start, in as many pages as it takes:
 // each page starts at the size that fitted the last (grown back by doubling as pages fit) and asks
-// for no more records than are left; fails as the first page that fails does.
+// for no more records than are left; a list read whole starts at its page size and grows, by
+// doubling as pages fit, up to `RecordsReading::wholeListPage`. Fails as the first page that fails
+// does: a list cut short is never read as a shorter one.
 template<typename Data>
 QCoro::Task<APIResult<Data>> readFirstRecords(APIClient &api, RecordsReading reading)
 {
@@ -54,9 +60,12 @@ QCoro::Task<APIResult<Data>> readFirstRecords(APIClient &api, RecordsReading rea
     std::optional<QString> cursor;
     // A server that sends a cursor again would be read for ever.
     QSet<QString> seen;
-    const int largest
+    const int first
         = reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
-    int size = largest;
+    const int largest = reading.limit == RecordsReading::everyRecord
+        ? std::max(first, RecordsReading::wholeListPage)
+        : first;
+    int size = first;
     while (records.size() < reading.limit) {
         // The size that fitted the last page, but no more records than are left to read.
         int asked = int(std::min<qsizetype>(size, reading.limit - records.size()));

@@ -41,12 +41,15 @@ QCoro::Task<void> DiscussionThreadsModel::loadDiscussions()
     if (!self)
         co_return;
     if (!listed) {
-        setError(discussionErrorText(listed.error()));
+        m_loadError = discussionErrorText(listed.error());
+        m_errorMessage = m_loadError;
+        Q_EMIT changed();
         co_return;
     }
     m_discussions = listed.value();
     m_hasLoaded = true;
     m_errorMessage.reset();
+    m_loadError.reset();
     Q_EMIT changed();
 }
 

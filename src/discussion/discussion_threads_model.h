@@ -41,6 +41,9 @@ public:
     const QList<DirectMessage> &dms() const { return m_dms; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     bool hasLoaded() const { return m_hasLoaded; }
+    // The text of the last load when it failed, until a load succeeds: the list then shows the
+    // failure and not an empty workspace (the sheets' `errorMessage` is cleared when they open).
+    const std::optional<QString> &loadError() const { return m_loadError; }
     // The sheets clear the last failure when they open.
     void clearError();
 
@@ -74,6 +77,7 @@ private:
     QList<DirectMessage> m_dms;
     std::optional<QString> m_errorMessage;
     bool m_hasLoaded = false;
+    std::optional<QString> m_loadError;
 };
 
 // The texts of the list's failed operations.

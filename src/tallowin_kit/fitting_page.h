@@ -38,7 +38,8 @@ QCoro::Task<Result> readFittingPage(int &limit, int largest, Fetch fetch, StepOv
         Result page = co_await fetch(limit);
         const PageFit fit = fitOf(page);
         if (fit == PageFit::Fits) {
-            limit = std::min(largest, limit * 2);
+            // Doubled without passing `largest` (a list read whole takes the largest int).
+            limit = limit > largest / 2 ? largest : limit * 2;
             co_return page;
         }
         if (fit == PageFit::Failed)

@@ -123,7 +123,8 @@ TEST_F(WorkspaceSessionTest, aPersonWithMoreWorkspacesThanAPageLosesNone)
     }
     ASSERT_TRUE(*runTask(run->workspaces.reload()));
     EXPECT_EQ(names(), made);
-    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 3);
+    // A page of 100, then one grown to 200 as the first fitted.
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 2);
     EXPECT_EQ(run->workspaces.selected()->name, "Crew 0");
 }
 

@@ -7,6 +7,7 @@
 #include "app/shell_notifications.h"
 #include "app/workspace_realtime.h"
 #include "discussion/discussion_list_controller.h"
+#include "discussions.h"
 #include "event_log.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
@@ -121,6 +122,53 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
 
     TestSupport::saveInBothSchemes(app->ui().theme(), "program-discussion-list",
                                    [window](ColorScheme) { return window->grab(); });
+}
+
+// A workspace of thousands of discussions, more than many pages of the list's reads: a load
+// that fails says so and leaves no part of the list, and the Refresh that follows shows them.
+TEST_F(DiscussionDestination, ThousandsOfDiscussionsShowInTheListOrItSaysTheLoadFailed)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString at = state.timestamp();
+    QStringList ids;
+    for (int i = 0; i < 2500; ++i) {
+        ids << state.newId(QStringLiteral("disc_"));
+        state.area<LocalCloud::Discussions>().add(ws,
+                                                  {{"id", ids.last()},
+                                                   {"workspace_id", ws},
+                                                   {"name", QStringLiteral("Topic %1").arg(i)},
+                                                   {"created_at", at},
+                                                   {"updated_at", at}});
+    }
+    const QString discussions = "/api/workspaces/" + ws + "/discussions";
+    cloud->faults().add(LocalCloud::Fault::truncate().on("GET", discussions).nth(3).times(1000));
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(window);
+    window->resize(1080, 720);
+    app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    app->context().notificationHub().post(
+        ShellNotification::selectDestination,
+        ShellNotification::destinationPayload(QStringLiteral("discussion")));
+    DiscussionThreadsView *list = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            list = window->findChild<DiscussionThreadsView *>();
+            return list && list->isVisible() && list->loadFailure()->isVisible();
+        },
+        60s));
+    EXPECT_EQ(list->loadFailureText()->text(), "Something went wrong. Try again.");
+    EXPECT_EQ(list->rowCount(), 0);
+
+    cloud->faults().clear();
+    QTest::mouseClick(list->reloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list->controller().model().hasLoaded(); }, 60s));
+    EXPECT_FALSE(list->loadFailure()->isVisible());
+    ASSERT_EQ(list->controller().model().discussions().size(), ids.size());
+    EXPECT_EQ(list->controller().model().discussions().last().id, ids.last());
+    ASSERT_TRUE(list->row(ids.first()));
+    EXPECT_TRUE(list->row(ids.first())->isVisible());
+    EXPECT_EQ(list->rowCount(), DiscussionThreadsView::rowsStep);
 }
 
 // The Lobby's window embeds its conversation with no reaction of its own to an applied

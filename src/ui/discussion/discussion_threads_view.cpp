@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -433,6 +434,23 @@ QWidget *DiscussionThreadsView::makeSideColumn()
     header->addWidget(m_newButton);
     column->addLayout(header);
 
+    // A failed load says so: the list would otherwise read as a workspace without discussions.
+    m_loadFailure = new QWidget(side);
+    m_loadFailure->setObjectName(QStringLiteral("discussions.loadFailure"));
+    auto *failure = new QVBoxLayout(m_loadFailure);
+    failure->setContentsMargins(12, 4, 12, 4);
+    failure->setSpacing(4);
+    m_loadFailureText = caption(QString(), Tokens::danger, m_loadFailure);
+    failure->addWidget(m_loadFailureText);
+    auto *reload = new QPushButton(QStringLiteral("Refresh"), m_loadFailure);
+    reload->setObjectName(QStringLiteral("discussions.reload"));
+    connect(reload, &QAbstractButton::clicked, this,
+            [this] { m_controller->model().loadDiscussions(); });
+    m_reload = reload;
+    failure->addWidget(reload, 0, Qt::AlignLeft);
+    m_loadFailure->setVisible(false);
+    column->addWidget(m_loadFailure);
+
     // The list scrolls: discussions beyond the window's height stay reachable.
     m_listArea = new QScrollArea(side);
     m_listArea->setObjectName(QStringLiteral("discussions.list"));
@@ -453,6 +471,15 @@ QWidget *DiscussionThreadsView::makeSideColumn()
     m_rowsLayout->addStretch(1);
     m_listArea->setWidget(rows);
     rows->setAutoFillBackground(false); // the scroll area turned it on
+    // Near the end of the rows it holds, the list takes the next ones.
+    connect(m_listArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_listArea->verticalScrollBar();
+        if (value < bar->maximum() - bar->pageStep()
+            || m_rows.size() >= m_controller->model().discussions().size())
+            return;
+        m_rowsShown = int(m_rows.size()) + rowsStep;
+        refreshRows();
+    });
     column->addWidget(m_listArea, 1);
     return side;
 }
@@ -529,10 +556,15 @@ void DiscussionThreadsView::refreshRows()
 {
     const std::optional<QString> &selected = m_controller->selectedId();
     m_lobby->setSelected(!selected);
+    const std::optional<QString> &failed = m_controller->model().loadError();
+    m_loadFailureText->setText(failed.value_or(QString()));
+    m_loadFailure->setVisible(failed.has_value());
     QHash<QString, DiscussionListRow *> kept;
     int index = 1;
     for (const Discussion &discussion : m_controller->model().discussions()) {
-        if (kept.contains(discussion.id))
+        // The selected one keeps its row wherever it stands.
+        if (kept.contains(discussion.id)
+            || (kept.size() >= m_rowsShown && selected != discussion.id))
             continue;
         DiscussionListRow *row = m_rows.take(discussion.id);
         if (!row) {

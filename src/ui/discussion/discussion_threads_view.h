@@ -117,6 +117,9 @@ public:
     };
 
     static constexpr int sideColumnWidth = 220;
+    // Rows the list holds at first, and adds each time it is scrolled near its end: a widget a
+    // discussion for a workspace of a hundred thousand would stall the window for a minute.
+    static constexpr int rowsStep = 200;
 
     DiscussionThreadsView(Services services, std::unique_ptr<DiscussionListController> controller,
                           QWidget *parent = nullptr);
@@ -128,7 +131,13 @@ public:
     DiscussionView *conversation() const;
     QScrollArea *listArea() const { return m_listArea; }
     DiscussionListRow *lobbyRow() const { return m_lobby; }
+    // Shown while the last load of the list failed: its text and the button that loads again.
+    QWidget *loadFailure() const { return m_loadFailure; }
+    TWText *loadFailureText() const { return m_loadFailureText; }
+    QAbstractButton *reloadButton() const { return m_reload; }
+    // The discussion's row while the list holds one (see `rowsStep`).
     DiscussionListRow *row(const QString &discussionId) const;
+    int rowCount() const { return int(m_rows.size()); }
     QAbstractButton *newDiscussionButton() const { return m_newButton; }
     QAbstractButton *optionsButton() const { return m_optionsButton; }
     NewDiscussionSheet *sheet() const { return m_sheet; }
@@ -160,7 +169,11 @@ private:
     QScrollArea *m_listArea = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     DiscussionListRow *m_lobby = nullptr;
+    QWidget *m_loadFailure = nullptr;
+    TWText *m_loadFailureText = nullptr;
+    QAbstractButton *m_reload = nullptr;
     QHash<QString, DiscussionListRow *> m_rows;
+    int m_rowsShown = rowsStep;
     QVBoxLayout *m_conversationSlot = nullptr;
     QPointer<DiscussionView> m_conversation;
     QPointer<NewDiscussionSheet> m_sheet;

@@ -12,6 +12,7 @@
 #include "discussion/first_message_milestone.h"
 #include "discussion/transcript_cache.h"
 #include "discussion_doubles.h"
+#include "discussions.h"
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "foundation/user_defaults.h"
@@ -131,6 +132,14 @@ protected:
 
     DiscussionThreadsView &show(QSize size = {900, 600})
     {
+        DiscussionThreadsView &view = open(size);
+        EXPECT_TRUE(waitUntil([&] { return panel->controller().model().hasLoaded(); }));
+        return view;
+    }
+
+    // The panel on screen, its first load under way.
+    DiscussionThreadsView &open(QSize size = {900, 600})
+    {
         auto controller = std::make_unique<DiscussionListController>(
             makeThreadsModel(*client, ws), opener, *defaults,
             [this] { return eligibleCoordinators(roster.roster, {}, std::nullopt); });
@@ -141,8 +150,26 @@ protected:
         panel = std::make_unique<DiscussionThreadsView>(services, std::move(controller));
         panel->resize(size);
         panel->show();
-        EXPECT_TRUE(waitUntil([&] { return panel->controller().model().hasLoaded(); }));
         return *panel;
+    }
+
+    // `count` discussions put in the workspace as the server keeps them; their ids in list order.
+    QStringList seedDiscussions(int count)
+    {
+        LocalCloud::CloudState &state = cloud->state();
+        const QString at = state.timestamp();
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            const QString id = state.newId(QStringLiteral("disc_"));
+            state.area<LocalCloud::Discussions>().add(ws,
+                                                      {{"id", id},
+                                                       {"workspace_id", ws},
+                                                       {"name", QStringLiteral("Topic %1").arg(i)},
+                                                       {"created_at", at},
+                                                       {"updated_at", at}});
+            ids << id;
+        }
+        return ids;
     }
 
     QString path(const QString &suffix) const { return "/api/workspaces/" + ws + suffix; }
@@ -393,6 +420,65 @@ TEST_F(ThreadsView, ALongListScrollsToItsLastDiscussion)
     EXPECT_EQ(view.controller().selectedId(), last);
 }
 
+TEST_F(ThreadsView, AListThatFailsToLoadSaysSoAndItsRefreshShowsEveryDiscussion)
+{
+    // More than a page of the list's reads, so a page after the first fails.
+    const QStringList ids = seedDiscussions(1000);
+    const struct
+    {
+        const char *name;
+        Fault fault;
+        int failing;
+    } answers[] = {
+        {"a second page cut short", Fault::truncate(), 2},
+        {"a server error", Fault::status(500, "internal", "Down"), 1},
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.name);
+        cloud->faults().clear();
+        Fault fault = answer.fault;
+        cloud->faults().add(fault.on("GET", path("/discussions")).nth(answer.failing).times(1000));
+        DiscussionThreadsView &view = open();
+        ASSERT_TRUE(waitUntil([&] { return view.loadFailure()->isVisible(); }));
+        EXPECT_EQ(view.loadFailureText()->text(), "Something went wrong. Try again.");
+        EXPECT_FALSE(view.controller().model().hasLoaded());
+        EXPECT_EQ(view.row(ids.first()), nullptr) << "no part of a list that failed is shown";
+
+        cloud->faults().clear();
+        QTest::mouseClick(view.reloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return view.controller().model().hasLoaded(); }));
+        EXPECT_FALSE(view.loadFailure()->isVisible());
+        ASSERT_EQ(view.controller().model().discussions().size(), ids.size());
+        EXPECT_NE(view.row(ids.first()), nullptr);
+        EXPECT_TRUE(view.lobbyRow()->isVisible());
+    }
+}
+
+TEST_F(ThreadsView, AVeryLongListHoldsRowsForWhatIsScrolledToAndReachesItsLast)
+{
+    const QStringList ids = seedDiscussions(3 * DiscussionThreadsView::rowsStep + 7);
+    DiscussionThreadsView &view = show({900, 400});
+    ASSERT_EQ(view.controller().model().discussions().size(), ids.size());
+    EXPECT_EQ(view.rowCount(), DiscussionThreadsView::rowsStep);
+    EXPECT_NE(view.row(ids.first()), nullptr);
+    EXPECT_EQ(view.row(ids.last()), nullptr);
+
+    // The scroll bar's End key, again as each batch of rows comes.
+    QScrollBar *bar = view.listArea()->verticalScrollBar();
+    for (int press = 0; press < 10 && !view.row(ids.last()); ++press) {
+        QTest::keyClick(bar, Qt::Key_End);
+        QCoreApplication::processEvents();
+    }
+    DiscussionListRow *last = view.row(ids.last());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(view.rowCount(), ids.size());
+    view.listArea()->ensureWidgetVisible(last);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(view.controller().selectedId(), ids.last());
+    // In list order.
+    EXPECT_LT(view.row(ids[10])->y(), view.row(ids[DiscussionThreadsView::rowsStep + 10])->y());
+}
+
 TEST_F(ThreadsView, Screenshots)
 {
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
@@ -435,6 +521,14 @@ TEST_F(ThreadsView, Screenshots)
         save(sheet, "new-discussion-sheet-no-candidates", scheme);
         sheet->cancelButton()->click();
         roster.roster = everyone;
+    }
+    // A load that failed, over the list it had before.
+    cloud->faults().add(Fault::status(500, "internal", "Down").on("GET", path("/discussions")));
+    TestSupport::runTask(model.loadDiscussions());
+    ASSERT_TRUE(view.loadFailure()->isVisible());
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        theme.setSchemeOverride(scheme);
+        save(&view, "list-panel-load-failed", scheme);
     }
 }
 

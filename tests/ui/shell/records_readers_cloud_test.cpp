@@ -83,6 +83,46 @@ TEST_P(RecordsReadersOverTheStandIn, AnUnreadableRecordCostsItselfAndTheListStil
     EXPECT_FALSE(shown->contains(unreadable));
 }
 
+TEST_P(RecordsReadersOverTheStandIn, AFailedOrCutPageFailsTheReadAndNeverReadsAsAShorterList)
+{
+    const RecordsReader &reader = GetParam();
+    ASSERT_TRUE(standIn.cloud);
+    const RecordsReading reading = reader.reading(standIn.ws);
+    Seeder seeder(standIn, reading.list.request(std::nullopt, reading.limit));
+    ASSERT_TRUE(seeder.knowsRoute()) << "a reader of a list this test cannot fill";
+    const int page
+        = reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
+    // A list of two pages fails at its second; one the reader reads in a page, at its first.
+    const bool twoPages = reading.limit > page && page < 200;
+    const int count = twoPages ? page + 3 : std::min(page, 3);
+    for (int i = 0; i < count; ++i)
+        seeder.put(i, Record::Good);
+
+    using LocalCloud::Fault;
+    const struct
+    {
+        const char *name;
+        Fault fault;
+    } answers[] = {
+        {"a server error", Fault::status(500, "internal", "Down")},
+        {"a body cut short", Fault::truncate()},
+        {"a closed connection", Fault::drop()},
+        {"an envelope without its meta", Fault::malformedEnvelope()},
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.name);
+        Fault fault = answer.fault;
+        // Every later request too, so no retry reads past it.
+        standIn.cloud->faults().clear();
+        standIn.cloud->faults().add(fault.on("GET", {}).nth(twoPages ? 2 : 1).times(1000));
+        const std::optional<APIResult<QStringList>> read
+            = TestSupport::runTask(reader.readIds(*standIn.client, reading));
+        ASSERT_TRUE(read) << "no answer";
+        EXPECT_FALSE(*read) << "read as " << read->value().size() << " records of " << count;
+    }
+    standIn.cloud->faults().clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, RecordsReadersOverTheStandIn,
                          ::testing::ValuesIn(recordsReaders()),
                          [](const auto &info) { return info.param.name.toStdString(); });
