@@ -70,6 +70,52 @@ std::optional<QString> feedNewestTarget(const QList<FeedItem> &items)
     return std::nullopt;
 }
 
+// A row's column in the feed: the message with its divider, receipts and caption. The feed's
+// column asks every row its height each time it is laid out, at more than one width (its natural
+// width, the viewport's), and a box layout remembers one: each ask would lay every loaded row's
+// parts out again. The heights are kept by width until a part of the row changes.
+class FeedRowStack final : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    int heightForWidth(int width) const override { return measured(width).height; }
+    int minimumHeightForWidth(int width) const override { return measured(width).minimum; }
+    void invalidate() override
+    {
+        m_measures.clear();
+        QVBoxLayout::invalidate();
+    }
+
+private:
+    struct Measure
+    {
+        int width = 0;
+        int height = 0;
+        int minimum = 0;
+    };
+    // A few widths: the column's natural one and the viewport's, with and without its bar.
+    static constexpr qsizetype keptWidths = 4;
+
+    const Measure &measured(int width) const
+    {
+        for (qsizetype i = 0; i < m_measures.size(); ++i) {
+            if (m_measures.at(i).width == width)
+                return m_measures.at(i);
+        }
+        if (m_measures.size() == keptWidths)
+            m_measures.removeFirst();
+        // The box's least height is read from the measure it just made at this width: its own
+        // call back into the height finds the height kept here.
+        m_measures.append({width, QVBoxLayout::heightForWidth(width), 0});
+        const int minimum = QVBoxLayout::minimumHeightForWidth(width);
+        m_measures.last().minimum = minimum;
+        return m_measures.last();
+    }
+
+    mutable QList<Measure> m_measures;
+};
+
 } // namespace
 
 DiscussionJumpButton::DiscussionJumpButton(QWidget *parent)
@@ -445,7 +491,7 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         Entry entry = m_entries.take(id);
         if (!entry.holder) {
             entry.holder = new QWidget(m_content);
-            auto *stack = new QVBoxLayout(entry.holder);
+            auto *stack = new FeedRowStack(entry.holder);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(0);
         }
