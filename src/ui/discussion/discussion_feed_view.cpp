@@ -79,6 +79,9 @@ class FeedRowStack final : public QVBoxLayout
 public:
     using QVBoxLayout::QVBoxLayout;
 
+    // How often the row was measured anew rather than from what it kept.
+    int measures() const { return m_counted; }
+
     int heightForWidth(int width) const override { return measured(width).height; }
     int minimumHeightForWidth(int width) const override { return measured(width).minimum; }
     void invalidate() override
@@ -105,6 +108,7 @@ private:
         }
         if (m_measures.size() == keptWidths)
             m_measures.removeFirst();
+        ++m_counted;
         // The box's least height is read from the measure it just made at this width: its own
         // call back into the height finds the height kept here.
         m_measures.append({width, QVBoxLayout::heightForWidth(width), 0});
@@ -114,6 +118,36 @@ private:
     }
 
     mutable QList<Measure> m_measures;
+    mutable int m_counted = 0;
+};
+
+// The feed's content: its size hint is the column's natural width and the height the rows take
+// at the width they are shown at. A widget's own would ask every row its height at the column's
+// natural width too, a width they are never shown at, which changes whenever a row wider than
+// the others comes or goes.
+class FeedContent final : public QWidget
+{
+public:
+    QSize sizeHint() const override
+    {
+        QLayout *column = layout();
+        if (!column)
+            return QWidget::sizeHint();
+        // The box's own hint, its rows at their natural sizes: no row is asked at another width.
+        const QSize natural = column->sizeHint();
+        // Not yet sized by the scroll area: its first width is none the rows are shown at.
+        if (!testAttribute(Qt::WA_Resized))
+            return natural;
+        return {natural.width(), heightForWidth(width())};
+    }
+    // The content is as wide as the viewport, never wider: the feed has no horizontal bar. A
+    // row's least width over it would widen the content past the viewport for one pass and
+    // narrow it back the next, laying every row out twice at each.
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QWidget::minimumSizeHint();
+        return {0, least.height()};
+    }
 };
 
 } // namespace
@@ -157,7 +191,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     : QScrollArea(parent)
     , m_rowServices(rows)
     , m_typingServices(typing)
-    , m_content(new QWidget)
+    , m_content(new FeedContent)
     , m_lead(new QVBoxLayout)
     , m_placeholderSlot(new QVBoxLayout)
     , m_rows(new QVBoxLayout)
@@ -755,6 +789,13 @@ void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
     }
     for (QWidget *widget : std::as_const(leaving))
         m_typing->addWidget(widget);
+}
+
+int DiscussionFeedView::rowMeasures(const QString &id) const
+{
+    const QWidget *holder = m_entries.value(id).holder;
+    const auto *stack = holder ? dynamic_cast<const FeedRowStack *>(holder->layout()) : nullptr;
+    return stack ? stack->measures() : 0;
 }
 
 DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const

@@ -116,6 +116,9 @@ public:
     void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs);
 
     DiscussionMessageRow *row(const QString &messageId) const;
+    // How often the item's row (with its divider, receipts and caption) was measured anew: each
+    // row is measured once a width until a part of it changes.
+    int rowMeasures(const QString &id) const;
     // The permission request drawn for an event, alone or as a stack.
     PermissionRequestRow *permissionRow(const QString &eventId) const;
     PermissionRequestStack *permissionStack(const QString &eventId) const;
