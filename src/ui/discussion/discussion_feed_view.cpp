@@ -140,14 +140,6 @@ public:
             return natural;
         return {natural.width(), heightForWidth(width())};
     }
-    // The content is as wide as the viewport, never wider: the feed has no horizontal bar. A
-    // row's least width over it would widen the content past the viewport for one pass and
-    // narrow it back the next, laying every row out twice at each.
-    QSize minimumSizeHint() const override
-    {
-        const QSize least = QWidget::minimumSizeHint();
-        return {0, least.height()};
-    }
 };
 
 } // namespace

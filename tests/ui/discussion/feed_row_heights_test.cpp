@@ -253,7 +253,6 @@ TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
     }
     ASSERT_TRUE(line);
     const int offset = line->y() - bar->value();
-    const int width = feed.widget()->width();
 
     // An older page, one of its rows wider at its natural width than any loaded one.
     QList<FeedItem> items = itemsFrom(1, 100);
@@ -263,14 +262,11 @@ TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
     for (int turn = 0; !feed.row(QStringLiteral("m1")) && turn < 100; ++turn) {
         QApplication::processEvents();
         EXPECT_EQ(line->y() - bar->value(), offset) << "turn " << turn;
-        EXPECT_EQ(feed.widget()->width(), width) << "turn " << turn;
     }
     settle();
     ASSERT_TRUE(feed.row(QStringLiteral("m1")));
     EXPECT_EQ(line->y() - bar->value(), offset);
     EXPECT_FALSE(feed.follow().follow.followTail);
-    // The content stays as wide as the viewport: no row is cut at its edge.
-    EXPECT_EQ(feed.widget()->width(), feed.viewport()->width());
     // The older rows lie above the loaded ones in order, each measured, and are measured no
     // more once in.
     const QList<int> tops = topsOf(feed, items);
