@@ -230,7 +230,7 @@ TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
 {
     FeedWorld world;
     DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.resize(420, 300);
+    feed.resize(700, 300);
     feed.show();
     const QList<FeedItem> loaded = itemsFrom(101, 140);
     feed.setItems(loaded);
@@ -253,8 +253,13 @@ TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
     }
     ASSERT_TRUE(line);
     const int offset = line->y() - bar->value();
+    QHash<QString, int> loadedMeasures;
+    for (const FeedItem &item : loaded)
+        loadedMeasures.insert(item.id(), feed.rowMeasures(item.id()));
+    const int bodyMeasures = bodyOf(feed, QStringLiteral("m120"))->measurements();
 
-    // An older page, one of its rows wider at its natural width than any loaded one.
+    // An older page, one of its rows wider at its natural width than any loaded one (the feed
+    // is wide enough for every row's least width).
     QList<FeedItem> items = itemsFrom(1, 100);
     items[49].row.message.body = wrappingLine.repeated(4);
     items += loaded;
@@ -267,6 +272,11 @@ TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
     ASSERT_TRUE(feed.row(QStringLiteral("m1")));
     EXPECT_EQ(line->y() - bar->value(), offset);
     EXPECT_FALSE(feed.follow().follow.followTail);
+    // The rows already loaded were measured no more, nor was their text laid out again.
+    for (const FeedItem &item : loaded)
+        EXPECT_EQ(feed.rowMeasures(item.id()), loadedMeasures.value(item.id()))
+            << item.id().toStdString();
+    EXPECT_EQ(bodyOf(feed, QStringLiteral("m120"))->measurements(), bodyMeasures);
     // The older rows lie above the loaded ones in order, each measured, and are measured no
     // more once in.
     const QList<int> tops = topsOf(feed, items);
