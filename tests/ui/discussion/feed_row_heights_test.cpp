@@ -353,4 +353,71 @@ TEST(FeedRowHeights, EachRowTakesTheHeightItHasAtTheFeedsWidth)
     }
 }
 
+TEST(FeedRowHeights, EveryRoadThatPutsRowsInMeasuresOnlyThoseRows)
+{
+    // Each road from the same feed of rows 101..140, wide enough for every row's least width.
+    struct Road
+    {
+        const char *name;
+        // Scrolled back from the tail first.
+        bool scrolledBack;
+        QList<FeedItem> items;
+    };
+    const auto newest = [](QList<FeedItem> items) {
+        for (FeedItem &item : items)
+            item.row.isLatest = false;
+        items.last().row.isLatest = true;
+        return items;
+    };
+    const QList<Road> roads {
+        {"a live message", false, itemsFrom(101, 141)},
+        {"a newer page", false, itemsFrom(101, 160)},
+        {"a newer page, scrolled back", true, itemsFrom(101, 160)},
+        {"an older page", true, itemsFrom(61, 140)},
+        {"a filter keeping every other row", false,
+         [&] {
+             QList<FeedItem> kept;
+             const QList<FeedItem> all = itemsFrom(101, 140);
+             for (qsizetype i = 0; i < all.size(); i += 2)
+                 kept.append(all.at(i));
+             return newest(kept);
+         }()},
+        {"the oldest trimmed as new ones come", false, itemsFrom(111, 150)},
+    };
+    for (const Road &road : roads) {
+        FeedWorld world;
+        DiscussionFeedView feed(world.rows, world.typing, world.clock);
+        feed.resize(700, 300);
+        feed.show();
+        const QList<FeedItem> loaded = itemsFrom(101, 140);
+        feed.setItems(loaded);
+        settle();
+        if (road.scrolledBack) {
+            wheelUp(feed, 3);
+            settle();
+            ASSERT_FALSE(feed.follow().follow.followTail) << road.name;
+        }
+        QHash<QString, int> measured;
+        QHash<QString, bool> wasNewest;
+        for (const FeedItem &item : loaded) {
+            measured.insert(item.id(), feed.rowMeasures(item.id()));
+            wasNewest.insert(item.id(), item.row.isLatest);
+        }
+        feed.setItems(road.items);
+        for (int turn = 0; turn < 20; ++turn)
+            settle();
+        for (const FeedItem &item : road.items) {
+            // The row that was the newest and is no more changed: it is measured again.
+            if (measured.contains(item.id()) && wasNewest.value(item.id()) != item.row.isLatest)
+                continue;
+            if (measured.contains(item.id()))
+                EXPECT_EQ(feed.rowMeasures(item.id()), measured.value(item.id()))
+                    << road.name << ": " << item.id().toStdString();
+            else
+                EXPECT_GT(feed.rowMeasures(item.id()), 0)
+                    << road.name << ": " << item.id().toStdString();
+        }
+    }
+}
+
 } // namespace feed_row_heights_test
