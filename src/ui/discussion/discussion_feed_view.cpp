@@ -70,6 +70,78 @@ std::optional<QString> feedNewestTarget(const QList<FeedItem> &items)
     return std::nullopt;
 }
 
+// A row's column in the feed: the message with its divider, receipts and caption. The feed's
+// column asks every row its height each time it is laid out, at more than one width (its natural
+// width, the viewport's), and a box layout remembers one: each ask would lay every loaded row's
+// parts out again. The heights are kept by width until a part of the row changes.
+class FeedRowStack final : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    // How often the row was measured anew rather than from what it kept.
+    int measures() const { return m_counted; }
+
+    int heightForWidth(int width) const override { return measured(width).height; }
+    int minimumHeightForWidth(int width) const override { return measured(width).minimum; }
+    void invalidate() override
+    {
+        m_measures.clear();
+        QVBoxLayout::invalidate();
+    }
+
+private:
+    struct Measure
+    {
+        int width = 0;
+        int height = 0;
+        int minimum = 0;
+    };
+    // A few widths: the column's natural one and the viewport's, with and without its bar.
+    static constexpr qsizetype keptWidths = 4;
+
+    const Measure &measured(int width) const
+    {
+        for (qsizetype i = 0; i < m_measures.size(); ++i) {
+            if (m_measures.at(i).width == width)
+                return m_measures.at(i);
+        }
+        if (m_measures.size() == keptWidths)
+            m_measures.removeFirst();
+        ++m_counted;
+        // The box's least height is read from the measure it just made at this width: its own
+        // call back into the height finds the height kept here.
+        m_measures.append({width, QVBoxLayout::heightForWidth(width), 0});
+        const int minimum = QVBoxLayout::minimumHeightForWidth(width);
+        m_measures.last().minimum = minimum;
+        return m_measures.last();
+    }
+
+    mutable QList<Measure> m_measures;
+    mutable int m_counted = 0;
+};
+
+// The feed's content: its size hint is the column's natural width and the height the rows take
+// at the width they are shown at. A widget's own would ask every row its height at the column's
+// natural width too, a width they are never shown at, which changes whenever a row wider than
+// the others comes or goes.
+class FeedContent final : public QWidget
+{
+public:
+    QSize sizeHint() const override
+    {
+        QLayout *column = layout();
+        if (!column)
+            return QWidget::sizeHint();
+        // The box's own hint, its rows at their natural sizes: no row is asked at another width.
+        const QSize natural = column->sizeHint();
+        // Not yet sized by the scroll area: its first width is none the rows are shown at.
+        if (!testAttribute(Qt::WA_Resized))
+            return natural;
+        return {natural.width(), heightForWidth(width())};
+    }
+};
+
 } // namespace
 
 DiscussionJumpButton::DiscussionJumpButton(QWidget *parent)
@@ -111,7 +183,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     : QScrollArea(parent)
     , m_rowServices(rows)
     , m_typingServices(typing)
-    , m_content(new QWidget)
+    , m_content(new FeedContent)
     , m_lead(new QVBoxLayout)
     , m_placeholderSlot(new QVBoxLayout)
     , m_rows(new QVBoxLayout)
@@ -445,7 +517,7 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
         Entry entry = m_entries.take(id);
         if (!entry.holder) {
             entry.holder = new QWidget(m_content);
-            auto *stack = new QVBoxLayout(entry.holder);
+            auto *stack = new FeedRowStack(entry.holder);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(0);
         }
@@ -709,6 +781,13 @@ void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
     }
     for (QWidget *widget : std::as_const(leaving))
         m_typing->addWidget(widget);
+}
+
+int DiscussionFeedView::rowMeasures(const QString &id) const
+{
+    const QWidget *holder = m_entries.value(id).holder;
+    const auto *stack = holder ? dynamic_cast<const FeedRowStack *>(holder->layout()) : nullptr;
+    return stack ? stack->measures() : 0;
 }
 
 DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const

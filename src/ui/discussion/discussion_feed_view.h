@@ -95,8 +95,11 @@ protected:
 // row: instant scrolls and no jump button for about 350 ms. Scrolled back, it keeps the reader's
 // row where it is whatever changes above it, and a page of rows coming in above the loaded ones
 // (an older page) goes in `rowsPerTurn` rows a turn, those nearest the reader first, so that no
-// page holds the window for long. However much room the cards at the window's foot
-// take, it keeps `keptLines` lines of messages in sight.
+// page holds the window for long. Each row's height is kept by width until a part of the row
+// changes, and the content's size hint asks the rows at the width they are shown at, not at the
+// column's natural width, so rows going in (an older or a newer page, a live message, a
+// rebuild) measure themselves and not the loaded ones. However much room the cards at the window's
+// foot take, it keeps `keptLines` lines of messages in sight.
 class DiscussionFeedView : public QScrollArea
 {
     Q_OBJECT
@@ -116,6 +119,9 @@ public:
     void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs);
 
     DiscussionMessageRow *row(const QString &messageId) const;
+    // How often the item's row (with its divider, receipts and caption) was measured anew: each
+    // row is measured once a width until a part of it changes.
+    int rowMeasures(const QString &id) const;
     // The permission request drawn for an event, alone or as a stack.
     PermissionRequestRow *permissionRow(const QString &eventId) const;
     PermissionRequestStack *permissionStack(const QString &eventId) const;

@@ -1,6 +1,7 @@
 // What a feed asks of its rows on each layout pass: a body's height kept for the widths it was
-// asked at until its text, look or font change, and a change to one row measuring that row
-// alone, in a real scroll area on screen.
+// asked at until its text, look or font change, a change to one row measuring that row alone, an
+// older page measuring only its own rows with the reader's line kept, and the rows' heights
+// following the feed's width, in a real scroll area on screen.
 #include "feed_test_support.h"
 
 #include "discussion/markdown/markdown_content_cache.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,24 @@ QList<int> topsOf(const DiscussionFeedView &feed, const QList<FeedItem> &items)
     for (const FeedItem &item : items)
         tops.append(feed.row(item.id())->mapTo(feed.widget(), QPoint(0, 0)).y());
     return tops;
+}
+
+// A turn of the mouse wheel over the feed, `notches` up.
+void wheelUp(DiscussionFeedView &feed, int notches)
+{
+    const QPointF at(feed.viewport()->width() / 2.0, feed.viewport()->height() / 2.0);
+    QWheelEvent event(at, feed.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(feed.viewport(), &event);
+}
+
+// The heights of the rows, in the order of the items.
+QList<int> heightsOf(const DiscussionFeedView &feed, const QList<FeedItem> &items)
+{
+    QList<int> heights;
+    for (const FeedItem &item : items)
+        heights.append(feed.row(item.id())->parentWidget()->height());
+    return heights;
 }
 
 } // namespace
@@ -204,6 +224,200 @@ TEST(FeedRowHeights, RowsTakeTheOrderOfTheItemsWhateverMoved)
     const QList<int> tops = topsOf(feed, moved);
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
     EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end());
+}
+
+TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.resize(700, 300);
+    feed.show();
+    const QList<FeedItem> loaded = itemsFrom(101, 140);
+    feed.setItems(loaded);
+    settle();
+    // The reader turns the wheel up, away from the tail.
+    QScrollBar *bar = feed.verticalScrollBar();
+    for (int turn = 0; turn < 3; ++turn)
+        wheelUp(feed, 2);
+    settle();
+    ASSERT_FALSE(feed.follow().follow.followTail);
+    ASSERT_LT(bar->value(), bar->maximum());
+    // The line at the top of the view: the first row that starts in it.
+    QWidget *line = nullptr;
+    for (const FeedItem &item : loaded) {
+        QWidget *holder = feed.row(item.id())->parentWidget();
+        if (holder->y() >= bar->value()) {
+            line = holder;
+            break;
+        }
+    }
+    ASSERT_TRUE(line);
+    const int offset = line->y() - bar->value();
+    QHash<QString, int> loadedMeasures;
+    for (const FeedItem &item : loaded)
+        loadedMeasures.insert(item.id(), feed.rowMeasures(item.id()));
+    const int bodyMeasures = bodyOf(feed, QStringLiteral("m120"))->measurements();
+
+    // An older page, one of its rows wider at its natural width than any loaded one (the feed
+    // is wide enough for every row's least width).
+    QList<FeedItem> items = itemsFrom(1, 100);
+    items[49].row.message.body = wrappingLine.repeated(4);
+    items += loaded;
+    feed.setItems(items);
+    for (int turn = 0; !feed.row(QStringLiteral("m1")) && turn < 100; ++turn) {
+        QApplication::processEvents();
+        EXPECT_EQ(line->y() - bar->value(), offset) << "turn " << turn;
+    }
+    settle();
+    ASSERT_TRUE(feed.row(QStringLiteral("m1")));
+    EXPECT_EQ(line->y() - bar->value(), offset);
+    EXPECT_FALSE(feed.follow().follow.followTail);
+    // The rows already loaded were measured no more, nor was their text laid out again.
+    for (const FeedItem &item : loaded)
+        EXPECT_EQ(feed.rowMeasures(item.id()), loadedMeasures.value(item.id()))
+            << item.id().toStdString();
+    EXPECT_EQ(bodyOf(feed, QStringLiteral("m120"))->measurements(), bodyMeasures);
+    // The older rows lie above the loaded ones in order, each measured, and are measured no
+    // more once in.
+    const QList<int> tops = topsOf(feed, items);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end());
+    QHash<QString, int> measured;
+    for (const FeedItem &item : std::as_const(items)) {
+        EXPECT_GT(feed.rowMeasures(item.id()), 0) << item.id().toStdString();
+        measured.insert(item.id(), feed.rowMeasures(item.id()));
+    }
+    // Turned on, the wheel moves the line it reads and measures no row again.
+    const int before = bar->value();
+    wheelUp(feed, 1);
+    settle();
+    EXPECT_LT(bar->value(), before);
+    for (const FeedItem &item : std::as_const(items))
+        EXPECT_EQ(feed.rowMeasures(item.id()), measured.value(item.id()))
+            << item.id().toStdString();
+}
+
+TEST(FeedRowHeights, EachRowTakesTheHeightItHasAtTheFeedsWidth)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.resize(420, 300);
+    feed.show();
+    QList<FeedItem> items = itemsFrom(1, 10);
+    feed.setItems(items);
+    settle();
+
+    // Each step ends at a width; the rows then stand as a feed given them at that width anew.
+    struct Step
+    {
+        const char *name;
+        int width;
+        std::function<void()> change;
+    };
+    const QList<Step> steps {
+        {"narrower", 300, [] {}},
+        {"wider", 560, [] {}},
+        {"back to its first width", 420, [] {}},
+        {"an edit while narrower, then back", 420,
+         [&] {
+             feed.resize(300, 300);
+             settle();
+             items[4].row.message.body = *items[4].row.message.body + u' ' + wrappingLine;
+             feed.setItems(items);
+             settle();
+         }},
+        {"a row gone and a row come while wider, then back", 420,
+         [&] {
+             feed.resize(560, 300);
+             settle();
+             items.removeAt(2);
+             items.append(agentItem(11, wrappingLine.repeated(2), true));
+             items[items.size() - 2].row.isLatest = false;
+             feed.setItems(items);
+             settle();
+         }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        feed.resize(step.width, 300);
+        settle();
+        FeedWorld freshWorld;
+        DiscussionFeedView fresh(freshWorld.rows, freshWorld.typing, freshWorld.clock);
+        fresh.resize(step.width, 300);
+        fresh.show();
+        fresh.setItems(items);
+        settle();
+        EXPECT_EQ(heightsOf(feed, items), heightsOf(fresh, items)) << step.name;
+        EXPECT_EQ(topsOf(feed, items), topsOf(fresh, items)) << step.name;
+        EXPECT_EQ(feed.widget()->height(), fresh.widget()->height()) << step.name;
+    }
+}
+
+TEST(FeedRowHeights, EveryRoadThatPutsRowsInMeasuresOnlyThoseRows)
+{
+    // Each road from the same feed of rows 101..140, wide enough for every row's least width.
+    struct Road
+    {
+        const char *name;
+        // Scrolled back from the tail first.
+        bool scrolledBack;
+        QList<FeedItem> items;
+    };
+    const auto newest = [](QList<FeedItem> items) {
+        for (FeedItem &item : items)
+            item.row.isLatest = false;
+        items.last().row.isLatest = true;
+        return items;
+    };
+    const QList<Road> roads {
+        {"a live message", false, itemsFrom(101, 141)},
+        {"a newer page", false, itemsFrom(101, 160)},
+        {"a newer page, scrolled back", true, itemsFrom(101, 160)},
+        {"an older page", true, itemsFrom(61, 140)},
+        {"a filter keeping every other row", false,
+         [&] {
+             QList<FeedItem> kept;
+             const QList<FeedItem> all = itemsFrom(101, 140);
+             for (qsizetype i = 0; i < all.size(); i += 2)
+                 kept.append(all.at(i));
+             return newest(kept);
+         }()},
+        {"the oldest trimmed as new ones come", false, itemsFrom(111, 150)},
+    };
+    for (const Road &road : roads) {
+        FeedWorld world;
+        DiscussionFeedView feed(world.rows, world.typing, world.clock);
+        feed.resize(700, 300);
+        feed.show();
+        const QList<FeedItem> loaded = itemsFrom(101, 140);
+        feed.setItems(loaded);
+        settle();
+        if (road.scrolledBack) {
+            wheelUp(feed, 3);
+            settle();
+            ASSERT_FALSE(feed.follow().follow.followTail) << road.name;
+        }
+        QHash<QString, int> measured;
+        QHash<QString, bool> wasNewest;
+        for (const FeedItem &item : loaded) {
+            measured.insert(item.id(), feed.rowMeasures(item.id()));
+            wasNewest.insert(item.id(), item.row.isLatest);
+        }
+        feed.setItems(road.items);
+        for (int turn = 0; turn < 20; ++turn)
+            settle();
+        for (const FeedItem &item : road.items) {
+            // The row that was the newest and is no more changed: it is measured again.
+            if (measured.contains(item.id()) && wasNewest.value(item.id()) != item.row.isLatest)
+                continue;
+            if (measured.contains(item.id()))
+                EXPECT_EQ(feed.rowMeasures(item.id()), measured.value(item.id()))
+                    << road.name << ": " << item.id().toStdString();
+            else
+                EXPECT_GT(feed.rowMeasures(item.id()), 0)
+                    << road.name << ": " << item.id().toStdString();
+        }
+    }
 }
 
 } // namespace feed_row_heights_test
