@@ -400,6 +400,18 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append({"LongParagraphOfLinesNoBlockMayStart",
                 QStringLiteral("a\n2. b\n    c\n-\n").repeated(200)});
     out.append({"LongQuotedParagraphWithLazyLines", QStringLiteral("> a\nb\n").repeated(400)});
+    out.append({"LongParagraphInAnItem",
+                QStringLiteral("- a\n") + QStringLiteral("  b c\n").repeated(600)
+                    + QStringLiteral("- d\n")});
+    out.append({"LongParagraphInAnItemThenAHeading",
+                QStringLiteral("10. a\n") + QStringLiteral("    b\n").repeated(600)
+                    + QStringLiteral("    ---\n    c\n")});
+    out.append({"LongParagraphInAnItemWithLazyLines",
+                QStringLiteral("- a\n") + QStringLiteral("  b\nc\n").repeated(300)});
+    out.append({"LongParagraphInAQuotedItem",
+                QStringLiteral("> - a\n") + QStringLiteral(">   b\n").repeated(600)});
+    out.append({"LongParagraphInAnItemAfterItsFirstBlock",
+                QStringLiteral("- a\n\n") + QStringLiteral("  b\n").repeated(600)});
     out.append({"LongParagraphEndedByAList",
                 QStringLiteral("a\n").repeated(600) + QStringLiteral("- b\n")});
     out.append(
@@ -426,6 +438,11 @@ bool isFirstPartOf(const MarkdownBlock &kept, const MarkdownBlock &own)
         if (blocks.size() > ownBlocks.size())
             return false;
         ownBlocks = ownBlocks.first(blocks.size());
+        if (!blocks.isEmpty()) {
+            if (!isFirstPartOf(blocks.last(), ownBlocks.last()))
+                return false;
+            ownBlocks.last() = blocks.last();
+        }
     }
     first.editRows() = own.rows().first(std::min(own.rows().size(), kept.rows().size()));
     first.inlines = own.inlines.first(std::min(own.inlines.size(), kept.inlines.size()));

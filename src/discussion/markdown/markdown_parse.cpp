@@ -578,7 +578,8 @@ qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &mark
 // a bracket, a backtick or an angle bracket could pair with one past the piece. Its last line
 // starts with a letter past its markers, as no other block does. The inlines of the last line are
 // freed, with the break before it, which the next piece's paragraph goes on after.
-int paragraphGoesOnAt(QByteArrayView source, cmark_node *paragraph, int depth)
+int paragraphGoesOnAt(QByteArrayView source, cmark_node *paragraph, int depth,
+                      QByteArrayView indent = {})
 {
     if (cmark_node_get_type(paragraph) != CMARK_NODE_PARAGRAPH
         || cmark_node_get_start_line(paragraph) == 0)
@@ -624,8 +625,16 @@ int paragraphGoesOnAt(QByteArrayView source, cmark_node *paragraph, int depth)
         rest = rest.sliced(at);
     }
     qsizetype at = 0;
-    while (at < 3 && at < rest.size() && rest[at] == ' ')
-        ++at;
+    if (!indent.isEmpty()) {
+        // A list item's line, read on under a copy of its marker: its text starts where the
+        // item's does.
+        if (!rest.startsWith(indent))
+            return 0;
+        at = indent.size();
+    } else {
+        while (at < 3 && at < rest.size() && rest[at] == ' ')
+            ++at;
+    }
     const auto first = at < rest.size() ? static_cast<unsigned char>(rest[at]) : 0;
     if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first >= 0x80))
         return 0;
@@ -633,6 +642,35 @@ int paragraphGoesOnAt(QByteArrayView source, cmark_node *paragraph, int depth)
         cmark_node_free(after);
     cmark_node_free(join);
     return line;
+}
+
+// Where in `source` the last line of the paragraph ending `item` (the last of its list, starting
+// the piece) starts past the item's indent, when the paragraph may go on there under `marker`, the
+// item's first line up to where its blocks start (`paragraphGoesOnAt`). 0 when not.
+qsizetype itemParagraphGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &marker)
+{
+    cmark_node *first = item ? cmark_node_first_child(item) : nullptr;
+    cmark_node *last = item ? cmark_node_last_child(item) : nullptr;
+    if (!first || cmark_node_get_type(last) != CMARK_NODE_PARAGRAPH
+        || cmark_node_get_start_line(first) != cmark_node_get_start_line(item)
+        || isExtension(item, "tasklist"))
+        return 0;
+    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
+    const qsizetype width = cmark_node_get_start_column(first) - 1;
+    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
+    if (width <= markerColumn || itemStart + width > source.size())
+        return 0;
+    const QByteArrayView written = source.sliced(itemStart, width);
+    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
+        return 0;
+    QByteArray indent = written.toByteArray();
+    for (qsizetype i = markerColumn; i < indent.size(); ++i)
+        indent[i] = ' ';
+    const int line = paragraphGoesOnAt(source, last, 0, indent);
+    if (line == 0)
+        return 0;
+    marker = written.toByteArray();
+    return lineStart(source, line) + indent.size();
 }
 
 // Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
@@ -650,8 +688,10 @@ public:
     // `openLevels`: how many levels of the last block go on in the next piece (0: none; 1: the
     // block itself; more: a quote, its last block and so on). A table going on is read there under
     // a copy of its header row, which is dropped here. `itemGoesOn`: the last item of the
-    // deepest list going on goes on itself, read there as an item of its own.
-    void take(MarkdownDocument blocks, int openLevels, bool itemGoesOn = false)
+    // deepest list going on goes on itself, read there as an item of its own; `itemParagraph`: at
+    // the last line of its last paragraph.
+    void take(MarkdownDocument blocks, int openLevels, bool itemGoesOn = false,
+              bool itemParagraph = false)
     {
         qsizetype first = 0;
         if (!m_open.empty() && !blocks.isEmpty() && goesOnAs(0, blocks.first())) {
@@ -675,8 +715,10 @@ public:
         }
         if (openLevels == 0)
             closeFrom(0);
-        if (itemGoesOn && !m_open.empty())
+        if (itemGoesOn && !m_open.empty()) {
             m_open.back().itemGoesOn = true;
+            m_open.back().itemParagraph = itemParagraph;
+        }
     }
 
     // Whether a block still to come may be kept.
@@ -710,6 +752,9 @@ private:
         // A list's: its last item is kept; it goes on in the next piece.
         bool lastItemKept = false;
         bool itemGoesOn = false;
+        bool itemParagraph = false;
+        // The last block of its last item is kept.
+        bool lastBlockKept = false;
         // A paragraph's: it goes on at its last line.
         bool paragraph = false;
     };
@@ -772,11 +817,39 @@ private:
     bool goesOnAs(std::size_t level, const MarkdownBlock &next) const
     {
         const Open &open = m_open.at(level);
-        if (!open.paragraph)
-            return next.kind == open.block.kind;
+        return open.paragraph ? goesOnAsParagraph(next) : next.kind == open.block.kind;
+    }
+
+    static bool goesOnAsParagraph(const MarkdownBlock &next)
+    {
         return (next.kind == MarkdownBlock::Kind::Paragraph
                 || next.kind == MarkdownBlock::Kind::Heading)
             && !next.inlines.isEmpty();
+    }
+
+    // The paragraph ending the last item of the list open at `level` read on as `next`.
+    void addItemInlines(std::size_t level, MarkdownBlock next)
+    {
+        Open &open = m_open.at(level);
+        MarkdownBlock *paragraph
+            = open.lastItemKept && open.lastBlockKept && !open.block.items().last().blocks.isEmpty()
+            ? &open.block.editItems().last().blocks.last()
+            : nullptr;
+        if (paragraph) {
+            paragraph->kind = next.kind;
+            paragraph->headingLevel = next.headingLevel;
+        }
+        next.inlines.prepend(MarkdownInline {.kind = MarkdownInline::Kind::SoftBreak});
+        for (MarkdownInline &part : next.inlines) {
+            const qsizetype size = part.text.size() + charactersOf(part.children);
+            if (paragraph && room()) {
+                m_kept += size;
+                paragraph->inlines.append(std::move(part));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
     }
 
     // More inlines of the paragraph open at `level`, kept while there is room.
@@ -809,8 +882,14 @@ private:
             return;
         }
         block.tight = block.tight && next.tight;
+        const bool itemParagraph = std::exchange(m_open.at(level).itemParagraph, false);
         if (std::exchange(m_open.at(level).itemGoesOn, false) && !next.items().isEmpty()) {
-            addItemBlocks(level, std::move(next.editItems().first().blocks));
+            MarkdownDocument &blocks = next.editItems().first().blocks;
+            if (itemParagraph && !blocks.isEmpty() && goesOnAsParagraph(blocks.first())) {
+                addItemInlines(level, std::move(blocks.first()));
+                blocks.removeFirst();
+            }
+            addItemBlocks(level, std::move(blocks));
             next.editItems().removeFirst();
         }
         if (!next.items().isEmpty())
@@ -874,6 +953,7 @@ private:
             m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth(item.blocks));
             const qsizetype size = itemCharacters(item);
             open.lastItemKept = open.kept && room();
+            open.lastBlockKept = open.lastItemKept;
             if (open.lastItemKept) {
                 m_kept += size;
                 m_keptParts += itemParts(item);
@@ -892,7 +972,8 @@ private:
         for (MarkdownBlock &block : blocks) {
             m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth({block}));
             const qsizetype size = markdownCharacters(block);
-            if (open.lastItemKept && room()) {
+            open.lastBlockKept = open.lastItemKept && room();
+            if (open.lastBlockKept) {
                 m_kept += size;
                 m_keptParts += markdownParts(block);
                 open.block.editItems().last().blocks.append(std::move(block));
@@ -1008,6 +1089,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
         int openLevels = 0;
         QByteArray nextHead;
         QByteArray nextItemHead;
+        bool itemParagraph = false;
         if (end < utf8.size()) {
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
@@ -1038,6 +1120,13 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                         end = origin + at;
                         cmark_node_free(cmark_node_last_child(item));
                         openLevels = level;
+                    } else if (const qsizetype paragraphAt
+                               = itemParagraphGoesOnAt(source, item, nextItemHead);
+                               paragraphAt > 0) {
+                        // Or at the last line of its last paragraph.
+                        end = origin + paragraphAt;
+                        openLevels = level;
+                        itemParagraph = true;
                     }
                     break;
                 }
@@ -1100,7 +1189,8 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             if (openLevels == 0)
                 reader.take({}, 0);
         } else {
-            reader.take(blocksOf(document.get(), source), openLevels, !nextItemHead.isEmpty());
+            reader.take(blocksOf(document.get(), source), openLevels, !nextItemHead.isEmpty(),
+                        itemParagraph);
         }
         tableHead = std::move(nextHead);
         itemHead = std::move(nextItemHead);
