@@ -383,6 +383,37 @@ QList<std::pair<std::string, QString>> pieceBodies()
     out.append({"LongItemEndedByLessIndent",
                 QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(300)
                     + QStringLiteral(" c\n\n- d\n")});
+    // A long paragraph of plain text goes on from piece to piece at its last line; one that may
+    // hold an inline going on past a piece is read whole.
+    out.append({"LongParagraph", QStringLiteral("some words\n").repeated(600)});
+    out.append({"LongQuotedParagraph", QStringLiteral("> > words\n").repeated(600)});
+    out.append({"LongParagraphOfHardBreaks", QStringLiteral("a b  \nc\n").repeated(300)});
+    out.append({"LongParagraphThenAHeading",
+                QStringLiteral("a\n").repeated(600) + QStringLiteral("===\n\nafter\n")});
+    out.append({"LongQuotedParagraphThenAHeading",
+                QStringLiteral("> a\n").repeated(600) + QStringLiteral("> ---\n> after\n")});
+    out.append({"LongParagraphThenATable",
+                QStringLiteral("a\n").repeated(600) + QStringLiteral("a | b\n-|-\nc | d\n")});
+    out.append(
+        {"LongParagraphOfEmphasisAcrossLines",
+         QStringLiteral("*a\n") + QStringLiteral("b\n").repeated(600) + QStringLiteral("c*\n")});
+    out.append({"LongParagraphOfLinesNoBlockMayStart",
+                QStringLiteral("a\n2. b\n    c\n-\n").repeated(200)});
+    out.append({"LongQuotedParagraphWithLazyLines", QStringLiteral("> a\nb\n").repeated(400)});
+    out.append({"LongParagraphInAnItem",
+                QStringLiteral("- a\n") + QStringLiteral("  b c\n").repeated(600)
+                    + QStringLiteral("- d\n")});
+    out.append({"LongParagraphInAnItemThenAHeading",
+                QStringLiteral("10. a\n") + QStringLiteral("    b\n").repeated(600)
+                    + QStringLiteral("    ---\n    c\n")});
+    out.append({"LongParagraphInAnItemWithLazyLines",
+                QStringLiteral("- a\n") + QStringLiteral("  b\nc\n").repeated(300)});
+    out.append({"LongParagraphInAQuotedItem",
+                QStringLiteral("> - a\n") + QStringLiteral(">   b\n").repeated(600)});
+    out.append({"LongParagraphInAnItemAfterItsFirstBlock",
+                QStringLiteral("- a\n\n") + QStringLiteral("  b\n").repeated(600)});
+    out.append({"LongParagraphEndedByAList",
+                QStringLiteral("a\n").repeated(600) + QStringLiteral("- b\n")});
     out.append(
         {"FenceLeftOpen", QStringLiteral("x\n\n```\n") + QStringLiteral("a\n\n").repeated(400)});
     out.append({"CarriageReturns", QStringLiteral("a\r\rb\r\n\r\n- c\r").repeated(300)});
@@ -407,8 +438,14 @@ bool isFirstPartOf(const MarkdownBlock &kept, const MarkdownBlock &own)
         if (blocks.size() > ownBlocks.size())
             return false;
         ownBlocks = ownBlocks.first(blocks.size());
+        if (!blocks.isEmpty()) {
+            if (!isFirstPartOf(blocks.last(), ownBlocks.last()))
+                return false;
+            ownBlocks.last() = blocks.last();
+        }
     }
     first.editRows() = own.rows().first(std::min(own.rows().size(), kept.rows().size()));
+    first.inlines = own.inlines.first(std::min(own.inlines.size(), kept.inlines.size()));
     const qsizetype blocks = std::min(own.children.size(), kept.children.size());
     first.children = own.children.first(blocks);
     if (blocks > 0) {
@@ -429,7 +466,8 @@ qsizetype charactersOf(const MarkdownDocument &document)
 
 // Read a piece at a time, a body parses to the blocks it parses to at once, wherever the pieces
 // end; kept to its first blocks, it keeps the whole's first blocks (a list cut short keeping its
-// first items, a table its first rows) and counts the characters and the depth of all of it.
+// first items, a table its first rows, a paragraph its first inlines) and counts the characters
+// and the depth of all of it.
 TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
 {
     constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
@@ -455,10 +493,11 @@ TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
                 if (kept == own)
                     continue;
                 // Only the last kept block may be cut short: a list, of its first items, a
-                // table, of its first rows, or a quote, of its first blocks.
+                // table, of its first rows, a quote, of its first blocks, or a paragraph, of its
+                // first inlines.
                 EXPECT_EQ(i, head.blocks.size() - 1);
                 ASSERT_FALSE(kept.items().isEmpty() && kept.rows().isEmpty()
-                             && kept.children.isEmpty());
+                             && kept.children.isEmpty() && kept.inlines.isEmpty());
                 EXPECT_TRUE(isFirstPartOf(kept, own));
             }
         }

@@ -109,9 +109,13 @@ namespace {
 
 MarkdownRendering plainRendering(const QString &text)
 {
+    // A NUL is read as the replacement character, as the Markdown parser reads it: laid out, a
+    // NUL stands as tall as the fallback fonts loaded before make it, so one body would stand at
+    // other heights.
     QString plain = text;
-    if (TallowinKit::TextRules::graphemeCount(text) > MarkdownContentCache::plainCut)
-        plain = TallowinKit::TextRules::graphemePrefix(text, MarkdownContentCache::plainCut)
+    plain.replace(QChar(0), QChar::ReplacementCharacter);
+    if (TallowinKit::TextRules::graphemeCount(plain) > MarkdownContentCache::plainCut)
+        plain = TallowinKit::TextRules::graphemePrefix(plain, MarkdownContentCache::plainCut)
             + QStringLiteral("\n… [truncated]");
     return {.kind = MarkdownRendering::Kind::Plain, .plain = plain};
 }

@@ -171,10 +171,11 @@ qsizetype markdownParts(const MarkdownBlock &block);
 // ending where its last top-level block starts, so that neither the parser's tree nor the blocks
 // of a long body are ever whole (a list going on past a piece goes on at its last item, or at the
 // last block of that item under a copy of its marker, a table at its last row under a copy of its
-// header and delimiter rows, a quote at its last block or into it, at any depth); the blocks match
-// those
+// header and delimiter rows, a quote at its last block or into it, at any depth, a paragraph of
+// plain text, quoted or in a list's last item, at its last line); the blocks match those
 // `parseMarkdown` gives. Blocks are kept until they hold `characters` (`markdownCharacters`) or
-// `count` parts (`markdownParts`); the rest are only counted.
+// `count` parts (`markdownParts`); the rest are only counted, and a paragraph going on past them
+// keeps only its first inlines.
 struct MarkdownHead
 {
     MarkdownDocument blocks;

@@ -572,6 +572,107 @@ qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &mark
     return at + indent.size();
 }
 
+// The 1-based line of `source` at which a long paragraph (the last block of its piece, under
+// `depth` quote markers) may go on in the next piece, its last line read there afresh as a
+// paragraph's first; 0 when not. Only a paragraph of plain text and line breaks may: a delimiter,
+// a bracket, a backtick or an angle bracket could pair with one past the piece. Its last line
+// starts with a letter past its markers, as no other block does. The inlines of the last line are
+// freed, with the break before it, which the next piece's paragraph goes on after.
+int paragraphGoesOnAt(QByteArrayView source, cmark_node *paragraph, int depth,
+                      QByteArrayView indent = {})
+{
+    if (cmark_node_get_type(paragraph) != CMARK_NODE_PARAGRAPH
+        || cmark_node_get_start_line(paragraph) == 0)
+        return 0;
+    cmark_node *join = nullptr;
+    for (cmark_node *node = cmark_node_first_child(paragraph); node; node = cmark_node_next(node)) {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_SOFTBREAK:
+            join = node;
+            continue;
+        case CMARK_NODE_LINEBREAK:
+            join = nullptr;
+            continue;
+        case CMARK_NODE_TEXT:
+            break;
+        default:
+            return 0;
+        }
+        const char *literal = cmark_node_get_literal(node);
+        if (!literal)
+            return 0;
+        for (const char *at = literal; *at; ++at) {
+            if (QByteArrayView("*_~`[]<>!\\&").contains(*at))
+                return 0;
+        }
+    }
+    if (!join || !cmark_node_next(join))
+        return 0;
+    const int line = cmark_node_get_end_line(paragraph);
+    if (line <= cmark_node_get_start_line(paragraph))
+        return 0;
+    const qsizetype from = lineStart(source, line);
+    QByteArrayView rest = source.sliced(from);
+    for (int marker = 0; marker < depth; ++marker) {
+        qsizetype at = 0;
+        while (at < 3 && at < rest.size() && rest[at] == ' ')
+            ++at;
+        if (at == rest.size() || rest[at] != '>')
+            return 0;
+        ++at;
+        if (at < rest.size() && rest[at] == ' ')
+            ++at;
+        rest = rest.sliced(at);
+    }
+    qsizetype at = 0;
+    if (!indent.isEmpty()) {
+        // A list item's line, read on under a copy of its marker: its text starts where the
+        // item's does.
+        if (!rest.startsWith(indent))
+            return 0;
+        at = indent.size();
+    } else {
+        while (at < 3 && at < rest.size() && rest[at] == ' ')
+            ++at;
+    }
+    const auto first = at < rest.size() ? static_cast<unsigned char>(rest[at]) : 0;
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first >= 0x80))
+        return 0;
+    while (cmark_node *after = cmark_node_next(join))
+        cmark_node_free(after);
+    cmark_node_free(join);
+    return line;
+}
+
+// Where in `source` the last line of the paragraph ending `item` (the last of its list, starting
+// the piece) starts past the item's indent, when the paragraph may go on there under `marker`, the
+// item's first line up to where its blocks start (`paragraphGoesOnAt`). 0 when not.
+qsizetype itemParagraphGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &marker)
+{
+    cmark_node *first = item ? cmark_node_first_child(item) : nullptr;
+    cmark_node *last = item ? cmark_node_last_child(item) : nullptr;
+    if (!first || cmark_node_get_type(last) != CMARK_NODE_PARAGRAPH
+        || cmark_node_get_start_line(first) != cmark_node_get_start_line(item)
+        || isExtension(item, "tasklist"))
+        return 0;
+    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
+    const qsizetype width = cmark_node_get_start_column(first) - 1;
+    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
+    if (width <= markerColumn || itemStart + width > source.size())
+        return 0;
+    const QByteArrayView written = source.sliced(itemStart, width);
+    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
+        return 0;
+    QByteArray indent = written.toByteArray();
+    for (qsizetype i = markerColumn; i < indent.size(); ++i)
+        indent[i] = ' ';
+    const int line = paragraphGoesOnAt(source, last, 0, indent);
+    if (line == 0)
+        return 0;
+    marker = written.toByteArray();
+    return lineStart(source, line) + indent.size();
+}
+
 // Keeps a body's blocks, read a piece at a time, until they hold enough, and counts the rest. A
 // block going on past a piece is held open with the blocks it is in: a list's items, a table's
 // rows and a quote's blocks are kept or counted as they come (the last of a quote's blocks may go
@@ -587,12 +688,13 @@ public:
     // `openLevels`: how many levels of the last block go on in the next piece (0: none; 1: the
     // block itself; more: a quote, its last block and so on). A table going on is read there under
     // a copy of its header row, which is dropped here. `itemGoesOn`: the last item of the
-    // deepest list going on goes on itself, read there as an item of its own.
-    void take(MarkdownDocument blocks, int openLevels, bool itemGoesOn = false)
+    // deepest list going on goes on itself, read there as an item of its own; `itemParagraph`: at
+    // the last line of its last paragraph.
+    void take(MarkdownDocument blocks, int openLevels, bool itemGoesOn = false,
+              bool itemParagraph = false)
     {
         qsizetype first = 0;
-        if (!m_open.empty() && !blocks.isEmpty()
-            && blocks.first().kind == m_open.front().block.kind) {
+        if (!m_open.empty() && !blocks.isEmpty() && goesOnAs(0, blocks.first())) {
             goOn(0, std::move(blocks.first()), blocks.size() == 1 ? openLevels : 0);
             first = 1;
         } else if (m_counting && !blocks.isEmpty()) {
@@ -613,8 +715,10 @@ public:
         }
         if (openLevels == 0)
             closeFrom(0);
-        if (itemGoesOn && !m_open.empty())
+        if (itemGoesOn && !m_open.empty()) {
             m_open.back().itemGoesOn = true;
+            m_open.back().itemParagraph = itemParagraph;
+        }
     }
 
     // Whether a block still to come may be kept.
@@ -648,6 +752,11 @@ private:
         // A list's: its last item is kept; it goes on in the next piece.
         bool lastItemKept = false;
         bool itemGoesOn = false;
+        bool itemParagraph = false;
+        // The last block of its last item is kept.
+        bool lastBlockKept = false;
+        // A paragraph's: it goes on at its last line.
+        bool paragraph = false;
     };
 
     bool room() const { return m_out.whole && m_keptParts < m_parts && m_kept < m_characters; }
@@ -685,8 +794,10 @@ private:
             = block.rows().isEmpty() ? MarkdownBlock::Rows() : std::exchange(block.editRows(), {});
         MarkdownDocument children = std::move(block.children);
         block.children.clear();
+        QList<MarkdownInline> inlines = std::exchange(block.inlines, {});
         const bool kept = parentKept(level) && room();
-        m_open.push_back({std::move(block), kept});
+        const bool paragraph = block.kind == MarkdownBlock::Kind::Paragraph;
+        m_open.push_back({.block = std::move(block), .kept = kept, .paragraph = paragraph});
         if (kept) {
             m_kept += 1;
             m_keptParts += 1;
@@ -698,6 +809,63 @@ private:
         addItems(level, std::move(items));
         addRows(level, std::move(rows));
         addChildren(level, std::move(children), 0, openLevels);
+        addInlines(level, std::move(inlines));
+    }
+
+    // Whether `next`, the first block of a piece at `level`, is the block open there read on: a
+    // paragraph going on may end as a heading, or end where a table takes its last line.
+    bool goesOnAs(std::size_t level, const MarkdownBlock &next) const
+    {
+        const Open &open = m_open.at(level);
+        return open.paragraph ? goesOnAsParagraph(next) : next.kind == open.block.kind;
+    }
+
+    static bool goesOnAsParagraph(const MarkdownBlock &next)
+    {
+        return (next.kind == MarkdownBlock::Kind::Paragraph
+                || next.kind == MarkdownBlock::Kind::Heading)
+            && !next.inlines.isEmpty();
+    }
+
+    // The paragraph ending the last item of the list open at `level` read on as `next`.
+    void addItemInlines(std::size_t level, MarkdownBlock next)
+    {
+        Open &open = m_open.at(level);
+        MarkdownBlock *paragraph
+            = open.lastItemKept && open.lastBlockKept && !open.block.items().last().blocks.isEmpty()
+            ? &open.block.editItems().last().blocks.last()
+            : nullptr;
+        if (paragraph) {
+            paragraph->kind = next.kind;
+            paragraph->headingLevel = next.headingLevel;
+        }
+        next.inlines.prepend(MarkdownInline {.kind = MarkdownInline::Kind::SoftBreak});
+        for (MarkdownInline &part : next.inlines) {
+            const qsizetype size = part.text.size() + charactersOf(part.children);
+            if (paragraph && room()) {
+                m_kept += size;
+                paragraph->inlines.append(std::move(part));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
+    }
+
+    // More inlines of the paragraph open at `level`, kept while there is room.
+    void addInlines(std::size_t level, QList<MarkdownInline> inlines)
+    {
+        Open &open = m_open.at(level);
+        for (MarkdownInline &part : inlines) {
+            const qsizetype size = part.text.size() + charactersOf(part.children);
+            if (open.kept && room()) {
+                m_kept += size;
+                open.block.inlines.append(std::move(part));
+            } else {
+                m_out.whole = false;
+                m_out.restCharacters += size;
+            }
+        }
     }
 
     // `next` is the block open at `level` read on in a new piece, where it goes on for
@@ -705,9 +873,23 @@ private:
     void goOn(std::size_t level, MarkdownBlock next, int openLevels)
     {
         MarkdownBlock &block = m_open.at(level).block;
+        if (m_open.at(level).paragraph) {
+            // Its last line underlined, the whole paragraph is a heading.
+            block.kind = next.kind;
+            block.headingLevel = next.headingLevel;
+            addInlines(level, {MarkdownInline {.kind = MarkdownInline::Kind::SoftBreak}});
+            addInlines(level, std::move(next.inlines));
+            return;
+        }
         block.tight = block.tight && next.tight;
+        const bool itemParagraph = std::exchange(m_open.at(level).itemParagraph, false);
         if (std::exchange(m_open.at(level).itemGoesOn, false) && !next.items().isEmpty()) {
-            addItemBlocks(level, std::move(next.editItems().first().blocks));
+            MarkdownDocument &blocks = next.editItems().first().blocks;
+            if (itemParagraph && !blocks.isEmpty() && goesOnAsParagraph(blocks.first())) {
+                addItemInlines(level, std::move(blocks.first()));
+                blocks.removeFirst();
+            }
+            addItemBlocks(level, std::move(blocks));
             next.editItems().removeFirst();
         }
         if (!next.items().isEmpty())
@@ -717,7 +899,7 @@ private:
         MarkdownDocument children = std::move(next.children);
         qsizetype first = 0;
         if (m_open.size() > level + 1 && !children.isEmpty()
-            && children.first().kind == m_open.at(level + 1).block.kind) {
+            && goesOnAs(level + 1, children.first())) {
             goOn(level + 1, std::move(children.first()), children.size() == 1 ? openLevels - 1 : 0);
             first = 1;
         }
@@ -771,6 +953,7 @@ private:
             m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth(item.blocks));
             const qsizetype size = itemCharacters(item);
             open.lastItemKept = open.kept && room();
+            open.lastBlockKept = open.lastItemKept;
             if (open.lastItemKept) {
                 m_kept += size;
                 m_keptParts += itemParts(item);
@@ -789,7 +972,8 @@ private:
         for (MarkdownBlock &block : blocks) {
             m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth({block}));
             const qsizetype size = markdownCharacters(block);
-            if (open.lastItemKept && room()) {
+            open.lastBlockKept = open.lastItemKept && room();
+            if (open.lastBlockKept) {
                 m_kept += size;
                 m_keptParts += markdownParts(block);
                 open.block.editItems().last().blocks.append(std::move(block));
@@ -806,6 +990,9 @@ private:
         while (m_open.size() > level) {
             Open last = std::move(m_open.back());
             m_open.pop_back();
+            // A long paragraph grown a piece at a time keeps no room it never fills.
+            if (last.paragraph)
+                last.block.inlines.squeeze();
             if (last.kept)
                 parentBlocks(m_open.size()).append(std::move(last.block));
         }
@@ -902,6 +1089,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
         int openLevels = 0;
         QByteArray nextHead;
         QByteArray nextItemHead;
+        bool itemParagraph = false;
         if (end < utf8.size()) {
             // The last block may go on past the piece: the next piece starts at its first line,
             // read afresh as the whole text's parse reads it, since every block before it is
@@ -932,6 +1120,13 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                         end = origin + at;
                         cmark_node_free(cmark_node_last_child(item));
                         openLevels = level;
+                    } else if (const qsizetype paragraphAt
+                               = itemParagraphGoesOnAt(source, item, nextItemHead);
+                               paragraphAt > 0) {
+                        // Or at the last line of its last paragraph.
+                        end = origin + paragraphAt;
+                        openLevels = level;
+                        itemParagraph = true;
                     }
                     break;
                 }
@@ -952,6 +1147,13 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
                         cmark_node_free(row);
                         openLevels = 1;
                     }
+                    break;
+                }
+                if (const int paragraphLine = paragraphGoesOnAt(source, open, level - 1);
+                    paragraphLine > 0) {
+                    // A long paragraph goes on at its last line.
+                    end = origin + lineStart(source, paragraphLine);
+                    openLevels = level;
                     break;
                 }
                 if (cmark_node_get_type(open) != CMARK_NODE_BLOCK_QUOTE)
@@ -987,7 +1189,8 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
             if (openLevels == 0)
                 reader.take({}, 0);
         } else {
-            reader.take(blocksOf(document.get(), source), openLevels, !nextItemHead.isEmpty());
+            reader.take(blocksOf(document.get(), source), openLevels, !nextItemHead.isEmpty(),
+                        itemParagraph);
         }
         tableHead = std::move(nextHead);
         itemHead = std::move(nextItemHead);

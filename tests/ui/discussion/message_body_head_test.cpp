@@ -44,6 +44,10 @@ QList<std::pair<std::string, QString>> longBodies()
                 QStringLiteral("- an item\n") + QStringLiteral("  more of it\n\n").repeated(4000)});
     out.append(
         {"QuoteOfParagraphs", QStringLiteral("> some words\n> more words\n>\n").repeated(2000)});
+    // What the fuzz target found, as it read it.
+    for (const auto &[name, body] : TestSupport::messageBodyShapes(
+             TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_FINDINGS))))
+        out.append({"found/" + name.toStdString(), body});
     return out;
 }
 
@@ -60,9 +64,9 @@ RowLook lookOf(const MarkdownRendering &rendering)
     return {view.document()->toPlainText(), view.sizeHint(), view.heightForWidth(500)};
 }
 
-// Every long body: its row shows the same text at the same size from its first blocks as from
-// all of them, cut at the same place with the same count of what it leaves out; shown whole, it
-// holds every block of the whole parse.
+// Every long body, and every body the fuzz target found: its row shows the same text at the same
+// size from its first blocks as from all of them, cut at the same place with the same count of
+// what it leaves out; shown whole, it holds every block of the whole parse.
 TEST(MessageBodyHead, ShowsWhatTheWholeParseShows)
 {
     int cut = 0;
@@ -74,6 +78,9 @@ TEST(MessageBodyHead, ShowsWhatTheWholeParseShows)
         const RowLook fromHead = lookOf(head);
         const RowLook fromWhole = lookOf(whole);
         EXPECT_EQ(fromHead.text, fromWhole.text);
+        // A NUL stands as tall as the fonts loaded before it make it; the parser reads it as the
+        // replacement character, and so does a plain body.
+        EXPECT_FALSE(fromHead.text.contains(QChar(0)));
         EXPECT_EQ(fromHead.natural, fromWhole.natural);
         EXPECT_EQ(fromHead.height, fromWhole.height);
         const bool isCut = fromWhole.text.contains(QStringLiteral("Show the whole message"));
