@@ -132,6 +132,8 @@ private:
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             for (const auto &row : block.rows())
                 leaf(MarkdownLayoutSize::ofRow(row));
+            // The layout gives the block after a table no top margin of its own, as after a quote.
+            m_closed = true;
         } else {
             const bool literal = block.kind == MarkdownBlock::Kind::CodeBlock
                 || block.kind == MarkdownBlock::Kind::HtmlBlock;

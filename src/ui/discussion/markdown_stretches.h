@@ -39,8 +39,9 @@ struct MarkdownLayoutSize
 // that go on past it (their margins and bars are the neighbours'), whether its first table goes on
 // a table from above (no header row of its own), whether the body goes on below it, whether its
 // last list does, whether the next stretch starts at a code or HTML block outside a new quote
-// (whose own margin meets the one below this stretch), and whether a quote closed just above it
-// (whose margin stands for its first block's own).
+// (whose own margin meets the one below this stretch), and whether a quote or table closed just
+// above it (the quote's margin stands for its first block's own; after a table the layout gives
+// that block none).
 struct MarkdownJoin
 {
     int quotesAbove = 0;

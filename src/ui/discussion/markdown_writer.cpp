@@ -262,7 +262,7 @@ private:
         const bool opens = m_opens > 0;
         // The gap above is all in this block's top margin (the layout takes the larger of two
         // margins that meet): the one below the block before is only remembered. After a table
-        // the quotes' margins are the table's: the layout takes the block's own as it is.
+        // the quotes' margins are the table's: the layout gives the block after it no top margin.
         if (m_table) {
             const qreal quotes = quoteMargin * (m_opens + m_closes);
             if (quotes > 0) {
@@ -281,8 +281,8 @@ private:
         own.setLeftMargin(own.leftMargin() + m_textX);
         markQuotes(own);
         if (!m_started && m_cursor.atStart()) {
-            // Below a quote closing in the stretch above, the close's margin is the gap: the
-            // block keeps none of its own.
+            // Below a quote closing in the stretch above, the close's margin is the gap, and
+            // below a table there the layout gives none: the block keeps none of its own.
             m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
             own.setTopMargin(0);
         }

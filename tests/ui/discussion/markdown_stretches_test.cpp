@@ -80,6 +80,15 @@ const StretchCase stretchCases[] = {
     {"HtmlAfterQuotes",
      QStringLiteral("> quoted words\n\n<div>a block of html</div>\n\n").repeated(1500), 10,
      std::nullopt},
+    // A block with a top margin of its own (a code or HTML block) starting a stretch just after
+    // a table: the layout gives it none there.
+    {"CodeAfterTables",
+     QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n```\ncode\n```\n\n")
+         .repeated(900),
+     10, std::nullopt},
+    {"HtmlAfterTables",
+     QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n<div>html</div>\n\n").repeated(900), 10,
+     std::nullopt},
     {"TablesInQuotes",
      (QStringLiteral("> | a | b |\n> |---|---|\n> | 1 | 2 |\n> | 3 | 4 |\n>\n")).repeated(400), 3,
      std::nullopt},
