@@ -1,5 +1,6 @@
 #include "markdown_height_bounds.h"
 
+#include "markdown_geometry.h"
 #include "markdown_writer.h"
 
 #include "tallowin_kit/text_rules.h"
@@ -15,19 +16,23 @@
 
 namespace {
 
+using Geometry = MarkdownGeometry;
+// What rounding a margin, border or inset to the layout's pixels may add to it.
+constexpr float rounding = 2;
 // What the writer gives a block below it, a code block above and below, a quote above and below
 // it, a cell around its text and a table's edges; the room a list level and a quote take from
-// the line; a tab's stop. Each is met or passed by what the writer sets.
-constexpr float blockGap = 6;
-constexpr float codeGaps = 16 + blockGap;
-constexpr float quoteGaps = 16 + 2;
-constexpr float cellEdges = 2 * 4 + 2;
-constexpr float tableEdges = 4;
+// the line; the layout's own indent of a list level and a tab's stop. Each is met or passed by
+// what the writer and the layout set.
+constexpr float blockGap = Geometry::blockGap;
+constexpr float codeGaps = 2 * Geometry::codeMargin + blockGap;
+constexpr float quoteGaps = 2 * Geometry::quoteMargin + rounding;
+constexpr float cellEdges = 2 * Geometry::cellPadding + 2 * Geometry::tableBorder;
+constexpr float tableEdges = 2 * Geometry::tableBorder + rounding;
 constexpr float listIndent = 40;
-constexpr float quoteIndent = 16;
-constexpr float quoteRoom = 11 + 2;
+constexpr float quoteIndent = Geometry::levelIndent;
+constexpr float quoteRoom = Geometry::quoteInset + rounding;
 constexpr float tabStop = 80;
-constexpr int codePixels = 13;
+constexpr int codePixels = Geometry::codePixels;
 // Characters no font of a look holds are drawn in another font, whose lines may stand taller.
 constexpr float fallbackLines = 2;
 

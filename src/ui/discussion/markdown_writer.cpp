@@ -1,5 +1,6 @@
 #include "markdown_writer.h"
 
+#include "markdown_geometry.h"
 #include "markdown_stretches.h"
 #include "ui/kit/tokens.h"
 
@@ -111,13 +112,12 @@ constexpr int borderRole = QTextFormat::UserProperty + 3;
 
 // A quote is no frame of its own (a table for each quote, nested, costs the layout more with each
 // level): what it holds is written as blocks past its bar, each marked with the quotes it is in,
-// and the view paints the bars beside the blocks on screen. A quote's bar is this wide,
-// its text this far past the bar's left, and it has this margin above and below.
-// A code block's margin above and below.
-constexpr int codeMargin = 8;
-constexpr int quoteBarWidth = 3;
-constexpr int quoteInset = 11;
-constexpr int quoteMargin = 8;
+// and the view paints the bars beside the blocks on screen (`MarkdownGeometry` holds how wide
+// the bar is, how far past it the text starts, and the quote's and a code block's margins).
+constexpr int codeMargin = MarkdownGeometry::codeMargin;
+constexpr int quoteBarWidth = MarkdownGeometry::quoteBarWidth;
+constexpr int quoteInset = MarkdownGeometry::quoteInset;
+constexpr int quoteMargin = MarkdownGeometry::quoteMargin;
 // How many quotes a block or table is in; then for each quote from the outermost, its serial and
 // the x of its bar.
 constexpr int quoteDepthProperty = QTextFormat::UserProperty + 4;
@@ -316,7 +316,7 @@ private:
             case MarkdownInline::Kind::Code:
                 own.setFontFamilies({QStringLiteral("monospace")});
                 own.setFontFixedPitch(true);
-                setPixelSize(own, 13);
+                setPixelSize(own, MarkdownGeometry::codePixels);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
                 m_cursor.insertText(laidOutText(part.text, m_run), own);
@@ -357,7 +357,7 @@ private:
     {
         QTextBlockFormat paragraph;
         paragraph.setIndent(indent);
-        paragraph.setBottomMargin(6);
+        paragraph.setBottomMargin(MarkdownGeometry::blockGap);
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
             nextBlock(paragraph, base);
@@ -429,7 +429,7 @@ private:
     void quote(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
     {
         const int outer = m_textX;
-        const int bar = m_textX + indent * 16;
+        const int bar = m_textX + indent * MarkdownGeometry::levelIndent;
         m_quotes.append({++m_serials, bar});
         m_textX = bar + quoteInset;
         // A quote going on from the stretch above opened there.
@@ -482,7 +482,7 @@ private:
                     // until the list ends.
                     const bool endsHere = i == block.items().size() - 1 && !goesOnBelow(block);
                     if (!block.tight || (indent == 0 && endsHere))
-                        itemFormat.setBottomMargin(6);
+                        itemFormat.setBottomMargin(MarkdownGeometry::blockGap);
                     nextBlock(itemFormat, base);
                     if (numberedHere)
                         m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
@@ -511,10 +511,10 @@ private:
         QTextCharFormat mono;
         mono.setFontFamilies({QStringLiteral("monospace")});
         mono.setFontFixedPitch(true);
-        setPixelSize(mono, 13);
+        setPixelSize(mono, MarkdownGeometry::codePixels);
         setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
-        lines.setLeftMargin(indent * 16);
+        lines.setLeftMargin(indent * MarkdownGeometry::levelIndent);
         if (m_theme.codeBlockBackground)
             setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
         QString literal = block.literal();
@@ -547,12 +547,12 @@ private:
         m_bottom = 0;
         nextBlock({}, base);
         QTextTableFormat layout;
-        layout.setBorder(1);
+        layout.setBorder(MarkdownGeometry::tableBorder);
         layout.setBorderBrush(roleColor(m_theme, ColorRole::QuoteBar));
         layout.setProperty(borderRole, int(ColorRole::QuoteBar));
         layout.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         layout.setCellSpacing(0);
-        layout.setCellPadding(4);
+        layout.setCellPadding(MarkdownGeometry::cellPadding);
         layout.setLeftMargin(m_textX);
         layout.setTopMargin(gap);
         markQuotes(layout);
@@ -592,7 +592,7 @@ private:
         if (m_widest <= 0)
             return columns;
         const QFontMetricsF metrics(kitFont(Tokens::typeBody));
-        constexpr qreal edges = 2 * 4 + 1;
+        constexpr qreal edges = 2 * MarkdownGeometry::cellPadding + MarkdownGeometry::tableBorder;
         qreal across = m_textX;
         for (qsizetype c = 0; c < columns; ++c) {
             qreal widest = 0;
