@@ -261,12 +261,19 @@ public:
             } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
                 m_pending += tableEdges + m_body.line() + blockGap;
                 const qsizetype first = m_into.m_pieces.size();
+                const qsizetype firstLeaf = m_leaf;
+                qsizetype stretches = 0;
                 Columns columns;
                 for (const auto &row : block.rows()) {
                     startLeaf(place);
+                    // Past its first row, a stretch starting here cuts the table.
+                    if (m_leaf == firstLeaf + 1)
+                        stretches = m_into.m_first.size();
                     this->row(row, columns, place);
                 }
                 columns.give(m_into.m_pieces, first, place);
+                if (m_into.m_first.size() > stretches)
+                    m_into.m_shared.append({firstLeaf, m_leaf, std::move(columns.whole)});
             } else {
                 startLeaf(place);
                 pieces(block, place);
@@ -367,6 +374,7 @@ private:
     struct Columns
     {
         QList<float> widths;
+        MarkdownColumns whole;
 
         void give(QList<MarkdownHeightBounds::Piece> &pieces, qsizetype first, Place place) const
         {
@@ -383,8 +391,11 @@ private:
         MarkdownHeightBounds::Piece piece;
         // Made a row's before its table's columns are all known.
         piece.natural = 1;
-        if (columns.widths.size() < row.size())
+        if (columns.widths.size() < row.size()) {
             columns.widths.resize(row.size());
+            columns.whole.widestWord.resize(row.size());
+            columns.whole.widestLine.resize(row.size());
+        }
         piece.fixed = cellEdges;
         piece.segments = 1;
         piece.most = 1;
@@ -393,6 +404,13 @@ private:
             Run run;
             run.add(row[c], m_body, m_code);
             columns.widths[c] = std::max(columns.widths[c], run.advance);
+            MarkdownColumns &whole = columns.whole;
+            // No piece the layout keeps whole is longer than the writer's longest run.
+            const float word
+                = std::min(std::max(run.longest, run.word), run.widest * float(markdownLongestRun));
+            whole.widestWord[c] = std::max(whole.widestWord[c], word);
+            whole.widestLine[c]
+                = std::max(whole.widestLine[c], std::max(run.widestSegment, run.segment));
             piece.segments = std::max(piece.segments, run.segments);
             piece.most = std::max(piece.most, run.pieces + run.segments);
             piece.fixed = std::max(piece.fixed, cellEdges + run.breaks);
@@ -490,6 +508,16 @@ private:
     // Margins of the quotes and tables opened before the next leaf.
     float m_pending = 0;
 };
+
+const MarkdownColumns *MarkdownHeightBounds::columnsAt(qsizetype leaf) const
+{
+    const auto after = std::upper_bound(
+        m_shared.cbegin(), m_shared.cend(), leaf,
+        [](qsizetype at, const SharedTable &table) { return at < table.firstLeaf; });
+    if (after == m_shared.cbegin() || leaf >= (after - 1)->endLeaf)
+        return nullptr;
+    return &(after - 1)->columns;
+}
 
 MarkdownHeightBounds::MarkdownHeightBounds(const MarkdownDocument &document,
                                            const MarkdownStretches &stretches, const QFont &font,

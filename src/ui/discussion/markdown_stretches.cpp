@@ -228,6 +228,7 @@ private:
             part.editRows() = block.rows().mid(begin, end - begin);
             if (begin > 0)
                 m_join.rowsAbove = true;
+            m_join.rowsBelow = end < block.rows().size();
             m_at = first + leaves;
             return part;
         }

@@ -15,6 +15,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 // Qt lays out a run with no break opportunity in time quadratic in its length (each line looks
 // for the run's end again): a long run gets a zero-width space every few characters. A run goes
 // on across the inlines of a paragraph, so many short styled runs are broken like one long one.
-constexpr qsizetype longestRun = 32;
+constexpr qsizetype longestRun = markdownLongestRun;
 constexpr qsizetype runPiece = 16;
 // A letter's combining marks past this many are not laid out: shaping a cluster costs time
 // quadratic in its marks, and no script stacks more than a few on one letter (the stream-safe
@@ -207,11 +208,12 @@ class Writer
 {
 public:
     Writer(QTextCursor cursor, const MarkdownTheme &theme, const MarkdownJoin &join = {},
-           int widest = 0)
+           int widest = 0, const MarkdownSharedColumns *shared = nullptr)
         : m_cursor(std::move(cursor))
         , m_theme(theme)
         , m_join(join)
         , m_widest(widest)
+        , m_shared(shared)
         , m_joinAbove(join.quotesAbove)
     { }
 
@@ -556,8 +558,10 @@ private:
         layout.setLeftMargin(m_textX);
         layout.setTopMargin(gap);
         markQuotes(layout);
+        const bool goesOnFromAbove = m_join.rowsAbove && !m_tableWritten;
+        shareColumns(layout, block, goesOnFromAbove, columns);
         QTextTable *table = m_cursor.insertTable(int(block.rows().size()), int(columns), layout);
-        const bool header = !(m_join.rowsAbove && !m_tableWritten);
+        const bool header = !goesOnFromAbove;
         m_tableWritten = true;
         for (qsizetype r = 0; r < block.rows().size(); ++r) {
             QTextCharFormat cellFormat = base;
@@ -607,6 +611,29 @@ private:
         return columns;
     }
 
+    // A table shared with a stretch beside this one takes the columns the whole table gets in
+    // the width laid out, so its columns line up across the seam; every other table is laid out
+    // by its own cells.
+    void shareColumns(QTextTableFormat &layout, const MarkdownBlock &block, bool goesOnFromAbove,
+                      qsizetype columns) const
+    {
+        if (!m_shared || m_shared->width <= 0)
+            return;
+        const MarkdownColumns *whole = nullptr;
+        if (goesOnFromAbove && m_shared->above)
+            whole = &*m_shared->above;
+        else if (m_join.rowsBelow && &block == m_lastTable && m_shared->below)
+            whole = &*m_shared->below;
+        if (!whole)
+            return;
+        const QList<int> widths
+            = whole->widthsIn(m_shared->width - m_textX - 2 * MarkdownGeometry::tableBorder);
+        QList<QTextLength> constraints;
+        for (qsizetype c = 0; c < columns; ++c)
+            constraints.append(QTextLength(QTextLength::FixedLength, widths.value(c, 1)));
+        layout.setColumnWidthConstraints(constraints);
+    }
+
     static qreal narrowestOf(const QList<MarkdownInline> &parts, const QFontMetricsF &metrics)
     {
         qreal widest = 0;
@@ -629,6 +656,9 @@ private:
     MarkdownJoin m_join;
     // The widest the view drawing the document gets; 0 when unknown.
     int m_widest = 0;
+    const MarkdownSharedColumns *m_shared = nullptr;
+    // The stretch's last table at the top of its own blocks (one going on below).
+    const MarkdownBlock *m_lastTable = nullptr;
     // The quotes going on from above not yet met, and whether a table was written.
     int m_joinAbove = 0;
     bool m_tableWritten = false;
@@ -666,6 +696,7 @@ public:
                     || last->kind == MarkdownBlock::Kind::OrderedList)
             ? last
             : nullptr;
+        m_lastTable = last && last->kind == MarkdownBlock::Kind::Table ? last : nullptr;
     }
 };
 
@@ -680,17 +711,60 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme, const MarkdownJoin &join, int widest)
 {
+    writeMarkdown(target, document, theme, join, widest, MarkdownSharedColumns {});
+}
+
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest,
+                   const MarkdownSharedColumns &shared)
+{
     target.clear();
     QTextCursor cursor(&target);
     // One edit: the document tells its layout of each change at once at the end, where each
     // insert on its own would have it look over the growing block again, thousands of times for
     // a paragraph of many short styled runs.
     cursor.beginEditBlock();
-    Writer writer(cursor, theme, join, widest);
+    Writer writer(cursor, theme, join, widest, &shared);
     writer.setLastList(document);
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
+}
+
+QList<int> MarkdownColumns::widthsIn(int room) const
+{
+    const qsizetype columns = widestLine.size();
+    constexpr double padding = 2 * MarkdownGeometry::cellPadding;
+    // Each column's two borders.
+    double left = double(room) - double(columns) * 2 * MarkdownGeometry::tableBorder;
+    QList<double> widths(columns);
+    for (qsizetype c = 0; c < columns; ++c) {
+        widths[c] = std::max(1.0, double(widestWord.at(c)) + padding);
+        left -= widths[c];
+    }
+    // Round and round, each short column taking its share of what is left.
+    for (double last = -1; left > 0.5 && left != last;) {
+        last = left;
+        qsizetype short_ = 0;
+        for (qsizetype c = 0; c < columns; ++c)
+            short_ += widths[c] < widestLine.at(c) + padding ? 1 : 0;
+        for (qsizetype c = 0; c < columns && short_ > 0; ++c) {
+            const double want = double(widestLine.at(c)) + padding - widths[c];
+            if (want <= 0)
+                continue;
+            const double given = std::min(want, left / double(short_--));
+            widths[c] += given;
+            left -= given;
+        }
+    }
+    // Rounded so the error of each is carried to the next.
+    QList<int> out(columns);
+    double error = 0;
+    for (qsizetype c = 0; c < columns; ++c) {
+        out[c] = std::max(1, int(std::lround(widths[c] - error)));
+        error = out[c] - widths[c];
+    }
+    return out;
 }
 
 bool markdownColumnsCut(const QTextDocument &document)
