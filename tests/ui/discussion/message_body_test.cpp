@@ -853,6 +853,14 @@ TEST_P(WideTableShownWhole, LinesItsColumnsUpAcrossTheStretches)
         }
     }
     ASSERT_EQ(qsizetype(seen.size()), tail->stretches() + 1);
+    // Where the second stretch meets the third.
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        bar->setValue(tail->mapTo(content, QPoint(0, tail->topOf(2))).y() - 300);
+        settle();
+        EXPECT_TRUE(area.grab().save(
+            QDir(dir).filePath(QStringLiteral("wide-table-seam-%1.png").arg(width))));
+    }
     for (const auto &[stretch, starts] : seen)
         EXPECT_EQ(starts, first) << "stretch " << stretch << " at " << width;
 
