@@ -262,11 +262,20 @@ void MessageBodyView::write()
         if (stretches.count() < 2 || cost <= MessageBodyTail::turnCost) {
             writeMarkdown(*document(), m_rendering.document, look, {}, widestScreen());
         } else {
-            m_first = stretches.stretch(m_rendering.document, 0);
+            MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
+            // A first stretch sharing no table with the tail is written before the tail weighs
+            // the rest, so the two never hold the heap at once.
+            const bool shares = first.join.rowsBelow;
+            if (!shares)
+                writeMarkdown(*document(), first.document, look, first.join, widestScreen());
             m_tail = new MessageBodyTail(m_rendering.document, std::move(stretches), theme(),
                                          m_counts, this);
-            m_firstShared = m_tail->sharedColumns(0, viewport()->width());
-            writeFirst(*document(), look, viewport()->width());
+            if (shares) {
+                // Kept to be written again for each width it is laid out at.
+                m_first = std::move(first);
+                m_firstShared = m_tail->sharedColumns(0, viewport()->width());
+                writeFirst(*document(), look, viewport()->width());
+            }
             m_tail->setSelection(m_selection);
             connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
             connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);

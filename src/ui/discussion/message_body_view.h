@@ -95,7 +95,8 @@ private:
     // The person asked for the whole of a cut body.
     bool m_whole = false;
     MessageBodyTail *m_tail = nullptr;
-    // The first stretch of a body shown whole with a tail, and the table it shares with it.
+    // The first stretch of a body shown whole with a tail while it shares a table with it, and
+    // that table's columns.
     MarkdownStretch m_first;
     MarkdownSharedColumns m_firstShared;
     MessageBodySelection *m_selection;
