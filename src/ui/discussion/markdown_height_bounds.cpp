@@ -1,5 +1,6 @@
 #include "markdown_height_bounds.h"
 
+#include "markdown_geometry.h"
 #include "markdown_writer.h"
 
 #include "tallowin_kit/text_rules.h"
@@ -15,19 +16,23 @@
 
 namespace {
 
+using Geometry = MarkdownGeometry;
+// What rounding a margin, border or inset to the layout's pixels may add to it.
+constexpr float rounding = 2;
 // What the writer gives a block below it, a code block above and below, a quote above and below
 // it, a cell around its text and a table's edges; the room a list level and a quote take from
-// the line; a tab's stop. Each is met or passed by what the writer sets.
-constexpr float blockGap = 6;
-constexpr float codeGaps = 16 + blockGap;
-constexpr float quoteGaps = 16 + 2;
-constexpr float cellEdges = 2 * 4 + 2;
-constexpr float tableEdges = 4;
+// the line; the layout's own indent of a list level and a tab's stop. Each is met or passed by
+// what the writer and the layout set.
+constexpr float blockGap = Geometry::blockGap;
+constexpr float codeGaps = 2 * Geometry::codeMargin + blockGap;
+constexpr float quoteGaps = 2 * Geometry::quoteMargin + rounding;
+constexpr float cellEdges = 2 * Geometry::cellPadding + 2 * Geometry::tableBorder;
+constexpr float tableEdges = 2 * Geometry::tableBorder + rounding;
 constexpr float listIndent = 40;
-constexpr float quoteIndent = 16;
-constexpr float quoteRoom = 11 + 2;
+constexpr float quoteIndent = Geometry::levelIndent;
+constexpr float quoteRoom = Geometry::quoteInset + rounding;
 constexpr float tabStop = 80;
-constexpr int codePixels = 13;
+constexpr int codePixels = Geometry::codePixels;
 // Characters no font of a look holds are drawn in another font, whose lines may stand taller.
 constexpr float fallbackLines = 2;
 
@@ -259,12 +264,19 @@ public:
         } else if (block.kind == MarkdownBlock::Kind::Table && !block.rows().isEmpty()) {
             m_pending += tableEdges + m_body.line() + blockGap;
             const qsizetype first = m_into.m_pieces.size();
+            const qsizetype firstLeaf = m_leaf;
+            qsizetype stretches = 0;
             Columns columns;
             for (const auto &row : block.rows()) {
                 startLeaf(place);
+                // Past its first row, a stretch starting here cuts the table.
+                if (m_leaf == firstLeaf + 1)
+                    stretches = m_into.m_first.size();
                 this->row(row, columns, place);
             }
             columns.give(m_into.m_pieces, first, place);
+            if (m_into.m_first.size() > stretches)
+                m_into.m_shared.append({firstLeaf, m_leaf, std::move(columns.whole)});
         } else if (MarkdownStretches::isLiteral(block)) {
             literal(block.literal(), place);
         } else {
@@ -405,6 +417,7 @@ private:
     struct Columns
     {
         QList<float> widths;
+        MarkdownColumns whole;
 
         void give(QList<MarkdownHeightBounds::Piece> &pieces, qsizetype first, Place place) const
         {
@@ -421,8 +434,11 @@ private:
         MarkdownHeightBounds::Piece piece;
         // Made a row's before its table's columns are all known.
         piece.natural = 1;
-        if (columns.widths.size() < row.size())
+        if (columns.widths.size() < row.size()) {
             columns.widths.resize(row.size());
+            columns.whole.widestWord.resize(row.size());
+            columns.whole.widestLine.resize(row.size());
+        }
         piece.fixed = cellEdges;
         piece.segments = 1;
         piece.most = 1;
@@ -431,6 +447,13 @@ private:
             Run run;
             run.add(row[c], m_body, m_code);
             columns.widths[c] = std::max(columns.widths[c], run.advance);
+            MarkdownColumns &whole = columns.whole;
+            // No piece the layout keeps whole is longer than the writer's longest run.
+            const float word
+                = std::min(std::max(run.longest, run.word), run.widest * float(markdownLongestRun));
+            whole.widestWord[c] = std::max(whole.widestWord[c], word);
+            whole.widestLine[c]
+                = std::max(whole.widestLine[c], std::max(run.widestSegment, run.segment));
             piece.segments = std::max(piece.segments, run.segments);
             piece.most = std::max(piece.most, run.pieces + run.segments);
             piece.fixed = std::max(piece.fixed, cellEdges + run.breaks);
@@ -528,6 +551,16 @@ private:
     // Margins of the quotes and tables opened before the next leaf.
     float m_pending = 0;
 };
+
+const MarkdownColumns *MarkdownHeightBounds::columnsAt(qsizetype leaf) const
+{
+    const auto after = std::upper_bound(
+        m_shared.cbegin(), m_shared.cend(), leaf,
+        [](qsizetype at, const SharedTable &table) { return at < table.firstLeaf; });
+    if (after == m_shared.cbegin() || leaf >= (after - 1)->endLeaf)
+        return nullptr;
+    return &(after - 1)->columns;
+}
 
 MarkdownHeightBounds::MarkdownHeightBounds(const MarkdownDocument &document,
                                            const MarkdownStretches &stretches, const QFont &font,

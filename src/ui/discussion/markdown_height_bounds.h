@@ -2,6 +2,7 @@
 
 #include "markdown_stretches.h"
 #include "markdown_theme.h"
+#include "markdown_writer.h"
 
 #include <QFont>
 #include <QList>
@@ -25,6 +26,9 @@ public:
 
     // The most stretch `stretch` stands at `width` once laid out.
     int heightOf(qsizetype stretch, int width) const;
+    // The columns of the table cut into stretches that holds leaf `leaf`, measured over all its
+    // cells as the walk went by them; nullptr where no such table holds it.
+    const MarkdownColumns *columnsAt(qsizetype leaf) const;
 
 private:
     // A run of text in one look, or a fixed height (no text): the height it stands at a width is
@@ -49,7 +53,16 @@ private:
     };
     friend class HeightWalk;
 
+    struct SharedTable
+    {
+        qsizetype firstLeaf = 0;
+        qsizetype endLeaf = 0;
+        MarkdownColumns columns;
+    };
+
     QList<Piece> m_pieces;
+    // The tables cut into stretches, in reading order.
+    QList<SharedTable> m_shared;
     // The first piece of each stretch, then the end.
     QList<qsizetype> m_first;
 };

@@ -139,6 +139,8 @@ private:
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
             for (const auto &row : block.rows())
                 leaf(MarkdownLayoutSize::ofRow(row));
+            // The layout gives the block after a table no top margin of its own, as after a quote.
+            m_closed = true;
         } else if (MarkdownStretches::isLiteral(block)) {
             literal(block.literal());
         } else {
@@ -298,6 +300,7 @@ private:
             part.editRows() = block.rows().mid(begin, end - begin);
             if (begin > 0)
                 m_join.rowsAbove = true;
+            m_join.rowsBelow = end < block.rows().size();
             m_at = first + leaves;
             return part;
         }

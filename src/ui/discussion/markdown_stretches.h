@@ -37,17 +37,19 @@ struct MarkdownLayoutSize
 
 // How a stretch of a body meets the stretches beside it: the quotes it opens in and closes out of
 // that go on past it (their margins and bars are the neighbours'), whether its first table goes on
-// a table from above (no header row of its own), whether the body goes on below it, whether its
-// last list does, whether the next stretch starts at a code or HTML block outside a new quote
-// (whose own margin meets the one below this stretch), whether a quote closed just above it
-// (whose margin stands for its first block's own), whether its first code or HTML block goes
-// on one from above and its last goes on below (no margin of their own at the seam), and how
-// many list items its first block is in that began above (their markers were there).
+// a table from above (no header row of its own) and its last one goes on below it, whether the
+// body goes on below it, whether its last list does, whether the next stretch starts at a code or
+// HTML block outside a new quote (whose own margin meets the one below this stretch), whether a
+// quote or table closed just above it (the quote's margin stands for its first block's own; after a
+// table the layout gives that block none), whether its first code or HTML block goes on one from
+// above and its last goes on below (no margin of their own at the seam), and how many list items
+// its first block is in that began above (their markers were there).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
     int quotesBelow = 0;
     bool rowsAbove = false;
+    bool rowsBelow = false;
     bool goesOn = false;
     bool listGoesOn = false;
     bool codeBelow = false;

@@ -1,5 +1,6 @@
 #include "markdown_writer.h"
 
+#include "markdown_geometry.h"
 #include "markdown_stretches.h"
 #include "ui/kit/tokens.h"
 
@@ -14,6 +15,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 // Qt lays out a run with no break opportunity in time quadratic in its length (each line looks
 // for the run's end again): a long run gets a zero-width space every few characters. A run goes
 // on across the inlines of a paragraph, so many short styled runs are broken like one long one.
-constexpr qsizetype longestRun = 32;
+constexpr qsizetype longestRun = markdownLongestRun;
 constexpr qsizetype runPiece = 16;
 // A letter's combining marks past this many are not laid out: shaping a cluster costs time
 // quadratic in its marks, and no script stacks more than a few on one letter (the stream-safe
@@ -111,13 +113,12 @@ constexpr int borderRole = QTextFormat::UserProperty + 3;
 
 // A quote is no frame of its own (a table for each quote, nested, costs the layout more with each
 // level): what it holds is written as blocks past its bar, each marked with the quotes it is in,
-// and the view paints the bars beside the blocks on screen. A quote's bar is this wide,
-// its text this far past the bar's left, and it has this margin above and below.
-// A code block's margin above and below.
-constexpr int codeMargin = 8;
-constexpr int quoteBarWidth = 3;
-constexpr int quoteInset = 11;
-constexpr int quoteMargin = 8;
+// and the view paints the bars beside the blocks on screen (`MarkdownGeometry` holds how wide
+// the bar is, how far past it the text starts, and the quote's and a code block's margins).
+constexpr int codeMargin = MarkdownGeometry::codeMargin;
+constexpr int quoteBarWidth = MarkdownGeometry::quoteBarWidth;
+constexpr int quoteInset = MarkdownGeometry::quoteInset;
+constexpr int quoteMargin = MarkdownGeometry::quoteMargin;
 // How many quotes a block or table is in; then for each quote from the outermost, its serial and
 // the x of its bar.
 constexpr int quoteDepthProperty = QTextFormat::UserProperty + 4;
@@ -207,11 +208,12 @@ class Writer
 {
 public:
     Writer(QTextCursor cursor, const MarkdownTheme &theme, const MarkdownJoin &join = {},
-           int widest = 0)
+           int widest = 0, const MarkdownSharedColumns *shared = nullptr)
         : m_cursor(std::move(cursor))
         , m_theme(theme)
         , m_join(join)
         , m_widest(widest)
+        , m_shared(shared)
         , m_joinAbove(join.quotesAbove)
         , m_itemsAbove(join.itemsAbove)
     { }
@@ -263,7 +265,7 @@ private:
         const bool opens = m_opens > 0;
         // The gap above is all in this block's top margin (the layout takes the larger of two
         // margins that meet): the one below the block before is only remembered. After a table
-        // the quotes' margins are the table's: the layout takes the block's own as it is.
+        // the quotes' margins are the table's: the layout gives the block after it no top margin.
         if (m_table) {
             const qreal quotes = quoteMargin * (m_opens + m_closes);
             if (quotes > 0) {
@@ -282,8 +284,8 @@ private:
         own.setLeftMargin(own.leftMargin() + m_textX);
         markQuotes(own);
         if (!m_started && m_cursor.atStart()) {
-            // Below a quote closing in the stretch above, the close's margin is the gap: the
-            // block keeps none of its own.
+            // Below a quote closing in the stretch above, the close's margin is the gap, and
+            // below a table there the layout gives none: the block keeps none of its own.
             m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
             own.setTopMargin(0);
         }
@@ -317,7 +319,7 @@ private:
             case MarkdownInline::Kind::Code:
                 own.setFontFamilies({QStringLiteral("monospace")});
                 own.setFontFixedPitch(true);
-                setPixelSize(own, 13);
+                setPixelSize(own, MarkdownGeometry::codePixels);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
                 m_cursor.insertText(laidOutText(part.text, m_run), own);
@@ -358,7 +360,7 @@ private:
     {
         QTextBlockFormat paragraph;
         paragraph.setIndent(indent);
-        paragraph.setBottomMargin(6);
+        paragraph.setBottomMargin(MarkdownGeometry::blockGap);
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
             nextBlock(paragraph, base);
@@ -430,7 +432,7 @@ private:
     void quote(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
     {
         const int outer = m_textX;
-        const int bar = m_textX + indent * 16;
+        const int bar = m_textX + indent * MarkdownGeometry::levelIndent;
         m_quotes.append({++m_serials, bar});
         m_textX = bar + quoteInset;
         // A quote going on from the stretch above opened there.
@@ -488,7 +490,7 @@ private:
                     // until the list ends.
                     const bool endsHere = i == block.items().size() - 1 && !goesOnBelow(block);
                     if (!block.tight || (indent == 0 && endsHere))
-                        itemFormat.setBottomMargin(6);
+                        itemFormat.setBottomMargin(MarkdownGeometry::blockGap);
                     nextBlock(itemFormat, base);
                     if (numberedHere)
                         m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
@@ -517,10 +519,10 @@ private:
         QTextCharFormat mono;
         mono.setFontFamilies({QStringLiteral("monospace")});
         mono.setFontFixedPitch(true);
-        setPixelSize(mono, 13);
+        setPixelSize(mono, MarkdownGeometry::codePixels);
         setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
-        lines.setLeftMargin(indent * 16);
+        lines.setLeftMargin(indent * MarkdownGeometry::levelIndent);
         if (m_theme.codeBlockBackground)
             setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
         QString literal = block.literal();
@@ -556,17 +558,19 @@ private:
         m_bottom = 0;
         nextBlock({}, base);
         QTextTableFormat layout;
-        layout.setBorder(1);
+        layout.setBorder(MarkdownGeometry::tableBorder);
         layout.setBorderBrush(roleColor(m_theme, ColorRole::QuoteBar));
         layout.setProperty(borderRole, int(ColorRole::QuoteBar));
         layout.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         layout.setCellSpacing(0);
-        layout.setCellPadding(4);
+        layout.setCellPadding(MarkdownGeometry::cellPadding);
         layout.setLeftMargin(m_textX);
         layout.setTopMargin(gap);
         markQuotes(layout);
+        const bool goesOnFromAbove = m_join.rowsAbove && !m_tableWritten;
+        shareColumns(layout, block, goesOnFromAbove, columns);
         QTextTable *table = m_cursor.insertTable(int(block.rows().size()), int(columns), layout);
-        const bool header = !(m_join.rowsAbove && !m_tableWritten);
+        const bool header = !goesOnFromAbove;
         m_tableWritten = true;
         for (qsizetype r = 0; r < block.rows().size(); ++r) {
             QTextCharFormat cellFormat = base;
@@ -601,7 +605,7 @@ private:
         if (m_widest <= 0)
             return columns;
         const QFontMetricsF metrics(kitFont(Tokens::typeBody));
-        constexpr qreal edges = 2 * 4 + 1;
+        constexpr qreal edges = 2 * MarkdownGeometry::cellPadding + MarkdownGeometry::tableBorder;
         qreal across = m_textX;
         for (qsizetype c = 0; c < columns; ++c) {
             qreal widest = 0;
@@ -614,6 +618,29 @@ private:
                 return std::min(columns, c + 2);
         }
         return columns;
+    }
+
+    // A table shared with a stretch beside this one takes the columns the whole table gets in
+    // the width laid out, so its columns line up across the seam; every other table is laid out
+    // by its own cells.
+    void shareColumns(QTextTableFormat &layout, const MarkdownBlock &block, bool goesOnFromAbove,
+                      qsizetype columns) const
+    {
+        if (!m_shared || m_shared->width <= 0)
+            return;
+        const MarkdownColumns *whole = nullptr;
+        if (goesOnFromAbove && m_shared->above)
+            whole = &*m_shared->above;
+        else if (m_join.rowsBelow && &block == m_lastTable && m_shared->below)
+            whole = &*m_shared->below;
+        if (!whole)
+            return;
+        const QList<int> widths
+            = whole->widthsIn(m_shared->width - m_textX - 2 * MarkdownGeometry::tableBorder);
+        QList<QTextLength> constraints;
+        for (qsizetype c = 0; c < columns; ++c)
+            constraints.append(QTextLength(QTextLength::FixedLength, widths.value(c, 1)));
+        layout.setColumnWidthConstraints(constraints);
     }
 
     static qreal narrowestOf(const QList<MarkdownInline> &parts, const QFontMetricsF &metrics)
@@ -638,6 +665,9 @@ private:
     MarkdownJoin m_join;
     // The widest the view drawing the document gets; 0 when unknown.
     int m_widest = 0;
+    const MarkdownSharedColumns *m_shared = nullptr;
+    // The stretch's last table at the top of its own blocks (one going on below).
+    const MarkdownBlock *m_lastTable = nullptr;
     // The quotes going on from above not yet met, and whether a table was written.
     int m_joinAbove = 0;
     int m_itemsAbove = 0;
@@ -688,6 +718,7 @@ public:
                     || last->kind == MarkdownBlock::Kind::OrderedList)
             ? last
             : nullptr;
+        m_lastTable = last && last->kind == MarkdownBlock::Kind::Table ? last : nullptr;
     }
 };
 
@@ -702,17 +733,60 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme, const MarkdownJoin &join, int widest)
 {
+    writeMarkdown(target, document, theme, join, widest, MarkdownSharedColumns {});
+}
+
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest,
+                   const MarkdownSharedColumns &shared)
+{
     target.clear();
     QTextCursor cursor(&target);
     // One edit: the document tells its layout of each change at once at the end, where each
     // insert on its own would have it look over the growing block again, thousands of times for
     // a paragraph of many short styled runs.
     cursor.beginEditBlock();
-    Writer writer(cursor, theme, join, widest);
+    Writer writer(cursor, theme, join, widest, &shared);
     writer.setLastList(document);
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
+}
+
+QList<int> MarkdownColumns::widthsIn(int room) const
+{
+    const qsizetype columns = widestLine.size();
+    constexpr double padding = 2 * MarkdownGeometry::cellPadding;
+    // Each column's two borders.
+    double left = double(room) - double(columns) * 2 * MarkdownGeometry::tableBorder;
+    QList<double> widths(columns);
+    for (qsizetype c = 0; c < columns; ++c) {
+        widths[c] = std::max(1.0, double(widestWord.at(c)) + padding);
+        left -= widths[c];
+    }
+    // Round and round, each short column taking its share of what is left.
+    for (double last = -1; left > 0.5 && left != last;) {
+        last = left;
+        qsizetype short_ = 0;
+        for (qsizetype c = 0; c < columns; ++c)
+            short_ += widths[c] < widestLine.at(c) + padding ? 1 : 0;
+        for (qsizetype c = 0; c < columns && short_ > 0; ++c) {
+            const double want = double(widestLine.at(c)) + padding - widths[c];
+            if (want <= 0)
+                continue;
+            const double given = std::min(want, left / double(short_--));
+            widths[c] += given;
+            left -= given;
+        }
+    }
+    // Rounded so the error of each is carried to the next.
+    QList<int> out(columns);
+    double error = 0;
+    for (qsizetype c = 0; c < columns; ++c) {
+        out[c] = std::max(1, int(std::lround(widths[c] - error)));
+        error = out[c] - widths[c];
+    }
+    return out;
 }
 
 bool markdownColumnsCut(const QTextDocument &document)

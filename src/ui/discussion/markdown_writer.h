@@ -3,6 +3,10 @@
 #include "discussion/markdown/markdown_document.h"
 #include "markdown_theme.h"
 
+#include <QList>
+
+#include <optional>
+
 struct MarkdownJoin;
 
 class QPainter;
@@ -12,6 +16,8 @@ class QTextDocument;
 // Put into long runs of characters without a break opportunity, so their layout stays linear;
 // a copy of the text takes it out again.
 inline constexpr char16_t markdownRunBreak = u'\u200B';
+// The longest run of characters written with no break opportunity in it.
+inline constexpr qsizetype markdownLongestRun = 32;
 
 // How far a table going on from the stretch above reaches up over it: its own top edge and the
 // line the rows above end in are the one line the whole table draws there.
@@ -33,6 +39,34 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme, const MarkdownJoin &join, int widest = 0);
+
+// A table's columns measured once over all its cells, without laying them out (each at most what
+// the layout finds): for each column its widest word and its widest line of a cell. A table cut
+// into stretches has each part laid out with the columns the whole gets.
+struct MarkdownColumns
+{
+    QList<float> widestWord;
+    QList<float> widestLine;
+
+    // The columns' widths in `room` pixels (borders aside), as the layout shares a table's room
+    // out: each column gets the least its words need (past the room, the table is cut at the
+    // view's edge), then the rest goes round to the columns short of their widest line.
+    QList<int> widthsIn(int room) const;
+};
+
+// The tables a stretch shares with the stretches beside it: the one going on from above and the
+// one going on below (the same one where a table spans the stretch), laid out `width` wide.
+struct MarkdownSharedColumns
+{
+    int width = 0;
+    std::optional<MarkdownColumns> above;
+    std::optional<MarkdownColumns> below;
+};
+
+// A stretch written as above, its shared tables with the columns their wholes get at the width.
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme, const MarkdownJoin &join, int widest,
+                   const MarkdownSharedColumns &shared);
 
 // Whether a written document's tables left out columns (its text is not the body's whole).
 bool markdownColumnsCut(const QTextDocument &document);

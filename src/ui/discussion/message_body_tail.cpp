@@ -29,12 +29,14 @@ MessageStretchView::MessageStretchView(MarkdownTheme::Kind theme, QWidget *paren
     setObjectName(QStringLiteral("chat.messageBodyStretch"));
 }
 
-void MessageStretchView::write(MarkdownStretch stretch, int width)
+void MessageStretchView::write(MarkdownStretch stretch, int width, MarkdownSharedColumns shared)
 {
     m_stretch = std::move(stretch);
+    m_shared = std::move(shared);
+    m_shared.width = width;
     m_writtenWidth = width;
     const MarkdownTheme look = freshTheme();
-    writeMarkdown(*document(), m_stretch.document, look, m_stretch.join, width);
+    writeMarkdown(*document(), m_stretch.document, look, m_stretch.join, width, m_shared);
     applyTextColor(look);
     written();
 }
@@ -43,7 +45,7 @@ int MessageStretchView::heightAt(int width)
 {
     // A table is the only frame the writer makes.
     if (width != m_writtenWidth && !document()->rootFrame()->childFrames().isEmpty())
-        write(std::move(m_stretch), width);
+        write(std::move(m_stretch), width, std::move(m_shared));
     // The text view lays its document out at its own width; a new width lays it out again.
     if (document()->textWidth() != width)
         document()->setTextWidth(width);
@@ -178,7 +180,7 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
     view->setGeometry(0, m_tops.at(stretch), width,
                       std::max(1, m_tops.at(stretch + 1) - m_tops.at(stretch)));
     view->show();
-    view->write(m_stretches.stretch(m_document, stretch), width);
+    view->write(m_stretches.stretch(m_document, stretch), width, sharedColumns(stretch, width));
     view->joinSelection(m_selection, stretch);
     return view;
 }
@@ -209,6 +211,19 @@ void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int w
 bool MessageBodyTail::goesOnATable(qsizetype stretch) const
 {
     return m_stretches.stretch(m_document, stretch).join.rowsAbove;
+}
+
+MarkdownSharedColumns MessageBodyTail::sharedColumns(qsizetype stretch, int width) const
+{
+    MarkdownSharedColumns shared {width, std::nullopt, std::nullopt};
+    if (const MarkdownColumns *above = m_bounds.columnsAt(m_stretches.firstLeafOf(stretch)))
+        shared.above = *above;
+    if (stretch + 1 < m_stretches.count()) {
+        if (const MarkdownColumns *below
+            = m_bounds.columnsAt(m_stretches.firstLeafOf(stretch + 1) - 1))
+            shared.below = *below;
+    }
+    return shared;
 }
 
 qsizetype MessageBodyTail::stretchAt(int y) const

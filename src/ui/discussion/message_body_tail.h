@@ -30,8 +30,9 @@ class MessageStretchView final : public MessageTextView
 public:
     explicit MessageStretchView(MarkdownTheme::Kind theme, QWidget *parent = nullptr);
 
-    // Written for the width it is shown at (a table there keeps the columns it can show).
-    void write(MarkdownStretch stretch, int width);
+    // Written for the width it is shown at (a table there keeps the columns it can show, and one
+    // it shares with the stretches beside it takes `shared`'s columns at that width).
+    void write(MarkdownStretch stretch, int width, MarkdownSharedColumns shared = {});
     // Its height at `width`, laying its own document out there (the one it paints) unless it is,
     // written again first if a table in it was written for another width.
     int heightAt(int width);
@@ -44,6 +45,7 @@ protected:
 
 private:
     MarkdownStretch m_stretch;
+    MarkdownSharedColumns m_shared;
     int m_writtenWidth = 0;
 };
 
@@ -53,10 +55,12 @@ private:
 // height where it was laid out at this width, else at the most it can stand there
 // (`MarkdownHeightBounds`), so the body never stands shorter than it lays out. A stretch laid out
 // above the line at the top of the scroll area it is read in keeps that line where it was on
-// screen. Each turn lays out no more than `turnCost` of them, the ones on screen first, and the
-// next turn goes on, so a body of any length never holds the window up. A link clicked, a link
-// hovered and a menu asked for in a stretch are reported as the body's. A stretch pressed in is
-// kept until the release.
+// screen. A table cut into stretches has each part laid out with the columns the whole table gets
+// at the width shown (measured once over all its cells, with the bounds), so its columns line up
+// across the seams. Each turn lays out no more than `turnCost` of them, the ones on screen first,
+// and the next turn goes on, so a body of any length never holds the window up. A link clicked, a
+// link hovered and a menu asked for in a stretch are reported as the body's. A stretch pressed in
+// is kept until the release.
 class MessageBodyTail final : public QWidget
 {
     Q_OBJECT
@@ -87,6 +91,9 @@ public:
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
+    // The tables stretch `stretch` shares with those beside it, measured over all their cells,
+    // to lay it out `width` wide.
+    MarkdownSharedColumns sharedColumns(qsizetype stretch, int width) const;
     // The stretch at `y` of the tail, and the top of stretch `stretch`, as the stretches stand now.
     qsizetype stretchAt(int y) const;
     int topOf(qsizetype stretch) const { return m_tops.value(stretch); }

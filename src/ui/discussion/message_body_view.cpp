@@ -237,6 +237,8 @@ void MessageBodyView::dropTail()
     m_tail->hide();
     m_tail->deleteLater();
     m_tail = nullptr;
+    m_first = {};
+    m_firstShared = {};
     setViewportMargins(0, 0, 0, 0);
 }
 
@@ -260,10 +262,20 @@ void MessageBodyView::write()
         if (stretches.count() < 2 || cost <= MessageBodyTail::turnCost) {
             writeMarkdown(*document(), m_rendering.document, look, {}, widestScreen());
         } else {
-            const MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
-            writeMarkdown(*document(), first.document, look, first.join, widestScreen());
+            MarkdownStretch first = stretches.stretch(m_rendering.document, 0);
+            // A first stretch sharing no table with the tail is written before the tail weighs
+            // the rest, so the two never hold the heap at once.
+            const bool shares = first.join.rowsBelow;
+            if (!shares)
+                writeMarkdown(*document(), first.document, look, first.join, widestScreen());
             m_tail = new MessageBodyTail(m_rendering.document, std::move(stretches), theme(),
                                          m_counts, this);
+            if (shares) {
+                // Kept to be written again for each width it is laid out at.
+                m_first = std::move(first);
+                m_firstShared = m_tail->sharedColumns(0, viewport()->width());
+                writeFirst(*document(), look, viewport()->width());
+            }
             m_tail->setSelection(m_selection);
             connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
             connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);
@@ -278,6 +290,13 @@ void MessageBodyView::write()
     applyTextColor(look);
     m_selection->reset();
     updateGeometry();
+}
+
+void MessageBodyView::writeFirst(QTextDocument &into, const MarkdownTheme &look, int width) const
+{
+    MarkdownSharedColumns shared = m_firstShared;
+    shared.width = width;
+    writeMarkdown(into, m_first.document, look, m_first.join, widestScreen(), shared);
 }
 
 void MessageBodyView::placeTail()
@@ -323,6 +342,9 @@ int MessageBodyView::ownHeightForWidth(int width) const
         m_heights.prepend({width, int(std::ceil(own->size().height()))});
     } else {
         const std::unique_ptr<QTextDocument> copy(own->clone());
+        // A table shared with the tail is written for the width it is measured at.
+        if (firstFollowsWidth())
+            writeFirst(*copy, MarkdownTheme::of(theme(), ColorScheme::Light), width);
         copy->setTextWidth(width);
         m_counts.add(copy->characterCount());
         m_heights.prepend({width, int(std::ceil(copy->size().height()))});
@@ -424,6 +446,13 @@ void MessageBodyView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
     const int width = this->width();
+    if (firstFollowsWidth() && m_firstShared.width != viewport()->width()) {
+        m_firstShared.width = viewport()->width();
+        const MarkdownTheme look = freshTheme();
+        writeFirst(*document(), look, viewport()->width());
+        applyTextColor(look);
+        written();
+    }
     placeTail();
     document()->setTextWidth(viewport()->width());
     const int wanted = heightForWidth(width);

@@ -77,6 +77,11 @@ private:
     void placeTail();
     // The own document's height at a width (the first stretch's, for a body shown whole).
     int ownHeightForWidth(int width) const;
+    // Writes the first stretch of a body shown whole for a view `width` wide: a table going on
+    // into the tail takes the columns the whole table gets there.
+    void writeFirst(QTextDocument &into, const MarkdownTheme &look, int width) const;
+    // Whether the first stretch is written for the width it is laid out at.
+    bool firstFollowsWidth() const { return m_tail && m_firstShared.below.has_value(); }
 
     void openLink(const QUrl &url);
 
@@ -90,6 +95,10 @@ private:
     // The person asked for the whole of a cut body.
     bool m_whole = false;
     MessageBodyTail *m_tail = nullptr;
+    // The first stretch of a body shown whole with a tail while it shares a table with it, and
+    // that table's columns.
+    MarkdownStretch m_first;
+    MarkdownSharedColumns m_firstShared;
     MessageBodySelection *m_selection;
     // The heights at the widths last asked (width, height), the newest first.
     static constexpr qsizetype keptHeights = 6;

@@ -64,7 +64,8 @@ const StretchCase stretchCases[] = {
      10, MarkdownJoin {.goesOn = true}},
     {"QuotedRules", QStringLiteral("> > ---\n").repeated(3000), 10,
      MarkdownJoin {.quotesAbove = 2, .quotesBelow = 2, .goesOn = true}},
-    {"WideTable", tableOf(60, 120), 10, MarkdownJoin {.rowsAbove = true, .goesOn = true}},
+    {"WideTable", tableOf(60, 120), 10,
+     MarkdownJoin {.rowsAbove = true, .rowsBelow = true, .goesOn = true}},
     {"TightList", QStringLiteral("- an item of a list\n").repeated(3000), 10,
      MarkdownJoin {.goesOn = true, .listGoesOn = true}},
     {"CodeBetweenParagraphs",
@@ -124,6 +125,15 @@ const StretchCase stretchCases[] = {
                    .codeAbove = true,
                    .codeGoesOn = true,
                    .itemsAbove = 1}},
+    // A block with a top margin of its own (a code or HTML block) starting a stretch just after
+    // a table: the layout gives it none there.
+    {"CodeAfterTables",
+     QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n```\ncode\n```\n\n")
+         .repeated(900),
+     10, std::nullopt},
+    {"HtmlAfterTables",
+     QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n<div>html</div>\n\n").repeated(900), 10,
+     std::nullopt},
     {"TablesInQuotes",
      (QStringLiteral("> | a | b |\n> |---|---|\n> | 1 | 2 |\n> | 3 | 4 |\n>\n")).repeated(400), 3,
      std::nullopt},

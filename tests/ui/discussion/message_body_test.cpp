@@ -1,4 +1,5 @@
 #include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_height_bounds.h"
 #include "ui/discussion/markdown_stretches.h"
 #include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
@@ -10,6 +11,7 @@
 #include "text_frames.h"
 #include "ui/kit/tokens.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -22,11 +24,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace message_body_test {
@@ -767,5 +771,118 @@ TEST(WholeMessageBodyHeight, FoundByTheFuzzerNeverStandsShorterThanItLaysOut)
     }
     EXPECT_GE(stretched, 15);
 }
+
+// A table long enough to be cut into several stretches, each stretch's rows with cells of other
+// widths from the others'.
+QString tableOfUnevenStretches()
+{
+    QString text
+        = QStringLiteral("A table of findings follows.\n\n| where | what | why |\n|---|---|---|\n");
+    const QString words
+        = QStringLiteral("a finding said at some length, as a reviewer would write it ");
+    for (int row = 0; row < 400; ++row) {
+        // Every forty rows another column holds the long text, and the others short words.
+        const int longColumn = (row / 40) % 3;
+        for (int column = 0; column < 3; ++column)
+            text += QStringLiteral("| ")
+                + (column == longColumn ? words.repeated(1 + row / 120)
+                                        : QStringLiteral("w%1").arg(row))
+                + u' ';
+        text += QStringLiteral("|\n");
+    }
+    return text;
+}
+
+// Where each column of a document's table starts, in the document.
+QList<int> columnStarts(const QTextDocument &document)
+{
+    QList<int> starts;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            for (int column = 0; column < table->columns(); ++column)
+                starts.append(int(
+                    document.documentLayout()
+                        ->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block())
+                        .left()));
+        }
+    }
+    return starts;
+}
+
+class WideTableShownWhole : public ::testing::TestWithParam<int>
+{
+};
+
+// A table cut into stretches shown whole lines its columns up across every seam: each stretch's
+// part of it has its columns where the others' are, and where the whole table laid out at once
+// with the columns measured over all its cells has them, at the width shown.
+TEST_P(WideTableShownWhole, LinesItsColumnsUpAcrossTheStretches)
+{
+    const int width = GetParam();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const MarkdownRendering rendering = MarkdownContentCache::render(tableOfUnevenStretches());
+    auto *view = new MessageBodyView(rendering, MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(width, 720);
+    area.show();
+    settle();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    ASSERT_GE(tail->stretches(), 8);
+
+    // Each stretch's columns as it is laid out, read through the body from top to bottom.
+    std::map<qsizetype, QList<int>> seen;
+    const QList<int> first = columnStarts(*view->document());
+    ASSERT_EQ(first.size(), 3);
+    seen[0] = first;
+    QScrollBar *bar = area.verticalScrollBar();
+    for (int step = 0; step < 400 && bar->value() < bar->maximum(); ++step) {
+        bar->setValue(bar->value() + area.viewport()->height() / 2);
+        settle();
+        for (qsizetype stretch = 1; stretch <= tail->stretches(); ++stretch) {
+            if (MessageStretchView *live = tail->liveStretch(stretch))
+                seen[stretch] = columnStarts(*live->document());
+        }
+    }
+    ASSERT_EQ(qsizetype(seen.size()), tail->stretches() + 1);
+    // Where the second stretch meets the third.
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        bar->setValue(tail->mapTo(content, QPoint(0, tail->topOf(2))).y() - 300);
+        settle();
+        EXPECT_TRUE(area.grab().save(
+            QDir(dir).filePath(QStringLiteral("wide-table-seam-%1.png").arg(width))));
+    }
+    for (const auto &[stretch, starts] : seen)
+        EXPECT_EQ(starts, first) << "stretch " << stretch << " at " << width;
+
+    // The whole table at once, with the columns its stretches share.
+    const MarkdownStretches stretches(view->rendering().document);
+    const QFont font = kitFont(Tokens::typeBody);
+    const MarkdownTheme theme
+        = MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light);
+    const MarkdownHeightBounds bounds(view->rendering().document, stretches, font, theme);
+    const MarkdownColumns *columns = bounds.columnsAt(1);
+    ASSERT_TRUE(columns);
+    QTextDocument whole;
+    whole.setDocumentMargin(view->document()->documentMargin());
+    whole.setDefaultFont(font);
+    writeMarkdown(whole, view->rendering().document, theme, MarkdownJoin {.rowsBelow = true}, 0,
+                  MarkdownSharedColumns {view->viewport()->width(), std::nullopt, *columns});
+    whole.setTextWidth(view->viewport()->width());
+    EXPECT_EQ(columnStarts(whole), first);
+    // The long texts wrap: the table fills what the view leaves it.
+    EXPECT_GT(first.last(), width / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WideTableShownWhole, ::testing::Values(700, 1080));
 
 } // namespace message_body_test
