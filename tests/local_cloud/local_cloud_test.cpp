@@ -1836,6 +1836,61 @@ TEST_F(LocalCloudTest, aHostsCommandsAreListedChangedAndExpiredAmongAnothersAsTh
     EXPECT_EQ(call("GET", base + "/hosts/host_unknown/commands").status, 404);
 }
 
+// A room's detail lists what was related from it, among what was related from another room and
+// to it, in its order and as it stands after each new relationship (an edge that repeats one
+// is listed once, a card only as the edge's).
+TEST_F(LocalCloudTest, aRoomsRelationshipsAreListedInItsDetailAmongAnothersAsTheyStand)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    LocalCloud::CloudState &state = cloud->state();
+    auto &board = state.area<LocalCloud::BoardObjects>();
+    const QString room = board.addWorkPackage(state, ws, "Site").value("id").toString();
+    const QString other = board.addWorkPackage(state, ws, "Docs").value("id").toString();
+    const auto object = [&](const QString &title) {
+        return data(call("POST", base + "/objects", {{"type", "note"}, {"title", title}}))
+            .value("id")
+            .toString();
+    };
+    const auto relate = [&](const QString &source, const QString &target, const QString &type) {
+        ASSERT_EQ(call("POST", base + "/relationships",
+                       {{"source_object_id", source}, {"target_object_id", target}, {"type", type}})
+                      .status,
+                  201);
+    };
+    const QString plan = object("Plan");
+    const QString guide = object("Guide");
+    const QString notes = object("Notes");
+    const QString card = state.area<LocalCloud::TaskBoard>()
+                             .create(state, ws, "Draft", {}, "manual")
+                             .value("id")
+                             .toString();
+    board.attach(state, ws, room, plan, "produced");
+    relate(room, plan, "produced");
+    relate(other, guide, "produced");
+    relate(notes, room, "references");
+    relate(room, card, "produced");
+    relate(room, "obj_gone", "produced");
+    relate(room, notes, "references");
+    const auto links = [&](const QString &of) {
+        QStringList out;
+        for (const QJsonValue &link :
+             data(call("GET", base + "/work-packages/" + of)).value("links").toArray())
+            out << link.toObject().value("edge_type").toString() + " "
+                    + link.toObject().value("target").toObject().value("title").toString();
+        return out;
+    };
+    EXPECT_EQ(links(room), QStringList({"produced Plan", "references Notes"}));
+    EXPECT_EQ(links(other), QStringList({"produced Guide"}));
+
+    relate(room, guide, "produced");
+    EXPECT_EQ(links(room), QStringList({"produced Plan", "references Notes", "produced Guide"}))
+        << "a new relationship is listed at the next read";
+    EXPECT_EQ(links(other), QStringList({"produced Guide"}));
+    EXPECT_TRUE(links(notes).isEmpty());
+}
+
 } // namespace
 
 } // namespace local_cloud_test
