@@ -757,8 +757,17 @@ QJsonObject HostedProjects::projectJson(HostedProject &project)
     return json;
 }
 
+namespace {
+
+bool ownerAsks(const std::optional<Caller> &caller, const HostedProject &project)
+{
+    return caller && caller->userId == project.ownerUserId;
+}
+
+} // namespace
+
 std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest &request,
-                                            const std::optional<Caller> &caller)
+                                            const std::function<std::optional<Caller>()> &caller)
 {
     HostedProjects &hosted = state.area<HostedProjects>();
     QString label;
@@ -781,8 +790,7 @@ std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest
         : nullptr;
     // A private site opens for its owner only.
     if (!live
-        || (project->visibility == QLatin1String("private")
-            && (!caller || caller->userId != project->ownerUserId)))
+        || (project->visibility == QLatin1String("private") && !ownerAsks(caller(), *project)))
         return notFound(request, QStringLiteral("No site here."));
     QString path = rest.join(u'/');
     if (path.isEmpty() || request.path.endsWith(u'/'))
