@@ -290,6 +290,32 @@ TEST_F(LocalCloudTest, anotherUsersWorkspaceIsNotFoundAndAViewerCannotRename)
     EXPECT_EQ(call("PATCH", path, {{"name", "Mine"}}).status, 403);
 }
 
+// Each request is answered as the person of its own token, whichever token came before it, and
+// a token taken away is refused at its next request.
+TEST_F(LocalCloudTest, requestsWithTwoTokensInTurnAreEachAnsweredAsTheirOwnPerson)
+{
+    cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
+    cloud->state().createWorkspace("Mine", "mine", LocalCloudServer::developmentUser.id);
+    cloud->state().createWorkspace("Theirs", "theirs", "user_other");
+    const QList<std::pair<QByteArray, QByteArray>> other {{"Authorization", "Bearer other-token"}};
+    const auto names = [&](const QList<std::pair<QByteArray, QByteArray>> &headers) {
+        QStringList out;
+        const Reply reply = call("GET", "/api/workspaces", {}, headers);
+        for (const QJsonValue &row : reply.json.value("data").toArray())
+            out << row.toObject().value("name").toString();
+        return reply.status == 200 ? out : QStringList {QString::number(reply.status)};
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(names({{"Authorization", "Bearer tmp-grantab"}}), QStringList {"Mine"});
+        EXPECT_EQ(names(other), QStringList {"Theirs"});
+        EXPECT_EQ(names(other), QStringList {"Theirs"});
+    }
+    cloud->state().removeUserToken("other-token");
+    EXPECT_EQ(names(other), QStringList {"401"});
+    EXPECT_EQ(names({{"Authorization", "Bearer tmp-grantab"}}), QStringList {"Mine"});
+    EXPECT_EQ(names({{"Authorization", "Bearer never-issued"}}), QStringList {"401"});
+}
+
 TEST_F(LocalCloudTest, percentEncodedSegmentsAreDecodedOnce)
 {
     HttpRequest seen;
