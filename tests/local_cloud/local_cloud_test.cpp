@@ -316,6 +316,51 @@ TEST_F(LocalCloudTest, requestsWithTwoTokensInTurnAreEachAnsweredAsTheirOwnPerso
     EXPECT_EQ(names({{"Authorization", "Bearer never-issued"}}), QStringList {"401"});
 }
 
+// A site is reached by its Host header's first label under the hosting domain, in any case and
+// with a port; other names are the API's. A private site opens for its owner's token alone.
+TEST_F(LocalCloudTest, aSiteIsServedByItsHostNameInAnyCaseAndAPrivateOneToItsOwnerAlone)
+{
+    cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
+    auto &hosted = cloud->state().area<LocalCloud::HostedProjects>();
+    const QString open = hosted
+                             .seed(cloud->state(), LocalCloudServer::developmentUser.id,
+                                   {.name = "Open", .visibility = "public", .versions = 1})
+                             .label;
+    const QString closed = hosted
+                               .seed(cloud->state(), LocalCloudServer::developmentUser.id,
+                                     {.name = "Closed", .visibility = "private", .versions = 1})
+                               .label;
+    const QByteArray mine = "Bearer tmp-grantab";
+    struct Row
+    {
+        const char *name;
+        QString host;
+        QByteArray authorization;
+        QString answer; // the status, and the message of a refusal
+    };
+    const QList<Row> rows {
+        {"public", open + ".tallowin-sites.test", {}, "200"},
+        {"publicInCapitalsWithAPort", open.toUpper() + ".Tallowin-Sites.TEST:8080", {}, "200"},
+        {"anotherDomain", open + ".other.test", mine, "404 Not found."},
+        {"theDomainAlone", "tallowin-sites.test", mine, "404 Not found."},
+        {"aLongerName", open + ".xtallowin-sites.test", mine, "404 Not found."},
+        {"privateToItsOwner", closed + ".tallowin-sites.test", mine, "200"},
+        {"privateToAnother", closed + ".tallowin-sites.test", "Bearer other-token",
+         "404 No site here."},
+        {"privateWithoutAToken", closed + ".tallowin-sites.test", {}, "404 No site here."},
+    };
+    for (const Row &row : rows) {
+        QList<std::pair<QByteArray, QByteArray>> headers {{"Host", row.host.toUtf8()}};
+        if (!row.authorization.isEmpty())
+            headers.append({"Authorization", row.authorization});
+        const Reply reply = call("GET", "/", {}, headers);
+        const QString message = reply.json.value("error").toObject().value("message").toString();
+        EXPECT_EQ(QString::number(reply.status) + (message.isEmpty() ? "" : " " + message),
+                  row.answer)
+            << row.name;
+    }
+}
+
 TEST_F(LocalCloudTest, percentEncodedSegmentsAreDecodedOnce)
 {
     HttpRequest seen;

@@ -759,6 +759,24 @@ QJsonObject HostedProjects::projectJson(HostedProject &project)
 
 namespace {
 
+// Whether a Host header may name a site, its name ending in "." and the hosting domain: checked
+// on its bytes, so that a request for the API copies none of them (a name with other than ASCII
+// is left to the full check, which decodes it).
+bool mayNameSite(const QByteArray &host, const QString &domain)
+{
+    QByteArrayView name(host);
+    if (const qsizetype colon = name.indexOf(':'); colon >= 0)
+        name = name.first(colon);
+    for (const char byte : name) {
+        if (uchar(byte) >= 0x80)
+            return true;
+    }
+    if (name.size() <= domain.size() || name[name.size() - domain.size() - 1] != '.')
+        return false;
+    const QByteArrayView end = name.last(domain.size());
+    return QLatin1String(end.data(), end.size()).compare(domain, Qt::CaseInsensitive) == 0;
+}
+
 bool ownerAsks(const std::optional<Caller> &caller, const HostedProject &project)
 {
     return caller && caller->userId == project.ownerUserId;
@@ -772,8 +790,11 @@ std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest
     HostedProjects &hosted = state.area<HostedProjects>();
     QString label;
     QStringList rest;
-    const QString host = QString::fromUtf8(request.header("host")).section(u':', 0, 0).toLower();
-    if (host.endsWith(u'.' + hosted.hostingDomain)) {
+    const QByteArray hostHeader = request.header("host");
+    const QString host = mayNameSite(hostHeader, hosted.hostingDomain)
+        ? QString::fromUtf8(hostHeader).section(u':', 0, 0).toLower()
+        : QString();
+    if (!host.isEmpty() && host.endsWith(u'.' + hosted.hostingDomain)) {
         label = host.section(u'.', 0, 0);
         rest = request.segments;
     } else if (request.segments.size() >= 2
