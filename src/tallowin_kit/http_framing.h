@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,13 @@ struct FramedRequest
     QByteArray body;
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    // The same for a name the code spells out: one already in lower case is looked up as it is,
+    // without a copy (every request asks for a few).
+    QByteArray header(const char *name) const
+    {
+        const QByteArray spelled = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+        return headers.value(spelled.isLower() ? spelled : spelled.toLower());
+    }
     // The client ends the connection after this request ("Connection: close", or HTTP/1.0
     // without "keep-alive"), so the answer closes it.
     bool closesAfter() const;

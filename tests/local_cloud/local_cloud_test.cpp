@@ -290,6 +290,77 @@ TEST_F(LocalCloudTest, anotherUsersWorkspaceIsNotFoundAndAViewerCannotRename)
     EXPECT_EQ(call("PATCH", path, {{"name", "Mine"}}).status, 403);
 }
 
+// Each request is answered as the person of its own token, whichever token came before it, and
+// a token taken away is refused at its next request.
+TEST_F(LocalCloudTest, requestsWithTwoTokensInTurnAreEachAnsweredAsTheirOwnPerson)
+{
+    cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
+    cloud->state().createWorkspace("Mine", "mine", LocalCloudServer::developmentUser.id);
+    cloud->state().createWorkspace("Theirs", "theirs", "user_other");
+    const QList<std::pair<QByteArray, QByteArray>> other {{"Authorization", "Bearer other-token"}};
+    const auto names = [&](const QList<std::pair<QByteArray, QByteArray>> &headers) {
+        QStringList out;
+        const Reply reply = call("GET", "/api/workspaces", {}, headers);
+        for (const QJsonValue &row : reply.json.value("data").toArray())
+            out << row.toObject().value("name").toString();
+        return reply.status == 200 ? out : QStringList {QString::number(reply.status)};
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(names({{"Authorization", "Bearer tmp-grantab"}}), QStringList {"Mine"});
+        EXPECT_EQ(names(other), QStringList {"Theirs"});
+        EXPECT_EQ(names(other), QStringList {"Theirs"});
+    }
+    cloud->state().removeUserToken("other-token");
+    EXPECT_EQ(names(other), QStringList {"401"});
+    EXPECT_EQ(names({{"Authorization", "Bearer tmp-grantab"}}), QStringList {"Mine"});
+    EXPECT_EQ(names({{"Authorization", "Bearer never-issued"}}), QStringList {"401"});
+}
+
+// A site is reached by its Host header's first label under the hosting domain, in any case and
+// with a port; other names are the API's. A private site opens for its owner's token alone.
+TEST_F(LocalCloudTest, aSiteIsServedByItsHostNameInAnyCaseAndAPrivateOneToItsOwnerAlone)
+{
+    cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
+    auto &hosted = cloud->state().area<LocalCloud::HostedProjects>();
+    const QString open = hosted
+                             .seed(cloud->state(), LocalCloudServer::developmentUser.id,
+                                   {.name = "Open", .visibility = "public", .versions = 1})
+                             .label;
+    const QString closed = hosted
+                               .seed(cloud->state(), LocalCloudServer::developmentUser.id,
+                                     {.name = "Closed", .visibility = "private", .versions = 1})
+                               .label;
+    const QByteArray mine = "Bearer tmp-grantab";
+    struct Row
+    {
+        const char *name;
+        QString host;
+        QByteArray authorization;
+        QString answer; // the status, and the message of a refusal
+    };
+    const QList<Row> rows {
+        {"public", open + ".tallowin-sites.test", {}, "200"},
+        {"publicInCapitalsWithAPort", open.toUpper() + ".Tallowin-Sites.TEST:8080", {}, "200"},
+        {"anotherDomain", open + ".other.test", mine, "404 Not found."},
+        {"theDomainAlone", "tallowin-sites.test", mine, "404 Not found."},
+        {"aLongerName", open + ".xtallowin-sites.test", mine, "404 Not found."},
+        {"privateToItsOwner", closed + ".tallowin-sites.test", mine, "200"},
+        {"privateToAnother", closed + ".tallowin-sites.test", "Bearer other-token",
+         "404 No site here."},
+        {"privateWithoutAToken", closed + ".tallowin-sites.test", {}, "404 No site here."},
+    };
+    for (const Row &row : rows) {
+        QList<std::pair<QByteArray, QByteArray>> headers {{"Host", row.host.toUtf8()}};
+        if (!row.authorization.isEmpty())
+            headers.append({"Authorization", row.authorization});
+        const Reply reply = call("GET", "/", {}, headers);
+        const QString message = reply.json.value("error").toObject().value("message").toString();
+        EXPECT_EQ(QString::number(reply.status) + (message.isEmpty() ? "" : " " + message),
+                  row.answer)
+            << row.name;
+    }
+}
+
 TEST_F(LocalCloudTest, percentEncodedSegmentsAreDecodedOnce)
 {
     HttpRequest seen;
@@ -1834,6 +1905,61 @@ TEST_F(LocalCloudTest, aHostsCommandsAreListedChangedAndExpiredAmongAnothersAsTh
     EXPECT_EQ(call("POST", alpha + "/" + first + "/status", {{"status", "completed"}}).status, 200);
     EXPECT_EQ(listed(alpha), QStringList({first + " completed Alpha", third + " expired Alpha"}));
     EXPECT_EQ(call("GET", base + "/hosts/host_unknown/commands").status, 404);
+}
+
+// A room's detail lists what was related from it, among what was related from another room and
+// to it, in its order and as it stands after each new relationship (an edge that repeats one
+// is listed once, a card only as the edge's).
+TEST_F(LocalCloudTest, aRoomsRelationshipsAreListedInItsDetailAmongAnothersAsTheyStand)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    LocalCloud::CloudState &state = cloud->state();
+    auto &board = state.area<LocalCloud::BoardObjects>();
+    const QString room = board.addWorkPackage(state, ws, "Site").value("id").toString();
+    const QString other = board.addWorkPackage(state, ws, "Docs").value("id").toString();
+    const auto object = [&](const QString &title) {
+        return data(call("POST", base + "/objects", {{"type", "note"}, {"title", title}}))
+            .value("id")
+            .toString();
+    };
+    const auto relate = [&](const QString &source, const QString &target, const QString &type) {
+        ASSERT_EQ(call("POST", base + "/relationships",
+                       {{"source_object_id", source}, {"target_object_id", target}, {"type", type}})
+                      .status,
+                  201);
+    };
+    const QString plan = object("Plan");
+    const QString guide = object("Guide");
+    const QString notes = object("Notes");
+    const QString card = state.area<LocalCloud::TaskBoard>()
+                             .create(state, ws, "Draft", {}, "manual")
+                             .value("id")
+                             .toString();
+    board.attach(state, ws, room, plan, "produced");
+    relate(room, plan, "produced");
+    relate(other, guide, "produced");
+    relate(notes, room, "references");
+    relate(room, card, "produced");
+    relate(room, "obj_gone", "produced");
+    relate(room, notes, "references");
+    const auto links = [&](const QString &of) {
+        QStringList out;
+        for (const QJsonValue &link :
+             data(call("GET", base + "/work-packages/" + of)).value("links").toArray())
+            out << link.toObject().value("edge_type").toString() + " "
+                    + link.toObject().value("target").toObject().value("title").toString();
+        return out;
+    };
+    EXPECT_EQ(links(room), QStringList({"produced Plan", "references Notes"}));
+    EXPECT_EQ(links(other), QStringList({"produced Guide"}));
+
+    relate(room, guide, "produced");
+    EXPECT_EQ(links(room), QStringList({"produced Plan", "references Notes", "produced Guide"}))
+        << "a new relationship is listed at the next read";
+    EXPECT_EQ(links(other), QStringList({"produced Guide"}));
+    EXPECT_TRUE(links(notes).isEmpty());
 }
 
 } // namespace

@@ -757,14 +757,44 @@ QJsonObject HostedProjects::projectJson(HostedProject &project)
     return json;
 }
 
+namespace {
+
+// Whether a Host header may name a site, its name ending in "." and the hosting domain: checked
+// on its bytes, so that a request for the API copies none of them (a name with other than ASCII
+// is left to the full check, which decodes it).
+bool mayNameSite(const QByteArray &host, const QString &domain)
+{
+    QByteArrayView name(host);
+    if (const qsizetype colon = name.indexOf(':'); colon >= 0)
+        name = name.first(colon);
+    for (const char byte : name) {
+        if (uchar(byte) >= 0x80)
+            return true;
+    }
+    if (name.size() <= domain.size() || name[name.size() - domain.size() - 1] != '.')
+        return false;
+    const QByteArrayView end = name.last(domain.size());
+    return QLatin1String(end.data(), end.size()).compare(domain, Qt::CaseInsensitive) == 0;
+}
+
+bool ownerAsks(const std::optional<Caller> &caller, const HostedProject &project)
+{
+    return caller && caller->userId == project.ownerUserId;
+}
+
+} // namespace
+
 std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest &request,
-                                            const std::optional<Caller> &caller)
+                                            const std::function<std::optional<Caller>()> &caller)
 {
     HostedProjects &hosted = state.area<HostedProjects>();
     QString label;
     QStringList rest;
-    const QString host = QString::fromUtf8(request.header("host")).section(u':', 0, 0).toLower();
-    if (host.endsWith(u'.' + hosted.hostingDomain)) {
+    const QByteArray hostHeader = request.header("host");
+    const QString host = mayNameSite(hostHeader, hosted.hostingDomain)
+        ? QString::fromUtf8(hostHeader).section(u':', 0, 0).toLower()
+        : QString();
+    if (!host.isEmpty() && host.endsWith(u'.' + hosted.hostingDomain)) {
         label = host.section(u'.', 0, 0);
         rest = request.segments;
     } else if (request.segments.size() >= 2
@@ -781,8 +811,7 @@ std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest
         : nullptr;
     // A private site opens for its owner only.
     if (!live
-        || (project->visibility == QLatin1String("private")
-            && (!caller || caller->userId != project->ownerUserId)))
+        || (project->visibility == QLatin1String("private") && !ownerAsks(caller(), *project)))
         return notFound(request, QStringLiteral("No site here."));
     QString path = rest.join(u'/');
     if (path.isEmpty() || request.path.endsWith(u'/'))

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace LocalCloud {
@@ -147,8 +148,9 @@ private:
 
 // The active site a request addresses (its Host header's first label, or "/__sites/<label>/"),
 // served with the manifest's types; none when the request is for the API. A private site opens
-// for its owner's credentials only.
+// for its owner's credentials only: `caller` finds them, asked only then (a request for the API
+// is not authenticated here).
 std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest &request,
-                                            const std::optional<Caller> &caller);
+                                            const std::function<std::optional<Caller>()> &caller);
 
 } // namespace LocalCloud

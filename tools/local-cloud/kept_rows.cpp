@@ -86,8 +86,16 @@ void KeptChanges::remove(const QStringList &key)
 
 QString secretDigest(const QString &secret)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+    // Every request's token is digested to be looked up, and a client sends the same one each
+    // time: the last one's digest is kept (per thread, as the stand-in's state is its thread's).
+    thread_local QString lastSecret;
+    thread_local QString lastDigest;
+    if (secret.isEmpty() || secret != lastSecret) {
+        lastDigest = QString::fromLatin1(
+            QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+        lastSecret = secret;
+    }
+    return lastDigest;
 }
 
 QJsonValue keptTime(const QDateTime &moment)

@@ -11,6 +11,11 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <cstddef>
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcLocalCloud, "com.tallowin.local-cloud")
 
@@ -33,11 +38,30 @@ QByteArray floodFrame(qint64 seq)
         + QByteArrayLiteral(R"(,"topic":"flood"})");
 }
 
+// A request's small blocks (a header's text, a token, a member of a row) are taken from the
+// allocator's lists of freed blocks of their size. Above its fast lists' default 128 bytes those
+// lists hand out the block freed longest ago: in a stand-in grown to many items that is one of
+// the scattered blocks the items' making left, each taken out of the processor's caches, so every
+// request cost more as the workspace grew. Up to the largest fast size, the block freed last is
+// taken again (once per process: the setting is the process's).
+void reuseSmallBlocksLastFreedFirst()
+{
+    static const bool set = [] {
+#ifdef M_MXFAST
+        return mallopt(M_MXFAST, 80 * sizeof(std::size_t) / 4) == 1;
+#else
+        return false;
+#endif
+    }();
+    Q_UNUSED(set);
+}
+
 } // namespace
 
 LocalCloudServer::LocalCloudServer(const TallowinKit::Clock *clock, QObject *parent)
     : QObject(parent)
 {
+    reuseSmallBlocksLastFreedFirst();
     if (!clock) {
         m_ownClock = std::make_unique<TallowinKit::SystemClock>();
         clock = m_ownClock.get();
@@ -289,18 +313,30 @@ HttpResponse LocalCloudServer::answer(HttpRequest &request)
     const bool get = request.method == "GET" || request.method == "HEAD";
     const Router::Match match
         = m_router.match(get ? QByteArrayLiteral("GET") : request.method, request.segments);
+    // The person's token is looked up once, for a private site or for the route (a user first,
+    // then a key where the route takes one).
+    std::optional<std::optional<Caller>> person;
+    const auto personAsking = [&] {
+        if (!person)
+            person = authenticate(request, Access::User);
+        return *person;
+    };
     if (get) {
-        if (std::optional<HttpResponse> site
-            = serveHostedSite(*m_state, request, authenticate(request, Access::User)))
+        if (std::optional<HttpResponse> site = serveHostedSite(*m_state, request, personAsking))
             return *site;
     }
+    const auto callerOf = [&](Access access) -> std::optional<Caller> {
+        if (access == Access::Public)
+            return Caller {};
+        if (std::optional<Caller> user = personAsking())
+            return user;
+        return access == Access::UserOrKey ? authenticate(request, access) : std::nullopt;
+    };
     if (!match.handler) {
         response = match.pathKnown ? failure(request, 405, QStringLiteral("method_not_allowed"),
                                              QStringLiteral("Method not allowed."))
                                    : notFound(request);
-    } else if (const std::optional<Caller> caller = match.access == Access::Public
-                   ? std::optional<Caller>(Caller {})
-                   : authenticate(request, match.access)) {
+    } else if (const std::optional<Caller> caller = callerOf(match.access)) {
         request.params = match.params;
         // Every route's JSON body is decoded here, once, by one rule.
         if (match.body.json)

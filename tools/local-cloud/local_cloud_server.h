@@ -19,7 +19,9 @@ namespace LocalCloud {
 // The local stand-in of the cloud server: a faithful, small REST server with in-memory state.
 // Tests start it in-process (`auto cloud = LocalCloudServer::start();`); the program
 // tallowin-local-cloud runs the same server, and keeps its state in a state file between runs
-// (state().keepIn): each request's changes are written before its answer goes out.
+// (state().keepIn): each request's changes are written before its answer goes out. Its first
+// construction sets the process's allocator to hand small blocks back last freed first, so a
+// request costs the same however many items the stand-in has made and freed before it.
 class LocalCloudServer : public QObject
 {
     Q_OBJECT

@@ -57,20 +57,39 @@ QString endsKey(const QString &source, const QString &target, const QString &typ
 
 } // namespace
 
+const Relationships::Ends &Relationships::endsOf(const QString &workspaceId) const
+{
+    Ends &ends = m_ends[workspaceId];
+    if (!ends.made || ends.revision != m_rows.revision()) {
+        ends.keys.clear();
+        ends.bySource.clear();
+        const QList<QJsonObject> &rows = list(workspaceId);
+        for (qsizetype at = 0; at < rows.size(); ++at) {
+            const QString source = rows.at(at).value(QStringLiteral("source_object_id")).toString();
+            ends.keys.insert(
+                endsKey(source, rows.at(at).value(QStringLiteral("target_object_id")).toString(),
+                        rows.at(at).value(QStringLiteral("type")).toString()));
+            ends.bySource[source].append(at);
+        }
+        ends.revision = m_rows.revision();
+        ends.made = true;
+    }
+    return ends;
+}
+
 bool Relationships::holds(const QString &workspaceId, const QString &source, const QString &target,
                           const QString &type) const
 {
-    Ends &ends = m_ends[workspaceId];
-    if (ends.revision != m_rows.revision()
-        || (ends.keys.isEmpty() && !list(workspaceId).isEmpty())) {
-        ends.keys.clear();
-        for (const QJsonObject &row : list(workspaceId))
-            ends.keys.insert(endsKey(row.value(QStringLiteral("source_object_id")).toString(),
-                                     row.value(QStringLiteral("target_object_id")).toString(),
-                                     row.value(QStringLiteral("type")).toString()));
-        ends.revision = m_rows.revision();
-    }
-    return ends.keys.contains(endsKey(source, target, type));
+    return endsOf(workspaceId).keys.contains(endsKey(source, target, type));
+}
+
+QList<QJsonObject> Relationships::from(const QString &workspaceId, const QString &source) const
+{
+    const QList<QJsonObject> &rows = list(workspaceId);
+    QList<QJsonObject> found;
+    for (const qsizetype at : endsOf(workspaceId).bySource.value(source))
+        found.append(rows.at(at));
+    return found;
 }
 
 qsizetype relationshipPlaces(CloudState &state, const QString &workspaceId)

@@ -47,15 +47,22 @@ public:
     // keys are made again only after the relationships changed).
     bool holds(const QString &workspaceId, const QString &source, const QString &target,
                const QString &type) const;
+    // The workspace's relationships from one object, in creation order (found at once, as by
+    // `holds`): a room's detail lists them without walking the workspace's others.
+    QList<QJsonObject> from(const QString &workspaceId, const QString &source) const;
 
 private:
     ChangedRows m_changes;
     KeptRecords m_rows {m_changes, QStringLiteral("relationship")};
+    // What a workspace's relationships are found by, made again after they changed.
     struct Ends
     {
         quint64 revision = 0;
+        bool made = false;
         QSet<QString> keys;
+        QHash<QString, QList<qsizetype>> bySource; // places in the list
     };
+    const Ends &endsOf(const QString &workspaceId) const;
     mutable QHash<QString, Ends> m_ends;
 };
 

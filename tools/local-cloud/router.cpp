@@ -2,24 +2,34 @@
 
 namespace LocalCloud {
 
-namespace {
-QStringList splitPattern(const QString &pattern)
+Router::Pattern Router::patternOf(const QString &pattern)
 {
-    return pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    Pattern read;
+    read.parts = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A last "{name...}" takes every remaining segment (one at least), joined with "/".
+    read.tail = !read.parts.isEmpty() && read.parts.last().endsWith(QLatin1String("...}"));
+    for (qsizetype i = 0; i < read.parts.size(); ++i) {
+        const QString &part = read.parts[i];
+        const bool last = read.tail && i == read.parts.size() - 1;
+        const bool capture
+            = last || (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}')));
+        read.captures.append(capture);
+        read.names.append(!capture ? QString() : part.mid(1, part.size() - (last ? 5 : 2)));
+    }
+    return read;
 }
-} // namespace
 
 void Router::add(const QByteArray &method, const QString &pattern, Handler handler, Access access,
                  BodyRule body)
 {
-    m_routes.append({method, splitPattern(pattern), std::move(handler), access, body});
+    m_routes.append({method, patternOf(pattern), std::move(handler), access, body});
 }
 
 QList<Router::Listed> Router::routes() const
 {
     QList<Listed> listed;
     for (const Route &route : m_routes)
-        listed.append({route.method, QLatin1Char('/') + route.pattern.join(QLatin1Char('/')),
+        listed.append({route.method, QLatin1Char('/') + route.pattern.parts.join(QLatin1Char('/')),
                        route.access, route.body});
     return listed;
 }
@@ -34,37 +44,36 @@ qint64 Router::largestBody() const
 
 void Router::addWebSocket(const QString &pattern, SocketCheck check, SocketAccepted accepted)
 {
-    m_socketRoutes.append({splitPattern(pattern), std::move(check), std::move(accepted)});
+    m_socketRoutes.append({patternOf(pattern), std::move(check), std::move(accepted)});
 }
 
-std::optional<QHash<QString, QString>> Router::capture(const QStringList &pattern,
-                                                       const QStringList &segments)
+bool Router::fits(const Pattern &pattern, const QStringList &segments)
 {
-    // A last "{name...}" takes every remaining segment (one at least), joined with "/".
-    const bool tail = !pattern.isEmpty() && pattern.last().endsWith(QLatin1String("...}"));
-    if (tail ? segments.size() < pattern.size() : pattern.size() != segments.size())
-        return std::nullopt;
-    const auto isCapture = [](const QString &part) {
-        return part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'));
-    };
+    const QStringList &parts = pattern.parts;
+    if (pattern.tail ? segments.size() < parts.size() : parts.size() != segments.size())
+        return false;
     // Every route is tried in turn: the path is matched before anything is captured.
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (tail && i == pattern.size() - 1) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (pattern.tail && i == parts.size() - 1) {
             for (qsizetype rest = i; rest < segments.size(); ++rest) {
                 if (segments[rest].isEmpty())
-                    return std::nullopt;
+                    return false;
             }
-        } else if (isCapture(pattern[i]) ? segments[i].isEmpty() : pattern[i] != segments[i]) {
-            return std::nullopt;
+        } else if (pattern.captures[i] ? segments[i].isEmpty() : parts[i] != segments[i]) {
+            return false;
         }
     }
+    return true;
+}
+
+QHash<QString, QString> Router::captured(const Pattern &pattern, const QStringList &segments)
+{
     QHash<QString, QString> params;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QString &part = pattern[i];
-        if (tail && i == pattern.size() - 1)
-            params.insert(part.mid(1, part.size() - 5), segments.mid(i).join(QLatin1Char('/')));
-        else if (isCapture(part))
-            params.insert(part.mid(1, part.size() - 2), segments[i]);
+    for (qsizetype i = 0; i < pattern.parts.size(); ++i) {
+        if (pattern.tail && i == pattern.parts.size() - 1)
+            params.insert(pattern.names[i], segments.mid(i).join(QLatin1Char('/')));
+        else if (pattern.captures[i])
+            params.insert(pattern.names[i], segments[i]);
     }
     return params;
 }
@@ -73,8 +82,7 @@ Router::Match Router::match(const QByteArray &method, const QStringList &segment
 {
     Match result;
     for (const Route &route : m_routes) {
-        std::optional<QHash<QString, QString>> params = capture(route.pattern, segments);
-        if (!params)
+        if (!fits(route.pattern, segments))
             continue;
         if (route.method != method) {
             result.pathKnown = true;
@@ -83,7 +91,7 @@ Router::Match Router::match(const QByteArray &method, const QStringList &segment
         result.handler = &route.handler;
         result.access = route.access;
         result.body = route.body;
-        result.params = std::move(*params);
+        result.params = captured(route.pattern, segments);
         return result;
     }
     return result;
@@ -92,8 +100,8 @@ Router::Match Router::match(const QByteArray &method, const QStringList &segment
 std::optional<Router::SocketMatch> Router::matchWebSocket(const QStringList &segments) const
 {
     for (const SocketRoute &route : m_socketRoutes) {
-        if (std::optional<QHash<QString, QString>> params = capture(route.pattern, segments))
-            return SocketMatch {&route.check, &route.accepted, std::move(*params)};
+        if (fits(route.pattern, segments))
+            return SocketMatch {&route.check, &route.accepted, captured(route.pattern, segments)};
     }
     return std::nullopt;
 }

@@ -97,19 +97,29 @@ public:
     std::optional<SocketMatch> matchWebSocket(const QStringList &segments) const;
 
 private:
-    static std::optional<QHash<QString, QString>> capture(const QStringList &pattern,
-                                                          const QStringList &segments);
+    // A pattern's segments and the name each capture among them gives its value (none for a
+    // literal segment), read once when the route is added: a request's match copies no names.
+    struct Pattern
+    {
+        QStringList parts;
+        QStringList names;
+        QList<bool> captures;
+        bool tail = false; // the last segment takes the rest of the path
+    };
+    static Pattern patternOf(const QString &pattern);
+    static bool fits(const Pattern &pattern, const QStringList &segments);
+    static QHash<QString, QString> captured(const Pattern &pattern, const QStringList &segments);
     struct Route
     {
         QByteArray method;
-        QStringList pattern;
+        Pattern pattern;
         Handler handler;
         Access access;
         BodyRule body;
     };
     struct SocketRoute
     {
-        QStringList pattern;
+        Pattern pattern;
         SocketCheck check;
         SocketAccepted accepted;
     };

@@ -215,11 +215,9 @@ public:
             links.append(link);
         }
         // What was related to the room as a relationship (a file it produced) is its link too.
-        for (const QJsonObject &row : m_state.area<Relationships>().list(ws)) {
+        for (const QJsonObject &row : m_state.area<Relationships>().from(ws, id)) {
             const QString targetId = row.value("target_object_id").toString();
-            const std::optional<QJsonObject> linked = row.value("source_object_id").toString() == id
-                ? target(ws, targetId)
-                : std::nullopt;
+            const std::optional<QJsonObject> linked = target(ws, targetId);
             if (!linked || linked->value(QStringLiteral("type")).toString() == taskType
                 || listed(ws, id, targetId, row.value("type").toString()))
                 continue;
