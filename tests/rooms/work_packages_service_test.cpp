@@ -63,7 +63,8 @@ TEST_F(WorkPackagesServiceTest, ListsEveryRoomPageByPage)
     for (const WorkPackageSummaryDTO &each : rooms->value())
         read << each.id;
     EXPECT_EQ(read, made);
-    EXPECT_EQ(stand.cloud->received().size(), 3) << "a page of a hundred at a time";
+    EXPECT_EQ(stand.cloud->received().size(), 2)
+        << "a page of a hundred, then one grown to two hundred as the first fitted";
 }
 
 TEST_F(WorkPackagesServiceTest, ListsArchivedRoomsAndChildBoardsInOneRequest)
