@@ -1,14 +1,16 @@
 // What a request to the stand-in costs as its workspace grows, with its state kept in a file as
 // scripts/run keeps it: each case holds 0, 1,000, 4,000 or 16,000 items, made by requests before
-// the file is given (so making them costs no saves), and then times one request, its save
-// included, over a connection kept alive as the program's is. One case per kept area times a
-// write to one of that area's items; the request cases time a read ("GET /agents") and a write
-// ("POST /events") in a workspace whose board holds that many cards. The stand-in runs on a
-// thread of its own and what is timed is that thread's CPU time for the request, the stand-in's
-// own work (on a loaded machine the wall time is mostly waiting). At the end it prints each
-// case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
-// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread, or
-// bench/local-cloud-state-rounds to compare two builds round by round;
+// the file is given (so making them costs no saves), and then times one request, its save included,
+// over a connection kept alive as the program's is. One case per kept area times a write to one of
+// that area's items; the request cases time a read ("GET /agents") and a write ("POST /events") in
+// a workspace whose board holds that many cards. A route case's stand-in is started again on its
+// file before its read is timed, as the program starts on one (the heap its making left would
+// otherwise give the read a cost of its own that hangs on the cases run before it in the process).
+// The stand-in runs on a thread of its own and what is timed is that thread's CPU time for the
+// request, the stand-in's own work (on a loaded machine the wall time is mostly waiting). At the
+// end it prints each case's time per request at each size and its growth from 1,000 to 16,000
+// items, whole and per doubling (the median of the repetitions). Run with --benchmark_repetitions=N
+// for a spread, or bench/local-cloud-state-rounds to compare two builds round by round;
 // `--benchmark_filter='/1000/'` is the short pass. With `--year` every route is also read on one
 // file holding every area the routes read, at a year of work (1,000,000 events, 100,000 cards,
 // 100,000 objects) and at 1,000 items, side by side, and the table at the end gives each route's
@@ -312,6 +314,31 @@ public:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("folding"));
         return folded;
+    }
+
+    // Keeps the state in its file and starts the stand-in again on it, on its own thread, as the
+    // program starts on its file: the state is then laid out in the heap as a start reads it
+    // back, not among the holes its making left (whose shape hangs on what ran before it in the
+    // process). False when the file could not be kept or read back.
+    bool startAgain()
+    {
+        if (!inFile && !keepInFile())
+            return false;
+        client.reset();
+        bool kept = false;
+        inServer([&] {
+            m_server.reset();
+            m_server = std::make_unique<LocalCloud::LocalCloudServer>(&m_clock);
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(filePath);
+            if (opened.file) {
+                state().keepIn(std::move(opened.file));
+                kept = true;
+            }
+            m_server->listen();
+        });
+        client = std::make_unique<Client>(m_server->baseUrl());
+        inFile = kept;
+        return kept;
     }
 
     // The size of the file, its log folded in.
@@ -1174,6 +1201,11 @@ void BM_Route(benchmark::State &bench, const RouteCase &route)
         if (!fillArea(*in, route.area, int(key.second))) {
             held.erase(key);
             bench.SkipWithError("an item was refused");
+            return;
+        }
+        if (!in->startAgain()) {
+            held.erase(key);
+            bench.SkipWithError("the stand-in could not start again on its state file");
             return;
         }
     }
