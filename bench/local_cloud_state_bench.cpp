@@ -246,7 +246,15 @@ public:
     bool inFile = false;
     QString filePath;
 
-    Reply call(const Request &request) { return client->send({request}).value(0); }
+    Reply call(const Request &request)
+    {
+        Reply reply = client->send({request}).value(0);
+        // A hosted client's token is rotated by each reply: the next request brings the new
+        // one, as the program's client does (an old one is let go after a few rotations).
+        if (!reply.authorization.isEmpty())
+            noted.insert(QStringLiteral("client-token"), QString::fromUtf8(reply.authorization));
+        return reply;
+    }
 
     // A new connection: the one held may be closed by now without its end read yet (the
     // stand-in's thread was busy past the idle time, and closes it once free).
@@ -1211,9 +1219,10 @@ void BM_Route(benchmark::State &bench, const RouteCase &route)
     }
     if (route.after)
         route.after(*in);
-    const Request request = routeRequest(*in, route);
+    // Made for each request: a hosted client's brings the token the last reply rotated to.
     timeRequests(
-        bench, *in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+        bench, *in, [&](StandIn &standIn, int) { return routeRequest(standIn, route); },
+        route.refusalTaken);
 }
 
 // A route the router lists and no case reads.
@@ -1346,14 +1355,15 @@ void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
     in.noted = held.at(events).noted.value(route.area);
     if (route.after)
         route.after(in);
-    const Request request = routeRequest(in, route);
     // A read of one item (its path ends at the item) lists none.
-    const std::optional<qsizetype> listed
-        = route.pattern.endsWith(u'}') ? std::nullopt : listedIn(in.call(request).json);
+    const std::optional<qsizetype> listed = route.pattern.endsWith(u'}')
+        ? std::nullopt
+        : listedIn(in.call(routeRequest(in, route)).json);
     if (listed)
         listedItems()[routeName(route)][events] = *listed;
     timeRequests(
-        bench, in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+        bench, in, [&](StandIn &standIn, int) { return routeRequest(standIn, route); },
+        route.refusalTaken);
 }
 
 void registerCases()
