@@ -1,14 +1,16 @@
 // What a request to the stand-in costs as its workspace grows, with its state kept in a file as
 // scripts/run keeps it: each case holds 0, 1,000, 4,000 or 16,000 items, made by requests before
-// the file is given (so making them costs no saves), and then times one request, its save
-// included, over a connection kept alive as the program's is. One case per kept area times a
-// write to one of that area's items; the request cases time a read ("GET /agents") and a write
-// ("POST /events") in a workspace whose board holds that many cards. The stand-in runs on a
-// thread of its own and what is timed is that thread's CPU time for the request, the stand-in's
-// own work (on a loaded machine the wall time is mostly waiting). At the end it prints each
-// case's time per request at each size and its growth from 1,000 to 16,000 items, whole and per
-// doubling (the median of the repetitions). Run with --benchmark_repetitions=N for a spread, or
-// bench/local-cloud-state-rounds to compare two builds round by round;
+// the file is given (so making them costs no saves), and then times one request, its save included,
+// over a connection kept alive as the program's is. One case per kept area times a write to one of
+// that area's items; the request cases time a read ("GET /agents") and a write ("POST /events") in
+// a workspace whose board holds that many cards. A route case's stand-in is started again on its
+// file before its read is timed, as the program starts on one (the heap its making left would
+// otherwise give the read a cost of its own that hangs on the cases run before it in the process).
+// The stand-in runs on a thread of its own and what is timed is that thread's CPU time for the
+// request, the stand-in's own work (on a loaded machine the wall time is mostly waiting). At the
+// end it prints each case's time per request at each size and its growth from 1,000 to 16,000
+// items, whole and per doubling (the median of the repetitions). Run with --benchmark_repetitions=N
+// for a spread, or bench/local-cloud-state-rounds to compare two builds round by round;
 // `--benchmark_filter='/1000/'` is the short pass. With `--year` every route is also read on one
 // file holding every area the routes read, at a year of work (1,000,000 events, 100,000 cards,
 // 100,000 objects) and at 1,000 items, side by side, and the table at the end gives each route's
@@ -244,7 +246,15 @@ public:
     bool inFile = false;
     QString filePath;
 
-    Reply call(const Request &request) { return client->send({request}).value(0); }
+    Reply call(const Request &request)
+    {
+        Reply reply = client->send({request}).value(0);
+        // A hosted client's token is rotated by each reply: the next request brings the new
+        // one, as the program's client does (an old one is let go after a few rotations).
+        if (!reply.authorization.isEmpty())
+            noted.insert(QStringLiteral("client-token"), QString::fromUtf8(reply.authorization));
+        return reply;
+    }
 
     // A new connection: the one held may be closed by now without its end read yet (the
     // stand-in's thread was busy past the idle time, and closes it once free).
@@ -312,6 +322,31 @@ public:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("folding"));
         return folded;
+    }
+
+    // Keeps the state in its file and starts the stand-in again on it, on its own thread, as the
+    // program starts on its file: the state is then laid out in the heap as a start reads it
+    // back, not among the holes its making left (whose shape hangs on what ran before it in the
+    // process). False when the file could not be kept or read back.
+    bool startAgain()
+    {
+        if (!inFile && !keepInFile())
+            return false;
+        client.reset();
+        bool kept = false;
+        inServer([&] {
+            m_server.reset();
+            m_server = std::make_unique<LocalCloud::LocalCloudServer>(&m_clock);
+            LocalCloud::StateFile::Opened opened = LocalCloud::StateFile::open(filePath);
+            if (opened.file) {
+                state().keepIn(std::move(opened.file));
+                kept = true;
+            }
+            m_server->listen();
+        });
+        client = std::make_unique<Client>(m_server->baseUrl());
+        inFile = kept;
+        return kept;
     }
 
     // The size of the file, its log folded in.
@@ -1176,12 +1211,18 @@ void BM_Route(benchmark::State &bench, const RouteCase &route)
             bench.SkipWithError("an item was refused");
             return;
         }
+        if (!in->startAgain()) {
+            held.erase(key);
+            bench.SkipWithError("the stand-in could not start again on its state file");
+            return;
+        }
     }
     if (route.after)
         route.after(*in);
-    const Request request = routeRequest(*in, route);
+    // Made for each request: a hosted client's brings the token the last reply rotated to.
     timeRequests(
-        bench, *in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+        bench, *in, [&](StandIn &standIn, int) { return routeRequest(standIn, route); },
+        route.refusalTaken);
 }
 
 // A route the router lists and no case reads.
@@ -1314,14 +1355,15 @@ void BM_YearRoute(benchmark::State &bench, const RouteCase &route)
     in.noted = held.at(events).noted.value(route.area);
     if (route.after)
         route.after(in);
-    const Request request = routeRequest(in, route);
     // A read of one item (its path ends at the item) lists none.
-    const std::optional<qsizetype> listed
-        = route.pattern.endsWith(u'}') ? std::nullopt : listedIn(in.call(request).json);
+    const std::optional<qsizetype> listed = route.pattern.endsWith(u'}')
+        ? std::nullopt
+        : listedIn(in.call(routeRequest(in, route)).json);
     if (listed)
         listedItems()[routeName(route)][events] = *listed;
     timeRequests(
-        bench, in, [&](StandIn &, int) { return request; }, route.refusalTaken);
+        bench, in, [&](StandIn &standIn, int) { return routeRequest(standIn, route); },
+        route.refusalTaken);
 }
 
 void registerCases()

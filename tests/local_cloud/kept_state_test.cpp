@@ -31,6 +31,7 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace kept_state_test {
 
+using LocalCloud::HostedAuthStandIn;
 using LocalCloud::LocalCloudServer;
 using LocalCloud::StateFile;
 
@@ -661,6 +662,51 @@ TEST_F(KeptStandIn, secretsHandedOutStillWorkAndTheFileHoldsNoneOfThemInClear)
         ASSERT_GE(secret.size(), 8);
         EXPECT_FALSE(kept.contains(secret.toUtf8())) << secret.toStdString();
     }
+}
+
+// Every reply to a client rotates its token: the newest few stay valid (replies to overlapping
+// requests each rotate it), across a restart too, and those rotated past them are let go, so a
+// client's tokens stay as many however often it calls.
+TEST_F(KeptStandIn, aClientsNewestTokensStayValidAndThoseRotatedPastThemAreLetGo)
+{
+    open();
+    const Reply made = authCall("POST", "/v1/client", {});
+    ASSERT_EQ(made.status, 200);
+    const QString clientId = made.json.value("response").toObject().value("id").toString();
+    QList<QByteArray> tokens {made.authorization};
+    const qsizetype kept = HostedAuthStandIn::keptClientTokens;
+    while (tokens.size() < kept + 5) {
+        const Reply client = authCall("GET", "/v1/client", tokens.last());
+        ASSERT_EQ(client.json.value("response").toObject().value("id").toString(), clientId);
+        tokens.append(client.authorization);
+    }
+    const auto clientTokens = [&] {
+        qsizetype held = 0;
+        for (const QString &owner : cloud->auth().clientTokens)
+            held += owner == clientId ? 1 : 0;
+        return held;
+    };
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "before a restart");
+        if (restarted)
+            restart();
+        EXPECT_EQ(clientTokens(), kept);
+        for (qsizetype n = 0; n < tokens.size(); ++n) {
+            const HostedAuthStandIn::ClientRecord *owner
+                = cloud->auth().clientOfToken(QString::fromUtf8(tokens[n]));
+            EXPECT_EQ(owner ? owner->id : QString(),
+                      n >= tokens.size() - kept ? clientId : QString())
+                << "token " << n;
+        }
+    }
+    // The oldest of those still valid answers for the client (and rotates it); one rotated past
+    // them has no client behind it.
+    const Reply oldest = authCall("GET", "/v1/client", tokens[tokens.size() - kept]);
+    EXPECT_EQ(oldest.json.value("response").toObject().value("id").toString(), clientId);
+    const Reply gone = authCall("GET", "/v1/client", tokens[tokens.size() - kept - 1]);
+    EXPECT_EQ(gone.status, 200);
+    EXPECT_TRUE(gone.json.value("response").isNull());
+    EXPECT_EQ(clientTokens(), kept);
 }
 
 // An agent's call cancelled after its request left is retried under the same key, maybe after

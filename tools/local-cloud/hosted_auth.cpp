@@ -136,6 +136,7 @@ void HostedAuthStandIn::forgetKept()
     users.clear();
     clients.forget();
     clientTokens.forget();
+    m_tokensOfClient.clear();
     sessions.forget();
     providerAccounts.forget();
     nextIdentification = 1;
@@ -186,6 +187,7 @@ void HostedAuthStandIn::restore(const KeptRows &rows)
             clients.restored(client.id, client);
         } else if (kind == QLatin1String("client-token")) {
             clientTokens.restored(row.segment(1), text("client_id"));
+            m_tokensOfClient[text("client_id")].append(row.segment(1));
         } else if (kind == QLatin1String("session")) {
             sessions.restored(
                 text("id"),
@@ -302,9 +304,13 @@ HostedAuthStandIn::ClientRecord *HostedAuthStandIn::clientOfToken(const QString 
 
 QString HostedAuthStandIn::issueClientToken(const QString &clientId)
 {
-    // Older tokens of the client stay valid: replies to overlapping requests each rotate it.
     const QString token = QStringLiteral("ct_") + QUuid::createUuid().toString(QUuid::Id128);
-    clientTokens.insert(secretDigest(token), clientId);
+    const QString digest = secretDigest(token);
+    clientTokens.insert(digest, clientId);
+    QStringList &issued = m_tokensOfClient[clientId];
+    issued.append(digest);
+    while (issued.size() > keptClientTokens)
+        clientTokens.remove(issued.takeFirst());
     m_lastClientToken = token;
     return token;
 }

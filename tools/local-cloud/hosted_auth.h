@@ -199,8 +199,12 @@ public:
     UserRecord *userByEmail(const QString &email);
     // The client a client token names, or null.
     ClientRecord *clientOfToken(const QString &token);
-    // A fresh client token for the client, remembered as the last one handed out.
+    // A fresh client token for the client, remembered as the last one handed out. The client's
+    // tokens stay valid for its next rotations too (replies to overlapping requests each rotate
+    // it), and the one rotated past the newest `keptClientTokens` is let go: a client's tokens
+    // stay few however often it calls, rather than growing by one at every reply.
     QString issueClientToken(const QString &clientId);
+    static constexpr qsizetype keptClientTokens = 16;
     void recordSessionToken(const QString &token) { m_issuedTokens.append(token); }
     // Where session tokens are accepted (set when the routes are registered).
     CloudState *cloud = nullptr;
@@ -210,6 +214,9 @@ private:
     UserRecord *changedUser(UserRecord &user);
 
     QString m_lastClientToken;
+    // Client id -> the digests of its tokens in clientTokens, the oldest first (as the file
+    // orders them when read back).
+    QHash<QString, QStringList> m_tokensOfClient;
     QStringList m_issuedTokens;
     // The digest last made of each account's password, by account id (made once, not per save).
     mutable QHash<QString, std::pair<QString, QString>> m_passwordDigests;
