@@ -89,7 +89,8 @@ TEST_F(CommunityStoreTest, MoreOwnSubmissionsThanAPageAreAllRead)
     for (const CommunityStore::Submission &submission : store.mine())
         read.append(submission.id);
     EXPECT_EQ(read, made);
-    EXPECT_EQ(requestsTo(QStringLiteral("/api/community/personas/mine")), 3);
+    // A page of a hundred, then one grown to two hundred as the first fitted.
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/community/personas/mine")), 2);
 }
 
 TEST_F(CommunityStoreTest, OneLoadReadsTheTrendingGalleryTheOwnSubmissionsAndTheHandle)

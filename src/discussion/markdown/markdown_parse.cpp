@@ -529,6 +529,30 @@ qsizetype tableCharactersOf(cmark_node *table, bool rest)
     return characters;
 }
 
+// An item's first line up to where its blocks start, and the same with its marker blanked (the
+// indent its later lines stand under); none where that line holds a tab or does not reach them.
+struct ItemMarker
+{
+    QByteArray marker;
+    QByteArray indent;
+};
+
+std::optional<ItemMarker> itemMarkerOf(QByteArrayView source, cmark_node *item, cmark_node *first)
+{
+    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
+    const qsizetype width = cmark_node_get_start_column(first) - 1;
+    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
+    if (width <= markerColumn || itemStart + width > source.size())
+        return std::nullopt;
+    const QByteArrayView written = source.sliced(itemStart, width);
+    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
+        return std::nullopt;
+    ItemMarker read {written.toByteArray(), written.toByteArray()};
+    for (qsizetype i = markerColumn; i < read.indent.size(); ++i)
+        read.indent[i] = ' ';
+    return read;
+}
+
 // Where in `source` the last block of `item` (the last of its list, starting the piece) starts past
 // the item's indent, when the rest may be read afresh as an item of its own: under `marker`, the
 // item's first line up to where its blocks start, the block starts where it started. 0 when not.
@@ -551,24 +575,17 @@ qsizetype itemGoesOnAt(QByteArrayView source, cmark_node *item, QByteArray &mark
     default:
         return 0;
     }
-    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
-    const qsizetype width = cmark_node_get_start_column(first) - 1;
-    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
-    if (width <= markerColumn || itemStart + width > source.size())
-        return 0;
-    const QByteArrayView written = source.sliced(itemStart, width);
-    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
+    const std::optional<ItemMarker> written = itemMarkerOf(source, item, first);
+    if (!written)
         return 0;
     // The line of the block holds what the marker line holds, the marker blanked.
-    QByteArray indent = written.toByteArray();
-    for (qsizetype i = markerColumn; i < indent.size(); ++i)
-        indent[i] = ' ';
+    const QByteArray &indent = written->indent;
     const qsizetype at = lineStart(source, line);
     const QByteArrayView rest = source.sliced(at);
     if (!rest.startsWith(indent) || rest.size() == indent.size()
         || QByteArrayView(" \t\r\n[").contains(rest[indent.size()]))
         return 0;
-    marker = written.toByteArray();
+    marker = written->marker;
     return at + indent.size();
 }
 
@@ -655,21 +672,14 @@ qsizetype itemParagraphGoesOnAt(QByteArrayView source, cmark_node *item, QByteAr
         || cmark_node_get_start_line(first) != cmark_node_get_start_line(item)
         || isExtension(item, "tasklist"))
         return 0;
-    const qsizetype itemStart = lineStart(source, cmark_node_get_start_line(item));
-    const qsizetype width = cmark_node_get_start_column(first) - 1;
-    const qsizetype markerColumn = cmark_node_get_start_column(item) - 1;
-    if (width <= markerColumn || itemStart + width > source.size())
+    const std::optional<ItemMarker> written = itemMarkerOf(source, item, first);
+    if (!written)
         return 0;
-    const QByteArrayView written = source.sliced(itemStart, width);
-    if (written.contains('\t') || written.contains('\n') || written.contains('\r'))
-        return 0;
-    QByteArray indent = written.toByteArray();
-    for (qsizetype i = markerColumn; i < indent.size(); ++i)
-        indent[i] = ' ';
+    const QByteArray &indent = written->indent;
     const int line = paragraphGoesOnAt(source, last, 0, indent);
     if (line == 0)
         return 0;
-    marker = written.toByteArray();
+    marker = written->marker;
     return lineStart(source, line) + indent.size();
 }
 
