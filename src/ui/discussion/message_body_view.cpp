@@ -205,6 +205,13 @@ void MessageBodyView::openLink(const QUrl &url)
         return;
     }
     m_whole = true;
+    if (m_rendering.headOnly) {
+        // The head and its layout go before the whole is parsed: the two are never held at once.
+        m_rendering.document = {};
+        m_selection->reset();
+        document()->clear();
+        forgetMeasures();
+    }
     m_rendering = MarkdownContentCache::whole(m_rendering);
     write();
     Q_EMIT wholeShown();

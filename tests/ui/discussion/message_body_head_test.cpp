@@ -1,6 +1,7 @@
 // A row's rendering of a long body holds only its first blocks: the row shows from it what it
 // shows from all of them, and the whole once asked.
 #include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 
 #include "message_body_shapes.h"
@@ -8,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace message_body_head_test {
@@ -119,6 +123,39 @@ TEST(MessageBodyHead, ShowsTheWholeOnAClickAndKeepsIt)
     EXPECT_TRUE(view->rendering().document == whole);
     EXPECT_FALSE(
         view->document()->toPlainText().contains(QStringLiteral("Show the whole message")));
+}
+
+// The head a row shows is let go when the whole is shown: a selection made in it ends, a copy of
+// it taken before reads nothing of it afterwards, and the whole is selected and copied as written.
+TEST(MessageBodyHead, LetsItsSelectionGoWhenTheWholeIsShown)
+{
+    const QString body = QStringLiteral("> words of a long quoted paragraph\n").repeated(2000);
+    const MarkdownRendering head = MarkdownContentCache::renderHead(body);
+    ASSERT_TRUE(head.headOnly);
+    QWidget window;
+    auto *view = new MessageBodyView(head, MarkdownTheme::Kind::Standard, &window);
+    view->resize(500, 300);
+    window.resize(520, 320);
+    window.show();
+    view->setFocus();
+    QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(view->bodySelection().isEmpty());
+    const std::unique_ptr<QMimeData> before(view->bodySelection().mimeData());
+
+    const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
+    ASSERT_FALSE(note.isNull());
+    QTextCursor inside(note);
+    inside.setPosition(note.selectionStart() + 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+    ASSERT_FALSE(view->rendering().headOnly);
+    EXPECT_TRUE(view->bodySelection().isEmpty());
+    EXPECT_TRUE(before->text().isEmpty());
+
+    QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
+    QTextDocument whole;
+    writeMarkdown(whole, MarkdownContentCache::render(body).document,
+                  MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
+    EXPECT_EQ(view->bodySelection().text(), whole.toPlainText());
 }
 
 } // namespace
