@@ -97,6 +97,28 @@ TEST(MessageBodyHead, ShowsWhatTheWholeParseShows)
     EXPECT_GT(cut, 30);
 }
 
+// A row's view of `head` in a shown window.
+MessageBodyView *shownIn(QWidget &window, const MarkdownRendering &head)
+{
+    auto *view = new MessageBodyView(head, MarkdownTheme::Kind::Standard, &window);
+    view->resize(500, 300);
+    window.resize(520, 320);
+    window.show();
+    return view;
+}
+
+// Clicks the view's "Show the whole message" note; false when it shows none.
+bool clickTheWholeNote(MessageBodyView &view)
+{
+    const QTextCursor note = view.document()->find(QStringLiteral("Show the whole message"));
+    if (note.isNull())
+        return false;
+    QTextCursor inside(note);
+    inside.setPosition(note.selectionStart() + 3);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(inside).center());
+    return true;
+}
+
 // A row's view of a body held by its head shows all of it on a click of its note, and keeps all
 // of it when the feed hands it the same body's head again.
 TEST(MessageBodyHead, ShowsTheWholeOnAClickAndKeepsIt)
@@ -105,15 +127,8 @@ TEST(MessageBodyHead, ShowsTheWholeOnAClickAndKeepsIt)
     const MarkdownRendering head = MarkdownContentCache::renderHead(body);
     ASSERT_TRUE(head.headOnly);
     QWidget window;
-    auto *view = new MessageBodyView(head, MarkdownTheme::Kind::Standard, &window);
-    view->resize(500, 300);
-    window.resize(520, 320);
-    window.show();
-    const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
-    ASSERT_FALSE(note.isNull());
-    QTextCursor inside(note);
-    inside.setPosition(note.selectionStart() + 3);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+    MessageBodyView *view = shownIn(window, head);
+    ASSERT_TRUE(clickTheWholeNote(*view));
     const MarkdownDocument whole = MarkdownContentCache::render(body).document;
     ASSERT_EQ(whole.size(), 1);
     EXPECT_TRUE(view->rendering().document == whole);
@@ -133,20 +148,13 @@ TEST(MessageBodyHead, LetsItsSelectionGoWhenTheWholeIsShown)
     const MarkdownRendering head = MarkdownContentCache::renderHead(body);
     ASSERT_TRUE(head.headOnly);
     QWidget window;
-    auto *view = new MessageBodyView(head, MarkdownTheme::Kind::Standard, &window);
-    view->resize(500, 300);
-    window.resize(520, 320);
-    window.show();
+    MessageBodyView *view = shownIn(window, head);
     view->setFocus();
     QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_FALSE(view->bodySelection().isEmpty());
     const std::unique_ptr<QMimeData> before(view->bodySelection().mimeData());
 
-    const QTextCursor note = view->document()->find(QStringLiteral("Show the whole message"));
-    ASSERT_FALSE(note.isNull());
-    QTextCursor inside(note);
-    inside.setPosition(note.selectionStart() + 3);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+    ASSERT_TRUE(clickTheWholeNote(*view));
     ASSERT_FALSE(view->rendering().headOnly);
     EXPECT_TRUE(view->bodySelection().isEmpty());
     EXPECT_TRUE(before->text().isEmpty());

@@ -23,11 +23,24 @@ using ListSeeder::Seeder;
 class RecordsReadersOverTheStandIn : public ::testing::TestWithParam<RecordsReader>
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standIn.cloud);
+        seeder.emplace(standIn, reading.list.request(std::nullopt, reading.limit));
+        ASSERT_TRUE(seeder->knowsRoute()) << "a reader of a list this test cannot fill";
+    }
+
+    // The most records the reader asks for in one request.
+    int pageSize() const
+    {
+        return reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
+    }
+
     // The records the reader shows, by id; none when it fails.
-    std::optional<QStringList> shownBy(const RecordsReader &reader)
+    std::optional<QStringList> shownByTheReader()
     {
         const std::optional<APIResult<QStringList>> read
-            = TestSupport::runTask(reader.readIds(*standIn.client, reader.reading(standIn.ws)));
+            = TestSupport::runTask(reader.readIds(*standIn.client, reading));
         EXPECT_TRUE(read && *read)
             << (read && !*read ? read->error().errorDescription().toStdString()
                                : std::string("no answer"));
@@ -37,47 +50,39 @@ protected:
     }
 
     TestSupport::StandInClient standIn;
+    const RecordsReader &reader = GetParam();
+    const RecordsReading reading = reader.reading(standIn.ws);
+    std::optional<Seeder> seeder;
 };
 
 TEST_P(RecordsReadersOverTheStandIn, AListLargerThanAReplyIsReadToItsLimit)
 {
-    const RecordsReader &reader = GetParam();
-    ASSERT_TRUE(standIn.cloud);
-    const RecordsReading reading = reader.reading(standIn.ws);
-    Seeder seeder(standIn, reading.list.request(std::nullopt, reading.limit));
-    ASSERT_TRUE(seeder.knowsRoute()) << "a reader of a list this test cannot fill";
     // A dozen records of 3 MiB are fewer than the reader's limit and more than a reply may weigh.
     const int count = std::min(reading.limit, 12);
     ASSERT_GT(qint64(count) * 3 * 1024 * 1024, TallowinKit::InputLimits::maxBodyBytes);
     QStringList all;
     for (int i = 0; i < count; ++i)
-        all << seeder.put(i, Record::Large);
+        all << seeder->put(i, Record::Large);
 
-    const std::optional<QStringList> shown = shownBy(reader);
+    const std::optional<QStringList> shown = shownByTheReader();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->join(' ').toStdString(), all.join(' ').toStdString());
 }
 
 TEST_P(RecordsReadersOverTheStandIn, AnUnreadableRecordCostsItselfAndTheListStillFillsToItsLimit)
 {
-    const RecordsReader &reader = GetParam();
-    ASSERT_TRUE(standIn.cloud);
-    const RecordsReading reading = reader.reading(standIn.ws);
-    Seeder seeder(standIn, reading.list.request(std::nullopt, reading.limit));
-    ASSERT_TRUE(seeder.knowsRoute()) << "a reader of a list this test cannot fill";
     // More records than a page, one of the first unreadable.
-    const int page
-        = reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
+    const int page = pageSize();
     QStringList good;
     QString unreadable;
     for (int i = 0; i < page + 3; ++i) {
         if (i == page / 2)
-            unreadable = seeder.put(i, Record::Unreadable);
+            unreadable = seeder->put(i, Record::Unreadable);
         else
-            good << seeder.put(i, Record::Good);
+            good << seeder->put(i, Record::Good);
     }
 
-    const std::optional<QStringList> shown = shownBy(reader);
+    const std::optional<QStringList> shown = shownByTheReader();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->join(' ').toStdString(), good.mid(0, reading.limit).join(' ').toStdString());
     EXPECT_FALSE(shown->contains(unreadable));
@@ -85,18 +90,12 @@ TEST_P(RecordsReadersOverTheStandIn, AnUnreadableRecordCostsItselfAndTheListStil
 
 TEST_P(RecordsReadersOverTheStandIn, AFailedOrCutPageFailsTheReadAndNeverReadsAsAShorterList)
 {
-    const RecordsReader &reader = GetParam();
-    ASSERT_TRUE(standIn.cloud);
-    const RecordsReading reading = reader.reading(standIn.ws);
-    Seeder seeder(standIn, reading.list.request(std::nullopt, reading.limit));
-    ASSERT_TRUE(seeder.knowsRoute()) << "a reader of a list this test cannot fill";
-    const int page
-        = reading.pageSize > 0 ? std::min(reading.pageSize, reading.limit) : reading.limit;
+    const int page = pageSize();
     // A list of two pages fails at its second; one the reader reads in a page, at its first.
     const bool twoPages = reading.limit > page && page < 200;
     const int count = twoPages ? page + 3 : std::min(page, 3);
     for (int i = 0; i < count; ++i)
-        seeder.put(i, Record::Good);
+        seeder->put(i, Record::Good);
 
     using LocalCloud::Fault;
     const struct
