@@ -19,6 +19,7 @@ namespace feed_row_heights_test {
 
 using feed_test_support::FeedWorld;
 using feed_test_support::message;
+using feed_test_support::ShownFeed;
 
 namespace {
 
@@ -154,10 +155,8 @@ TEST(MessageBodyHeights, AreKeptPerWidthUntilTheTextTheLookOrTheFontChange)
 
 TEST(FeedRowHeights, ANewMessageOrAnEditMeasuresOnlyItsOwnRow)
 {
-    FeedWorld world;
-    DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.resize(420, 300);
-    feed.show();
+    ShownFeed shown(420);
+    DiscussionFeedView &feed = shown.feed;
     QList<FeedItem> items = itemsFrom(1, 12);
     feed.setItems(items);
     settle();
@@ -205,10 +204,8 @@ TEST(FeedRowHeights, ANewMessageOrAnEditMeasuresOnlyItsOwnRow)
 
 TEST(FeedRowHeights, RowsTakeTheOrderOfTheItemsWhateverMoved)
 {
-    FeedWorld world;
-    DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.resize(420, 300);
-    feed.show();
+    ShownFeed shown(420);
+    DiscussionFeedView &feed = shown.feed;
     const QList<FeedItem> items = itemsFrom(1, 6);
     feed.setItems(items);
     settle();
@@ -228,10 +225,8 @@ TEST(FeedRowHeights, RowsTakeTheOrderOfTheItemsWhateverMoved)
 
 TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
 {
-    FeedWorld world;
-    DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.resize(700, 300);
-    feed.show();
+    ShownFeed shown(700);
+    DiscussionFeedView &feed = shown.feed;
     const QList<FeedItem> loaded = itemsFrom(101, 140);
     feed.setItems(loaded);
     settle();
@@ -299,10 +294,8 @@ TEST(FeedRowHeights, AnOlderPageKeepsTheLineTheWheelTurnedTo)
 
 TEST(FeedRowHeights, EachRowTakesTheHeightItHasAtTheFeedsWidth)
 {
-    FeedWorld world;
-    DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.resize(420, 300);
-    feed.show();
+    ShownFeed shown(420);
+    DiscussionFeedView &feed = shown.feed;
     QList<FeedItem> items = itemsFrom(1, 10);
     feed.setItems(items);
     settle();
@@ -385,10 +378,8 @@ TEST(FeedRowHeights, EveryRoadThatPutsRowsInMeasuresOnlyThoseRows)
         {"the oldest trimmed as new ones come", false, itemsFrom(111, 150)},
     };
     for (const Road &road : roads) {
-        FeedWorld world;
-        DiscussionFeedView feed(world.rows, world.typing, world.clock);
-        feed.resize(700, 300);
-        feed.show();
+        ShownFeed shown(700);
+        DiscussionFeedView &feed = shown.feed;
         const QList<FeedItem> loaded = itemsFrom(101, 140);
         feed.setItems(loaded);
         settle();

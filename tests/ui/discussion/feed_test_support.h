@@ -15,6 +15,7 @@
 #include "quiet_roster_parts.h"
 #include "realtime/workspace_roster_store.h"
 #include "room_and_team_doubles.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/message_row.h"
 #include "ui/discussion/typing_row.h"
 #include "ui/hosting/hosted_cards.h"
@@ -87,6 +88,19 @@ struct FeedWorld
                              [](const RecoveryAffordance &) -> QWidget * { return nullptr; }};
     NoHelpLinks help;
     TypingRowServices typing {working, activity, horizons, namings, clock, help, reports};
+};
+
+// A feed over a world of its own, shown at `width` by 300.
+struct ShownFeed
+{
+    explicit ShownFeed(int width)
+    {
+        feed.resize(width, 300);
+        feed.show();
+    }
+
+    FeedWorld world;
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
 };
 
 inline DiscussionMessage message(const QString &id, qint64 seq, DiscussionRole role,
