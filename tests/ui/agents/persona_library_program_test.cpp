@@ -115,7 +115,7 @@ protected:
         QTest::mouseClick(settings()->row(SettingsSection::Agents), Qt::LeftButton);
         ASSERT_TRUE(
             waitUntil([&] { return view() && view()->isVisible(); }, TestSupport::programBound));
-        ASSERT_TRUE(waitUntil([&] { return loaded(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return loaded(); }, TestSupport::programBound));
     }
 
     PersonaLibraryView *view() const
@@ -511,7 +511,7 @@ TEST_F(PersonaLibraryProgram, APlainAgentOnOllamaListsWhatTheOllamaProgramFindsA
     editor->backendMenu()->setFocus();
     QTest::keyClicks(editor->backendMenu(), "Ollama");
     ASSERT_EQ(editor->backendMenu()->currentData().toString(), "ollama");
-    ASSERT_TRUE(waitUntil([&] { return !editor->ollamaLoading(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !editor->ollamaLoading(); }, TestSupport::programBound));
     // Only the model that can use tools or reason, from the runtime at that address.
     EXPECT_EQ(editor->ollamaModels(), QStringList {"qwen3:8b"});
     editor->reject();

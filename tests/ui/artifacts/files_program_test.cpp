@@ -160,9 +160,11 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, TestSupport::programBound));
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Files; }));
-    ASSERT_TRUE(waitUntil([&] { return files() != nullptr; }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return !files()->store().isLoading(); }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return !files()->store().groups().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return files() != nullptr; }, TestSupport::programBound));
+    ASSERT_TRUE(
+        waitUntil([&] { return !files()->store().isLoading(); }, TestSupport::programBound));
+    ASSERT_TRUE(
+        waitUntil([&] { return !files()->store().groups().isEmpty(); }, TestSupport::programBound));
     EXPECT_EQ(files()->hero()->eyebrowView()->text(), "7 files, 3 rooms");
     QStringList rooms;
     for (const ArtifactNav::Group &group : files()->store().groups())
@@ -183,11 +185,11 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
             planRow = candidate;
     ASSERT_TRUE(planRow);
     QTest::mouseClick(planRow, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return pane() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return pane() != nullptr; }, TestSupport::programBound));
     EXPECT_EQ(pane()->objectId(), plan);
     auto *rail = qobject_cast<ArtifactNavRail *>(pane()->rail());
     ASSERT_TRUE(rail);
-    ASSERT_TRUE(waitUntil([&] { return rail->row(plan) != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return rail->row(plan) != nullptr; }, TestSupport::programBound));
     // The open file's room is listed first, and only its section is open.
     EXPECT_EQ(rail->store().groups().first().roomName, "Checkout redesign");
     EXPECT_TRUE(rail->row(plan)->isSelected());
@@ -198,7 +200,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
             return pane()->model().artifactPhase().kind
                 == ObjectDetailViewModel::ArtifactPhase::Case::Text;
         },
-        30s));
+        TestSupport::programBound));
     TestSupport::processEventsFor(1500ms);
     picture("files-rail-markdown");
 
@@ -212,7 +214,7 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
             return pane()->model().artifactPhase().kind
                 == ObjectDetailViewModel::ArtifactPhase::Case::Text;
         },
-        30s));
+        TestSupport::programBound));
 
     // "Edit" corrects the title at the stand-in.
     QTest::mouseClick(pane()->detail()->actionsButton(), Qt::LeftButton);
@@ -229,7 +231,8 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
     TestSupport::processEventsFor(200ms);
     picture("correction-sheet", true);
     QTest::keyClick(sheet->titleField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return pane()->detail()->editSheet() == nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return pane()->detail()->editSheet() == nullptr; },
+                          TestSupport::programBound));
     EXPECT_EQ(cloud->state()
                   .area<LocalCloud::MemoryObjects>()
                   .find(ws, funnel)

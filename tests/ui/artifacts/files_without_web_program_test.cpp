@@ -100,7 +100,8 @@ TEST_F(FilesWithoutWebProgram, AnHTMLFileAndADiagramSayWhyTheyAreNotDrawn)
     auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
     ASSERT_TRUE(row && waitUntil([&] { return row->isVisible(); }, 30s));
     QTest::mouseClick(row, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); },
+                          TestSupport::programBound));
     FileRowButton *htmlRow = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         for (FileRowButton *candidate : files()->findChildren<FileRowButton *>("files.row"))
@@ -110,7 +111,8 @@ TEST_F(FilesWithoutWebProgram, AnHTMLFileAndADiagramSayWhyTheyAreNotDrawn)
     }));
     QTest::mouseClick(htmlRow, Qt::LeftButton);
     ArtifactFilePage *page = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (page = shownFile(Case::Html)) != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return (page = shownFile(Case::Html)) != nullptr; },
+                          TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return page->notice()->isVisible(); }));
     EXPECT_TRUE(page->noticeText()->text().startsWith(*reason))
         << page->noticeText()->text().toStdString();
@@ -121,7 +123,8 @@ TEST_F(FilesWithoutWebProgram, AnHTMLFileAndADiagramSayWhyTheyAreNotDrawn)
     auto *rail = qobject_cast<ArtifactNavRail *>(pane()->rail());
     ASSERT_TRUE(rail && waitUntil([&] { return rail->row(plan) != nullptr; }, 30s));
     QTest::mouseClick(rail->row(plan), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return (page = shownFile(Case::Text)) != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return (page = shownFile(Case::Text)) != nullptr; },
+                          TestSupport::programBound));
     ASSERT_TRUE(
         waitUntil([&] { return page->textView()->document()->toPlainText().contains(*reason); }));
     const QString shown = page->textView()->document()->toPlainText();

@@ -198,13 +198,15 @@ TEST_F(MarkdownFileInTheProgram, ALongReportShowsTheSkeletonThenItsWholeDocument
     SelectableTextView *view = page->textView();
     // Built off the main thread, then put in a stretch at a time below the header, the skeleton
     // under what is in.
-    ASSERT_TRUE(waitUntil([&] { return view->isApplying() || view->content(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return view->isApplying() || view->content(); },
+                          TestSupport::programBound));
     if (view->isApplying()) {
         EXPECT_TRUE(page->skeleton()->isVisible());
         TestSupport::saveShot(TestSupport::grabAsPainted(window()), "markdown-long-file-going-in");
     }
-    ASSERT_TRUE(waitUntil(
-        [&] { return !page->isBuilding() && !view->isApplying() && view->content(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !page->isBuilding() && !view->isApplying() && view->content(); },
+                  TestSupport::programBound));
     EXPECT_FALSE(page->skeleton()->isVisible());
     EXPECT_TRUE(view->isVisible());
     const QString shown = view->document()->toPlainText();

@@ -138,9 +138,10 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
     // The room's footer shows what it produced, not the hint of a room that made nothing.
     app->router().select(AppDestination::Work);
     RoomsNav &nav = app->context().rooms().nav;
-    ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, TestSupport::programBound));
     nav.setSelection(RoomSelection::room(room));
-    ASSERT_TRUE(waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return footer() && footer()->showsStrip(); }, TestSupport::programBound));
     EXPECT_FALSE(footer()->showsHint());
     // Newest first: the file that names the room, the page an agent attached, then the room's
     // plan.
@@ -159,7 +160,8 @@ TEST_F(RoomFilesProgram, AFinishedRoomsFilesShowInItsFooterAndUnderItsNameInFile
     // Files lists the room's three files under its name, and nothing unfiled: the bug report is
     // no file the team made.
     app->router().select(AppDestination::Files);
-    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return files() && !files()->store().groups().isEmpty(); },
+                          TestSupport::programBound));
     EXPECT_EQ(files()->hero()->eyebrowView()->text(), "3 files, 1 room");
     QStringList groups;
     for (const ArtifactNav::Group &group : files()->store().groups())

@@ -137,7 +137,8 @@ protected:
     void openFromList(const QString &name)
     {
         press(Qt::Key_2);
-        ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); },
+                              TestSupport::programBound));
         QListView *rows = list()->list();
         int row = -1;
         for (int i = 0; i < rows->model()->rowCount(); ++i) {
@@ -152,7 +153,7 @@ protected:
                 return page() && page()->model().overview().isLoaded()
                     && page()->model().objects().isLoaded();
             },
-            30s));
+            TestSupport::programBound));
     }
 
     QRect memberRect(int row) const
@@ -208,8 +209,8 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     EXPECT_EQ(shownPage(list()->content()), "collections.loading");
     picture("collections-skeleton");
     gate->open();
-    ASSERT_TRUE(
-        waitUntil([&] { return shownPage(list()->content()) == "collections.empty"; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return shownPage(list()->content()) == "collections.empty"; },
+                          TestSupport::programBound));
     picture("collections-empty");
 
     QPointer<CollectionsListView> shownList = list();
@@ -219,7 +220,7 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     EXPECT_EQ(sheet->width(), 420);
     QTest::keyClicks(sheet->nameField(), "  Roadmap  ");
     QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }, TestSupport::programBound));
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_TRUE(shownList->model().state().isLoaded()) << "reloaded before it opened";
     EXPECT_EQ(shownList->model().state().value().size(), 1);
@@ -228,7 +229,7 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
             return page()->model().overview().isLoaded() && page()->model().activity().isLoaded()
                 && page()->model().objects().isLoaded();
         },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(page()->title(), "Roadmap");
     EXPECT_EQ(page()->findChild<TWText *>("collection.objectCount")->text(), "0 objects");
     EXPECT_EQ(page()->model().activity().value().first().kind,
@@ -239,7 +240,8 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     picture("collection-created");
 
     ASSERT_TRUE(app->router().goBack());
-    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); },
+                          TestSupport::programBound));
     picture("collections-loaded");
     QTest::mouseClick(list()->newCollectionButton(), Qt::LeftButton);
     sheet = list()->createSheet();
@@ -247,7 +249,8 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     EXPECT_TRUE(sheet->nameField()->text().isEmpty());
     QTest::keyClicks(sheet->nameField(), "roadmap");
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return sheet->errorText()->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return sheet->errorText()->isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(sheet->errorText()->text(), "A collection with that name already exists.");
     EXPECT_TRUE(sheet->isVisible());
     picture("collections-create-error");
@@ -278,7 +281,7 @@ TEST_F(CollectionsProgram, AnObjectFromObjectsAndAHitFromSearchAreListedInTheCol
             objects = screen<ObjectsView>();
             return objects && objects->list()->model()->rowCount() == 2;
         },
-        30s));
+        TestSupport::programBound));
     QListView *rows = objects->list();
     int planRow = -1;
     for (int i = 0; i < rows->model()->rowCount(); ++i) {
@@ -291,13 +294,15 @@ TEST_F(CollectionsProgram, AnObjectFromObjectsAndAHitFromSearchAreListedInTheCol
     ASSERT_TRUE(waitUntil([&] { return objects->rowMenu() && objects->rowMenu()->isVisible(); }));
     picture("objects-add-to-collection");
     ASSERT_TRUE(TestSupport::addToCollectionThroughMenu(objects->rowMenu(), collectionId));
-    ASSERT_TRUE(waitUntil([&] { return objects->collectionNote()->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return objects->collectionNote()->isVisible(); },
+                          TestSupport::programBound));
     EXPECT_EQ(objects->collectionNote()->text(), "Added to “Launch notes”.");
 
     // Search (Ctrl+Shift+Space): the decision's hit.
     QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
     SearchView *search = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (search = screen<SearchView>()) != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return (search = screen<SearchView>()) != nullptr; },
+                          TestSupport::programBound));
     // The field takes the focus once the screen has started; a query typed before the screen
     // binds its workspace would be cleared by that binding.
     ASSERT_TRUE(waitUntil(
@@ -305,13 +310,14 @@ TEST_F(CollectionsProgram, AnObjectFromObjectsAndAHitFromSearchAreListedInTheCol
     QTest::keyClicks(search->field()->field(), "keyring");
     QTest::keyClick(search->field()->field(), Qt::Key_Return);
     QListView *hits = search->resultList();
-    ASSERT_TRUE(
-        waitUntil([&] { return hits->isVisible() && hits->model()->rowCount() == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return hits->isVisible() && hits->model()->rowCount() == 1; },
+                          TestSupport::programBound));
     TestSupport::rightClick(hits->viewport(),
                             hits->visualRect(hits->model()->index(0, 0)).center());
     ASSERT_TRUE(waitUntil([&] { return search->hitMenu() && search->hitMenu()->isVisible(); }));
     ASSERT_TRUE(TestSupport::addToCollectionThroughMenu(search->hitMenu(), collectionId));
-    ASSERT_TRUE(waitUntil([&] { return search->collectionNote()->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return search->collectionNote()->isVisible(); },
+                          TestSupport::programBound));
     picture("search-added-to-collection");
 
     // The collection lists both, in the order they came.
@@ -342,20 +348,21 @@ TEST_F(CollectionsProgram, TheAnswerForTheLatestSearchDecidesTheListAndAFailureO
     collection("Rotation");
     startApp();
     press(Qt::Key_2);
-    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); },
+                          TestSupport::programBound));
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(
         Fault::held(gate).on("GET", "/workspaces/" + ws + "/collections").withQuery("q", "ro"));
     QTest::keyClicks(list()->searchField()->field(), "roadmap");
     ASSERT_TRUE(waitUntil(
         [&] { return cloud->countReceived("GET", "/workspaces/" + ws + "/collections") == 8; },
-        30s));
+        TestSupport::programBound));
     ASSERT_TRUE(waitUntil(
         [&] {
             return list()->model().state().isLoaded()
                 && list()->model().state().value().size() == 1;
         },
-        30s));
+        TestSupport::programBound));
     gate->open();
     // The held answer for "ro" (two rows) lands last and is dropped.
     TestSupport::processEventsFor(300ms);
@@ -365,13 +372,14 @@ TEST_F(CollectionsProgram, TheAnswerForTheLatestSearchDecidesTheListAndAFailureO
     cloud->faults().add(Fault::status(503, "busy", "The server is busy.")
                             .on("GET", "/workspaces/" + ws + "/collections"));
     QTest::keyClick(list()->searchField()->field(), Qt::Key_Backspace);
-    ASSERT_TRUE(
-        waitUntil([&] { return shownPage(list()->content()) == "collections.failed"; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return shownPage(list()->content()) == "collections.failed"; },
+                          TestSupport::programBound));
     picture("collections-error");
     auto *refresh = list()->content()->currentWidget()->findChild<QPushButton *>();
     ASSERT_TRUE(refresh);
     QTest::mouseClick(refresh, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shownPage(list()->content()) == "collections.list"; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return shownPage(list()->content()) == "collections.list"; },
+                          TestSupport::programBound));
 }
 
 TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd)
@@ -386,11 +394,13 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(Fault::held(gate).on("GET", "/workspaces/" + ws + "/collections/" + id));
     press(Qt::Key_2);
-    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); },
+                          TestSupport::programBound));
     QListView *rows = list()->list();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
                       rows->visualRect(rows->model()->index(2, 0)).center());
-    ASSERT_TRUE(waitUntil([&] { return page() && page()->model().objects().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return page() && page()->model().objects().isLoaded(); },
+                          TestSupport::programBound));
     EXPECT_EQ(shownPage(page()->header()), "collection.header.loading");
     picture("collection-header-skeleton");
     gate->open();
@@ -398,7 +408,7 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
         [&] {
             return page()->model().overview().isLoaded() && page()->model().related().isLoaded();
         },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(memberTitles(),
               (QStringList {"Roll out collections", "Keep undo server-side",
                             "Ask about shared members"}));
@@ -413,7 +423,8 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
     ASSERT_TRUE(page()->removeButton()->isVisible());
     QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
     EXPECT_TRUE(page()->selectedMembers().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return page()->undoBanner()->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page()->undoBanner()->isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(page()->findChild<TWText *>("collection.undoBanner.message")->text(),
               "Removed 2 objects from this collection. They\u2019re still in your workspace.");
     EXPECT_EQ(memberTitles(), QStringList {"Keep undo server-side"});
@@ -430,14 +441,16 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
     picture("collection-undo-banner");
 
     QTest::mouseClick(page()->undoButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [&] { return !page()->undoBanner()->isVisible() && memberTitles().size() == 3; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !page()->undoBanner()->isVisible() && memberTitles().size() == 3; },
+                  TestSupport::programBound));
     EXPECT_EQ(memberTitles().first(), "Keep undo server-side") << "restored at the end";
 
     // Removed elsewhere meanwhile: this removal removes nothing, the banner of the one before
     // stays, and its Undo, no longer the latest change, fails silently and withdraws it.
     chooseFromMemberMenu(0, "Remove from Collection");
-    ASSERT_TRUE(waitUntil([&] { return page()->undoBanner()->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page()->undoBanner()->isVisible(); }, TestSupport::programBound));
     collections().find(ws, id)->members.removeFirst();
     chooseFromMemberMenu(0, "Remove from Collection");
     ASSERT_TRUE(waitUntil(
@@ -447,11 +460,12 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
                                         "/workspaces/" + ws + "/collections/" + id + "/objects")
                 == 3;
         },
-        30s));
+        TestSupport::programBound));
     TestSupport::processEventsFor(100ms);
     EXPECT_TRUE(page()->undoBanner()->isVisible());
     QTest::mouseClick(page()->undoButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !page()->undoBanner()->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !page()->undoBanner()->isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(shownPage(page()->membersPanel()), "collection.memberList") << "no error shown";
 
     // Renamed through the sheet.
@@ -463,7 +477,8 @@ TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd
     QTest::keyClicks(sheet->nameField(), "Roadmap 2027 ");
     picture("collection-rename-sheet");
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return page()->title() == "Roadmap 2027"; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page()->title() == "Roadmap 2027"; }, TestSupport::programBound));
 }
 
 // A related collection's row on a collection's page opens that collection's page, and Back
@@ -476,7 +491,8 @@ TEST_F(CollectionsProgram, ARelatedCollectionsRowOpensItsPage)
     collection("Releases", {plan});
     startApp();
     ASSERT_NO_FATAL_FAILURE(openFromList("Roadmap"));
-    ASSERT_TRUE(waitUntil([&] { return page()->model().related().isLoaded(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page()->model().related().isLoaded(); }, TestSupport::programBound));
     const QList<TWListRow *> rows = page()->relatedSection()->findChildren<TWListRow *>();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()->cursor().shape(), Qt::PointingHandCursor);
@@ -486,10 +502,11 @@ TEST_F(CollectionsProgram, ARelatedCollectionsRowOpensItsPage)
             return page() && page()->model().overview().isLoaded()
                 && page()->model().objects().isLoaded() && page()->title() == "Releases";
         },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(memberTitles(), QStringList {"Roll out collections"});
     ASSERT_TRUE(app->router().goBack());
-    EXPECT_TRUE(waitUntil([&] { return page() && page()->title() == "Roadmap"; }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return page() && page()->title() == "Roadmap"; },
+                          TestSupport::programBound));
 }
 
 TEST_F(CollectionsProgram, AViewerReadsWithoutChangingAndALoweredRoleRefusesTheRemoval)
@@ -500,7 +517,8 @@ TEST_F(CollectionsProgram, AViewerReadsWithoutChangingAndALoweredRoleRefusesTheR
     setRole("viewer");
     startApp();
     openFromList("Roadmap");
-    ASSERT_TRUE(waitUntil([&] { return page()->model().overview().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return page()->model().overview().isLoaded(); },
+                          TestSupport::programBound));
     EXPECT_TRUE(page()->viewOnlyNote()->isVisible());
     EXPECT_FALSE(page()->renameButton()->isVisible());
     QTest::mouseClick(page()->memberList()->viewport(), Qt::LeftButton, {}, memberRect(0).center());
@@ -512,12 +530,14 @@ TEST_F(CollectionsProgram, AViewerReadsWithoutChangingAndALoweredRoleRefusesTheR
     setRole("owner");
     ASSERT_TRUE(app->router().goBack());
     openFromList("Roadmap");
-    ASSERT_TRUE(waitUntil([&] { return page()->model().overview().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return page()->model().overview().isLoaded(); },
+                          TestSupport::programBound));
     EXPECT_FALSE(page()->viewOnlyNote()->isVisible());
     setRole("viewer");
     chooseFromMemberMenu(0, "Remove from Collection");
-    ASSERT_TRUE(waitUntil(
-        [&] { return shownPage(page()->membersPanel()) == "collection.members.failed"; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPage(page()->membersPanel()) == "collection.members.failed"; },
+                  TestSupport::programBound));
     EXPECT_EQ(page()->model().objects().error().title(), "Not available to your role");
     picture("collection-failed-panel");
 }
@@ -532,7 +552,7 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
             return activity()
                 && activity()->model().state().kind() == FeatureLoadState::Case::Empty;
         },
-        30s));
+        TestSupport::programBound));
     picture("activity-empty");
 
     const QString plan = object("implementation_plan", "Roll out collections", "claude");
@@ -553,7 +573,7 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
             return activity()
                 && activity()->model().state().kind() == FeatureLoadState::Case::Loaded;
         },
-        30s));
+        TestSupport::programBound));
     QAbstractItemModel *rows = activity()->list()->model();
     ASSERT_EQ(rows->rowCount(), 4);
     EXPECT_EQ(rows->index(0, 0).data().toString(), "Cursor imported 1 item");
@@ -575,14 +595,15 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
                 && activity()->model().state().kind() == FeatureLoadState::Case::Loaded
                 && activity()->list()->model()->rowCount() == 3;
         },
-        30s));
+        TestSupport::programBound));
     cloud->faults().clear();
 
     // Offline: "You're offline" with Refresh; refused: "No access" without it.
     cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(1000));
     awayAndBack();
     ASSERT_TRUE(waitUntil(
-        [&] { return activity() && shownPage(activity()->content()) == "activity.offline"; }, 30s))
+        [&] { return activity() && shownPage(activity()->content()) == "activity.offline"; },
+        TestSupport::programBound))
         << int(activity()->model().state().kind()) << " "
         << activity()->model().state().message().toStdString();
     picture("activity-offline");
@@ -592,21 +613,22 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
                             .times(1000));
     QTest::mouseClick(activity()->content()->currentWidget()->findChild<QPushButton *>(),
                       Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return shownPage(activity()->content()) == "activity.denied"; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return shownPage(activity()->content()) == "activity.denied"; },
+                          TestSupport::programBound));
     EXPECT_FALSE(activity()->content()->currentWidget()->findChild<QPushButton *>());
     cloud->faults().clear();
 
     // Activating an object row opens the object.
     awayAndBack();
     ASSERT_TRUE(
-        waitUntil([&] { return activity() && activity()->list()->model()->rowCount() == 4; }, 30s));
+        waitUntil([&] { return activity() && activity()->list()->model()->rowCount() == 4; },
+                  TestSupport::programBound));
     QListView *feed = activity()->list();
     QTest::mouseClick(feed->viewport(), Qt::LeftButton, {},
                       feed->visualRect(feed->model()->index(3, 0)).center());
     ASSERT_TRUE(waitUntil(
         [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()) != nullptr; },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(qobject_cast<ObjectDetailPane *>(window()->currentDetail())->objectId(), decision);
 }
 

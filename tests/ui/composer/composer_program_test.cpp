@@ -57,7 +57,8 @@ TEST_F(ComposerInTheProgram, TabCompletesAMentionAndThePostGoesToThatAgentOnly)
     ASSERT_TRUE(window);
     auto *lobby = qobject_cast<DiscussionView *>(window->destination());
     ASSERT_TRUE(lobby);
-    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->model().agents().size() == 2; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->model().agents().size() == 2; },
+                          TestSupport::programBound));
 
     ComposerTextEdit *input = lobby->composer()->input();
     QTest::mouseClick(input->viewport(), Qt::LeftButton);
@@ -78,7 +79,7 @@ TEST_F(ComposerInTheProgram, TabCompletesAMentionAndThePostGoesToThatAgentOnly)
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(waitUntil([&] { return posted().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return posted().has_value(); }, TestSupport::programBound));
     const QJsonObject payload = posted()->value("payload").toObject();
     EXPECT_EQ(payload.value("text").toString(), "@Coder please review the patch");
     EXPECT_EQ(payload.value("mentions").toArray(), QJsonArray {"coder"});
@@ -96,7 +97,8 @@ TEST_F(ComposerInTheProgram, ThePaperclipAttachesAChosenFileAndItsCuePlaysAfterT
     ASSERT_TRUE(window);
     auto *lobby = qobject_cast<DiscussionView *>(window->destination());
     ASSERT_TRUE(lobby);
-    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->model().agents().size() == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobby->feedPane()->model().agents().size() == 1; },
+                          TestSupport::programBound));
     QTemporaryDir folder;
     const QString path = folder.filePath("notes.txt");
     QFile file(path);
@@ -134,14 +136,14 @@ TEST_F(ComposerInTheProgram, ThePaperclipAttachesAChosenFileAndItsCuePlaysAfterT
     QDir::setCurrent(folder.path());
     QTest::mouseClick(paperclip, Qt::LeftButton);
     QDir::setCurrent(current);
-    ASSERT_TRUE(waitUntil([&] { return chooserOpened; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return chooserOpened; }, TestSupport::programBound));
     ComposerViewModel &composer = lobby->composerModel();
     ASSERT_TRUE(waitUntil(
         [&] {
             const QList<PendingAttachment> &queued = composer.attachments().queue().items;
             return queued.size() == 1 && queued.first().ref.has_value();
         },
-        30s));
+        TestSupport::programBound));
     ComposerTextEdit *input = lobby->composer()->input();
     QTest::mouseClick(input->viewport(), Qt::LeftButton);
     QTest::keyClicks(input, "here is the plan");
@@ -153,7 +155,7 @@ TEST_F(ComposerInTheProgram, ThePaperclipAttachesAChosenFileAndItsCuePlaysAfterT
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(waitUntil([&] { return posted().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return posted().has_value(); }, TestSupport::programBound));
     EXPECT_EQ(posted()->value("text").toString(), "here is the plan");
     const QJsonArray files = posted()->value("attachments").toArray();
     ASSERT_EQ(files.size(), 1);
@@ -166,7 +168,8 @@ TEST_F(ComposerInTheProgram, ThePaperclipAttachesAChosenFileAndItsCuePlaysAfterT
     cloud->state().area<LocalCloud::EventLog>().injectAsAgent(cloud->state(), ws, "coder",
                                                               "agent.message", "agent.message",
                                                               QJsonObject {{"text", "Got it."}});
-    EXPECT_TRUE(waitUntil([&] { return cues->playingKey() == "composer-attach"; }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return cues->playingKey() == "composer-attach"; },
+                          TestSupport::programBound));
     window->close();
 }
 

@@ -92,12 +92,14 @@ TEST_F(ConversationWords, TheLobbysCautionNamesTheLobby)
                     lobby = view;
             return lobby != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     // The roster has come in, so "@Coder" is a mention.
-    ASSERT_TRUE(waitUntil([&] { return !lobby->feedPane()->model().agents().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !lobby->feedPane()->model().agents().isEmpty(); },
+                          TestSupport::programBound));
     QTest::keyClicks(lobby->composer()->input(), "@Coder have a look");
     const QString caution = QStringLiteral("@mentions will reply in the Lobby, not a thread");
-    EXPECT_TRUE(waitUntil([&] { return shownTexts().contains(caution); }, 30s))
+    EXPECT_TRUE(
+        waitUntil([&] { return shownTexts().contains(caution); }, TestSupport::programBound))
         << shownTexts().join(" | ").toStdString();
     EXPECT_FALSE(shownTexts().join(' ').contains("General"));
     picture("lobby-mention-caution");
@@ -121,7 +123,8 @@ TEST_F(ConversationWords, ARoomsTimelineSaysWhoMadeItInThePersonsWords)
     ASSERT_TRUE(waitUntil([&] { return !nav.rooms().isEmpty(); }, TestSupport::programBound));
     nav.setSelection(RoomSelection::room(nav.rooms().first().id));
     EXPECT_TRUE(
-        waitUntil([&] { return shownTexts().contains(QStringLiteral("You · room created")); }, 30s))
+        waitUntil([&] { return shownTexts().contains(QStringLiteral("You · room created")); },
+                  TestSupport::programBound))
         << shownTexts().join(" | ").toStdString();
     const QString all = shownTexts().join(" | ");
     EXPECT_FALSE(all.contains("work package")) << all.toStdString();

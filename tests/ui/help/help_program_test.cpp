@@ -193,7 +193,7 @@ TEST_F(HelpProgramTest, AParticipantRowsGlyphOpensItsPage)
             glyph = hint ? hint->findChild<HelpGlyph *>("help.managed-seats") : nullptr;
             return glyph != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     saveShots("participant-row-glyph", [&] {
         sidebar->refresh();
         TestSupport::processEventsFor(200ms);

@@ -105,9 +105,10 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
     JournalHomeViewModel &model = journal()->model();
     EXPECT_EQ(model.workspaceId(), ws);
     // The board step placed the rooms; the thumbnails of the two pictures and the PDF came in.
-    ASSERT_TRUE(waitUntil([&] { return model.boards().contains(seeded.checkout); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return model.boards().contains(seeded.checkout); },
+                          TestSupport::programBound));
     JournalPreviewStore &previews = app->ui().journalPreviews();
-    ASSERT_TRUE(waitUntil([&] { return previews.order().size() >= 2; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return previews.order().size() >= 2; }, TestSupport::programBound));
     // This program may not start the web engine: the Journal shows without it.
     EXPECT_FALSE(app->ui().webSandbox().started());
     ASSERT_TRUE(named(QStringLiteral("journal.sideColumn")));
@@ -131,7 +132,7 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
     ASSERT_TRUE(waitUntil(
         [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()) != nullptr; },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(qobject_cast<ObjectDetailPane *>(window()->currentDetail())->objectId(),
               seeded.mockup);
 
@@ -144,7 +145,7 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
             return named(QStringLiteral("journal.roomOpen.") + accessibilitySlug(seeded.checkout))
                 != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     auto *chip = named<QAbstractButton>(QStringLiteral("journal.roomOpen.")
                                         + accessibilitySlug(seeded.checkout));
     QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
@@ -269,7 +270,8 @@ TEST_F(JournalOnATuesday, CountsOnlyWhatTheTeamMade)
         return destination ? destination->view() : nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return journal() && journal()->face() == Face::Filled; }, 60s));
-    ASSERT_TRUE(waitUntil([&] { return journal()->model().summary().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return journal()->model().summary().has_value(); },
+                          TestSupport::programBound));
     // Once more, with what the program wrote itself at start (its Steps lists).
     TestSupport::processEventsFor(500ms);
     TestSupport::runTask(journal()->model().load());
@@ -325,7 +327,8 @@ TEST_F(JournalOnATuesday, CardsFinishedTodayAreNotCalledANothingDay)
         return destination ? destination->view() : nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return journal() && journal()->face() == Face::Filled; }, 60s));
-    ASSERT_TRUE(waitUntil([&] { return journal()->model().summary().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return journal()->model().summary().has_value(); },
+                          TestSupport::programBound));
     QAbstractButton *week = journal()->windowPicker()->segmentButton(0);
     ASSERT_TRUE(week);
     QTest::mouseClick(week, Qt::LeftButton, {}, week->rect().center());

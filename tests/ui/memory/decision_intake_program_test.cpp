@@ -90,8 +90,9 @@ protected:
             cloud->state(), ws, "claude", "agent.message", "agent.message",
             {{"text", "The build is green again."}});
         ASSERT_TRUE(app->openLobby());
-        ASSERT_TRUE(waitUntil(
-            [&] { return app->context().shell().agentReplyMilestone.hasOccurred(); }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return app->context().shell().agentReplyMilestone.hasOccurred(); },
+                      TestSupport::programBound));
         window()->activateWindow();
     }
 
@@ -118,8 +119,9 @@ protected:
     void openWorkingStyle()
     {
         app->router().openSettings(QStringLiteral("profile"));
-        ASSERT_TRUE(waitUntil(
-            [&] { return workingStyle() != nullptr && workingStyle()->isVisible(); }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return workingStyle() != nullptr && workingStyle()->isVisible(); },
+                      TestSupport::programBound));
     }
 
     QStringList toldGroups() const
@@ -216,7 +218,7 @@ TEST_F(DecisionIntakeProgram, ANewPersonIsInvitedAnswersTheShortRunAndSeesWhatAg
 
     // The per-client state the workspace keeps for this computer now holds the profile.
     ClientStateSync &state = app->context().shell().clientState;
-    ASSERT_TRUE(waitUntil([&] { return state.mayPush(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return state.mayPush(); }, TestSupport::programBound));
     bool flushed = false;
     auto flush = [&]() -> QCoro::Task<> {
         co_await state.flushPush(30s);
@@ -269,7 +271,7 @@ TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheWelcomesButtons)
                     lookAround = each;
             return lookAround != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return invite().isVisible(); }, 10s));
     waitUntil([] { return false; }, 600ms);
     QWidget *footer = lookAround->parentWidget();
@@ -297,8 +299,8 @@ TEST_F(DecisionIntakeProgram, TheInviteStandsAboveTheLobbysComposer)
         }
         return nullptr;
     };
-    ASSERT_TRUE(
-        waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return shownPart("composer") && shownPart("scopeLens.banner"); },
+                          TestSupport::programBound));
     const auto inWindow = [&](const QWidget *widget) {
         return QRect(widget->mapTo(window(), QPoint(0, 0)), widget->size());
     };

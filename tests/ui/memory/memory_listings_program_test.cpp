@@ -193,7 +193,8 @@ public:
         app->router().push(DashboardRoute::objectDetail(id));
         const auto pane
             = [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()); };
-        EXPECT_TRUE(waitUntil([&] { return pane() && pane()->objectId() == id; }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return pane() && pane()->objectId() == id; },
+                              TestSupport::programBound));
         ObjectDetailView *page = pane() ? pane()->detail() : nullptr;
         EXPECT_TRUE(page
                     && waitUntil(
@@ -324,7 +325,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      list = t.screen<ObjectsView>() ? t.screen<ObjectsView>()->list() : nullptr;
                      return list && list->model()->rowCount() >= 14;
                  },
-                 30s));
+                 TestSupport::programBound));
              // The file's links in the context column beside the list.
              ObjectsView *objects = t.screen<ObjectsView>();
              objects->model().select(t.memory.file);
@@ -336,7 +337,8 @@ QList<Listing> MemoryListings::reachedScreens()
         {"SaveManually",
          [](MemoryListings &t) {
              t.app->router().select(AppDestination::Objects);
-             EXPECT_TRUE(waitUntil([&] { return t.screen<ObjectsView>() != nullptr; }, 30s));
+             EXPECT_TRUE(waitUntil([&] { return t.screen<ObjectsView>() != nullptr; },
+                                   TestSupport::programBound));
              ObjectsView *objects = t.screen<ObjectsView>();
              EXPECT_TRUE(waitUntil([&] { return objects->saveManuallyButton()->isEnabled(); }));
              QTest::mouseClick(objects->saveManuallyButton(), Qt::LeftButton);
@@ -356,7 +358,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      list = home && home->inspectorView() ? home->inspectorView()->list() : nullptr;
                      return list && list->model()->rowCount() > 10;
                  },
-                 30s));
+                 TestSupport::programBound));
              return rows(list ? list->model() : nullptr,
                          Roles {Qt::DisplayRole, MemoryListModel::SubtitleRole});
          }},
@@ -369,7 +371,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      list = t.screen<ActivityView>() ? t.screen<ActivityView>()->list() : nullptr;
                      return list && list->model()->rowCount() > 10;
                  },
-                 30s));
+                 TestSupport::programBound));
              return rows(list ? list->model() : nullptr,
                          Roles {Qt::DisplayRole, ActivityRowsModel::DetailRole});
          }},
@@ -383,15 +385,15 @@ QList<Listing> MemoryListings::reachedScreens()
                      return search && search->field()->field()->isVisible()
                          && search->model().workspaceId() == t.ws;
                  },
-                 30s));
+                 TestSupport::programBound));
              if (!search)
                  return QStringList();
              QLineEdit *field = search->field()->field();
              QTest::mouseClick(field, Qt::LeftButton);
              QTest::keyClicks(field, "i");
              QTest::keyClick(field, Qt::Key_Return);
-             EXPECT_TRUE(
-                 waitUntil([&] { return search->resultList()->model()->rowCount() > 4; }, 30s));
+             EXPECT_TRUE(waitUntil([&] { return search->resultList()->model()->rowCount() > 4; },
+                                   TestSupport::programBound));
              return rows(search->resultList()->model(),
                          Roles {Qt::DisplayRole, TWListRowDelegate::SubtitleRole,
                                 TWListRowDelegate::TrailingRole});
@@ -406,7 +408,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      picker = t.screen<GraphRootPicker>();
                      return picker && picker->list()->count() > 10;
                  },
-                 30s));
+                 TestSupport::programBound));
              return rows(picker ? picker->list() : nullptr,
                          Roles {Qt::DisplayRole, GraphRootPicker::TypeLabelRole});
          }},
@@ -421,7 +423,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      graph = t.screen<GraphView>();
                      return graph && graph->model().graph().nodes.size() > 4;
                  },
-                 30s));
+                 TestSupport::programBound));
              if (!graph)
                  return QStringList();
              QStringList shown
@@ -441,7 +443,8 @@ QList<Listing> MemoryListings::reachedScreens()
              ObjectDetailView *page = t.openPage(t.memory.file);
              if (!page)
                  return QStringList();
-             EXPECT_TRUE(waitUntil([&] { return page->model().connectedCount() >= 6; }, 30s));
+             EXPECT_TRUE(waitUntil([&] { return page->model().connectedCount() >= 6; },
+                                   TestSupport::programBound));
              QTest::mouseClick(page->tabControl()->segmentButton(2), Qt::LeftButton);
              return texts(page->contextTab()) + texts(page);
          }},
@@ -478,7 +481,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      page = pushed ? pushed->view() : nullptr;
                      return page && page->memberList()->model()->rowCount() == 3;
                  },
-                 30s));
+                 TestSupport::programBound));
              return rows(page ? page->memberList()->model() : nullptr,
                          Roles {Qt::DisplayRole, TWListRowDelegate::SubtitleRole,
                                 TWListRowDelegate::TrailingRole});
@@ -508,7 +511,7 @@ QList<Listing> MemoryListings::reachedScreens()
                      inText = read(lobby ? lobby->feedPane()->feed()->row(t.mention) : nullptr);
                      return !inText.filter("Fact").isEmpty();
                  },
-                 30s))
+                 TestSupport::programBound))
                  << inText.join(" | ").toStdString();
              if (window)
                  TestSupport::saveWindowInBothSchemes(t.app->ui().theme(),

@@ -111,7 +111,7 @@ protected:
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
         QTest::keyClick(window(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
-        ASSERT_TRUE(waitUntil([&] { return inspector() != nullptr; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return inspector() != nullptr; }, TestSupport::programBound));
     }
 
     QStringList listTitles() const
@@ -142,7 +142,8 @@ protected:
     ObjectDetailView *openPage(const QString &id)
     {
         app->router().push(DashboardRoute::objectDetail(id));
-        EXPECT_TRUE(waitUntil([&] { return pushedPane() && pushedPane()->objectId() == id; }, 30s));
+        EXPECT_TRUE(waitUntil([&] { return pushedPane() && pushedPane()->objectId() == id; },
+                              TestSupport::programBound));
         ObjectDetailView *page = pushedPane() ? pushedPane()->detail() : nullptr;
         EXPECT_TRUE(page
                     && waitUntil(
@@ -229,7 +230,7 @@ TEST_F(MemoryProgram, CtrlShiftMOpensMemoryWithFactsAndKindsAndARowShowsBesideTh
             return pane->detail()->model().artifactPhase().kind
                 == ObjectDetailViewModel::ArtifactPhase::Case::Text;
         },
-        30s));
+        TestSupport::programBound));
     EXPECT_TRUE(app->router().path().isEmpty()) << "shown beside the list, not pushed";
     picture("memory-home-split");
 
@@ -247,7 +248,7 @@ TEST_F(MemoryProgram, CtrlShiftMOpensMemoryWithFactsAndKindsAndARowShowsBesideTh
     ASSERT_TRUE(waitUntil([&] { return !inspector()->isSplit(); }));
     picture("memory-home-narrow");
     clickRow(memory.plan);
-    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, TestSupport::programBound));
     EXPECT_EQ(pushedPane()->objectId(), memory.plan);
 }
 
@@ -281,8 +282,8 @@ TEST_F(MemoryProgram, FactsReadAsSentencesNamingTheirRoomAndAgent)
         QJsonObject {{"note", "Waiting on the outline review"}});
     put("release.checklist", QJsonObject {{"owner", "Dana"}, {"signed", false}});
     pressMemoryShortcut();
-    ASSERT_TRUE(
-        waitUntil([&] { return listTitles().contains("Kit coordinates Ship the beta"); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return listTitles().contains("Kit coordinates Ship the beta"); },
+                          TestSupport::programBound))
         << listTitles().join(" | ").toStdString();
     const QStringList titles = listTitles();
     EXPECT_TRUE(titles.contains("Ship the beta follows no Steps list"));
@@ -313,9 +314,11 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
     EXPECT_EQ(app->router().selection(), AppDestination::Search);
     EXPECT_EQ(app->router().pendingSearchQuery, "zebra crossings");
     // Search runs the query it was left, once, at once.
-    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); },
+                          TestSupport::programBound));
     SearchView *search = detail()->findChild<SearchView *>();
-    ASSERT_TRUE(waitUntil([&] { return search->currentPhaseView() == search->emptyState(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return search->currentPhaseView() == search->emptyState(); },
+                          TestSupport::programBound));
     EXPECT_EQ(search->field()->query(), "zebra crossings");
     EXPECT_FALSE(app->router().pendingSearchQuery);
     TestSupport::processEventsFor(500ms);
@@ -326,16 +329,18 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
 TEST_F(MemoryProgram, TheRouterReachesTheConsoleWhichRunsAnExample)
 {
     app->router().select(AppDestination::Marrowql);
-    ASSERT_TRUE(
-        waitUntil([&] { return detail() && detail()->findChild<MarrowQLConsoleView *>(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<MarrowQLConsoleView *>(); },
+                          TestSupport::programBound));
     MarrowQLConsoleView *console = detail()->findChild<MarrowQLConsoleView *>();
-    ASSERT_TRUE(waitUntil([&] { return console->executeButton()->isEnabled(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return console->executeButton()->isEnabled(); },
+                          TestSupport::programBound));
     picture("console-program-empty");
     QPlainTextEdit *editor = console->editor();
     editor->selectAll();
     QTest::keyClicks(editor, "MATCH entity(d :architecture_decision) RETURN d LIMIT 5");
     QTest::mouseClick(console->executeButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return console->resultsView() != nullptr; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return console->resultsView() != nullptr; }, TestSupport::programBound));
     EXPECT_TRUE(console->resultsView()->shownTexts().contains("Store sessions in the keyring"));
     picture("console-program-results");
 }
@@ -345,29 +350,32 @@ TEST_F(MemoryProgram, CtrlShiftSpaceOpensSearchAndAHitOpensItsObject)
     window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); },
+                          TestSupport::programBound));
     SearchView *search = detail()->findChild<SearchView *>();
     // A query typed before the screen binds its workspace would be cleared by that binding.
     ASSERT_TRUE(waitUntil(
         [&] { return search->field()->field()->hasFocus() && search->model().workspaceId(); },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(search->currentPhaseView(), search->idleView());
     picture("search-idle");
     QTest::keyClicks(search->field()->field(), "keyring");
     ASSERT_TRUE(waitUntil(
-        [&] { return search->currentPhaseView() == search->resultsView()->parentWidget(); }, 30s));
+        [&] { return search->currentPhaseView() == search->resultsView()->parentWidget(); },
+        TestSupport::programBound));
     EXPECT_EQ(search->countView()->text(), "1 found for \"keyring\"");
     picture("search-results");
     QTest::keyClick(search->field()->field(), Qt::Key_Down);
     QTest::keyClick(search->field()->field(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, TestSupport::programBound));
 }
 
 TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
 {
     ObjectDetailView *page = openPage(memory.file);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitUntil([&] { return page->model().connectedCount() == 4; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->model().connectedCount() == 4; }, TestSupport::programBound));
     ASSERT_EQ(page->trustRows().size(), 1);
     EXPECT_EQ(page->trustRows().first()->accessibleName(),
               "Superseded by Percent-encode every query value");
@@ -385,7 +393,7 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil(
         [&] { return sheet->picker()->model().phase() == GraphObjectPickerModel::Phase::Ready; },
-        30s));
+        TestSupport::programBound));
     QTest::keyClicks(sheet->picker()->searchField()->field(), "assum");
     picture("link-sheet-pick");
     QListWidget *rows = sheet->picker()->list();
@@ -397,7 +405,8 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     picture("link-sheet-form");
     QPointer<LinkObjectSheet> alive(sheet);
     QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->model().connectedCount() == 5; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->model().connectedCount() == 5; }, TestSupport::programBound));
     EXPECT_TRUE(!alive || !alive->isVisible());
     EXPECT_EQ(page->contextTab()->countLine()->text(), "5 connected");
     const QJsonObject made = cloud->state().area<LocalCloud::Relationships>().list(ws).last();
@@ -413,9 +422,10 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     EXPECT_EQ(*app->ui().graphRoot().selection(),
               (GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
     // The graph around the file: its five connections on the map, the why panel on the file.
-    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<GraphView *>(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<GraphView *>(); },
+                          TestSupport::programBound));
     GraphView *graph = detail()->findChild<GraphView *>();
-    ASSERT_TRUE(waitUntil([&] { return graph->canvas()->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return graph->canvas()->isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(graph->titleView()->text(), "release-notes.md \u2014 Artifact");
     EXPECT_EQ(graph->countView()->text(), "5 connections");
     EXPECT_EQ(graph->canvas()->inspectedNodeId(), memory.file);
@@ -432,14 +442,14 @@ TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
     cloud->faults().add(
         Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/objects/" + memory.plan));
     app->router().push(DashboardRoute::objectDetail(memory.plan));
-    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, TestSupport::programBound));
     TestSupport::processEventsFor(200ms);
     picture("object-page-loading");
     gate->open();
     ObjectDetailView *plan = pushedPane()->detail();
     ASSERT_TRUE(waitUntil(
         [&] { return plan->model().phase().kind == ObjectDetailViewModel::Phase::Case::Loaded; },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(plan->phases()->currentWidget(), plan->notAFilePage());
     picture("object-page-not-a-file");
 
@@ -466,7 +476,8 @@ TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
     ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
     picture("object-page-delete-confirm");
     QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return file->model().actionError().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return file->model().actionError().has_value(); },
+                          TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
     EXPECT_EQ(dialogCard()->primaryButton()->text(), "Done");
     picture("object-page-delete-refused");
@@ -477,8 +488,9 @@ TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
     clickMenuAction(file->actionsMenu(), "objectPage.delete");
     ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
     QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [&] { return file->model().phase() == ObjectDetailViewModel::Phase::notFound(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return file->model().phase() == ObjectDetailViewModel::Phase::notFound(); },
+                  TestSupport::programBound));
     EXPECT_EQ(cloud->state().area<LocalCloud::MemoryObjects>().find(ws, memory.file), nullptr);
     picture("object-page-deleted");
 }
@@ -487,11 +499,12 @@ TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
 {
     app->ui().graphRoot().setSelection(std::nullopt);
     app->router().select(AppDestination::Graph);
-    ASSERT_TRUE(
-        waitUntil([&] { return detail() && detail()->findChild<GraphRootPicker *>(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<GraphRootPicker *>(); },
+                          TestSupport::programBound));
     GraphRootPicker *picker = detail()->findChild<GraphRootPicker *>();
-    ASSERT_TRUE(waitUntil(
-        [&] { return picker->model().phase() == GraphObjectPickerModel::Phase::Ready; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return picker->model().phase() == GraphObjectPickerModel::Phase::Ready; },
+                  TestSupport::programBound));
     EXPECT_TRUE(picker->model().excluding().isEmpty());
     picture("graph-picker");
     QTest::keyClicks(picker->searchField()->field(), "decision");
@@ -580,7 +593,7 @@ TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
             }
             return row >= 0;
         },
-        30s));
+        TestSupport::programBound));
     QListView *list = objects->list();
     list->scrollTo(list->model()->index(row, 0));
     const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
@@ -591,7 +604,7 @@ TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
             page = loadedPage(pushedPane(), memory.note);
             return page != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     EXPECT_TRUE(noticeTexts(page).contains("You saved this note by hand. It lives in Memory."));
     EXPECT_FALSE(pushedPane()->rail()->isVisible());
     EXPECT_EQ(app->router().selection(), AppDestination::Objects);
@@ -601,8 +614,9 @@ TEST_F(MemoryProgram, EveryObjectOpensWithWhereItLivesAndItsActions)
     ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
     EXPECT_EQ(dialogCard()->primaryButton()->text(), "Delete memory");
     QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [&] { return page->model().phase() == ObjectDetailViewModel::Phase::notFound(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->model().phase() == ObjectDetailViewModel::Phase::notFound(); },
+                  TestSupport::programBound));
     EXPECT_EQ(cloud->state().area<LocalCloud::MemoryObjects>().find(ws, memory.note), nullptr);
 }
 
@@ -619,7 +633,7 @@ TEST_F(MemoryProgram, TheGoMenuOpensTheGraphsPickerAndChangeCenterBringsItBack)
         return picker && picker->isVisible()
             && picker->model().phase() == GraphObjectPickerModel::Phase::Ready;
     };
-    ASSERT_TRUE(waitUntil(pickerReady, 30s));
+    ASSERT_TRUE(waitUntil(pickerReady, TestSupport::programBound));
     picture("graph-from-go-menu-picker");
     QTest::keyClicks(picker->searchField()->field(), "release");
     QListWidget *rows = picker->list();
@@ -638,14 +652,14 @@ TEST_F(MemoryProgram, TheGoMenuOpensTheGraphsPickerAndChangeCenterBringsItBack)
             view = detail()->findChild<GraphView *>();
             return view && view->canvas()->isVisible();
         },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(view->countView()->text(), "4 connections");
     picture("graph-from-go-menu-centred");
     auto *change = graph->findChild<QPushButton *>("graph.changeCenter");
     ASSERT_TRUE(change);
     QTest::mouseClick(change, Qt::LeftButton);
     EXPECT_FALSE(app->ui().graphRoot().selection());
-    ASSERT_TRUE(waitUntil(pickerReady, 30s));
+    ASSERT_TRUE(waitUntil(pickerReady, TestSupport::programBound));
 }
 
 } // namespace memory_program_test

@@ -115,7 +115,7 @@ TEST_F(MemoryWords, AFactReadsAsItsSentenceTheProgramsAsDizuriAndThePersonsOwnAs
                          Qt::DisplayRole)
                 .contains(sentence);
         },
-        30s))
+        TestSupport::programBound))
         << lines(screen<ObjectsView>() ? screen<ObjectsView>()->list() : nullptr, Qt::DisplayRole)
                .join(" | ")
                .toStdString();
@@ -138,7 +138,7 @@ TEST_F(MemoryWords, AFactReadsAsItsSentenceTheProgramsAsDizuriAndThePersonsOwnAs
                          Qt::DisplayRole)
                 .contains("Dizuri noted: " + sentence);
         },
-        30s))
+        TestSupport::programBound))
         << lines(screen<ActivityView>() ? screen<ActivityView>()->list() : nullptr, Qt::DisplayRole)
                .join(" | ")
                .toStdString();
@@ -148,17 +148,19 @@ TEST_F(MemoryWords, AFactReadsAsItsSentenceTheProgramsAsDizuriAndThePersonsOwnAs
 
     // Search: the person's own upload is theirs.
     press(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitUntil([&] { return screen<SearchView>() != nullptr; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen<SearchView>() != nullptr; }, TestSupport::programBound));
     SearchView *search = screen<SearchView>();
     QLineEdit *field = search->field()->field();
     // The screen takes the workspace once shown, which empties its field.
-    ASSERT_TRUE(
-        waitUntil([&] { return field->isVisible() && search->model().workspaceId() == ws; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return field->isVisible() && search->model().workspaceId() == ws; },
+                          TestSupport::programBound));
     QTest::mouseClick(field, Qt::LeftButton);
     QTest::keyClicks(field, "release-notes");
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil(
-        [&] { return search->model().phase().kind == SearchViewModel::Phase::Case::Loaded; }, 30s))
+        [&] { return search->model().phase().kind == SearchViewModel::Phase::Case::Loaded; },
+        TestSupport::programBound))
         << field->text().toStdString();
     EXPECT_EQ(lines(search->resultList(), Qt::DisplayRole), QStringList {"release-notes.md"});
     EXPECT_EQ(lines(search->resultList(), TWListRowDelegate::TrailingRole),

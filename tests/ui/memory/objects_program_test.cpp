@@ -123,7 +123,7 @@ protected:
                 return objects()
                     && objects()->model().state().kind() != FeatureLoadState::Case::InitialLoading;
             },
-            30s));
+            TestSupport::programBound));
     }
 
     QRect rowRect(int row) const
@@ -168,7 +168,7 @@ TEST_F(ObjectsProgram, CtrlThreeOpensObjectsWithTheSeededRowsAndADoubleClickOpen
     EXPECT_EQ(view->model().selectedId(), second);
     ASSERT_TRUE(waitUntil(
         [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()) != nullptr; },
-        30s));
+        TestSupport::programBound));
     EXPECT_EQ(qobject_cast<ObjectDetailPane *>(window()->currentDetail())->objectId(), second);
     EXPECT_EQ(app->router().path(), QList<DashboardRoute> {DashboardRoute::objectDetail(second)});
 }
@@ -199,20 +199,21 @@ TEST_F(ObjectsProgram, TheMenusPartialLoadOfflineRowsAndSaveFormAsThePersonSeesT
     view->list()->scrollToBottom();
     picture("objects-partial");
     QTest::mouseClick(view->partialLoadRetry(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->list()->model()->rowCount() == 60; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return view->list()->model()->rowCount() == 60; },
+                          TestSupport::programBound));
 
     // Offline at the next load: the rows from this session stay, and saving waits.
     // The network layer sends a dropped request again, once or (on a second kept-alive
     // connection) twice: every attempt is dropped.
     cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
     view->model().setFilters(ObjectFilters {.type = QString("architecture_decision")});
-    ASSERT_TRUE(waitUntil([&] { return !view->model().isOnline(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !view->model().isOnline(); }, TestSupport::programBound));
     EXPECT_TRUE(view->freshnessNote()->isVisible());
     EXPECT_FALSE(view->saveManuallyButton()->isEnabled());
     picture("objects-offline");
     cloud->faults().clear();
     view->model().setFilters(ObjectFilters {});
-    ASSERT_TRUE(waitUntil([&] { return view->model().isOnline(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return view->model().isOnline(); }, TestSupport::programBound));
 
     QTest::mouseClick(view->saveManuallyButton(), Qt::LeftButton);
     ManualSaveForm *form = view->manualSaveForm();
@@ -225,7 +226,8 @@ TEST_F(ObjectsProgram, TheMenusPartialLoadOfflineRowsAndSaveFormAsThePersonSeesT
     serverClock.advance(1min);
     QPointer<ManualSaveForm> alive(form);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !alive || !alive->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !alive || !alive->isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(cloud->state().area<LocalCloud::MemoryObjects>().objects(ws).last().value("title"),
               "Paging rule");
     // Past the first page, which the save reloads: the first row is selected.

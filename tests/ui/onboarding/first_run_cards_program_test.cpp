@@ -390,8 +390,8 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeStandsAboveTheLobbysComposer)
     DiscussionMessageRow *row = lobby->feedPane()->feed()->row(said);
     ASSERT_TRUE(row->input().onOpenThread);
     (*row->input().onOpenThread)();
-    ASSERT_TRUE(
-        waitUntil([&] { return lobby->threadPanel() && lobby->threadPanel()->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return lobby->threadPanel() && lobby->threadPanel()->isVisible(); },
+                          TestSupport::programBound));
     QWidget *reply = lobby->threadPanel()->findChild<QWidget *>("composer");
     ASSERT_TRUE(reply);
     // Placed again over the thread's composer once it shows.
@@ -419,7 +419,7 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeLeavesThePersonsOwnLatestMessageInSigh
             }
             return lobby != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ComposerTextEdit *input = lobby->composer()->input();
@@ -433,7 +433,7 @@ TEST_F(FirstRunCardsInTheProgram, TheNudgeLeavesThePersonsOwnLatestMessageInSigh
         }
         return nullptr;
     };
-    ASSERT_TRUE(waitUntil([&] { return own() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return own() != nullptr; }, TestSupport::programBound));
     // The row takes its place, then the card is placed again.
     waitUntil([] { return false; }, 400ms);
     const auto inWindow = [&](const QWidget *widget) {
@@ -547,7 +547,8 @@ TEST_F(FirstRunCardsInTheProgram, OpenTheRoomTakesTheFirstMessageIntoTheTeamsRoo
                 return true;
         return false;
     };
-    EXPECT_TRUE(waitUntil([&] { return composerHolds(firstMessageText); }, 30s));
+    EXPECT_TRUE(
+        waitUntil([&] { return composerHolds(firstMessageText); }, TestSupport::programBound));
     EXPECT_TRUE(app->context().conversations().prefill.pending(ws).isEmpty());
 }
 
@@ -629,7 +630,7 @@ TEST_P(GuidesInASmallWindow, ARoomKeepsItsMessagesAndLanesInSight)
     replyInTheRoom();
     auto *invite = app->dashboardIfOpen()->findChild<DecisionProfileInviteOverlay *>();
     ASSERT_TRUE(invite);
-    ASSERT_TRUE(waitUntil([&] { return invite->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return invite->isVisible(); }, TestSupport::programBound));
     ASSERT_TRUE(TestSupport::waitForSettledLayout(app->dashboardIfOpen()));
     EXPECT_TRUE(invite->card()->primaryButton()->isVisible());
     ASSERT_NO_FATAL_FAILURE(expectTheScreenKeepsItsRoom(invite->card()));
@@ -700,8 +701,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startWithTheTeamInARoom(room));
         app->router().select(AppDestination::Work);
         app->context().rooms().nav.setSelection(RoomSelection::room(room));
-        ASSERT_TRUE(waitUntil(
-            [&] { return app->dashboardShell()->pendingDeletionBanner().isVisible(); }, 30s));
+        ASSERT_TRUE(
+            waitUntil([&] { return app->dashboardShell()->pendingDeletionBanner().isVisible(); },
+                      TestSupport::programBound));
         app->context().rooms().workPackages()->setError(
             QStringLiteral("Deployed \u201cAlpha\u201d into this room: 1 of 1 agents started."));
         ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
@@ -797,7 +799,7 @@ TEST_P(OverlaysInASmallWindow, ATeamDeployedWithNoRoomLeavesNewRoomAndTheFeedsTo
                     return true;
             return false;
         },
-        30s));
+        TestSupport::programBound));
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
     ASSERT_NO_FATAL_FAILURE(expectTheOverlaysCoverNothing());
     picture(QStringLiteral("overlays-deploy-lobby-") + GetParam().name);
@@ -811,7 +813,7 @@ TEST_P(OverlaysInASmallWindow, ATeamDeployedWithNoRoomLeavesNewRoomAndTheFeedsTo
             ring = window()->findChild<QWidget *>("attentionCue.ring");
             return ring && ring->isVisible();
         },
-        30s));
+        TestSupport::programBound));
     QAbstractButton *newRoom = nullptr;
     for (QAbstractButton *each : window()->findChildren<QAbstractButton *>("nav.newRoom"))
         if (each->isVisible())
@@ -950,7 +952,7 @@ TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
         cards().guide().dismiss();
     replyIn(room);
     DecisionProfileInviteOverlay &invite = app->dashboardShell()->decisionInvite();
-    ASSERT_TRUE(waitUntil([&] { return invite.shouldShow(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return invite.shouldShow(); }, TestSupport::programBound));
     ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
     expectTheOverlaysCoverNothing();
@@ -992,14 +994,14 @@ TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
             continue;
         if (row->show)
             row->show(banner);
-        ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }, TestSupport::programBound));
         ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
         ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
         expectTheOverlaysCoverNothing();
         expectTheMessagesKeepTheirLines();
         if (row->hide) {
             row->hide(banner);
-            ASSERT_TRUE(waitUntil([&] { return !banner->isVisible(); }, 30s));
+            ASSERT_TRUE(waitUntil([&] { return !banner->isVisible(); }, TestSupport::programBound));
         }
     }
 
@@ -1016,9 +1018,9 @@ TEST_P(OverlaysInASmallWindow, TheBannersLeaveARoomWhatAPersonPresses)
             deploy = banner;
     ASSERT_TRUE(deploy);
     QTest::mouseClick(part(deploy, "room.errorDismiss"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !deploy->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !deploy->isVisible(); }, TestSupport::programBound));
     ASSERT_TRUE(TestSupport::waitForSettledLayout(window()));
-    EXPECT_TRUE(waitUntil([&] { return invite.isVisible(); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return invite.isVisible(); }, TestSupport::programBound));
     ASSERT_NO_FATAL_FAILURE(tellOfTheDeploy());
     expectTheOverlaysCoverNothing();
     expectTheMessagesKeepTheirLines();

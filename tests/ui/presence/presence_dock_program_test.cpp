@@ -116,14 +116,16 @@ TEST_F(DockInTheProgram, ShowsForTheWorkspaceOpensItsPanelAndWakesThroughTheWind
 {
     ASSERT_TRUE(window());
     window()->resize(DashboardWindow::defaultSize);
-    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); },
+                          TestSupport::programBound));
     EXPECT_EQ(window()->sidebarFoot(), &dock());
     // The foot of the sidebar column, as wide as the column.
     const QRect column = window()->sidebarColumn()->geometry();
     EXPECT_EQ(dock().parentWidget(), window()->sidebarColumn());
     EXPECT_EQ(dock().geometry().bottom(), column.height() - 1);
     EXPECT_EQ(dock().width(), column.width());
-    ASSERT_TRUE(waitUntil([&] { return dock().model().summary() == "3 online"; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock().model().summary() == "3 online"; },
+                          TestSupport::programBound));
 
     app->context().terminals().attention.setNeedsAttention("ana", "pane-1", true);
     auto *badge = shown<QLabel>("dock.needsYou");
@@ -159,14 +161,16 @@ TEST_F(DockInTheProgram, RoomFocusGetsTheCompactButton)
 {
     ASSERT_TRUE(window());
     window()->resize(DashboardWindow::defaultSize);
-    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); },
+                          TestSupport::programBound));
     app->router().select(AppDestination::Work);
     app->context().rooms().nav.setSelection(RoomSelection::lobby());
     ASSERT_TRUE(waitUntil([&] { return app->router().roomFocusAvailable(); }));
     app->router().setRoomFocus(true);
     ASSERT_TRUE(waitUntil([&] { return shown("dock.expand") != nullptr; }));
     EXPECT_FALSE(shown("dock.pill"));
-    ASSERT_TRUE(waitUntil([&] { return dock().model().onlineCount() == 3; }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return dock().model().onlineCount() == 3; }, TestSupport::programBound));
     picture("c-dock-compact");
     app->router().setRoomFocus(false);
     ASSERT_TRUE(waitUntil([&] { return shown("dock.pill") != nullptr; }));
@@ -184,8 +188,10 @@ TEST_F(DockInTheProgram, CoversNothingAPersonWorksWith)
                              .value("id")
                              .toString();
     app->context().terminals().attention.setNeedsAttention("ana", "pane-1", true);
-    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return dock().model().onlineCount() == 3; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible() && shown("dock.pill"); },
+                          TestSupport::programBound));
+    ASSERT_TRUE(
+        waitUntil([&] { return dock().model().onlineCount() == 3; }, TestSupport::programBound));
     RoomsNav &nav = app->context().rooms().nav;
     const auto settle = [&] { waitUntil([&] { return false; }, 300ms); };
     const auto clearOf = [&](const QWidget *part, const char *what, const QSize &size) {
@@ -285,7 +291,7 @@ TEST_F(DockInTheProgram, FollowsTheRoomOpenInTheRoomsDestination)
                              .addWorkPackage(cloud->state(), ws, "Launch the beta")
                              .value("id")
                              .toString();
-    ASSERT_TRUE(waitUntil([&] { return dock().isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dock().isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(dock().model().scope().workspaceId, ws);
     EXPECT_FALSE(dock().model().scope().roomID);
 

@@ -136,7 +136,8 @@ TEST_F(ResetProgram, AMembersResetThatWouldDeleteTheWorkspaceStopsWithNothingCha
     ASSERT_TRUE(sheet);
     QTest::keyClicks(sheet->field(), "reset everything");
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return reset->outcomeBlock()->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return reset->outcomeBlock()->isVisible(); }, TestSupport::programBound));
 
     EXPECT_EQ(reset->outcomeLabel()->text(),
               "Reset stopped — nothing on this computer was changed.");

@@ -236,8 +236,8 @@ TEST_F(KeyboardInConversations, TabAndShiftTabMoveOutOfTheComposerAndBack)
     ASSERT_TRUE(lobby);
     auto *conversation = qobject_cast<DiscussionView *>(lobby->destination());
     ASSERT_TRUE(conversation);
-    ASSERT_TRUE(
-        waitUntil([&] { return conversation->feedPane()->model().agents().size() == 1; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return conversation->feedPane()->model().agents().size() == 1; },
+                          TestSupport::programBound));
     ComposerTextEdit *input = conversation->composer()->input();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == input; }));
     QTest::keyClicks(input, "draft");

@@ -251,7 +251,7 @@ protected:
                     TerminalRuntime *pane = context().terminals().registry.runtime("claude");
                     return pane && pane->session() && pane->session()->isRunning();
                 },
-                30s));
+                TestSupport::programBound));
             return console;
         }
         case OpenScreen::Memory:
@@ -470,7 +470,7 @@ protected:
                 }
                 return chosen != nullptr;
             },
-            30s))
+            TestSupport::programBound))
             << title.toStdString() << " among " << rowsShown().join(", ").toStdString();
         chosen->trigger();
     }
@@ -489,7 +489,7 @@ TEST_P(PausesOverRoads, APauseStaysInTheWorkspaceItWasMadeIn)
             TerminalRuntime *pane = context().terminals().registry.runtime(ada);
             return pane && pane->session() && pane->session()->isRunning();
         },
-        30s))
+        TestSupport::programBound))
         << "Ada runs";
     ASSERT_NO_FATAL_FAILURE(choose(ada, QStringLiteral("Pause")));
     AgentPauseRegistry &pauses = context().terminals().pauses;
@@ -523,7 +523,8 @@ TEST_P(PausesOverRoads, APauseStaysInTheWorkspaceItWasMadeIn)
         break;
     case ModelRoad::SignOut:
         ASSERT_TRUE(TestSupport::runTask(session.signIn(), 30s));
-        ASSERT_TRUE(waitUntil([&] { return session.isSignedIn() && selected() == ws; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return session.isSignedIn() && selected() == ws; },
+                              TestSupport::programBound));
         EXPECT_TRUE(readsPaused(ada, false))
             << "the sign-out took the pause with the account's state";
         EXPECT_FALSE(pauses.isPaused(ada));

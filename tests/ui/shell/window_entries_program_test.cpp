@@ -163,7 +163,7 @@ protected:
                 return view && view->isVisible() && view->room().roomID() == roomId()
                     && view->room().board().roomDetailLoaded();
             },
-            30s));
+            TestSupport::programBound));
         return view;
     }
 
@@ -337,7 +337,8 @@ TEST_F(WindowEntries, AReportFromTheHelpMenuReachesTheWorkspaceAndTheSheetCloses
 
     const QPointer<BugReportSheet> shown(sheet);
     QTest::mouseClick(sheet->findChild<QPushButton *>("reportSheet.send"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !shown || !shown->isVisible(); }, TestSupport::programBound));
     QJsonObject filed;
     for (const QJsonObject &object : state().area<LocalCloud::MemoryObjects>().objects(ws)) {
         if (object.value("type").toString() == "bug_report")
@@ -496,7 +497,7 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
                 TestSupport::runTask(app->context().realtime().roster().refresh(true));
             return app->context().realtime().roster().agents().size() == 4;
         },
-        30s));
+        TestSupport::programBound));
 
     // The agents the "@" card offers, typed into a composer.
     const auto offeredBy = [](ComposerViewModel &model, ComposerWidget *composer) {
@@ -563,7 +564,7 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
                 TestSupport::runTask(app->context().realtime().roster().refresh(true));
             return online == 2;
         },
-        30s));
+        TestSupport::programBound));
     AgentThinkingRegistry &thinking = app->context().liveState().thinking;
     thinking.begin("claude");
     thinking.begin("codex");
@@ -573,7 +574,7 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
             ids.insert(row->agent().agentId);
         return ids;
     };
-    EXPECT_TRUE(waitUntil([&] { return typing().contains("claude"); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return typing().contains("claude"); }, TestSupport::programBound));
     EXPECT_FALSE(typing().contains("codex")) << "an agent off the team types in the room";
     thinking.end("claude");
     thinking.end("codex");
@@ -588,7 +589,8 @@ TEST_F(WindowEntries, ARoomsConversationKeepsToItsOwnRemoteAgentsAndTheTeam)
         = state().area<LocalCloud::EventLog>().append(state(), ws, note).value("id").toString();
     DiscussionMessageRow *noteRow = nullptr;
     ASSERT_TRUE(waitUntil(
-        [&] { return (noteRow = conversation->feedPane()->feed()->row(noteId)) != nullptr; }, 30s));
+        [&] { return (noteRow = conversation->feedPane()->feed()->row(noteId)) != nullptr; },
+        TestSupport::programBound));
     QMenu rowMenu;
     noteRow->fillMenu(rowMenu);
     for (QAction *action : rowMenu.actions()) {
@@ -633,7 +635,7 @@ TEST_F(WindowEntries, ACardItsAgentBlocksStillNamesTheAgentOnTheBoard)
             }
             return card != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return card->agentName()->isVisible(); }))
         << card->statusText()->text().toStdString();
     EXPECT_EQ(card->agentName()->text(), "Ana");

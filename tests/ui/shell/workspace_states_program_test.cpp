@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                             shown << list->model()->index(row, 0).data().toString();
                         return shown.contains(sentence);
                     },
-                    30s))
+                    TestSupport::programBound))
                     << shown.join(" | ").toStdString();
                 for (const QString &line : shown)
                     EXPECT_FALSE(line.contains("ondrel coordinates")) << line.toStdString();
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return home && home->isVisible() && home->runningCard()->isVisible()
                             && !home->teamCards().isEmpty();
                     },
-                    30s));
+                    TestSupport::programBound));
                 EXPECT_EQ(home->findChild<TWText *>("teamsHome.running.online")->text(),
                           "0 of 2 online");
                 EXPECT_EQ(home->findChild<TWText *>("teamsHome.running.badge")->text(),
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    usage = t.screen<UsageView>();
                                    return usage && usage->emptyState()->isVisible();
                                },
-                               30s));
+                               TestSupport::programBound));
                            EXPECT_EQ(usage->placeholderProviders(), QStringList {"OpenAI Codex"});
                            t.picture("usage");
                        }}),

@@ -113,8 +113,10 @@ TEST_F(CastingProgram, ACastAgentsStartRaisesItsStartingCueWithItsPersonasAvatar
     EXPECT_EQ(app->context().teams().recipes.avatarIndex("ada"), 3);
 
     TerminalRegistry &terminals = app->context().terminals().registry;
-    ASSERT_TRUE(waitUntil([&] { return terminals.runtime("ada") != nullptr; }, 30s));
-    ASSERT_TRUE(waitUntil([&] { return !app->ui().motionCues().active().isEmpty(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return terminals.runtime("ada") != nullptr; }, TestSupport::programBound));
+    ASSERT_TRUE(waitUntil([&] { return !app->ui().motionCues().active().isEmpty(); },
+                          TestSupport::programBound));
     QStringList cues;
     for (const TWMotionCue &cue : app->ui().motionCues().active())
         cues << cue.accessibility;
@@ -159,7 +161,11 @@ TEST_F(CastingProgram, ARedeploymentWithoutAnAgentDeletesItInTheWorkspace)
                               .roomId = QStringLiteral("room-1")});
     EXPECT_EQ(recipes.personaByRetiredAgent().value("verity"), "verity-p");
     EXPECT_EQ(recipes.seat("verity-p", "room-1"), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return rosterIds() == QStringList {"ada", "milo"}; }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return rosterIds() == QStringList {"ada", "milo"};
+        },
+        TestSupport::programBound));
     EXPECT_EQ(cloud->countReceived("DELETE", "/api/workspaces/" + ws + "/agents/verity"), 1);
 }
 

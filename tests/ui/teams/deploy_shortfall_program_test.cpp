@@ -70,7 +70,7 @@ protected:
                 return context.selectedWorkspaceId() == ws && context.deliveryService()
                     && context.rooms().workPackages();
             },
-            30s));
+            TestSupport::programBound));
     }
 
     void TearDown() override
@@ -93,7 +93,7 @@ protected:
                         view = v;
                 return view && view->room().board().roomDetailLoaded();
             },
-            30s));
+            TestSupport::programBound));
         return view;
     }
 
@@ -143,7 +143,8 @@ TEST_F(DeployShortfallProgram, TheRoomSaysTheManagedLeadDidNotStartAndItsPostsRe
     // The room that opens says who did not start, why, and what gives it a lead that runs.
     view = shownRoom(room);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitUntil([&] { return view->errorBanner()->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return view->errorBanner()->isVisible(); }, TestSupport::programBound));
     EXPECT_EQ(view->errorText()->text(),
               "Deployed \u201cDev Pod\u201d: 2 of 3 agents started. Ondrel didn\u2019t start: this "
               "workspace runs no managed coordinator. Milo takes the room\u2019s messages instead; "

@@ -111,7 +111,7 @@ protected:
                 page = window->findChild<TeamDetailView *>();
                 return page && page->isVisible();
             },
-            30s));
+            TestSupport::programBound));
         return page;
     }
 
@@ -314,7 +314,8 @@ TEST_F(TeamPageProgram, ARenamedTeamDeploysAsItselfAndTakesNoOtherTeamsPlaceOnIt
         page = window->findChild<TeamDetailView *>();
         return page && page->isVisible() && page->page().teamId() == *other;
     }));
-    ASSERT_TRUE(waitUntil([&] { return page->panel()->deployButton()->isEnabled(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return page->panel()->deployButton()->isEnabled(); },
+                          TestSupport::programBound));
     deployFromPage(page, router());
     ASSERT_TRUE(deployedAs(*other));
     const DeployedTeam day = *deployedAs(*other);
@@ -327,7 +328,8 @@ TEST_F(TeamPageProgram, ARenamedTeamDeploysAsItselfAndTakesNoOtherTeamsPlaceOnIt
         return page && page->isVisible() && page->page().teamId() == teamId;
     }));
     page->page().commitRename("Night Crew");
-    ASSERT_TRUE(waitUntil([&] { return page->panel()->deployButton()->isEnabled(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return page->panel()->deployButton()->isEnabled(); },
+                          TestSupport::programBound));
     deployFromPage(page, router());
     ASSERT_TRUE(deployedAs(teamId));
     EXPECT_EQ(deployedAs(teamId)->name, "Night Crew");
@@ -439,7 +441,7 @@ TEST_F(TeamPageProgram, DeletingADeployedTeamRetiresItsAgentsAndLeavesThePageCan
                 return cloud->countReceived("DELETE", "/api/workspaces/" + ws + "/agents/" + agent)
                     == 1;
             },
-            30s))
+            TestSupport::programBound))
             << agent.toStdString();
 }
 

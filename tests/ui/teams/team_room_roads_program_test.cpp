@@ -160,7 +160,7 @@ protected:
                         found = each;
                 return found != nullptr;
             },
-            30s))
+            TestSupport::programBound))
             << name.toStdString();
         return found;
     }
@@ -217,7 +217,8 @@ protected:
             QTest::mouseClick(row, Qt::LeftButton);
         }
         QTest::mouseClick(((*wizard).*press)(), Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return !wizard || !wizard->isVisible(); }, 30s));
+        EXPECT_TRUE(
+            waitUntil([&] { return !wizard || !wizard->isVisible(); }, TestSupport::programBound));
         QString id;
         EXPECT_TRUE(waitUntil(
             [&] {
@@ -226,7 +227,7 @@ protected:
                         id = room.id;
                 return !id.isEmpty();
             },
-            30s));
+            TestSupport::programBound));
         return id;
     }
 
@@ -241,7 +242,7 @@ protected:
                         view = each;
                 return view && view->room().board().roomDetailLoaded();
             },
-            30s));
+            TestSupport::programBound));
         return view;
     }
 
@@ -448,7 +449,7 @@ protected:
                             row = each;
                 return row && !row->optionsButton()->rect().isEmpty();
             },
-            30s));
+            TestSupport::programBound));
         ASSERT_TRUE(TestSupport::chooseFromButtonMenu(row->optionsButton(), "Send to a room…"));
         QPointer<SendToRoomSheet> sheet;
         ASSERT_TRUE(waitUntil([&] {
@@ -462,8 +463,8 @@ protected:
             app->ui().theme(), QStringLiteral("roads-send-to-a-room-sheet"), window(),
             [](const QWidget *top) { return qobject_cast<const SendToRoomSheet *>(top); });
         QTest::mouseClick(choice, Qt::LeftButton);
-        ASSERT_TRUE(
-            waitUntil([&] { return app->router().selection() == AppDestination::Work; }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::Work; },
+                              TestSupport::programBound));
     }
 
     QStringList agentCreates() const
@@ -536,11 +537,13 @@ TEST_P(TeamRoomRoads, EveryRoadEndsInTheSameRoom)
 
     // The room holds the team, here and in the workspace's copy of it.
     ASSERT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(room) == team; }, 60s));
-    EXPECT_TRUE(waitUntil([&] { return publishedRooms(teamName).contains(room); }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return publishedRooms(teamName).contains(room); },
+                          TestSupport::programBound))
         << publishedRooms(teamName).join(", ").toStdString();
     // One coordinator: the lead, or the member that runs in its place.
     const QString coordinator = GetParam().leadRunsHere ? "kit" : "milo";
-    EXPECT_TRUE(waitUntil([&] { return coordinatorOf(room) == coordinator; }, 30s))
+    EXPECT_TRUE(
+        waitUntil([&] { return coordinatorOf(room) == coordinator; }, TestSupport::programBound))
         << coordinatorOf(room).toStdString();
     // Each agent that started says it is ready, in the room.
     const QStringList started = GetParam().leadRunsHere ? QStringList {"kit", "milo", "verity"}
@@ -571,13 +574,16 @@ TEST_P(TeamRoomRoads, EveryRoadEndsInTheSameRoom)
     ASSERT_NO_FATAL_FAILURE(start());
     RoomInteriorView *view = openRoom(room);
     ASSERT_TRUE(view);
-    EXPECT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(room) == team; }, 30s));
-    EXPECT_TRUE(waitUntil([&] { return coordinatorOf(room) == coordinator; }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return recipes().teamByRoom().value(room) == team; },
+                          TestSupport::programBound));
+    EXPECT_TRUE(
+        waitUntil([&] { return coordinatorOf(room) == coordinator; }, TestSupport::programBound))
         << coordinatorOf(room).toStdString();
     // The room's header says who takes its messages.
     const QString takes = (GetParam().leadRunsHere ? QStringLiteral("Kit") : QStringLiteral("Milo"))
         + QStringLiteral(" takes this room\u2019s messages");
-    EXPECT_TRUE(waitUntil([&] { return view->coordinatorText()->text() == takes; }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return view->coordinatorText()->text() == takes; },
+                          TestSupport::programBound))
         << view->coordinatorText()->text().toStdString();
     EXPECT_TRUE(view->coordinatorText()->isVisible());
     TestSupport::processEventsFor(500ms);
@@ -641,7 +647,7 @@ TEST_P(RoomWithoutATeam, HoldsNoneOfAnotherRoomsTeam)
             return view->coordinatorText()->text()
                 == QStringLiteral("No one takes this room\u2019s messages yet");
         },
-        30s))
+        TestSupport::programBound))
         << view->coordinatorText()->text().toStdString();
     // Nobody of the other room's team is in this one, as the participants beside it list.
     const QStringList members = view->room().cast().memberAgentIDs();
@@ -662,7 +668,8 @@ TEST_P(RoomWithoutATeam, HoldsNoneOfAnotherRoomsTeam)
     QTest::mouseClick(input->viewport(), Qt::LeftButton);
     QTest::keyClicks(input, "Who picks up the pricing page?");
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return delivered > 0; }, 30s)) << "the post is delivered";
+    ASSERT_TRUE(waitUntil([&] { return delivered > 0; }, TestSupport::programBound))
+        << "the post is delivered";
     // As long as a pane takes to be typed a message it was handed.
     TestSupport::processEventsFor(500ms);
     EXPECT_FALSE(cli.received("claude").contains("Who picks up the pricing page?"));

@@ -88,7 +88,7 @@ protected:
                 found = in->findChild<T *>(name);
                 return found && found->isVisible();
             },
-            30s))
+            TestSupport::programBound))
             << name.toStdString();
         return found;
     }
@@ -106,7 +106,7 @@ protected:
                 home = window->findChild<TeamsHomeView *>();
                 return home && home->isVisible();
             },
-            30s));
+            TestSupport::programBound));
         return home;
     }
 
@@ -148,7 +148,7 @@ TEST_F(TeamsHomeProgram, TeamsShowsTheHomeAndACrewTileOpensItsNewTeam)
             auto *page = window->findChild<TeamDetailView *>();
             return page && page->isVisible();
         },
-        30s));
+        TestSupport::programBound));
 }
 
 // On a computer with only Codex, a crew's team is made on Codex: Dev Pod's personas, Claude
@@ -184,7 +184,7 @@ TEST_F(TeamsHomeOnlyCodex, ACrewsTeamIsMadeOnTheOneToolHere)
             crew = window->findChild<QAbstractButton *>("teamsHome.crew.dev-pod");
             return crew && crew->isVisible();
         },
-        30s));
+        TestSupport::programBound));
     QTest::mouseClick(crew, Qt::LeftButton);
     TeamDetailView *page = nullptr;
     EXPECT_TRUE(waitUntil(
@@ -192,7 +192,7 @@ TEST_F(TeamsHomeOnlyCodex, ACrewsTeamIsMadeOnTheOneToolHere)
             page = window->findChild<TeamDetailView *>();
             return page && page->isVisible() && page->panel()->deployButton()->isEnabled();
         },
-        30s))
+        TestSupport::programBound))
         << "Deploy stays disabled";
     RecipeStore &recipes = app->context().teams().recipes;
     const QList<SavedTeam> saved = recipes.savedTeams();
@@ -303,7 +303,7 @@ TEST_F(TeamsHomeProgram, TheGalleryOpensFromTheHome)
                     gallery = found;
             return gallery != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     if (gallery)
         gallery->close();
 }
@@ -663,7 +663,7 @@ TEST_P(TeamsHomeOverAWorkspace, ShowsTheTeamRunningOnlyWhereTheWorkspaceHoldsIts
             home = window()->findChild<TeamsHomeView *>();
             return home && home->isVisible() && home->teamCards().size() == 1;
         },
-        30s));
+        TestSupport::programBound));
     const bool running = GetParam().running;
     EXPECT_EQ(home->runningCard()->isVisibleTo(home), running);
     const TeamCardContent card = home->teamCards().first()->content();
@@ -676,7 +676,7 @@ TEST_P(TeamsHomeOverAWorkspace, ShowsTheTeamRunningOnlyWhereTheWorkspaceHoldsIts
             [&] {
                 return home->findChild<TWText *>("teamsHome.running.badge")->text() == says->at(1);
             },
-            30s))
+            TestSupport::programBound))
             << home->findChild<TWText *>("teamsHome.running.badge")->text().toStdString();
         EXPECT_EQ(home->findChild<SectionHeader *>("teamsHome.running.title")->title().toLower(),
                   says->at(0).toLower());

@@ -235,7 +235,7 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
               claudeAssistant("msg_1", text("Ready."), {5, 90, 148000, 1995}, "claude-haiku-4-5"),
               claudeApiError()});
     ASSERT_TRUE(waitUntil([&] { return online({"ada", "abe", "cody", "cy"}); }, 60s));
-    ASSERT_TRUE(waitUntil([&] { return providers().size() == 3; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return providers().size() == 3; }, TestSupport::programBound));
     EXPECT_EQ(providers(), QStringList({"Claude", "OpenAI Codex", "Cursor"}));
     EXPECT_EQ(card("Claude")->countView()->text(), QString("2 agents"));
     EXPECT_EQ(card("OpenAI Codex")->countView()->text(), QString("1 agent"));
@@ -243,7 +243,8 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
     EXPECT_TRUE(card("Cursor")->noteView()->isVisible());
 
     // The usage query's windows reach both Claude agents.
-    ASSERT_TRUE(waitUntil([&] { return card("Claude")->percentView()->isVisible(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return card("Claude")->percentView()->isVisible(); },
+                          TestSupport::programBound));
     EXPECT_EQ(card("Claude")->percentView()->text(), QString("54% used"));
     EXPECT_EQ(card("Claude")->refillsView()->text(), QString("Refills 3pm"));
     EXPECT_EQ(card("Claude")->percentView()->palette().color(QPalette::WindowText),
@@ -258,7 +259,8 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
         const int percent = share.first;
         const DynamicColor *colour = share.second;
         writeRollout(percent, ++later);
-        ASSERT_TRUE(waitUntil([&] { return codexShows(percent); }, 30s)) << percent;
+        ASSERT_TRUE(waitUntil([&] { return codexShows(percent); }, TestSupport::programBound))
+            << percent;
         EXPECT_EQ(card("OpenAI Codex")->percentView()->palette().color(QPalette::WindowText),
                   colour->resolve(card("OpenAI Codex")));
     }

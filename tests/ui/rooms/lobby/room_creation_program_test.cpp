@@ -89,7 +89,7 @@ protected:
                 return context.selectedWorkspaceId() == ws && context.deliveryService()
                     && context.rooms().workPackages();
             },
-            30s));
+            TestSupport::programBound));
         RecipeStore &recipes = context.teams().recipes;
         recipes.saveCustom(persona("ada-p", "Ada", QStringList {"Stripe test keys"}));
         recipes.saveCustom(persona("milo-p", "Milo", std::nullopt));
@@ -187,8 +187,10 @@ protected:
         const int before = int(nav().rooms().size());
         QTest::mouseClick(press == "Skip for now" ? wizard->skipButton() : wizard->createButton(),
                           Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return !wizard || !wizard->isVisible(); }, 30s));
-        EXPECT_TRUE(waitUntil([&] { return int(nav().rooms().size()) == before + 1; }, 30s));
+        EXPECT_TRUE(
+            waitUntil([&] { return !wizard || !wizard->isVisible(); }, TestSupport::programBound));
+        EXPECT_TRUE(waitUntil([&] { return int(nav().rooms().size()) == before + 1; },
+                              TestSupport::programBound));
         for (const WorkPackageSummaryDTO &room : nav().rooms())
             if (room.displayTitle() == name)
                 return room.id;
@@ -206,7 +208,7 @@ protected:
                         view = v;
                 return view && view->room().board().roomDetailLoaded();
             },
-            30s));
+            TestSupport::programBound));
         TestSupport::processEventsFor(500ms);
         return view;
     }

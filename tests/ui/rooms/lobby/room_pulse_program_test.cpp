@@ -98,7 +98,7 @@ TEST_F(RoomPulseInTheProgram, TheChipLiesOverNoMessagesLinks)
             }
             return chat && chat->findChildren<MessageBodyView *>().size() >= 14;
         },
-        30s))
+        TestSupport::programBound))
         << (chat ? chat->findChildren<MessageBodyView *>().size() : -1);
     DiscussionFeedView *feed = chat->feedPane()->feed();
     const auto pickup = [&] {

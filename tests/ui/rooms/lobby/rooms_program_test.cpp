@@ -122,7 +122,8 @@ TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughT
     EXPECT_EQ(wizard->draft().name, "Docs site");
     picture("new-room-team-step", sheet);
     QTest::mouseClick(wizard->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !sheet || !sheet->isVisible(); }, TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return navRoomIds().size() == 2; }));
     const QString created = navRoomIds().last();
     EXPECT_EQ(board.object(ws, created)->value("content").toObject().value("name"), "Docs site");
@@ -217,13 +218,13 @@ TEST_F(RoomsProgramTest, TheRoomsRowCountsItsCardsAsTheRoomsHeaderDoes)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(rowOf(room)).center());
     };
-    ASSERT_TRUE(
-        waitUntil([&] { return rowStatus() == "Room Launch the beta, 1 of 2 tasks done"; }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return rowStatus() == "Room Launch the beta, 1 of 2 tasks done"; },
+                          TestSupport::programBound))
         << rowStatus().toStdString();
     openRoom(docs);
     ASSERT_TRUE(waitUntil(
         [&] { return app->context().rooms().workPackages()->detail()->workPackage.id == docs; },
-        30s));
+        TestSupport::programBound));
 
     addCard("Ship it", {});
     openRoom(launch);
@@ -233,7 +234,7 @@ TEST_F(RoomsProgramTest, TheRoomsRowCountsItsCardsAsTheRoomsHeaderDoes)
             counts = window()->findChild<TWText *>("room.progressText");
             return counts && counts->isVisible() && counts->text() == "1 / 3 tasks";
         },
-        30s));
+        TestSupport::programBound));
     // Both read the same cards at the same moment: no wait for the next read of the list.
     EXPECT_EQ(rowStatus().toStdString(), "Room Launch the beta, 1 of 3 tasks done");
     picture("h135guide-room-counts", window());

@@ -273,7 +273,7 @@ TEST_F(RoomIntegrationsProgramTest, TheOpenSheetCountsTheCardItsWebhookJustFiled
     ASSERT_TRUE(waitUntil([&] { return status() == "0 cards"; })) << status().toStdString();
 
     EXPECT_EQ(post(url, R"({"title": "Broken link on the pricing page"})"), 201);
-    ASSERT_TRUE(waitUntil([&] { return status().startsWith("1 card"); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return status().startsWith("1 card"); }, TestSupport::programBound))
         << status().toStdString();
     picture("h135c-webhooks-sheet-counts-the-card", sheet);
 }

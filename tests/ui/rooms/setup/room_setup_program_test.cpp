@@ -118,7 +118,8 @@ TEST_F(RoomSetupProgramTest, NewRoomWalksBothStepsAndCreatesTheRoomWithTheChosen
     QTest::mouseClick(wizard->findChild<RoomBuildTeamRow *>("room.wizard.build"), Qt::LeftButton);
     const int before = static_cast<int>(nav().rooms().size());
     QTest::mouseClick(wizard->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !wizard || !wizard->isVisible(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !wizard || !wizard->isVisible(); }, TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return static_cast<int>(nav().rooms().size()) == before + 1; }));
     const QString created = nav().rooms().last().id;
     EXPECT_EQ(
@@ -140,7 +141,7 @@ TEST_F(RoomSetupProgramTest, AnOpenRoomEndsWithItsFilesAndANewerOneIsMarkedUntil
     const QString notes = produce(room, "release-notes.md", "# Release notes\n");
     start();
     app->router().select(AppDestination::Work);
-    ASSERT_TRUE(waitUntil([&] { return !nav().rooms().isEmpty(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !nav().rooms().isEmpty(); }, TestSupport::programBound));
     nav().setSelection(RoomSelection::room(room));
     const bool shown = waitUntil([&] { return footer() && footer()->showsStrip(); }, 30s);
     if (!shown) {
@@ -180,10 +181,11 @@ TEST_F(RoomSetupProgramTest, AnOpenRoomEndsWithItsFilesAndANewerOneIsMarkedUntil
     produce(room, "cover.png", png, "image/png");
     ASSERT_TRUE(waitUntil(
         [&] { return strip->findChild<TWText *>("room.recentFileName")->text() == "cover.png"; },
-        30s));
+        TestSupport::programBound));
     EXPECT_TRUE(strip->leadIsMarkedNew());
     EXPECT_FALSE(strip->rows().at(0)->isNew());
-    ASSERT_TRUE(waitUntil([&] { return strip->leadTile()->showsPicture(); }, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return strip->leadTile()->showsPicture(); }, TestSupport::programBound));
     picture("c-room-files-footer", strip);
     QTest::mouseClick(strip->openButton(), Qt::LeftButton);
     EXPECT_FALSE(strip->leadIsMarkedNew());

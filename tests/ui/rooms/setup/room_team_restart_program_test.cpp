@@ -125,7 +125,7 @@ protected:
                         view = v;
                 return view && view->room().board().roomDetailLoaded();
             },
-            30s));
+            TestSupport::programBound));
         TestSupport::processEventsFor(500ms);
         return view;
     }
@@ -212,7 +212,8 @@ TEST_F(RoomTeamAcrossARestart, ARoomsTeamIsStillItsTeamAndTheRoomAsksNoMore)
         = view->sheet()->findChild<QAbstractButton *>("room.team." + accessibilitySlug(*crew));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return recipes.teamByRoom().value(room) == *crew; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return recipes.teamByRoom().value(room) == *crew; },
+                          TestSupport::programBound));
     ASSERT_TRUE(waitUntil([&] { return agentPosts().size() == 1; }, 60s));
     QStringList castBefore;
     ASSERT_TRUE(waitUntil(
@@ -220,7 +221,7 @@ TEST_F(RoomTeamAcrossARestart, ARoomsTeamIsStillItsTeamAndTheRoomAsksNoMore)
             castBefore = view->room().cast().castAgentIDs();
             return !castBefore.isEmpty();
         },
-        30s));
+        TestSupport::programBound));
 
     // The program ends and this computer's record of the room's team is lost with it; the
     // workspace still holds it, in the team it published.
@@ -230,8 +231,9 @@ TEST_F(RoomTeamAcrossARestart, ARoomsTeamIsStillItsTeamAndTheRoomAsksNoMore)
     ASSERT_NO_FATAL_FAILURE(start());
     view = open(room);
     ASSERT_TRUE(view);
-    EXPECT_TRUE(waitUntil(
-        [&] { return app->context().teams().recipes.teamByRoom().value(room) == *crew; }, 30s));
+    EXPECT_TRUE(
+        waitUntil([&] { return app->context().teams().recipes.teamByRoom().value(room) == *crew; },
+                  TestSupport::programBound));
     EXPECT_TRUE(waitUntil([&] { return !view->sheet(); }));
     EXPECT_EQ(agentPosts().size(), 1) << agentPosts().join(", ").toStdString();
     EXPECT_EQ(view->room().cast().castAgentIDs(), castBefore);
@@ -279,8 +281,9 @@ TEST_F(RoomTeamAcrossARestart, EachAgentIsInTheRoomTheDockListsItIn)
         ASSERT_TRUE(row);
         QTest::mouseClick(row, Qt::LeftButton);
         ASSERT_TRUE(waitUntil(
-            [&] { return app->context().teams().recipes.teamByRoom().value(room) == *crew; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return dockInRoom().size() == 2; }, 30s));
+            [&] { return app->context().teams().recipes.teamByRoom().value(room) == *crew; },
+            TestSupport::programBound));
+        ASSERT_TRUE(waitUntil([&] { return dockInRoom().size() == 2; }, TestSupport::programBound));
     };
 
     ASSERT_NO_FATAL_FAILURE(pick(landing));
@@ -293,7 +296,7 @@ TEST_F(RoomTeamAcrossARestart, EachAgentIsInTheRoomTheDockListsItIn)
     ASSERT_TRUE(waitUntil([&] { return readyRooms().size() == 4; }, 60s));
     expectInRoom(docs);
     ASSERT_TRUE(open(landing));
-    ASSERT_TRUE(waitUntil([&] { return dockInRoom().size() == 2; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dockInRoom().size() == 2; }, TestSupport::programBound));
     expectInRoom(landing);
 }
 
@@ -329,8 +332,9 @@ TEST_F(RoomTeamAcrossARestart, TwoTeamsEachInItsOwnRoom)
         ASSERT_TRUE(row);
         QTest::mouseClick(row, Qt::LeftButton);
         ASSERT_TRUE(waitUntil(
-            [&] { return app->context().teams().recipes.teamByRoom().value(room) == team; }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return !dockInRoom().isEmpty(); }, 30s));
+            [&] { return app->context().teams().recipes.teamByRoom().value(room) == team; },
+            TestSupport::programBound));
+        ASSERT_TRUE(waitUntil([&] { return !dockInRoom().isEmpty(); }, TestSupport::programBound));
     };
     ASSERT_NO_FATAL_FAILURE(pick(landing, *web));
     ASSERT_NO_FATAL_FAILURE(pick(docs, *docsCrew));
@@ -373,10 +377,11 @@ TEST_F(RoomTeamAcrossARestart, TheAskAtLaunchNamesTheRoomByItsName)
                     picker = p;
             return picker != nullptr;
         },
-        30s));
+        TestSupport::programBound));
     auto *title = picker->findChild<TWText *>("room.teamMenu.title");
     ASSERT_TRUE(title);
-    EXPECT_TRUE(waitUntil([&] { return title->text() == "Who's in Launch the beta?"; }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return title->text() == "Who's in Launch the beta?"; },
+                          TestSupport::programBound))
         << title->text().toStdString();
     ASSERT_FALSE(prompts.titlesShown.isEmpty());
     for (const QString &shown : prompts.titlesShown)

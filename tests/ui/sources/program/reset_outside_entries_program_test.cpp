@@ -141,7 +141,7 @@ TEST_F(ResetOutsideEntries, AResetThatRemovesTheToolsSetupLeavesNoneOfTheProgram
             TerminalRuntime *pane = context().terminals().registry.runtime("claude");
             return pane && pane->session() && pane->session()->isRunning();
         },
-        30s));
+        TestSupport::programBound));
     // Keep hosting on; what the program caches and its scratch.
     context().hosting().loginItem.setEnabled(true);
     ASSERT_NO_FATAL_FAILURE(writeFile(

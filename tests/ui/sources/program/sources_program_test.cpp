@@ -112,7 +112,7 @@ TEST_F(SourcesProgram, ConnectingCursorAddsOurEntryBesideTheOtherServerAndVerifi
     save("list");
 
     QTest::mouseClick(row(ClientID::Cursor)->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; }, TestSupport::programBound));
     const QStringList lines = openSheet()->changeLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
         return line.endsWith(QLatin1Char('\n') + cursorConfig());
@@ -126,7 +126,7 @@ TEST_F(SourcesProgram, ConnectingCursorAddsOurEntryBesideTheOtherServerAndVerifi
                 && row(ClientID::Cursor)->row().state.kind
                 == SourceConnectionState::Kind::Connected;
         },
-        30s))
+        TestSupport::programBound))
         << row(ClientID::Cursor)->row().state.label().toStdString() << " / "
         << row(ClientID::Cursor)->errorLine()->text().toStdString();
 
@@ -156,11 +156,11 @@ TEST_F(SourcesProgram, ConnectingCursorAddsOurEntryBesideTheOtherServerAndVerifi
     ASSERT_TRUE(
         waitUntil([&] { return app->context().sources().hasCredential(ClientID::Cursor); }));
     QTest::mouseClick(row(ClientID::Cursor)->disconnectButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; }, TestSupport::programBound));
     ASSERT_TRUE(openSheet()->revokeSwitch());
     QTest::mouseClick(openSheet()->revokeSwitch(), Qt::LeftButton);
     QTest::mouseClick(openSheet()->approveButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !openSheet(); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return !openSheet(); }, TestSupport::programBound))
         << openSheet()->failureLine()->text().toStdString();
     bool revoked = false;
     for (const LocalCloud::WorkspaceKey &key : cloud->state().keys()) {
