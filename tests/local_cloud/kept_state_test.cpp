@@ -707,6 +707,12 @@ TEST_F(KeptStandIn, aClientsNewestTokensStayValidAndThoseRotatedPastThemAreLetGo
     EXPECT_EQ(gone.status, 200);
     EXPECT_TRUE(gone.json.value("response").isNull());
     EXPECT_EQ(clientTokens(), kept);
+    // The rotation after the restart let the oldest go, as before it: the newer ones still answer.
+    for (qsizetype n = tokens.size() - kept + 1; n < tokens.size(); ++n) {
+        const HostedAuthStandIn::ClientRecord *owner
+            = cloud->auth().clientOfToken(QString::fromUtf8(tokens[n]));
+        EXPECT_EQ(owner ? owner->id : QString(), clientId) << "token " << n;
+    }
 }
 
 // An agent's call cancelled after its request left is retried under the same key, maybe after
