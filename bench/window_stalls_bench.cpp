@@ -97,6 +97,9 @@ const QList<LongBody> &longBodies()
         {"HtmlBlock300KB",
          QStringLiteral("<div>\n") + QStringLiteral("<p>x</p>\n").repeated(33'000)},
         {"OneListItem300KB", QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(50'000)},
+        // One paragraph, its lines going on where the line above ends.
+        {"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500)},
+        {"Paragraph300KB", QStringLiteral("some words\n").repeated(27'000)},
     };
     return all;
 }

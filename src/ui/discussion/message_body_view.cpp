@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,20 @@ int widestScreen()
     for (const QScreen *screen : QGuiApplication::screens())
         widest = std::max(widest, screen->geometry().width());
     return widest;
+}
+
+// What `read` gives of `document` laid out at `width` (-1: unwrapped), the document then put back
+// at its own page. Read in place: a copy would hold a long body's text and layout twice, and text
+// laid out again keeps the glyphs it was shaped into. The view hears nothing of the sizes on the
+// way; it hears of its own page being laid out again as ever.
+template<typename Read> auto readAtWidth(QTextDocument &document, qreal width, const Read &read)
+{
+    const QSizeF page = document.pageSize();
+    const QSignalBlocker quiet(document.documentLayout());
+    document.setTextWidth(width);
+    const auto result = read(document);
+    document.setPageSize(page);
+    return result;
 }
 
 } // namespace
@@ -342,19 +357,23 @@ int MessageBodyView::ownHeightForWidth(int width) const
         }
     }
     // At the width the view lays its own document out, its own layout answers (finished if
-    // still partial); at another it is measured on a copy, so the view's own stays where it is.
+    // still partial); at another it is laid out there and put back.
     QTextDocument *own = document();
+    const auto heightOf = [this](QTextDocument &laidOut) {
+        m_counts.add(laidOut.characterCount());
+        return int(std::ceil(laidOut.size().height()));
+    };
     if (own->textWidth() == width && own->pageSize().width() == width) {
-        m_counts.add(own->characterCount());
-        m_heights.prepend({width, int(std::ceil(own->size().height()))});
-    } else {
+        m_heights.prepend({width, heightOf(*own)});
+    } else if (firstFollowsWidth()) {
+        // A table shared with the tail is written for the width it is measured at, on a copy
+        // of the first stretch.
         const std::unique_ptr<QTextDocument> copy(own->clone());
-        // A table shared with the tail is written for the width it is measured at.
-        if (firstFollowsWidth())
-            writeFirst(*copy, MarkdownTheme::of(theme(), ColorScheme::Light), width);
+        writeFirst(*copy, MarkdownTheme::of(theme(), ColorScheme::Light), width);
         copy->setTextWidth(width);
-        m_counts.add(copy->characterCount());
-        m_heights.prepend({width, int(std::ceil(copy->size().height()))});
+        m_heights.prepend({width, heightOf(*copy)});
+    } else {
+        m_heights.prepend({width, readAtWidth(*own, width, heightOf)});
     }
     if (m_heights.size() > keptHeights)
         m_heights.removeLast();
@@ -371,13 +390,14 @@ QSize MessageBodyView::sizeHint() const
     // As wide as the text's longest line, so a bubble fits a short message; a layout narrower
     // than that wraps it. Kept apart from the widths a layout tries.
     if (!m_natural) {
-        const std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setTextWidth(-1);
-        const int width = std::max(1, int(std::ceil(copy->idealWidth())));
-        copy->setTextWidth(width);
-        m_counts.add(copy->characterCount());
-        m_counts.add(copy->characterCount());
-        m_natural = QSize(width, int(std::ceil(copy->size().height())));
+        m_natural = readAtWidth(*document(), -1, [this](QTextDocument &unwrapped) {
+            const int width = std::max(1, int(std::ceil(unwrapped.idealWidth())));
+            unwrapped.setTextWidth(width);
+            m_counts.add(unwrapped.characterCount());
+            m_counts.add(unwrapped.characterCount());
+            return QSize(width, int(std::ceil(unwrapped.size().height())));
+        });
+        const int width = m_natural->width();
         // A layout asks the height at the natural width too.
         if (std::none_of(m_heights.cbegin(), m_heights.cend(),
                          [width](const auto &kept) { return kept.first == width; }))

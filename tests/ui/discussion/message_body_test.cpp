@@ -29,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace message_body_test {
@@ -713,6 +715,76 @@ INSTANTIATE_TEST_SUITE_P(
                                         + QStringLiteral("\nplain"),
                                     {{QString(QChar(0x2500)), 4}, {"plain", 0}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The height of a body's own document in a view of `width` (the whole body's, `whole`).
+int shownHeight(const QString &body, bool whole, int width)
+{
+    MessageBodyView view(MarkdownContentCache::renderHead(body), MarkdownTheme::Kind::Standard);
+    if (whole)
+        Q_EMIT view.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    view.resize(width, 100);
+    view.show();
+    settle();
+    EXPECT_EQ(view.document()->textWidth(), width);
+    return int(std::ceil(view.document()->size().height()));
+}
+
+// A body's natural size and its heights at widths it is not shown at are measured on its own
+// document, which is then put back: each height is the one the body's document takes in a view
+// of that width, the natural width holds its longest line unwrapped, and the view is laid out
+// and drawn as before. Every shape of the fuzz target's corpus, a short one and one past a row's
+// cut, as a row shows it and shown whole (one with a tail is only checked to stand as before).
+TEST(MessageBodyMeasures, AreTheShownHeightsAndLeaveTheViewAsItWas)
+{
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    ASSERT_GT(shapes.size(), 40) << "the corpus was not found";
+    for (const auto &[name, shape] : shapes) {
+        for (const QString &body :
+             {shape,
+              (shape + QStringLiteral("\n\n")).repeated(24 * 1024 / (shape.size() + 2) + 1)}) {
+            QScrollArea area;
+            area.setWidgetResizable(true);
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            auto *view = new MessageBodyView(MarkdownContentCache::renderHead(body),
+                                             MarkdownTheme::Kind::Standard);
+            column->addWidget(view);
+            column->addStretch();
+            area.setWidget(content);
+            area.resize(700, 760);
+            area.show();
+            settle();
+            for (const bool whole : {false, true}) {
+                SCOPED_TRACE(testing::Message() << name.toStdString() << " of " << body.size()
+                                                << (whole ? ", whole" : ", as a row"));
+                if (whole) {
+                    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+                    settle();
+                }
+                const QTextDocument &own = *view->document();
+                const QSizeF page = own.pageSize();
+                const QSizeF size = own.size();
+                const QImage drawn = view->grab().toImage();
+                const QSize natural = view->sizeHint();
+                QList<std::pair<int, int>> heights;
+                for (const int width : {260, natural.width(), 1300})
+                    heights.append({width, view->heightForWidth(width)});
+                settle();
+                EXPECT_EQ(own.pageSize(), page);
+                EXPECT_EQ(own.size(), size);
+                EXPECT_EQ(view->grab().toImage(), drawn);
+                if (view->tail())
+                    continue;
+                EXPECT_EQ(heights.at(1).second, natural.height());
+                for (const auto &[width, height] : heights)
+                    EXPECT_EQ(height, shownHeight(body, whole, width)) << "at " << width;
+                // Nothing wider than the natural width wraps a line.
+                EXPECT_EQ(shownHeight(body, whole, natural.width() + 400), natural.height());
+            }
+        }
+    }
+}
 
 // The bodies the message-body fuzz target found standing shorter shown whole than cut (found by
 // the fuzzer), each repeated past what a turn lays out so its whole is laid out a stretch at a
