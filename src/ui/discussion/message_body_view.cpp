@@ -390,12 +390,11 @@ QSize MessageBodyView::sizeHint() const
     // As wide as the text's longest line, so a bubble fits a short message; a layout narrower
     // than that wraps it. Kept apart from the widths a layout tries.
     if (!m_natural) {
+        // Unwrapped, the text is as tall as at its natural width: no line wraps at either.
         m_natural = readAtWidth(*document(), -1, [this](QTextDocument &unwrapped) {
-            const int width = std::max(1, int(std::ceil(unwrapped.idealWidth())));
-            unwrapped.setTextWidth(width);
             m_counts.add(unwrapped.characterCount());
-            m_counts.add(unwrapped.characterCount());
-            return QSize(width, int(std::ceil(unwrapped.size().height())));
+            return QSize(std::max(1, int(std::ceil(unwrapped.idealWidth()))),
+                         int(std::ceil(unwrapped.size().height())));
         });
         const int width = m_natural->width();
         // A layout asks the height at the natural width too.

@@ -540,10 +540,11 @@ TEST_P(HostileMessageBody, LaysOutABoundedDocument)
     EXPECT_LE(document.characterCount(), MessageBodyView::layoutCut * 9 / 8 + 100);
     EXPECT_EQ(document.toPlainText().contains(QStringLiteral("Show the whole message")), body.cut);
     expectBounded("shown");
+    // Once unwrapped for its natural size, once at the width asked.
     view.sizeHint();
     const int shownHeight = view.heightForWidth(500);
-    EXPECT_EQ(view.measurements(), 3);
-    EXPECT_LE(view.charactersMeasured(), 3 * (MessageBodyView::layoutCut * 9 / 8 + 100));
+    EXPECT_EQ(view.measurements(), 2);
+    EXPECT_LE(view.charactersMeasured(), 2 * (MessageBodyView::layoutCut * 9 / 8 + 100));
     EXPECT_LE(shownHeight, wholeHeight(rendering, 500) + noteHeight);
 
     Q_EMIT view.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
