@@ -399,6 +399,8 @@ QByteArray tableHeadOf(QByteArrayView source, int line)
     return head;
 }
 
+int blocksDepth(const MarkdownBlock *first, qsizetype count);
+
 qsizetype charactersOf(const QList<MarkdownInline> &parts)
 {
     qsizetype characters = 0;
@@ -783,7 +785,7 @@ private:
 
     void keep(std::size_t level, MarkdownBlock block)
     {
-        m_out.depth = std::max(m_out.depth, int(level) + markdownBlockDepth({block}));
+        m_out.depth = std::max(m_out.depth, int(level) + blocksDepth(&block, 1));
         const qsizetype size = markdownCharacters(block);
         if (parentKept(level) && room()) {
             m_kept += size;
@@ -988,7 +990,7 @@ private:
     {
         Open &open = m_open.at(level);
         for (MarkdownBlock &block : blocks) {
-            m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth({block}));
+            m_out.depth = std::max(m_out.depth, int(level) + 1 + blocksDepth(&block, 1));
             const qsizetype size = markdownCharacters(block);
             open.lastBlockKept = open.lastItemKept && room();
             if (open.lastBlockKept) {
@@ -1252,19 +1254,23 @@ qsizetype markdownCharacters(const MarkdownBlock &block)
     return characters;
 }
 
-int markdownBlockDepth(const MarkdownDocument &document)
+namespace {
+
+// The block levels of `count` blocks from `first` (`markdownBlockDepth`).
+int blocksDepth(const MarkdownBlock *first, qsizetype count)
 {
     // Walked depth first over the body's own lists: a copy of a level's blocks would cost as much
     // as the level does.
     struct Frame
     {
-        const MarkdownDocument *blocks = nullptr;
+        const MarkdownBlock *blocks = nullptr;
+        qsizetype size = 0;
         const QList<MarkdownBlock::Item> *items = nullptr;
         qsizetype next = 0;
         int level = 0;
     };
     int depth = 0;
-    std::vector<Frame> stack {{.blocks = &document, .level = 1}};
+    std::vector<Frame> stack {{.blocks = first, .size = count, .level = 1}};
     while (!stack.empty()) {
         Frame &frame = stack.back();
         const int level = frame.level;
@@ -1274,21 +1280,29 @@ int markdownBlockDepth(const MarkdownDocument &document)
                 continue;
             }
             const MarkdownDocument &blocks = frame.items->at(frame.next++).blocks;
-            stack.push_back({.blocks = &blocks, .level = level});
+            stack.push_back({.blocks = blocks.constData(), .size = blocks.size(), .level = level});
             continue;
         }
-        if (frame.next == frame.blocks->size()) {
+        if (frame.next == frame.size) {
             stack.pop_back();
             continue;
         }
-        const MarkdownBlock &block = frame.blocks->at(frame.next++);
+        const MarkdownBlock &block = frame.blocks[frame.next++];
         depth = std::max(depth, level);
-        if (!block.children().isEmpty())
-            stack.push_back({.blocks = &block.children(), .level = level + 1});
+        if (const MarkdownDocument &children = block.children(); !children.isEmpty())
+            stack.push_back(
+                {.blocks = children.constData(), .size = children.size(), .level = level + 1});
         if (!block.items().isEmpty())
             stack.push_back({.items = &block.items(), .level = level + 1});
     }
     return depth;
+}
+
+} // namespace
+
+int markdownBlockDepth(const MarkdownDocument &document)
+{
+    return blocksDepth(document.constData(), document.size());
 }
 
 Qt::Alignment textAlignment(MarkdownBlock::Alignment alignment)
