@@ -108,8 +108,8 @@ QString literalText(const MarkdownDocument &document)
     QString out;
     for (const MarkdownBlock &block : document) {
         out += block.literal();
-        for (const MarkdownInline &part : block.inlines)
-            out += part.text;
+        for (const MarkdownInline &part : block.inlines())
+            out += part.text();
     }
     return out;
 }
@@ -134,8 +134,8 @@ TEST(MarkdownContentCache, ParsesTheGithubExtensions)
                                        "| b |\n|---|---|\n| 1 | 2 |")
               .document;
     ASSERT_EQ(document.size(), 3);
-    EXPECT_EQ(document[0].inlines[0].kind, MarkdownInline::Kind::Strikethrough);
-    EXPECT_EQ(document[0].inlines.last().kind, MarkdownInline::Kind::Link);
+    EXPECT_EQ(document[0].inlines()[0].kind, MarkdownInline::Kind::Strikethrough);
+    EXPECT_EQ(document[0].inlines().last().kind, MarkdownInline::Kind::Link);
     EXPECT_EQ(document[1].items()[0].checked, true);
     EXPECT_EQ(document[1].items()[1].checked, false);
     EXPECT_EQ(document[2].kind, MarkdownBlock::Kind::Table);

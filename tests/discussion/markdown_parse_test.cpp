@@ -31,9 +31,9 @@ QString allText(const MarkdownDocument &document, int *deepestInline = nullptr)
         const MarkdownBlock *block = blocks.back();
         blocks.pop_back();
         out += block->literal();
-        for (const MarkdownInline &part : block->inlines)
+        for (const MarkdownInline &part : block->inlines())
             inlines.push_back({&part, 1});
-        for (const MarkdownBlock &child : block->children)
+        for (const MarkdownBlock &child : block->children())
             blocks.push_back(&child);
         for (const MarkdownBlock::Item &item : block->items())
             for (const MarkdownBlock &child : item.blocks)
@@ -44,8 +44,8 @@ QString allText(const MarkdownDocument &document, int *deepestInline = nullptr)
         const auto [part, level] = inlines.back();
         inlines.pop_back();
         deepest = std::max(deepest, level);
-        out += part->text;
-        for (const MarkdownInline &child : part->children)
+        out += part->text();
+        for (const MarkdownInline &child : part->children())
             inlines.push_back({&child, level + 1});
     }
     if (deepestInline)
@@ -110,12 +110,12 @@ TEST(DeepMarkdown, TheLevelsKeptAreStructureAndTheRestIsItsSourceInOneParagraph)
     const MarkdownBlock *block = &document.first();
     for (int level = 1; level < 32; ++level) {
         ASSERT_EQ(block->kind, MarkdownBlock::Kind::BlockQuote) << level;
-        ASSERT_EQ(block->children.size(), 1);
-        block = &block->children.first();
+        ASSERT_EQ(block->children().size(), 1);
+        block = &block->children().first();
     }
     EXPECT_EQ(block->kind, MarkdownBlock::Kind::Paragraph);
-    ASSERT_EQ(block->inlines.size(), 1);
-    EXPECT_EQ(block->inlines.first().text, QString(9, u'>') + QStringLiteral(" deep"));
+    ASSERT_EQ(block->inlines().size(), 1);
+    EXPECT_EQ(block->inlines().first().text(), QString(9, u'>') + QStringLiteral(" deep"));
 }
 
 TEST(DeepMarkdown, AMessageOfNestedQuoteAndListMarkersShowsAsItsPlainText)
@@ -133,7 +133,7 @@ const MarkdownInline *firstLinkOf(const QList<MarkdownInline> &inlines)
     for (const MarkdownInline &part : inlines) {
         if (part.kind == MarkdownInline::Kind::Link || part.kind == MarkdownInline::Kind::Image)
             return &part;
-        if (const MarkdownInline *inner = firstLinkOf(part.children))
+        if (const MarkdownInline *inner = firstLinkOf(part.children()))
             return inner;
     }
     return nullptr;
@@ -146,7 +146,7 @@ void listTightness(const MarkdownDocument &document, QList<bool> &out)
         if (block.kind == MarkdownBlock::Kind::BulletList
             || block.kind == MarkdownBlock::Kind::OrderedList)
             out.append(block.tight);
-        listTightness(block.children, out);
+        listTightness(block.children(), out);
         for (const MarkdownBlock::Item &item : block.items())
             listTightness(item.blocks, out);
     }
@@ -169,7 +169,7 @@ TEST_P(LinkTitles, KeepTheTitleWrittenAfterTheDestination)
 {
     const MarkdownDocument document = parseMarkdown(QString::fromUtf8(GetParam().source));
     ASSERT_FALSE(document.isEmpty());
-    const MarkdownInline *link = firstLinkOf(document.last().inlines);
+    const MarkdownInline *link = firstLinkOf(document.last().inlines());
     ASSERT_TRUE(link);
     EXPECT_EQ(link->kind, GetParam().kind);
     EXPECT_EQ(link->destination(), QString::fromUtf8(GetParam().destination));
@@ -445,13 +445,16 @@ bool isFirstPartOf(const MarkdownBlock &kept, const MarkdownBlock &own)
         }
     }
     first.editRows() = own.rows().first(std::min(own.rows().size(), kept.rows().size()));
-    first.inlines = own.inlines.first(std::min(own.inlines.size(), kept.inlines.size()));
-    const qsizetype blocks = std::min(own.children.size(), kept.children.size());
-    first.children = own.children.first(blocks);
+    if (!own.inlines().isEmpty())
+        first.editInlines()
+            = own.inlines().first(std::min(own.inlines().size(), kept.inlines().size()));
+    const qsizetype blocks = std::min(own.children().size(), kept.children().size());
+    if (!own.children().isEmpty())
+        first.editChildren() = own.children().first(blocks);
     if (blocks > 0) {
-        if (!isFirstPartOf(kept.children.at(blocks - 1), own.children.at(blocks - 1)))
+        if (!isFirstPartOf(kept.children().at(blocks - 1), own.children().at(blocks - 1)))
             return false;
-        first.children.last() = kept.children.at(blocks - 1);
+        first.editChildren().last() = kept.children().at(blocks - 1);
     }
     return kept == first;
 }
@@ -497,7 +500,7 @@ TEST(MarkdownHead, MatchesTheWholeParseWhereverItsPiecesEnd)
                 // first inlines.
                 EXPECT_EQ(i, head.blocks.size() - 1);
                 ASSERT_FALSE(kept.items().isEmpty() && kept.rows().isEmpty()
-                             && kept.children.isEmpty() && kept.inlines.isEmpty());
+                             && kept.children().isEmpty() && kept.inlines().isEmpty());
                 EXPECT_TRUE(isFirstPartOf(kept, own));
             }
         }

@@ -51,13 +51,13 @@ void marksOf(const QList<MarkdownInline> &parts, QStringList &out)
     for (const MarkdownInline &part : parts) {
         switch (part.kind) {
         case MarkdownInline::Kind::Text:
-            out << QStringLiteral("text:") + part.text;
+            out << QStringLiteral("text:") + part.text();
             continue;
         case MarkdownInline::Kind::Code:
-            out << QStringLiteral("code:") + part.text;
+            out << QStringLiteral("code:") + part.text();
             continue;
         case MarkdownInline::Kind::RawHtml:
-            out << QStringLiteral("html:") + part.text;
+            out << QStringLiteral("html:") + part.text();
             continue;
         case MarkdownInline::Kind::SoftBreak:
             out << QStringLiteral("soft");
@@ -81,7 +81,7 @@ void marksOf(const QList<MarkdownInline> &parts, QStringList &out)
             out << QStringLiteral("(image ") + part.destination() + u'|' + part.title();
             break;
         }
-        marksOf(part.children, out);
+        marksOf(part.children(), out);
         out << QStringLiteral(")");
     }
 }
@@ -92,15 +92,15 @@ void marksOf(const MarkdownDocument &blocks, QStringList &out)
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
             out << QStringLiteral("(para");
-            marksOf(block.inlines, out);
+            marksOf(block.inlines(), out);
             break;
         case MarkdownBlock::Kind::Heading:
             out << QStringLiteral("(heading %1").arg(block.headingLevel);
-            marksOf(block.inlines, out);
+            marksOf(block.inlines(), out);
             break;
         case MarkdownBlock::Kind::BlockQuote:
             out << QStringLiteral("(quote");
-            marksOf(block.children, out);
+            marksOf(block.children(), out);
             break;
         case MarkdownBlock::Kind::BulletList:
         case MarkdownBlock::Kind::OrderedList:
@@ -403,7 +403,7 @@ Frames framesOf(const MarkdownDocument &blocks, int level = 0)
             out.deepest = std::max(out.deepest, inner.deepest);
             out.count += inner.count;
         };
-        add(framesOf(block.children, here));
+        add(framesOf(block.children(), here));
         for (const MarkdownBlock::Item &item : block.items())
             add(framesOf(item.blocks, here));
     }
@@ -437,7 +437,7 @@ MarkdownDocument withoutQuotes(const MarkdownDocument &blocks)
     MarkdownDocument out;
     for (const MarkdownBlock &block : blocks) {
         if (block.kind == MarkdownBlock::Kind::BlockQuote) {
-            out.append(withoutQuotes(block.children));
+            out.append(withoutQuotes(block.children()));
             continue;
         }
         MarkdownBlock kept = block;
@@ -453,7 +453,7 @@ int quoteDepth(const MarkdownDocument &blocks)
     int deepest = 0;
     for (const MarkdownBlock &block : blocks) {
         const bool quote = block.kind == MarkdownBlock::Kind::BlockQuote;
-        deepest = std::max(deepest, quoteDepth(block.children) + (quote ? 1 : 0));
+        deepest = std::max(deepest, quoteDepth(block.children()) + (quote ? 1 : 0));
         for (const MarkdownBlock::Item &item : block.items())
             deepest = std::max(deepest, quoteDepth(item.blocks));
     }
@@ -493,7 +493,7 @@ void checkQuotes(const MarkdownRendering &rendering, MarkdownTheme::Kind look, i
     std::function<void(const MarkdownDocument &)> count = [&](const MarkdownDocument &blocks) {
         for (const MarkdownBlock &block : blocks) {
             quotes += block.kind == MarkdownBlock::Kind::BlockQuote ? 1 : 0;
-            count(block.children);
+            count(block.children());
             for (const MarkdownBlock::Item &item : block.items())
                 count(item.blocks);
         }

@@ -73,11 +73,11 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
     hasChildren = false;
     switch (cmark_node_get_type(node)) {
     case CMARK_NODE_TEXT:
-        out.text = literalOf(node);
+        out.editText() = literalOf(node);
         break;
     case CMARK_NODE_CODE:
         out.kind = MarkdownInline::Kind::Code;
-        out.text = literalOf(node);
+        out.editText() = literalOf(node);
         break;
     case CMARK_NODE_SOFTBREAK:
         out.kind = MarkdownInline::Kind::SoftBreak;
@@ -87,7 +87,7 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
         break;
     case CMARK_NODE_HTML_INLINE:
         out.kind = MarkdownInline::Kind::RawHtml;
-        out.text = literalOf(node);
+        out.editText() = literalOf(node);
         break;
     case CMARK_NODE_EMPH:
         out.kind = MarkdownInline::Kind::Emphasis;
@@ -110,7 +110,7 @@ MarkdownInline inlineShell(cmark_node *node, bool &hasChildren)
             out.kind = MarkdownInline::Kind::Strikethrough;
             hasChildren = true;
         } else {
-            out.text = literalOf(node);
+            out.editText() = literalOf(node);
         }
         break;
     }
@@ -156,11 +156,12 @@ QList<MarkdownInline> inlinesOf(cmark_node *parent)
             continue;
         if (level >= deepestInlineLevel) {
             // Too deep to keep its markup: the rest is its text.
-            target->last() = MarkdownInline {.text = flatTextOf(node)};
+            target->last() = MarkdownInline::ofText(flatTextOf(node));
             continue;
         }
-        target->last().children.reserve(childCount(node));
-        stack.push_back({cmark_node_first_child(node), &target->last().children, level + 1});
+        QList<MarkdownInline> &children = target->last().editChildren();
+        children.reserve(childCount(node));
+        stack.push_back({cmark_node_first_child(node), &children, level + 1});
     }
     return out;
 }
@@ -209,7 +210,7 @@ MarkdownBlock blockShell(cmark_node *node)
     case CMARK_NODE_HEADING:
         out.kind = MarkdownBlock::Kind::Heading;
         out.headingLevel = static_cast<qint8>(cmark_node_get_heading_level(node));
-        out.inlines = inlinesOf(node);
+        out.editInlines() = inlinesOf(node);
         break;
     case CMARK_NODE_BLOCK_QUOTE:
         out.kind = MarkdownBlock::Kind::BlockQuote;
@@ -243,7 +244,7 @@ MarkdownBlock blockShell(cmark_node *node)
     default:
         if (isExtension(node, "table"))
             return tableOf(node);
-        out.inlines = inlinesOf(node);
+        out.editInlines() = inlinesOf(node);
         break;
     }
     return out;
@@ -324,14 +325,15 @@ MarkdownDocument blocksOf(cmark_node *root, QByteArrayView source)
             if (lines.isEmpty())
                 lines = linesOf(source);
             target->append(
-                MarkdownBlock {.inlines = {MarkdownInline {.text = sourceOf(lines, node)}}});
+                MarkdownBlock::ofInlines({MarkdownInline::ofText(sourceOf(lines, node))}));
             continue;
         }
         target->append(blockShell(node));
         MarkdownBlock &block = target->last();
         if (block.kind == MarkdownBlock::Kind::BlockQuote) {
-            block.children.reserve(childCount(node));
-            stack.push_back({cmark_node_first_child(node), &block.children, level + 1});
+            MarkdownDocument &children = block.editChildren();
+            children.reserve(childCount(node));
+            stack.push_back({cmark_node_first_child(node), &children, level + 1});
         } else if (!block.items().isEmpty()) {
             // Items are walked first to last: the last pushed is the first taken.
             QList<MarkdownBlock::Item> &items = block.editItems();
@@ -397,11 +399,13 @@ QByteArray tableHeadOf(QByteArrayView source, int line)
     return head;
 }
 
+int blocksDepth(const MarkdownBlock *first, qsizetype count);
+
 qsizetype charactersOf(const QList<MarkdownInline> &parts)
 {
     qsizetype characters = 0;
     for (const MarkdownInline &part : parts)
-        characters += part.text.size() + charactersOf(part.children);
+        characters += part.text().size() + charactersOf(part.children());
     return characters;
 }
 
@@ -776,12 +780,12 @@ private:
 
     MarkdownDocument &parentBlocks(std::size_t level)
     {
-        return level == 0 ? m_out.blocks : m_open.at(level - 1).block.children;
+        return level == 0 ? m_out.blocks : m_open.at(level - 1).block.editChildren();
     }
 
     void keep(std::size_t level, MarkdownBlock block)
     {
-        m_out.depth = std::max(m_out.depth, int(level) + markdownBlockDepth({block}));
+        m_out.depth = std::max(m_out.depth, int(level) + blocksDepth(&block, 1));
         const qsizetype size = markdownCharacters(block);
         if (parentKept(level) && room()) {
             m_kept += size;
@@ -802,9 +806,12 @@ private:
             : std::exchange(block.editItems(), {});
         MarkdownBlock::Rows rows
             = block.rows().isEmpty() ? MarkdownBlock::Rows() : std::exchange(block.editRows(), {});
-        MarkdownDocument children = std::move(block.children);
-        block.children.clear();
-        QList<MarkdownInline> inlines = std::exchange(block.inlines, {});
+        MarkdownDocument children = block.children().isEmpty()
+            ? MarkdownDocument()
+            : std::exchange(block.editChildren(), {});
+        QList<MarkdownInline> inlines = block.inlines().isEmpty()
+            ? QList<MarkdownInline>()
+            : std::exchange(block.editInlines(), {});
         const bool kept = parentKept(level) && room();
         const bool paragraph = block.kind == MarkdownBlock::Kind::Paragraph;
         m_open.push_back({.block = std::move(block), .kept = kept, .paragraph = paragraph});
@@ -834,7 +841,7 @@ private:
     {
         return (next.kind == MarkdownBlock::Kind::Paragraph
                 || next.kind == MarkdownBlock::Kind::Heading)
-            && !next.inlines.isEmpty();
+            && !next.inlines().isEmpty();
     }
 
     // The paragraph ending the last item of the list open at `level` read on as `next`.
@@ -849,12 +856,13 @@ private:
             paragraph->kind = next.kind;
             paragraph->headingLevel = next.headingLevel;
         }
-        next.inlines.prepend(MarkdownInline {.kind = MarkdownInline::Kind::SoftBreak});
-        for (MarkdownInline &part : next.inlines) {
-            const qsizetype size = part.text.size() + charactersOf(part.children);
+        QList<MarkdownInline> &inlines = next.editInlines();
+        inlines.prepend(MarkdownInline(MarkdownInline::Kind::SoftBreak));
+        for (MarkdownInline &part : inlines) {
+            const qsizetype size = part.text().size() + charactersOf(part.children());
             if (paragraph && room()) {
                 m_kept += size;
-                paragraph->inlines.append(std::move(part));
+                paragraph->editInlines().append(std::move(part));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -867,10 +875,10 @@ private:
     {
         Open &open = m_open.at(level);
         for (MarkdownInline &part : inlines) {
-            const qsizetype size = part.text.size() + charactersOf(part.children);
+            const qsizetype size = part.text().size() + charactersOf(part.children());
             if (open.kept && room()) {
                 m_kept += size;
-                open.block.inlines.append(std::move(part));
+                open.block.editInlines().append(std::move(part));
             } else {
                 m_out.whole = false;
                 m_out.restCharacters += size;
@@ -887,8 +895,9 @@ private:
             // Its last line underlined, the whole paragraph is a heading.
             block.kind = next.kind;
             block.headingLevel = next.headingLevel;
-            addInlines(level, {MarkdownInline {.kind = MarkdownInline::Kind::SoftBreak}});
-            addInlines(level, std::move(next.inlines));
+            addInlines(level, {MarkdownInline(MarkdownInline::Kind::SoftBreak)});
+            if (!next.inlines().isEmpty())
+                addInlines(level, std::move(next.editInlines()));
             return;
         }
         block.tight = block.tight && next.tight;
@@ -906,7 +915,8 @@ private:
             addItems(level, std::move(next.editItems()));
         if (!next.rows().isEmpty())
             addRows(level, next.rows().sliced(1));
-        MarkdownDocument children = std::move(next.children);
+        MarkdownDocument children
+            = next.children().isEmpty() ? MarkdownDocument() : std::move(next.editChildren());
         qsizetype first = 0;
         if (m_open.size() > level + 1 && !children.isEmpty()
             && goesOnAs(level + 1, children.first())) {
@@ -980,7 +990,7 @@ private:
     {
         Open &open = m_open.at(level);
         for (MarkdownBlock &block : blocks) {
-            m_out.depth = std::max(m_out.depth, int(level) + 1 + markdownBlockDepth({block}));
+            m_out.depth = std::max(m_out.depth, int(level) + 1 + blocksDepth(&block, 1));
             const qsizetype size = markdownCharacters(block);
             open.lastBlockKept = open.lastItemKept && room();
             if (open.lastBlockKept) {
@@ -1001,8 +1011,8 @@ private:
             Open last = std::move(m_open.back());
             m_open.pop_back();
             // A long paragraph grown a piece at a time keeps no room it never fills.
-            if (last.paragraph)
-                last.block.inlines.squeeze();
+            if (last.paragraph && !last.block.inlines().isEmpty())
+                last.block.editInlines().squeeze();
             if (last.kept)
                 parentBlocks(m_open.size()).append(std::move(last.block));
         }
@@ -1023,8 +1033,8 @@ private:
 
 bool MarkdownInline::operator==(const MarkdownInline &other) const
 {
-    return kind == other.kind && text == other.text && target == other.target
-        && children == other.children;
+    return kind == other.kind && text() == other.text() && target == other.target
+        && children() == other.children();
 }
 
 bool MarkdownBlock::Item::operator==(const Item &other) const
@@ -1035,8 +1045,8 @@ bool MarkdownBlock::Item::operator==(const Item &other) const
 bool MarkdownBlock::operator==(const MarkdownBlock &other) const
 {
     return kind == other.kind && headingLevel == other.headingLevel && start == other.start
-        && tight == other.tight && rare == other.rare && inlines == other.inlines
-        && children == other.children;
+        && tight == other.tight && rare == other.rare && inlines() == other.inlines()
+        && children() == other.children();
 }
 
 bool MarkdownBlock::Rare::operator==(const Rare &other) const
@@ -1214,7 +1224,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
 qsizetype markdownParts(const MarkdownBlock &block)
 {
     qsizetype parts = 1;
-    for (const MarkdownBlock &child : block.children)
+    for (const MarkdownBlock &child : block.children())
         parts += markdownParts(child);
     for (const MarkdownBlock::Item &item : block.items()) {
         parts += 1;
@@ -1228,8 +1238,8 @@ qsizetype markdownParts(const MarkdownBlock &block)
 
 qsizetype markdownCharacters(const MarkdownBlock &block)
 {
-    qsizetype characters = 1 + block.literal().size() + charactersOf(block.inlines);
-    for (const MarkdownBlock &child : block.children)
+    qsizetype characters = 1 + block.literal().size() + charactersOf(block.inlines());
+    for (const MarkdownBlock &child : block.children())
         characters += markdownCharacters(child);
     for (const MarkdownBlock::Item &item : block.items()) {
         characters += 1;
@@ -1244,19 +1254,23 @@ qsizetype markdownCharacters(const MarkdownBlock &block)
     return characters;
 }
 
-int markdownBlockDepth(const MarkdownDocument &document)
+namespace {
+
+// The block levels of `count` blocks from `first` (`markdownBlockDepth`).
+int blocksDepth(const MarkdownBlock *first, qsizetype count)
 {
     // Walked depth first over the body's own lists: a copy of a level's blocks would cost as much
     // as the level does.
     struct Frame
     {
-        const MarkdownDocument *blocks = nullptr;
+        const MarkdownBlock *blocks = nullptr;
+        qsizetype size = 0;
         const QList<MarkdownBlock::Item> *items = nullptr;
         qsizetype next = 0;
         int level = 0;
     };
     int depth = 0;
-    std::vector<Frame> stack {{.blocks = &document, .level = 1}};
+    std::vector<Frame> stack {{.blocks = first, .size = count, .level = 1}};
     while (!stack.empty()) {
         Frame &frame = stack.back();
         const int level = frame.level;
@@ -1266,21 +1280,29 @@ int markdownBlockDepth(const MarkdownDocument &document)
                 continue;
             }
             const MarkdownDocument &blocks = frame.items->at(frame.next++).blocks;
-            stack.push_back({.blocks = &blocks, .level = level});
+            stack.push_back({.blocks = blocks.constData(), .size = blocks.size(), .level = level});
             continue;
         }
-        if (frame.next == frame.blocks->size()) {
+        if (frame.next == frame.size) {
             stack.pop_back();
             continue;
         }
-        const MarkdownBlock &block = frame.blocks->at(frame.next++);
+        const MarkdownBlock &block = frame.blocks[frame.next++];
         depth = std::max(depth, level);
-        if (!block.children.isEmpty())
-            stack.push_back({.blocks = &block.children, .level = level + 1});
+        if (const MarkdownDocument &children = block.children(); !children.isEmpty())
+            stack.push_back(
+                {.blocks = children.constData(), .size = children.size(), .level = level + 1});
         if (!block.items().isEmpty())
             stack.push_back({.items = &block.items(), .level = level + 1});
     }
     return depth;
+}
+
+} // namespace
+
+int markdownBlockDepth(const MarkdownDocument &document)
+{
+    return blocksDepth(document.constData(), document.size());
 }
 
 Qt::Alignment textAlignment(MarkdownBlock::Alignment alignment)

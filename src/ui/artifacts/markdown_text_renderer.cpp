@@ -60,16 +60,16 @@ private:
         using Kind = MarkdownBlock::Kind;
         switch (block.kind) {
         case Kind::Paragraph:
-            inlines(block.inlines, inside(make(BlockComponent::Kind::Other), outer), Run {});
+            inlines(block.inlines(), inside(make(BlockComponent::Kind::Other), outer), Run {});
             break;
         case Kind::Heading: {
             BlockComponent heading = make(BlockComponent::Kind::Heading);
             heading.headingLevel = block.headingLevel;
-            inlines(block.inlines, inside(heading, outer), Run {});
+            inlines(block.inlines(), inside(heading, outer), Run {});
             break;
         }
         case Kind::BlockQuote:
-            blocks(block.children, inside(make(BlockComponent::Kind::BlockQuote), outer));
+            blocks(block.children(), inside(make(BlockComponent::Kind::BlockQuote), outer));
             break;
         case Kind::BulletList:
         case Kind::OrderedList: {
@@ -132,11 +132,11 @@ private:
             switch (each.kind) {
             case Kind::Text:
             case Kind::RawHtml:
-                append(each.text, block, flags);
+                append(each.text(), block, flags);
                 break;
             case Kind::Code:
                 nested.code = true;
-                append(each.text, block, nested);
+                append(each.text(), block, nested);
                 break;
             case Kind::SoftBreak:
                 append(QStringLiteral(" "), block, flags);
@@ -146,26 +146,26 @@ private:
                 break;
             case Kind::Emphasis:
                 nested.emphasized = true;
-                this->inlines(each.children, block, nested);
+                this->inlines(each.children(), block, nested);
                 break;
             case Kind::Strong:
                 nested.strong = true;
-                this->inlines(each.children, block, nested);
+                this->inlines(each.children(), block, nested);
                 break;
             case Kind::Link:
                 nested.link = true;
                 nested.title = each.title();
-                this->inlines(each.children, block, nested);
+                this->inlines(each.children(), block, nested);
                 break;
             case Kind::Strikethrough:
                 nested.struck = true;
-                this->inlines(each.children, block, nested);
+                this->inlines(each.children(), block, nested);
                 break;
             case Kind::Image:
                 // Images are never fetched: their description stands in.
                 if (!each.title().isEmpty())
                     nested.title = each.title();
-                this->inlines(each.children, block, nested);
+                this->inlines(each.children(), block, nested);
                 break;
             }
         }

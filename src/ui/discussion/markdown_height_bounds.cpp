@@ -210,11 +210,11 @@ struct Run
                 newSegment();
                 break;
             case MarkdownInline::Kind::Code:
-                add(part.text, code);
+                add(part.text(), code);
                 break;
             default:
-                add(part.text, faces);
-                add(part.children, faces, code);
+                add(part.text(), faces);
+                add(part.children(), faces, code);
             }
         }
     }
@@ -254,9 +254,9 @@ public:
 
     void leaves(const MarkdownBlock &block, Place place)
     {
-        if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty()) {
+        if (block.kind == MarkdownBlock::Kind::BlockQuote && !block.children().isEmpty()) {
             m_pending += quoteGaps;
-            leaves(block.children, quoted(place));
+            leaves(block.children(), quoted(place));
         } else if (isList(block) && !block.items().isEmpty()) {
             m_pending += blockGap;
             for (qsizetype i = 0; i < block.items().size(); ++i)
@@ -398,7 +398,7 @@ private:
                 // A number written here, or a task's box.
                 run.add(QString::number(qint64(list.start) + i) + QStringLiteral(". \u2611 "),
                         m_body);
-                run.add(child.inlines, m_body, m_code);
+                run.add(child.inlines(), m_body, m_code);
                 text(run, m_body, blockGap, inside);
             } else {
                 leaves(child, {inside.x, place.indent + 1, place.quotes});
@@ -470,14 +470,14 @@ private:
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph: {
             Run run;
-            run.add(block.inlines, m_body, m_code);
+            run.add(block.inlines(), m_body, m_code);
             text(run, m_body, blockGap, place);
             break;
         }
         case MarkdownBlock::Kind::Heading: {
             Faces &faces = headingFaces(block.headingLevel);
             Run run;
-            run.add(block.inlines, faces, m_code);
+            run.add(block.inlines(), faces, m_code);
             text(run, faces, blockGap, place);
             break;
         }
@@ -500,10 +500,10 @@ private:
         }
         case MarkdownBlock::Kind::BlockQuote:
             fixed(quoteGaps);
-            if (block.children.isEmpty()) {
+            if (block.children().isEmpty()) {
                 fixed(m_body.line() + blockGap);
             } else {
-                for (const MarkdownBlock &child : block.children)
+                for (const MarkdownBlock &child : block.children())
                     pieces(child, quoted(place));
             }
             break;

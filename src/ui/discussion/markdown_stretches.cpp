@@ -13,8 +13,8 @@ MarkdownLayoutSize MarkdownLayoutSize::of(const QList<MarkdownInline> &parts)
 {
     MarkdownLayoutSize size;
     for (const MarkdownInline &part : parts) {
-        size += {part.text.size(), part.text.size() + ownCostOf(part)};
-        size += of(part.children);
+        size += {part.text().size(), part.text().size() + ownCostOf(part)};
+        size += of(part.children());
     }
     return size;
 }
@@ -48,8 +48,8 @@ MarkdownLayoutSize MarkdownLayoutSize::of(const MarkdownBlock &block)
     // A rule is drawn as a line of characters.
     if (block.kind == MarkdownBlock::Kind::ThematicBreak)
         size.cost += markdownRuleLength;
-    size += of(block.inlines);
-    size += of(block.children);
+    size += of(block.inlines());
+    size += of(block.children());
     for (const MarkdownBlock::Item &item : block.items()) {
         size += {1, blockCost};
         size += of(item.blocks);
@@ -78,7 +78,7 @@ bool isListBlock(const MarkdownBlock &block)
 
 bool isQuoteOfBlocks(const MarkdownBlock &block)
 {
-    return block.kind == MarkdownBlock::Kind::BlockQuote && !block.children.isEmpty();
+    return block.kind == MarkdownBlock::Kind::BlockQuote && !block.children().isEmpty();
 }
 
 bool isTableOfRows(const MarkdownBlock &block)
@@ -129,7 +129,7 @@ private:
     {
         if (isQuoteOfBlocks(block)) {
             m_pending += {1, MarkdownLayoutSize::blockCost + MarkdownLayoutSize::frameCost};
-            blocks(block.children);
+            blocks(block.children());
             m_closed = true;
         } else if (isListBlock(block) && !block.items().isEmpty()) {
             m_pending += {1, MarkdownLayoutSize::blockCost};
@@ -254,9 +254,8 @@ private:
                 ++m_join.quotesAbove;
             if (first + leaves > m_to)
                 ++m_join.quotesBelow;
-            MarkdownBlock part;
-            part.kind = block.kind;
-            part.children = blocks(block.children);
+            MarkdownBlock part(block.kind);
+            part.editChildren() = blocks(block.children());
             return part;
         }
         if (isListBlock(block) && !block.items().isEmpty()) {
@@ -332,7 +331,7 @@ qsizetype MarkdownStretches::leavesOf(const MarkdownBlock &block)
 {
     if (isQuoteOfBlocks(block)) {
         qsizetype leaves = 0;
-        for (const MarkdownBlock &child : block.children)
+        for (const MarkdownBlock &child : block.children())
             leaves += leavesOf(child);
         return leaves;
     }

@@ -306,7 +306,7 @@ private:
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
             case MarkdownInline::Kind::RawHtml:
-                m_cursor.insertText(laidOutText(part.text, m_run), format);
+                m_cursor.insertText(laidOutText(part.text(), m_run), format);
                 break;
             case MarkdownInline::Kind::SoftBreak:
                 m_cursor.insertText(QStringLiteral(" "), format);
@@ -322,19 +322,19 @@ private:
                 setPixelSize(own, MarkdownGeometry::codePixels);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
-                m_cursor.insertText(laidOutText(part.text, m_run), own);
+                m_cursor.insertText(laidOutText(part.text(), m_run), own);
                 break;
             case MarkdownInline::Kind::Emphasis:
                 own.setFontItalic(true);
-                inlines(part.children, own);
+                inlines(part.children(), own);
                 break;
             case MarkdownInline::Kind::Strong:
                 own.setFontWeight(QFont::DemiBold);
-                inlines(part.children, own);
+                inlines(part.children(), own);
                 break;
             case MarkdownInline::Kind::Strikethrough:
                 own.setFontStrikeOut(true);
-                inlines(part.children, own);
+                inlines(part.children(), own);
                 break;
             case MarkdownInline::Kind::Link:
                 own.setAnchor(true);
@@ -344,13 +344,13 @@ private:
                 if (m_theme.linkUnderlined)
                     own.setFontUnderline(true);
                 setForeground(own, m_theme, ColorRole::Link);
-                inlines(part.children, own);
+                inlines(part.children(), own);
                 break;
             case MarkdownInline::Kind::Image:
                 // Images are never fetched: their description stands in.
                 if (!part.title().isEmpty())
                     own.setToolTip(part.title());
-                inlines(part.children, own);
+                inlines(part.children(), own);
                 break;
             }
         }
@@ -364,7 +364,7 @@ private:
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
             nextBlock(paragraph, base);
-            inlines(block.inlines, base);
+            inlines(block.inlines(), base);
             break;
         case MarkdownBlock::Kind::Heading: {
             QTextCharFormat heading = base;
@@ -374,7 +374,7 @@ private:
                 setPixelSize(heading, m_theme.headingSizes[level - 1]);
             }
             nextBlock(paragraph, heading);
-            inlines(block.inlines, heading);
+            inlines(block.inlines(), heading);
             break;
         }
         case MarkdownBlock::Kind::BlockQuote:
@@ -444,10 +444,10 @@ private:
         if (m_theme.quoteText)
             setForeground(quoted, m_theme, ColorRole::QuoteText);
         // An empty quote still shows its bar, a line high.
-        if (block.children.isEmpty())
+        if (block.children().isEmpty())
             nextBlock({}, quoted);
         else
-            blocks(block.children, quoted, 0);
+            blocks(block.children(), quoted, 0);
         m_quotes.removeLast();
         m_textX = outer;
         ++m_closes;
@@ -502,7 +502,7 @@ private:
                         m_cursor.insertText(*item.checked ? QStringLiteral("\u2611 ")
                                                           : QStringLiteral("\u2610 "),
                                             base);
-                    inlines(child.inlines, base);
+                    inlines(child.inlines(), base);
                 } else {
                     this->block(child, base, indent + 1);
                 }
@@ -647,9 +647,9 @@ private:
     {
         qreal widest = 0;
         for (const MarkdownInline &part : parts) {
-            for (const QString &word : part.text.split(u' ', Qt::SkipEmptyParts))
+            for (const QString &word : part.text().split(u' ', Qt::SkipEmptyParts))
                 widest = std::max(widest, metrics.horizontalAdvance(word.left(runPiece)));
-            widest = std::max(widest, narrowestOf(part.children, metrics));
+            widest = std::max(widest, narrowestOf(part.children(), metrics));
         }
         return widest;
     }
@@ -701,13 +701,13 @@ public:
     void setLastList(const MarkdownDocument &document)
     {
         const MarkdownBlock *last = document.isEmpty() ? nullptr : &document.last();
-        while (last && last->kind == MarkdownBlock::Kind::BlockQuote && !last->children.isEmpty())
-            last = &last->children.last();
+        while (last && last->kind == MarkdownBlock::Kind::BlockQuote && !last->children().isEmpty())
+            last = &last->children().last();
         m_lastLeaf = document.isEmpty() ? nullptr : &document.last();
         while (m_lastLeaf) {
             if (m_lastLeaf->kind == MarkdownBlock::Kind::BlockQuote
-                && !m_lastLeaf->children.isEmpty())
-                m_lastLeaf = &m_lastLeaf->children.last();
+                && !m_lastLeaf->children().isEmpty())
+                m_lastLeaf = &m_lastLeaf->children().last();
             else if (!m_lastLeaf->items().isEmpty() && !m_lastLeaf->items().last().blocks.isEmpty())
                 m_lastLeaf = &m_lastLeaf->items().last().blocks.last();
             else

@@ -63,7 +63,7 @@ QList<MarkdownInline> cutBody(const QList<MarkdownInline> &parts, qsizetype budg
         if (budget <= 0)
             break;
         const qsizetype size
-            = part.text.size() + ownCostOf(part) + MarkdownLayoutSize::of(part.children).cost;
+            = part.text().size() + ownCostOf(part) + MarkdownLayoutSize::of(part.children()).cost;
         if (size <= budget) {
             out.append(part);
         } else {
@@ -71,8 +71,11 @@ QList<MarkdownInline> cutBody(const QList<MarkdownInline> &parts, qsizetype budg
             if (left <= 0)
                 break;
             MarkdownInline partial = part;
-            partial.text = bodyLeftOf(part.text, left);
-            partial.children = cutBody(part.children, left - partial.text.size());
+            // An inline holds text or inlines, never both.
+            if (!part.text().isEmpty())
+                partial.editText() = bodyLeftOf(part.text(), left);
+            if (!part.children().isEmpty())
+                partial.editChildren() = cutBody(part.children(), left - partial.text().size());
             out.append(partial);
         }
         budget -= size;
@@ -97,8 +100,11 @@ MarkdownDocument cutBody(const MarkdownDocument &blocks, qsizetype budget)
             break;
         MarkdownBlock partial = block;
         partial.rare.edit().literal = literalLeftOf(block.literal(), budget);
-        partial.inlines = cutBody(block.inlines, budget);
-        partial.children = cutBody(block.children, budget);
+        // A block holds inlines or blocks, never both.
+        if (!block.inlines().isEmpty())
+            partial.editInlines() = cutBody(block.inlines(), budget);
+        if (!block.children().isEmpty())
+            partial.editChildren() = cutBody(block.children(), budget);
         qsizetype left = budget;
         partial.editItems().clear();
         for (const MarkdownBlock::Item &item : block.items()) {
@@ -138,13 +144,13 @@ MarkdownDocument shownPart(const MarkdownRendering &rendering)
     MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
     const qsizetype hidden
         = size.characters + rendering.restCharacters - MarkdownLayoutSize::of(out).characters;
-    MarkdownInline link {.kind = MarkdownInline::Kind::Link,
-                         .children = {{.text = QStringLiteral("Show the whole message")}}};
+    MarkdownInline link = MarkdownInline::holding(
+        MarkdownInline::Kind::Link,
+        {MarkdownInline::ofText(QStringLiteral("Show the whole message"))});
     link.target.edit().destination = wholeBodyLink().toString();
-    out.append(
-        MarkdownBlock {.inlines = {{.text = QStringLiteral("… ")},
-                                   link,
-                                   {.text = QStringLiteral(" (%1 more characters)").arg(hidden)}}});
+    out.append(MarkdownBlock::ofInlines(
+        {MarkdownInline::ofText(QStringLiteral("… ")), link,
+         MarkdownInline::ofText(QStringLiteral(" (%1 more characters)").arg(hidden))}));
     return out;
 }
 

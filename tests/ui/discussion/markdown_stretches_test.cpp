@@ -159,8 +159,8 @@ QStringList linesOf(const QString &text)
 const MarkdownBlock *firstLeaf(const MarkdownDocument &document)
 {
     const MarkdownBlock *block = document.isEmpty() ? nullptr : &document.first();
-    while (block && block->kind == MarkdownBlock::Kind::BlockQuote && !block->children.isEmpty())
-        block = &block->children.first();
+    while (block && block->kind == MarkdownBlock::Kind::BlockQuote && !block->children().isEmpty())
+        block = &block->children().first();
     return block;
 }
 

@@ -345,7 +345,7 @@ Framed framedOf(const MarkdownDocument &blocks, int level = 0)
         const int here = level + (framed ? 1 : 0);
         out.count += framed ? 1 : 0;
         out.deepest = std::max(out.deepest, here);
-        QList<const MarkdownDocument *> inner {&block.children};
+        QList<const MarkdownDocument *> inner {&block.children()};
         for (const MarkdownBlock::Item &item : block.items())
             inner.append(&item.blocks);
         for (const MarkdownDocument *blocksInside : inner) {
@@ -585,7 +585,7 @@ MarkdownDocument withoutQuotes(const MarkdownDocument &blocks)
     MarkdownDocument out;
     for (const MarkdownBlock &block : blocks) {
         if (block.kind == MarkdownBlock::Kind::BlockQuote) {
-            out.append(withoutQuotes(block.children));
+            out.append(withoutQuotes(block.children()));
             continue;
         }
         MarkdownBlock kept = block;

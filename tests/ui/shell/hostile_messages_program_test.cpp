@@ -108,7 +108,7 @@ Framed framedOf(const MarkdownDocument &blocks, int level)
         const int here = level + (framed ? 1 : 0);
         out.count += framed ? 1 : 0;
         out.deepest = std::max(out.deepest, here);
-        QList<const MarkdownDocument *> inner {&block.children};
+        QList<const MarkdownDocument *> inner {&block.children()};
         for (const MarkdownBlock::Item &item : block.items())
             inner.append(&item.blocks);
         for (const MarkdownDocument *blocksInside : inner) {
