@@ -4,6 +4,7 @@
 #include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 
+#include "message_body_clicks.h"
 #include "message_body_shapes.h"
 #include "test_environment.h"
 
@@ -107,18 +108,6 @@ MessageBodyView *shownIn(QWidget &window, const MarkdownRendering &head)
     return view;
 }
 
-// Clicks the view's "Show the whole message" note; false when it shows none.
-bool clickTheWholeNote(MessageBodyView &view)
-{
-    const QTextCursor note = view.document()->find(QStringLiteral("Show the whole message"));
-    if (note.isNull())
-        return false;
-    QTextCursor inside(note);
-    inside.setPosition(note.selectionStart() + 3);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(inside).center());
-    return true;
-}
-
 // A row's view of a body held by its head shows all of it on a click of its note, and keeps all
 // of it when the feed hands it the same body's head again.
 TEST(MessageBodyHead, ShowsTheWholeOnAClickAndKeepsIt)
@@ -128,7 +117,7 @@ TEST(MessageBodyHead, ShowsTheWholeOnAClickAndKeepsIt)
     ASSERT_TRUE(head.headOnly);
     QWidget window;
     MessageBodyView *view = shownIn(window, head);
-    ASSERT_TRUE(clickTheWholeNote(*view));
+    ASSERT_TRUE(TestSupport::clickTheWholeNote(*view));
     const MarkdownDocument whole = MarkdownContentCache::render(body).document;
     ASSERT_EQ(whole.size(), 1);
     EXPECT_TRUE(view->rendering().document == whole);
@@ -154,7 +143,7 @@ TEST(MessageBodyHead, LetsItsSelectionGoWhenTheWholeIsShown)
     ASSERT_FALSE(view->bodySelection().isEmpty());
     const std::unique_ptr<QMimeData> before(view->bodySelection().mimeData());
 
-    ASSERT_TRUE(clickTheWholeNote(*view));
+    ASSERT_TRUE(TestSupport::clickTheWholeNote(*view));
     ASSERT_FALSE(view->rendering().headOnly);
     EXPECT_TRUE(view->bodySelection().isEmpty());
     EXPECT_TRUE(before->text().isEmpty());

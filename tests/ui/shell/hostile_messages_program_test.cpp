@@ -1,12 +1,13 @@
 // Messages no program should choke on, posted by an agent and met again at the next start: one of
 // thousands of nested quote and list markers, a 100 KB word, a 1 MiB body, bodies of thousands of
 // empty code blocks or headings, of short styled runs, of one letter under 100,000 marks and of
-// tables with a long cell in quoted lists. The
-// program starts, its main thread never stops for long while it lays them out, each row shows its
-// text, and each body lays out a bounded document a bounded number of times. Among them an event
-// nested too deep for Qt's JSON reader costs only itself.
+// tables with a long cell in quoted lists, and one quoted paragraph of 300 KB. The program starts,
+// its main thread never stops for long while it lays them out, each row shows its text, and each
+// body lays out a bounded document a bounded number of times. Among them an event nested too deep
+// for Qt's JSON reader costs only itself.
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "message_body_clicks.h"
 #include "program_test.h"
 #include "settled_layout.h"
 #include "started_program.h"
@@ -29,6 +30,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QUuid>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,8 @@ const QList<HostileShape> &hostileShapes()
              // The cells of a quote and a table each begin a line: what the row shows is
              // checked by its frames and its height below.
              QString()},
+            {"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500),
+             QStringLiteral("words ").repeated(2000)},
         };
     }();
     return shapes;
@@ -243,6 +248,41 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
             << shape.name;
     }
     const QString wordId = ids.value("OneWordOf100KB");
+
+    // The long paragraph shown whole on a click of its note: one block no stretch can cut, laid
+    // out in its own document, whose natural size and heights at the widths a layout tries are
+    // read there and the document put back at the width it is shown at.
+    DiscussionMessageRow *paragraphRow
+        = view->feedPane()->feed()->row(ids.value("QuotedParagraph300KB"));
+    ASSERT_TRUE(paragraphRow);
+    if (auto *fold = paragraphRow->findChild<MessageFoldView *>(); fold && fold->control())
+        fold->control()->click();
+    auto *paragraph = paragraphRow->findChild<MessageBodyView *>();
+    ASSERT_TRUE(paragraph);
+    const QTextCursor paragraphNote = paragraph->document()->find("Show the whole message");
+    ASSERT_FALSE(paragraphNote.isNull());
+    const QPoint noteAt = paragraph->viewport()->mapTo(
+        view->feedPane()->feed()->widget(), paragraph->cursorRect(paragraphNote).center());
+    view->feedPane()->feed()->ensureVisible(noteAt.x(), noteAt.y(), 0, 200);
+    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(TestSupport::clickTheWholeNote(*paragraph));
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        view->window(),
+        [&] { return paragraph->document()->find("Show the whole message").isNull(); },
+        TestSupport::programBound));
+    EXPECT_FALSE(paragraph->tail());
+    EXPECT_EQ(paragraph->toPlainText().count(QStringLiteral("words")), 37'500);
+    EXPECT_EQ(paragraph->document()->textWidth(), paragraph->viewport()->width());
+    EXPECT_GT(paragraph->sizeHint().width(), paragraph->width());
+    EXPECT_EQ(paragraph->heightForWidth(paragraph->width()),
+              int(std::ceil(paragraph->document()->size().height())));
+    EXPECT_EQ(paragraph->document()->textWidth(), paragraph->viewport()->width());
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(view->window()->grab().save(
+            QDir(dir).filePath("hostile-messages-quoted-paragraph-whole.png")));
+    }
 
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
