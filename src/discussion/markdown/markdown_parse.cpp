@@ -397,6 +397,110 @@ QByteArray tableHeadOf(QByteArrayView source, int line)
     return head;
 }
 
+// The parser keeps the cells of a table's row in a list it walks to its end for each cell it adds,
+// and reads each row twice: a row costs it the square of its cells. The rows of a wider table
+// going on are read this many columns at a time.
+constexpr qsizetype sliceColumns = 16;
+
+// Where the pipes of `line` are, when it is a table's row the parser cuts at each of its pipes
+// into the cells between them: it starts and ends with one (so it starts no other block) and holds
+// no backslash (no pipe is escaped), carriage return or NUL. Empty when it is not one.
+QList<qsizetype> plainRowPipes(QByteArrayView line)
+{
+    QList<qsizetype> pipes;
+    if (line.size() < 2 || line.front() != '|' || line.back() != '|')
+        return pipes;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\\' || c == '\r' || c == '\0')
+            return {};
+        if (c == '|')
+            pipes.append(at);
+    }
+    return pipes;
+}
+
+// The tree of a piece of a wide table going on, `source` its header and delimiter rows then rows
+// alone, each cut at every pipe into as many cells as its header: the header and delimiter rows
+// are read at their whole width (the table's columns and alignments), the rows a slice of columns
+// at a time, each slice's cells moved into the rows of the first. A cell's inlines are read from
+// its own text alone, so the tree is the one the whole piece reads to. None where the piece is not
+// such a table, or a slice does not read as one.
+std::unique_ptr<cmark_node, NodeFree> tableSlicesOf(QByteArrayView source)
+{
+    QList<QByteArrayView> lines = linesOf(source);
+    const bool ended = source.endsWith('\n');
+    if (ended)
+        lines.removeLast();
+    if (lines.size() < 3)
+        return {};
+    QList<QList<qsizetype>> pipes;
+    pipes.reserve(lines.size());
+    for (const QByteArrayView line : lines) {
+        pipes.append(plainRowPipes(line));
+        if (pipes.last().size() != pipes.first().size())
+            return {};
+    }
+    const qsizetype columns = pipes.first().size() - 1;
+    if (columns <= sliceColumns)
+        return {};
+    const auto isTableOf = [](cmark_node *root, qsizetype width, qsizetype rows) {
+        cmark_node *table = root ? cmark_node_first_child(root) : nullptr;
+        return table && !cmark_node_next(table) && isExtension(table, "table")
+                && cmark_gfm_extensions_get_table_columns(table) == width
+                && childCount(table) == rows
+            ? table
+            : nullptr;
+    };
+    std::unique_ptr<cmark_node, NodeFree> tree
+        = treeOf(source.first(lines.at(2).data() - source.data()));
+    cmark_node *table = isTableOf(tree.get(), columns, 1);
+    if (!table || childCount(cmark_node_first_child(table)) != columns)
+        return {};
+    QByteArray text;
+    for (qsizetype from = 0; from < columns; from += sliceColumns) {
+        const qsizetype to = std::min(columns, from + sliceColumns);
+        text.clear();
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            const QList<qsizetype> &at = pipes.at(line);
+            text += lines.at(line).sliced(at.at(from), at.at(to) - at.at(from) + 1);
+            if (ended || line + 1 < lines.size())
+                text += '\n';
+        }
+        const std::unique_ptr<cmark_node, NodeFree> slice = treeOf(text);
+        cmark_node *sliced = isTableOf(slice.get(), to - from, lines.size() - 1);
+        if (!sliced)
+            return {};
+        cmark_node *row = cmark_node_next(cmark_node_first_child(sliced));
+        cmark_node *into = cmark_node_next(cmark_node_first_child(table));
+        while (row) {
+            cmark_node *next = cmark_node_next(row);
+            if (childCount(row) != to - from)
+                return {};
+            if (from == 0) {
+                cmark_node_unlink(row);
+                if (!cmark_node_append_child(table, row)) {
+                    cmark_node_free(row);
+                    return {};
+                }
+            } else {
+                if (!into)
+                    return {};
+                while (cmark_node *cell = cmark_node_first_child(row)) {
+                    cmark_node_unlink(cell);
+                    if (!cmark_node_append_child(into, cell)) {
+                        cmark_node_free(cell);
+                        return {};
+                    }
+                }
+                into = cmark_node_next(into);
+            }
+            row = next;
+        }
+    }
+    return tree;
+}
+
 qsizetype charactersOf(const QList<MarkdownInline> &parts)
 {
     qsizetype characters = 0;
@@ -1093,7 +1197,10 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
         }
         // Where a line of `source` is in the body.
         const qsizetype origin = from - head.size();
-        const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
+        std::unique_ptr<cmark_node, NodeFree> document
+            = tableHead.isEmpty() ? nullptr : tableSlicesOf(source);
+        if (!document)
+            document = treeOf(source);
         if (!document)
             break;
         int openLevels = 0;
