@@ -420,14 +420,18 @@ QList<qsizetype> plainRowPipes(QByteArrayView line)
     return pipes;
 }
 
-// The tree of a piece of a wide table going on, `source` its header and delimiter rows then rows
-// alone, each cut at every pipe into as many cells as its header: the header and delimiter rows
-// are read at their whole width (the table's columns and alignments), the rows a slice of columns
-// at a time, each slice's cells moved into the rows of the first. A cell's inlines are read from
-// its own text alone, so the tree is the one the whole piece reads to. None where the piece is not
+// The tree of a piece of a wide table, `source` its header and delimiter rows then rows alone,
+// each cut at every pipe into as many cells as its header: the header and delimiter rows are read
+// at their whole width (the table's columns and alignments), the rows a slice of columns at a
+// time, each slice's cells moved into the rows of the first. A cell's inlines are read from its
+// own text alone, so the tree is the one the whole piece reads to. None where the piece is not
 // such a table, or a slice does not read as one.
 std::unique_ptr<cmark_node, NodeFree> tableSlicesOf(QByteArrayView source)
 {
+    const qsizetype firstEnd = source.indexOf('\n');
+    if (plainRowPipes(source.first(firstEnd < 0 ? source.size() : firstEnd)).size()
+        <= sliceColumns + 1)
+        return {};
     QList<QByteArrayView> lines = linesOf(source);
     const bool ended = source.endsWith('\n');
     if (ended)
@@ -1197,8 +1201,7 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
         }
         // Where a line of `source` is in the body.
         const qsizetype origin = from - head.size();
-        std::unique_ptr<cmark_node, NodeFree> document
-            = tableHead.isEmpty() ? nullptr : tableSlicesOf(source);
+        std::unique_ptr<cmark_node, NodeFree> document = tableSlicesOf(source);
         if (!document)
             document = treeOf(source);
         if (!document)
