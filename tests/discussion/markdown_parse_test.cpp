@@ -337,6 +337,14 @@ QList<std::pair<std::string, QString>> pieceBodies()
         out.append({"TableWide" + std::to_string(columns),
                     wide(columns, heading, dashes, plain, 30'000 / (columns * 4) + 40)});
     }
+    out.append({"TableWideOfPlainText",
+                wide(40, heading, dashes,
+                     cells({QStringLiteral(" a.b-c "), QStringLiteral(" (1,2); "),
+                            QStringLiteral(" \"q\" 'r' "), QStringLiteral(" #x=y? "),
+                            QStringLiteral("$%^{}"), QStringLiteral(" \u00e9\u4e2d\U0001F600 "),
+                            QStringLiteral("  six  spaces  "), QStringLiteral(" + - = "),
+                            QStringLiteral(" \u00a0x\u00a0 "), QStringLiteral("")}),
+                     300)});
     out.append({"TableWideAligned",
                 wide(
                     40, heading,
@@ -373,6 +381,12 @@ QList<std::pair<std::string, QString>> pieceBodies()
               QStringLiteral("   ") + QStringLiteral("| a ").repeated(40) + QStringLiteral("|\n")},
              {"CarriageReturn", QStringLiteral("| a ").repeated(40) + QStringLiteral("|\r\n")},
              {"Quote", QStringLiteral("> | a |\n")},
+             {"Autolinks",
+              QStringLiteral("| www.example.com | http://x.y | a@b.c ").repeated(13)
+                  + QStringLiteral("| awb |\n")},
+             {"CapitalW", QStringLiteral("| W ").repeated(40) + QStringLiteral("|\n")},
+             {"Strikethrough", QStringLiteral("| ~~s~~ ").repeated(40) + QStringLiteral("|\n")},
+             {"Tabs", QStringLiteral("|\tt\t").repeated(40) + QStringLiteral("|\n")},
              {"BlankLine", QStringLiteral("\n")},
              {"Paragraph", QStringLiteral("after\n")}}) {
         out.append({"TableWideWith" + name, wide(40, heading, dashes, someRows(odd), 300)});
