@@ -307,6 +307,97 @@ QList<std::pair<std::string, QString>> pieceBodies()
                           + QStringLiteral("_*").repeated(20)
                           + QStringLiteral(" | \u00e9\u4e2d\U0001F600 [l](/u) ~~s~~ <b> |\n"),
                       300)});
+    // Rows of a wide table are read a few columns at a time where each is cut at every pipe: a
+    // table of `columns` whose header, delimiter and row cells are made by the given makers.
+    const auto wide = [](int columns, const auto &headCell, const auto &delimiterCell,
+                         const auto &rowOf, int rows) {
+        QString text = QStringLiteral("|");
+        for (int column = 0; column < columns; ++column)
+            text += headCell(column) + u'|';
+        text += QStringLiteral("\n|");
+        for (int column = 0; column < columns; ++column)
+            text += delimiterCell(column) + u'|';
+        text += u'\n';
+        for (int row = 0; row < rows; ++row)
+            text += rowOf(row, columns);
+        return text;
+    };
+    const auto heading = [](int column) { return QStringLiteral(" h%1 ").arg(column); };
+    const auto dashes = [](int) { return QStringLiteral("---"); };
+    const auto cells = [](const QStringList &kinds) {
+        return [kinds](int row, int columns) {
+            QString line = QStringLiteral("|");
+            for (int column = 0; column < columns; ++column)
+                line += kinds.at((row + column) % kinds.size()) + u'|';
+            return line + u'\n';
+        };
+    };
+    const auto plain = cells({QStringLiteral(" x "), QStringLiteral(" 1 ")});
+    for (const int columns : {16, 17, 33, 200}) {
+        out.append({"TableWide" + std::to_string(columns),
+                    wide(columns, heading, dashes, plain, 30'000 / (columns * 4) + 40)});
+    }
+    out.append({"TableWideOfPlainText",
+                wide(40, heading, dashes,
+                     cells({QStringLiteral(" a.b-c "), QStringLiteral(" (1,2); "),
+                            QStringLiteral(" \"q\" 'r' "), QStringLiteral(" #x=y? "),
+                            QStringLiteral("$%^{}"), QStringLiteral(" \u00e9\u4e2d\U0001F600 "),
+                            QStringLiteral("  six  spaces  "), QStringLiteral(" + - = "),
+                            QStringLiteral(" \u00a0x\u00a0 "), QStringLiteral("")}),
+                     300)});
+    out.append({"TableWideAligned",
+                wide(
+                    40, heading,
+                    [](int column) {
+                        return QStringList {QStringLiteral(":--"), QStringLiteral(":-:"),
+                                            QStringLiteral("--:"), QStringLiteral(" --- ")}
+                            .at(column % 4);
+                    },
+                    plain, 300)});
+    out.append(
+        {"TableWideOfInlines",
+         wide(40, heading, dashes,
+              cells({QStringLiteral(" *a* "), QStringLiteral("`c | d`"),
+                     QStringLiteral(" [l](/u) "), QStringLiteral(" www.example.com "),
+                     QStringLiteral(" &amp; <b> "), QStringLiteral(" ~~s~~ "), QStringLiteral(""),
+                     QStringLiteral("   "), QStringLiteral("**x"), QStringLiteral("y**"),
+                     QStringLiteral(" \u00e9\u4e2d\U0001F600 "), QStringLiteral(" # h "),
+                     QStringLiteral(" > q "), QStringLiteral("\tt\t")}),
+              300)});
+    // Rows the parser does not cut at every pipe, or not into the header's cells, among the rest.
+    const auto someRows = [plain](const QString &odd) {
+        return [plain, odd](int row, int columns) {
+            return row % 37 == 20 ? odd : plain(row, columns);
+        };
+    };
+    for (const auto &[name, odd] : std::initializer_list<std::pair<std::string, QString>> {
+             {"EscapedPipes", QStringLiteral("| a \\| b ").repeated(40) + QStringLiteral("|\n")},
+             {"ShortRows", QStringLiteral("| a |\n")},
+             {"LongRows", QStringLiteral("| a ").repeated(50) + QStringLiteral("|\n")},
+             {"NoPipeAtTheEnd", QStringLiteral("| a ").repeated(40) + u'\n'},
+             {"NoPipeAtTheStart", QStringLiteral(" a |").repeated(40) + u'\n'},
+             {"TrailingSpaces", QStringLiteral("| a ").repeated(40) + QStringLiteral("|  \n")},
+             {"Indented",
+              QStringLiteral("   ") + QStringLiteral("| a ").repeated(40) + QStringLiteral("|\n")},
+             {"CarriageReturn", QStringLiteral("| a ").repeated(40) + QStringLiteral("|\r\n")},
+             {"Quote", QStringLiteral("> | a |\n")},
+             {"Autolinks",
+              QStringLiteral("| www.example.com | http://x.y | a@b.c ").repeated(13)
+                  + QStringLiteral("| awb |\n")},
+             {"CapitalW", QStringLiteral("| W ").repeated(40) + QStringLiteral("|\n")},
+             {"Strikethrough", QStringLiteral("| ~~s~~ ").repeated(40) + QStringLiteral("|\n")},
+             {"Tabs", QStringLiteral("|\tt\t").repeated(40) + QStringLiteral("|\n")},
+             {"BlankLine", QStringLiteral("\n")},
+             {"Paragraph", QStringLiteral("after\n")}}) {
+        out.append({"TableWideWith" + name, wide(40, heading, dashes, someRows(odd), 300)});
+    }
+    out.append({"TableWideWithNoLastBreak", wide(40, heading, dashes, plain, 300).chopped(1)});
+    out.append({"TableWideThenParagraph",
+                wide(40, heading, dashes, plain, 300) + QStringLiteral("after\n\nmore\n")});
+    out.append({"TableWideHeadWithoutOuterPipes",
+                QStringLiteral(" h |").repeated(39) + QStringLiteral(" h\n")
+                    + QStringLiteral("---|").repeated(39) + QStringLiteral("---\n")
+                    + plain(0, 40).repeated(300)});
     out.append({"TableThenParagraph",
                 table(QStringLiteral("| a |\n|---|\n"), QStringLiteral("| b |\n"), 400)
                     + QStringLiteral("after\n\nmore\n")});

@@ -412,9 +412,11 @@ qsizetype markdownParts(const MarkdownBlock &block);
 // last block of that item under a copy of its marker, a table at its last row under a copy of its
 // header and delimiter rows, a quote at its last block or into it, at any depth, a paragraph of
 // plain text, quoted or in a list's last item, at its last line); the blocks match those
-// `parseMarkdown` gives. Blocks are kept until they hold `characters` (`markdownCharacters`) or
-// `count` parts (`markdownParts`); the rest are only counted, and a paragraph going on past them
-// keeps only its first inlines.
+// `parseMarkdown` gives. A wide table's rows are read a few columns at a time, or without the
+// parser where their cells are plain text, since the parser's cost for a row grows with the square
+// of its cells. Blocks are kept until they hold `characters` (`markdownCharacters`) or `count`
+// parts (`markdownParts`); the rest are only counted, and a paragraph going on past them keeps
+// only its first inlines.
 struct MarkdownHead
 {
     MarkdownDocument blocks;

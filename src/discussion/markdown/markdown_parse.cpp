@@ -5,6 +5,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -400,6 +401,196 @@ QByteArray tableHeadOf(QByteArrayView source, int line)
 }
 
 int blocksDepth(const MarkdownBlock *first, qsizetype count);
+
+// The parser keeps the cells of a table's row in a list it walks to its end for each cell it adds,
+// and reads each row twice: a row costs it the square of its cells. The rows of a wider table
+// going on are read this many columns at a time.
+constexpr qsizetype sliceColumns = 16;
+
+// Where the pipes of `line` are, when it is a table's row the parser cuts at each of its pipes
+// into the cells between them: it starts and ends with one (so it starts no other block) and holds
+// no backslash (no pipe is escaped), carriage return or NUL. Empty when it is not one.
+QList<qsizetype> plainRowPipes(QByteArrayView line)
+{
+    QList<qsizetype> pipes;
+    if (line.size() < 2 || line.front() != '|' || line.back() != '|')
+        return pipes;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\\' || c == '\r' || c == '\0')
+            return {};
+        if (c == '|')
+            pipes.append(at);
+    }
+    return pipes;
+}
+
+// A piece of a wide table alone: its header and delimiter rows then rows, each cut at every pipe
+// into as many cells as its header (`plainRowPipes`), the last ended by a line break or not.
+struct WideRows
+{
+    QList<QByteArrayView> lines;
+    QList<QList<qsizetype>> pipes;
+    bool ended = false;
+
+    qsizetype columns() const { return pipes.first().size() - 1; }
+    // Where line `line` starts in the piece.
+    qsizetype startOf(const QByteArrayView source, qsizetype line) const
+    {
+        return lines.at(line).data() - source.data();
+    }
+    // The text of a cell, between its pipes.
+    QByteArrayView cell(qsizetype line, qsizetype column) const
+    {
+        const QList<qsizetype> &at = pipes.at(line);
+        return lines.at(line).sliced(at.at(column) + 1, at.at(column + 1) - at.at(column) - 1);
+    }
+};
+
+std::optional<WideRows> wideRowsOf(QByteArrayView source)
+{
+    const qsizetype firstEnd = source.indexOf('\n');
+    if (plainRowPipes(source.first(firstEnd < 0 ? source.size() : firstEnd)).size()
+        <= sliceColumns + 1)
+        return std::nullopt;
+    WideRows rows {.lines = linesOf(source), .ended = source.endsWith('\n')};
+    if (rows.ended)
+        rows.lines.removeLast();
+    if (rows.lines.size() < 3)
+        return std::nullopt;
+    rows.pipes.reserve(rows.lines.size());
+    for (const QByteArrayView line : rows.lines) {
+        rows.pipes.append(plainRowPipes(line));
+        if (rows.pipes.last().size() != rows.pipes.first().size())
+            return std::nullopt;
+    }
+    return rows;
+}
+
+// The table `root` holds alone, of `columns` and `rows` rows; nullptr when it holds another.
+cmark_node *tableIn(cmark_node *root, qsizetype columns, qsizetype rows)
+{
+    cmark_node *table = root ? cmark_node_first_child(root) : nullptr;
+    return table && !cmark_node_next(table) && isExtension(table, "table")
+            && cmark_gfm_extensions_get_table_columns(table) == columns && childCount(table) == rows
+        ? table
+        : nullptr;
+}
+
+// The header and delimiter rows of `rows` read at their whole width: the table, its columns and
+// alignments. None when they do not read as the table's head.
+std::unique_ptr<cmark_node, NodeFree> wideHeadOf(const WideRows &rows, QByteArrayView source)
+{
+    std::unique_ptr<cmark_node, NodeFree> tree = treeOf(source.first(rows.startOf(source, 2)));
+    cmark_node *table = tableIn(tree.get(), rows.columns(), 1);
+    if (!table || childCount(cmark_node_first_child(table)) != rows.columns())
+        return {};
+    return tree;
+}
+
+// The tree the parser reads `rows` (of `source`) to: their head at its whole width (`wideHeadOf`),
+// the rows a slice of columns at a time, each slice's cells moved into the rows of the first. A
+// cell's inlines are read from its own text alone, so the tree is the one the whole piece reads
+// to. None where a slice does not read as the table's.
+std::unique_ptr<cmark_node, NodeFree> tableSlicesOf(const WideRows &rows, QByteArrayView source)
+{
+    const qsizetype columns = rows.columns();
+    std::unique_ptr<cmark_node, NodeFree> tree = wideHeadOf(rows, source);
+    cmark_node *table = tree ? cmark_node_first_child(tree.get()) : nullptr;
+    if (!table)
+        return {};
+    QByteArray text;
+    for (qsizetype from = 0; from < columns; from += sliceColumns) {
+        const qsizetype to = std::min(columns, from + sliceColumns);
+        text.clear();
+        for (qsizetype line = 0; line < rows.lines.size(); ++line) {
+            const QList<qsizetype> &at = rows.pipes.at(line);
+            text += rows.lines.at(line).sliced(at.at(from), at.at(to) - at.at(from) + 1);
+            if (rows.ended || line + 1 < rows.lines.size())
+                text += '\n';
+        }
+        const std::unique_ptr<cmark_node, NodeFree> slice = treeOf(text);
+        cmark_node *sliced = tableIn(slice.get(), to - from, rows.lines.size() - 1);
+        if (!sliced)
+            return {};
+        cmark_node *row = cmark_node_next(cmark_node_first_child(sliced));
+        cmark_node *into = cmark_node_next(cmark_node_first_child(table));
+        while (row) {
+            cmark_node *next = cmark_node_next(row);
+            if (childCount(row) != to - from)
+                return {};
+            if (from == 0) {
+                cmark_node_unlink(row);
+                if (!cmark_node_append_child(table, row)) {
+                    cmark_node_free(row);
+                    return {};
+                }
+            } else {
+                if (!into)
+                    return {};
+                while (cmark_node *cell = cmark_node_first_child(row)) {
+                    cmark_node_unlink(cell);
+                    if (!cmark_node_append_child(into, cell)) {
+                        cmark_node_free(cell);
+                        return {};
+                    }
+                }
+                into = cmark_node_next(into);
+            }
+            row = next;
+        }
+    }
+    return tree;
+}
+
+// A cell's text without the spaces around it, as the parser keeps it.
+QByteArrayView trimmedCell(QByteArrayView cell)
+{
+    while (!cell.isEmpty() && cell.front() == ' ')
+        cell = cell.sliced(1);
+    while (!cell.isEmpty() && cell.back() == ' ')
+        cell.chop(1);
+    return cell;
+}
+
+// Whether the parser reads a cell's text as one run of text, or none when it is empty: it holds
+// no character an inline may start at, the syntax extensions' among them, and no space but the
+// plain one.
+bool isPlainCell(QByteArrayView cell)
+{
+    static constexpr QByteArrayView punctuation(" \"#$%'()+,-./;=?^{}");
+    return std::all_of(cell.begin(), cell.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || ((std::isalnum(byte) != 0) && byte != 'w' && byte != 'W')
+            || punctuation.contains(c);
+    });
+}
+
+// The rows below the head of `rows` up to `end` as the parser reads them, where every cell of
+// them is plain (`isPlainCell`); none where one is not.
+std::optional<MarkdownBlock::Rows> plainRowsOf(const WideRows &rows, qsizetype end)
+{
+    for (qsizetype line = 2; line < end; ++line) {
+        for (qsizetype column = 0; column < rows.columns(); ++column) {
+            if (!isPlainCell(rows.cell(line, column)))
+                return std::nullopt;
+        }
+    }
+    MarkdownBlock::Rows out;
+    out.reserve(end - 2);
+    for (qsizetype line = 2; line < end; ++line) {
+        QList<QList<MarkdownInline>> cells;
+        cells.reserve(rows.columns());
+        for (qsizetype column = 0; column < rows.columns(); ++column) {
+            const QByteArrayView text = trimmedCell(rows.cell(line, column));
+            cells.append(text.isEmpty() ? QList<MarkdownInline> {}
+                                        : QList<MarkdownInline> {
+                                            MarkdownInline::ofText(QString::fromUtf8(text))});
+        }
+        out.append(std::move(cells));
+    }
+    return out;
+}
 
 qsizetype charactersOf(const QList<MarkdownInline> &parts)
 {
@@ -1103,7 +1294,53 @@ MarkdownHead parseMarkdownHead(const QString &text, qsizetype characters, qsizet
         }
         // Where a line of `source` is in the body.
         const qsizetype origin = from - head.size();
-        const std::unique_ptr<cmark_node, NodeFree> document = treeOf(source);
+        const std::optional<WideRows> wide = wideRowsOf(source);
+        if (wide) {
+            // A piece of a wide table of plain cells is read past its head as the parser reads
+            // it, without it: its last row goes on in the next piece, under a copy of the head,
+            // unless the body ends with it (or it is the one row below a copy: the piece grows).
+            const bool more = end < utf8.size();
+            const qsizetype kept = wide->lines.size() - (more ? 1 : 0);
+            const QByteArray nextHead = !more ? QByteArray()
+                : tableHead.isEmpty()         ? tableHeadOf(source, 1)
+                                              : tableHead;
+            std::optional<MarkdownBlock::Rows> rows;
+            std::unique_ptr<cmark_node, NodeFree> headTree;
+            if ((!more || (!nextHead.isEmpty() && kept >= (tableHead.isEmpty() ? 2 : 3)))
+                && (rows = plainRowsOf(*wide, kept)) && (headTree = wideHeadOf(*wide, source))) {
+                if (!reader.keepsMore()) {
+                    const bool goingOn = !tableHead.isEmpty();
+                    qsizetype characters
+                        = tableCharactersOf(cmark_node_first_child(headTree.get()), goingOn);
+                    for (const QList<QList<MarkdownInline>> &row : *rows) {
+                        characters += 1;
+                        for (const QList<MarkdownInline> &cell : row)
+                            characters += 1 + charactersOf(cell);
+                    }
+                    reader.count(characters, goingOn, more);
+                    if (!more)
+                        reader.take({}, 0);
+                } else {
+                    MarkdownDocument blocks = blocksOf(headTree.get(), source);
+                    MarkdownBlock::Rows &all = blocks.first().editRows();
+                    all.reserve(all.size() + rows->size());
+                    all.append(std::move(*rows));
+                    reader.take(std::move(blocks), more ? 1 : 0, false, false);
+                }
+                tableHead = nextHead;
+                itemHead.clear();
+                if (more)
+                    end = origin + wide->startOf(source, wide->lines.size() - 1);
+                from = end;
+                piece = smallest;
+                lines = pieceLines;
+                continue;
+            }
+        }
+        std::unique_ptr<cmark_node, NodeFree> document
+            = wide ? tableSlicesOf(*wide, source) : nullptr;
+        if (!document)
+            document = treeOf(source);
         if (!document)
             break;
         int openLevels = 0;

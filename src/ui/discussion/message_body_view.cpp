@@ -486,7 +486,10 @@ void MessageBodyView::resizeEvent(QResizeEvent *event)
         written();
     }
     placeTail();
-    document()->setTextWidth(viewport()->width());
+    // The viewport's resizes come here too, as the tail's height moves its bottom margin: the
+    // document is laid out again only for a new width, never for a new height.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     const int wanted = heightForWidth(width);
     if (wanted != height()) {
         setFixedHeight(wanted);
