@@ -378,8 +378,9 @@ static_assert(sizeof(MarkdownBlock) == 40);
 // Moved as their bytes: a body's list of blocks grows in place, never held twice while it grows.
 // Their parts are (a list and a string are a pointer to shared data, a pointer into it and a
 // size; `MarkdownApart` a pointer), whichever their slot holds.
-static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QList<MarkdownInline>>::isRelocatable
-              && QTypeInfo<QList<MarkdownBlock>>::isRelocatable);
+static_assert(QTypeInfo<QString>::isRelocatable);
+static_assert(QTypeInfo<QList<MarkdownInline>>::isRelocatable);
+static_assert(QTypeInfo<QList<MarkdownBlock>>::isRelocatable);
 Q_DECLARE_TYPEINFO(MarkdownInline, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(MarkdownBlock::Item, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(MarkdownBlock, Q_RELOCATABLE_TYPE);

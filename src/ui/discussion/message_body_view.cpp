@@ -4,6 +4,7 @@
 
 #include "ui/kit/tokens.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>

@@ -370,6 +370,22 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// A view of `rendering` in a column scrolled in a window of the program's size, shown.
+MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering)
+{
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *view = new MessageBodyView(std::move(rendering), MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(700, 760);
+    area.show();
+    settle();
+    return view;
+}
+
 class WholeMessageBody : public ::testing::TestWithParam<WholeBodyCase>
 {
 protected:
@@ -377,17 +393,8 @@ protected:
     // tail, or null.
     MessageBodyTail *showWhole()
     {
-        area.setWidgetResizable(true);
-        content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        view = new MessageBodyView(MarkdownContentCache::render(GetParam().text),
-                                   MarkdownTheme::Kind::Standard);
-        column->addWidget(view);
-        column->addStretch();
-        area.setWidget(content);
-        area.resize(700, 760);
-        area.show();
-        settle();
+        view = shownInAColumn(area, MarkdownContentCache::render(GetParam().text));
+        content = area.widget();
         Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
         settle();
         return view->tail();
@@ -745,17 +752,7 @@ TEST(MessageBodyMeasures, AreTheShownHeightsAndLeaveTheViewAsItWas)
              {shape,
               (shape + QStringLiteral("\n\n")).repeated(24 * 1024 / (shape.size() + 2) + 1)}) {
             QScrollArea area;
-            area.setWidgetResizable(true);
-            auto *content = new QWidget;
-            auto *column = new QVBoxLayout(content);
-            auto *view = new MessageBodyView(MarkdownContentCache::renderHead(body),
-                                             MarkdownTheme::Kind::Standard);
-            column->addWidget(view);
-            column->addStretch();
-            area.setWidget(content);
-            area.resize(700, 760);
-            area.show();
-            settle();
+            MessageBodyView *view = shownInAColumn(area, MarkdownContentCache::renderHead(body));
             for (const bool whole : {false, true}) {
                 SCOPED_TRACE(testing::Message() << name.toStdString() << " of " << body.size()
                                                 << (whole ? ", whole" : ", as a row"));
