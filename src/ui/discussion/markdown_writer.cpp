@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -301,20 +302,20 @@ private:
 
     void inlines(const QList<MarkdownInline> &parts, const QTextCharFormat &format)
     {
+        // The plain parts in a row, in `format`, go in as one text: a long paragraph of many
+        // lines is one insert, not two for each of its lines.
+        QString plain;
         for (const MarkdownInline &part : parts) {
+            if (addPlain(part, plain))
+                continue;
+            if (!plain.isEmpty())
+                m_cursor.insertText(std::exchange(plain, {}), format);
             QTextCharFormat own = format;
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
             case MarkdownInline::Kind::RawHtml:
-                m_cursor.insertText(laidOutText(part.text(), m_run), format);
-                break;
             case MarkdownInline::Kind::SoftBreak:
-                m_cursor.insertText(QStringLiteral(" "), format);
-                m_run = 0;
-                break;
             case MarkdownInline::Kind::LineBreak:
-                m_cursor.insertText(QString(QChar::LineSeparator), format);
-                m_run = 0;
                 break;
             case MarkdownInline::Kind::Code:
                 own.setFontFamilies({QStringLiteral("monospace")});
@@ -353,6 +354,30 @@ private:
                 inlines(part.children(), own);
                 break;
             }
+        }
+        if (!plain.isEmpty())
+            m_cursor.insertText(plain, format);
+    }
+
+    // Adds a part that is plain text in its paragraph's format to `plain`, as laid out; false
+    // for any other.
+    bool addPlain(const MarkdownInline &part, QString &plain)
+    {
+        switch (part.kind) {
+        case MarkdownInline::Kind::Text:
+        case MarkdownInline::Kind::RawHtml:
+            plain += laidOutText(part.text(), m_run);
+            return true;
+        case MarkdownInline::Kind::SoftBreak:
+            plain += u' ';
+            m_run = 0;
+            return true;
+        case MarkdownInline::Kind::LineBreak:
+            plain += QChar::LineSeparator;
+            m_run = 0;
+            return true;
+        default:
+            return false;
         }
     }
 
