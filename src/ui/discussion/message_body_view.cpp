@@ -179,9 +179,8 @@ int widestScreen()
 }
 
 // What `read` gives of `document` laid out at `width` (-1: unwrapped), the document then put back
-// at its own page. Read in place: a copy would hold a long body's text and layout twice, and text
-// laid out again keeps the glyphs it was shaped into. The view hears nothing of the sizes on the
-// way; it hears of its own page being laid out again as ever.
+// at its own page. Read in place: a copy would hold a long body's text and layout twice. The view
+// hears nothing of the sizes on the way; it hears of its own page being laid out again as ever.
 template<typename Read> auto readAtWidth(QTextDocument &document, qreal width, const Read &read)
 {
     const QSizeF page = document.pageSize();
