@@ -43,7 +43,10 @@ struct MarkdownLayoutSize
 // quote or table closed just above it (the quote's margin stands for its first block's own; after a
 // table the layout gives that block none), whether its first code or HTML block goes on one from
 // above and its last goes on below (no margin of their own at the seam), and how many list items
-// its first block is in that began above (their markers were there).
+// its first block is in that began above (their markers were there), and whether its first block
+// is a piece of a paragraph going on from above (its first line going on the last line there,
+// `seam` pixels in from its left edge, or on a line of its own where `seam` is negative) and its
+// last a piece going on below (no margin of their own at the seam).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
@@ -57,6 +60,9 @@ struct MarkdownJoin
     bool codeAbove = false;
     bool codeGoesOn = false;
     int itemsAbove = 0;
+    bool paragraphAbove = false;
+    bool paragraphGoesOn = false;
+    qreal seam = -1;
 
     bool operator==(const MarkdownJoin &) const = default;
 };
