@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -954,5 +955,150 @@ TEST_P(WideTableShownWhole, LinesItsColumnsUpAcrossTheStretches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideTableShownWhole, ::testing::Values(700, 1080));
+
+// One line of text as a view draws it, in the coordinates of the column it is read in.
+struct DrawnLine
+{
+    int y = 0;
+    qreal x = 0;
+    QString text;
+};
+
+QList<DrawnLine> drawnLines(const MessageTextView &view, const QWidget &column)
+{
+    QList<DrawnLine> lines;
+    const QTextDocument &document = *view.document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QRectF box = document.documentLayout()->blockBoundingRect(block);
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QPoint at = view.viewport()->mapTo(
+                &column, QPoint(0, int(std::lround(box.top() + line.y()))));
+            lines.append({at.y(), layout->position().x() + line.x(),
+                          block.text().mid(line.textStart(), line.textLength())});
+        }
+    }
+    return lines;
+}
+
+// The lines' texts top to bottom, those drawn on one line by two views joined left to right.
+QStringList joinedLines(QList<DrawnLine> lines)
+{
+    std::sort(lines.begin(), lines.end(), [](const DrawnLine &a, const DrawnLine &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    QStringList texts;
+    int lastY = std::numeric_limits<int>::min();
+    for (const DrawnLine &line : lines) {
+        if (!texts.isEmpty() && std::abs(line.y - lastY) <= 1)
+            texts.last() += line.text;
+        else
+            texts.append(line.text);
+        lastY = line.y;
+    }
+    return texts;
+}
+
+struct LongParagraphCase
+{
+    const char *name;
+    QString text;
+    int width;
+};
+
+class LongParagraphShownWhole : public ::testing::TestWithParam<LongParagraphCase>
+{
+};
+
+// One long paragraph shown whole is cut into pieces laid out a stretch at a time, each going on
+// the line the one above ends on: read from top to bottom, every line holds what the paragraph
+// laid out at once holds there, at every width, and no layout went through more than a stretch.
+TEST_P(LongParagraphShownWhole, DrawsEveryLineWhereTheParagraphLaidOutAtOnceHasIt)
+{
+    const LongParagraphCase &shape = GetParam();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const MarkdownRendering rendering = MarkdownContentCache::render(shape.text);
+    auto *view = new MessageBodyView(rendering, MarkdownTheme::Kind::Standard);
+    column->addWidget(view);
+    column->addStretch();
+    area.setWidget(content);
+    area.resize(shape.width, 720);
+    area.show();
+    settle();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    ASSERT_GE(tail->stretches(), 4);
+    EXPECT_LE(view->largestMeasured(), MessageBodyView::layoutCut);
+
+    // Every stretch as it is drawn, read through the body from top to bottom.
+    std::map<qsizetype, QList<DrawnLine>> seen;
+    seen[0] = drawnLines(*view, *content);
+    QScrollBar *bar = area.verticalScrollBar();
+    for (int step = 0; step < 2000 && qsizetype(seen.size()) <= tail->stretches(); ++step) {
+        for (qsizetype stretch = 1; stretch <= tail->stretches(); ++stretch) {
+            const MessageStretchView *live = tail->liveStretch(stretch);
+            if (live && !seen.contains(stretch))
+                seen[stretch] = drawnLines(*live, *content);
+        }
+        bar->setValue(bar->value() + area.viewport()->height() / 2);
+        settle();
+    }
+    ASSERT_EQ(qsizetype(seen.size()), tail->stretches() + 1);
+    QList<DrawnLine> all;
+    for (const auto &[stretch, lines] : seen)
+        all += lines;
+
+    QTextDocument whole;
+    whole.setDocumentMargin(view->document()->documentMargin());
+    whole.setDefaultFont(view->document()->defaultFont());
+    whole.setDefaultTextOption(view->document()->defaultTextOption());
+    writeMarkdown(whole, rendering.document,
+                  MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
+    whole.setTextWidth(view->viewport()->width());
+    QStringList expected;
+    for (QTextBlock block = whole.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            expected.append(block.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    const QStringList drawn = joinedLines(all);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn.at(i), expected.at(i)) << "line " << i << " at " << shape.width;
+    // Each stretch stands a pixel at most off the paragraph laid out at once.
+    EXPECT_NEAR(view->height(), whole.size().height(), tail->stretches() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LongParagraphShownWhole,
+    ::testing::Values(
+        LongParagraphCase {"Plain300", QStringLiteral("some words\n").repeated(6000), 300},
+        LongParagraphCase {"Plain700", QStringLiteral("some words\n").repeated(6000), 700},
+        LongParagraphCase {"Plain1080", QStringLiteral("some words\n").repeated(6000), 1080},
+        LongParagraphCase {"OneLine700",
+                           QStringLiteral("a run of words on one line ").repeated(2500), 700},
+        LongParagraphCase {"Quoted700", QStringLiteral("> quoted words\n").repeated(5000), 700},
+        LongParagraphCase {
+            "InAListItem700",
+            QStringLiteral("- an item\n") + QStringLiteral("  of words\n").repeated(6000), 700},
+        LongParagraphCase {"Styled700",
+                           QStringLiteral("words **bold ones** and `code` with [a link](https://"
+                                          "example.com) and *more* of them\n")
+                               .repeated(1200),
+                           700},
+        LongParagraphCase {"UnevenWords500",
+                           QStringLiteral("a WWWWWW iii tremendously unreasonable, "
+                                          "x of longer-than-most words\n")
+                               .repeated(1500),
+                           500}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace message_body_test
