@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
@@ -499,7 +501,9 @@ INSTANTIATE_TEST_SUITE_P(
         WholeBodyCase {"Paragraphs",
                        QStringLiteral("Some words of a long report, said "
                                       "plainly.\n\n")
-                           .repeated(7000)}),
+                           .repeated(7000)},
+        WholeBodyCase {"OneParagraph", QStringLiteral("some words\n").repeated(27'000)},
+        WholeBodyCase {"OneQuotedParagraph", QStringLiteral("> words\n").repeated(37'500)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The height of a body laid out whole at `width`.
@@ -999,6 +1003,145 @@ QStringList joinedLines(QList<DrawnLine> lines)
     }
     return texts;
 }
+
+struct SeamCase
+{
+    const char *name;
+    QStringList words;
+    int width;
+    bool styled;
+};
+
+class ParagraphSeams : public ::testing::TestWithParam<SeamCase>
+{
+};
+
+// Writes characters [from, to) of `text` as one paragraph, every third run of 37 of its
+// characters (counted in the whole text) bold, the first line `indent` in.
+void writePiece(QTextDocument &into, const QString &text, qsizetype from, qsizetype to,
+                qreal indent, bool styled)
+{
+    into.clear();
+    into.setDocumentMargin(0);
+    into.setDefaultFont(kitFont(Tokens::typeBody));
+    QTextOption wrap = into.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    into.setDefaultTextOption(wrap);
+    QTextCursor cursor(&into);
+    QTextBlockFormat block;
+    block.setTextIndent(indent);
+    cursor.setBlockFormat(block);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::DemiBold);
+    for (qsizetype at = from; at < to;) {
+        const qsizetype run = std::min(to - at, 37 - at % 37);
+        cursor.insertText(text.mid(at, run),
+                          styled && (at / 37) % 3 == 1 ? bold : QTextCharFormat());
+        at += run;
+    }
+}
+
+QStringList lineTexts(const QTextDocument &document)
+{
+    // Laid out now: the layout is only made when something asks it.
+    document.documentLayout()->documentSize();
+    QStringList texts;
+    const QTextBlock block = document.firstBlock();
+    for (int i = 0; i < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        texts.append(block.text().mid(line.textStart(), line.textLength()));
+    }
+    return texts;
+}
+
+// A paragraph cut after a space between short words, its pieces laid out one after another, each
+// going on the line the one before ends on from the seam that one leaves, breaks every line where
+// the paragraph laid out whole does: a first word that would not fit there starts a line.
+TEST_P(ParagraphSeams, BreakEveryLineWhereTheWholeParagraphDoes)
+{
+    const SeamCase &shape = GetParam();
+    QString text;
+    for (qsizetype i = 0; text.size() < 9000; ++i)
+        text += shape.words.at((i * 7 + i / 5) % shape.words.size()) + u' ';
+    QTextDocument whole;
+    writePiece(whole, text, 0, text.size(), 0, shape.styled);
+    whole.setTextWidth(shape.width);
+    const QStringList expected = lineTexts(whole);
+
+    const auto wordAround = [&text](qsizetype at, int step) {
+        qsizetype length = 0;
+        for (qsizetype i = step < 0 ? at - 2 : at; i >= 0 && i < text.size() && text.at(i) != u' ';
+             i += step)
+            ++length;
+        return length;
+    };
+    QList<qsizetype> cuts {0};
+    for (qsizetype target = 700; target < text.size(); target += 700) {
+        qsizetype at = std::max(target, cuts.last() + 1);
+        while (at < text.size()
+               && !(text.at(at - 1) == u' ' && text.at(at).isLetterOrNumber()
+                    && wordAround(at, -1) <= 12 && wordAround(at, 1) <= 12))
+            ++at;
+        if (at < text.size())
+            cuts.append(at);
+    }
+    cuts.append(text.size());
+    ASSERT_GE(cuts.size(), 8);
+
+    QStringList drawn;
+    MarkdownSeam seam;
+    int brokenAtCuts = 0;
+    for (qsizetype piece = 0; piece + 1 < cuts.size(); ++piece) {
+        QTextDocument laidOut;
+        writePiece(laidOut, text, cuts.at(piece), cuts.at(piece + 1), std::max<qreal>(0, seam.x),
+                   shape.styled);
+        laidOut.setTextWidth(shape.width);
+        QStringList lines = lineTexts(laidOut);
+        if (seam.goesOn())
+            drawn.last() += lines.takeFirst();
+        else if (piece > 0)
+            ++brokenAtCuts;
+        drawn += lines;
+        if (piece + 2 < cuts.size()) {
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.mid(cuts.at(piece + 1), 64));
+            const qsizetype end = breaks.toNextBoundary();
+            seam = markdownSeamAfter(laidOut, text.mid(cuts.at(piece + 1), end));
+        }
+    }
+    ASSERT_EQ(drawn.size(), expected.size()) << shape.name;
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn.at(i), expected.at(i)) << "line " << i;
+    // Where a line holds several words, some seams fall inside one.
+    if (shape.width >= 300)
+        EXPECT_LT(brokenAtCuts, cuts.size() - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ParagraphSeams, ::testing::ValuesIn([] {
+        const QStringList plain {QStringLiteral("some"), QStringLiteral("words"),
+                                 QStringLiteral("of"),   QStringLiteral("a"),
+                                 QStringLiteral("long"), QStringLiteral("report")};
+        const QStringList uneven {
+            QStringLiteral("a"),           QStringLiteral("WWWWWW"),
+            QStringLiteral("iii"),         QStringLiteral("unreasonable,"),
+            QStringLiteral("x"),           QStringLiteral("supercalifragilisticexpialidocious"),
+            QStringLiteral("—"),           QStringLiteral("https://example.com/a/long/path"),
+            QStringLiteral("日本語の文"),  QStringLiteral("of"),
+            QStringLiteral("longer-than"), QStringLiteral("")};
+        QList<SeamCase> cases;
+        for (const int width : {90, 300, 700, 1080}) {
+            cases.append({"Plain", plain, width, false});
+            cases.append({"Uneven", uneven, width, false});
+            cases.append({"UnevenStyled", uneven, width, true});
+        }
+        for (const int width : {137, 211, 333, 457, 509, 613, 777, 901})
+            cases.append({"UnevenStyled", uneven, width, true});
+        return cases;
+    }()),
+    [](const auto &info) {
+        return std::string(info.param.name) + "At" + std::to_string(info.param.width) + "_"
+            + std::to_string(info.index);
+    });
 
 struct LongParagraphCase
 {
