@@ -53,9 +53,14 @@ MarkdownSeam markdownSeamAfter(QTextDocument &laidOut, const QString &word)
     probe.setDefaultFont(laidOut.defaultFont());
     probe.setDefaultTextOption(laidOut.defaultTextOption());
     QTextCursor into(&probe);
+    // A piece's first line goes on a line begun above: it keeps the indent standing for that.
+    const qreal indent = layout->lineCount() == 1 ? block.blockFormat().textIndent() : 0;
+    QTextBlockFormat alone;
+    alone.setTextIndent(indent);
+    into.setBlockFormat(alone);
     into.insertFragment(line.selection());
     into.insertText(word, line.charFormat());
-    probe.setTextWidth(last.width());
+    probe.setTextWidth(last.width() + indent);
     probe.size();
     if (probe.firstBlock().layout()->lineCount() != 1)
         seam.x = -1;
