@@ -140,10 +140,12 @@ void MessageStretchView::maskSeams(const MarkdownSeam &below)
         const int seam = int(std::ceil(left + below.x));
         shown -= QRect(seam, height() - below.line, std::max(0, width() - seam), below.line);
     }
-    if (shown == whole)
-        clearMask();
-    else
+    if (shown == whole) {
+        if (!mask().isEmpty())
+            clearMask();
+    } else if (mask() != shown) {
         setMask(shown);
+    }
 }
 
 namespace {
@@ -267,7 +269,6 @@ bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, boo
         if (view->stretch().join.paragraphGoesOn && at + 1 < m_stretches.count())
             below = markdownSeamAfter(*view->document(), firstWordOf(at + 1));
         m_heights[at] = {width, height, below, above};
-        view->maskSeams(below);
     }
     return true;
 }
@@ -353,7 +354,8 @@ void MessageBodyTail::place()
     if (reach > 0 && first) {
         QRegion shown(rect());
         shown -= QRect(0, 0, int(std::ceil(firstLineX(first->document()->firstBlock()))), reach);
-        setMask(shown);
+        if (mask() != shown)
+            setMask(shown);
     } else if (!mask().isEmpty()) {
         clearMask();
     }
@@ -363,6 +365,11 @@ void MessageBodyTail::place()
                         m_tops.at(stretch + 1) - m_tops.at(stretch) + overlap);
         if (view->geometry() != box)
             view->setGeometry(box);
+        // Laid out at another width, its seams are not known here yet.
+        if (heightAt(stretch, width()) >= 0)
+            view->maskSeams(m_heights.at(stretch).below);
+        else if (!view->mask().isEmpty())
+            view->clearMask();
         if (view->isHidden())
             view->show();
     }
