@@ -268,7 +268,8 @@ bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, boo
         MarkdownSeam below;
         if (view->stretch().join.paragraphGoesOn && at + 1 < m_stretches.count())
             below = markdownSeamAfter(*view->document(), firstWordOf(at + 1));
-        m_heights[at] = {width, height, below, above};
+        const int start = int(std::ceil(firstLineX(view->document()->firstBlock())));
+        m_heights[at] = {width, height, below, above, start};
     }
     return true;
 }
@@ -350,10 +351,9 @@ void MessageBodyTail::place()
     // Left of the seam, the line the first stretch shares with the body's own document is the
     // body's.
     const int reach = reachAt(width());
-    const MessageStretchView *first = liveStretch(1);
-    if (reach > 0 && first) {
+    if (reach > 0) {
         QRegion shown(rect());
-        shown -= QRect(0, 0, int(std::ceil(firstLineX(first->document()->firstBlock()))), reach);
+        shown -= QRect(0, 0, m_heights.at(1).start, reach);
         if (mask() != shown)
             setMask(shown);
     } else if (!mask().isEmpty()) {

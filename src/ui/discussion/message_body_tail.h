@@ -164,6 +164,8 @@ private:
         // The seam it leaves for the next stretch, and the one it went on from.
         MarkdownSeam below;
         MarkdownSeam above;
+        // Where its first line starts when it goes on one from above.
+        int start = 0;
     };
 
     int heightAt(qsizetype stretch, int width) const;
