@@ -187,18 +187,21 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
 
 QString MessageBodyTail::plainText() const
 {
-    QStringList parts;
+    QString text;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        // A piece going on a paragraph goes on its text.
+        if (stretch > 1 && !goesOnAParagraph(stretch))
+            text += u'\n';
         const MessageStretchView *view = liveStretch(stretch);
         if (view && !markdownColumnsCut(*view->document())) {
-            parts.append(view->document()->toPlainText());
+            text += view->document()->toPlainText();
             continue;
         }
         QTextDocument written;
         writeStretch(stretch, written);
-        parts.append(written.toPlainText());
+        text += written.toPlainText();
     }
-    return parts.join(u'\n').remove(QChar(markdownRunBreak));
+    return text.remove(QChar(markdownRunBreak));
 }
 
 void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int widest) const

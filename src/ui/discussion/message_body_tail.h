@@ -91,6 +91,8 @@ public:
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
+    // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before.
+    bool goesOnAParagraph(qsizetype stretch) const { return m_stretches.goesOnAParagraph(stretch); }
     // The tables stretch `stretch` shares with those beside it, measured over all their cells,
     // to lay it out `width` wide.
     MarkdownSharedColumns sharedColumns(qsizetype stretch, int width) const;
