@@ -313,7 +313,7 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
         return {};
     const BodyPoint start = std::min(anchor, position);
     const BodyPoint end = std::max(anchor, position);
-    QStringList pieces;
+    QString text;
     for (qsizetype part = start.part; part <= end.part && part < m_parts.partCount(); ++part) {
         const MessageTextView *view = m_parts.partView(part);
         QTextDocument &whole = wholeOf(part, view ? view->document() : nullptr);
@@ -329,9 +329,12 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
             piece.remove(0, 1);
         if (part < end.part && m_parts.goesOnATable(part + 1) && piece.endsWith(u'\n'))
             piece.chop(1);
-        pieces.append(piece);
+        // A part going on a paragraph from the one before goes on its text.
+        if (part > start.part && !m_parts.goesOnAParagraph(part))
+            text += u'\n';
+        text += piece;
     }
-    return pieces.join(u'\n').remove(QChar(markdownRunBreak));
+    return text.remove(QChar(markdownRunBreak));
 }
 
 QMimeData *MessageBodySelection::mimeData() const

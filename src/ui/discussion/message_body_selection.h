@@ -39,6 +39,9 @@ public:
     virtual BodyPoint pointAt(const MessageTextView &view, QPointF at) const = 0;
     // Whether a part starts with rows of a table going on from the part before.
     virtual bool goesOnATable(qsizetype part) const = 0;
+    // Whether a part starts with a piece of a paragraph going on from the part before (its text
+    // goes on that part's last line, with no break between).
+    virtual bool goesOnAParagraph(qsizetype part) const = 0;
 
 protected:
     ~MessageBodyParts() = default;

@@ -175,16 +175,6 @@ MessageBodyTail::MessageBodyTail(const MarkdownDocument &document, MarkdownStret
     setSizePolicy(policy);
 }
 
-bool MessageBodyTail::goesOnAParagraphAt(qsizetype stretch) const
-{
-    if (m_goesOnAParagraph.size() != m_stretches.count())
-        m_goesOnAParagraph.fill(-1, m_stretches.count());
-    qint8 &known = m_goesOnAParagraph[stretch];
-    if (known < 0)
-        known = m_stretches.stretch(m_document, stretch).join.paragraphAbove ? 1 : 0;
-    return known == 1;
-}
-
 QString MessageBodyTail::firstWordOf(qsizetype stretch) const
 {
     // The paragraph's piece is the stretch's first leaf, inside the quotes and items it goes on.
@@ -220,7 +210,7 @@ QString MessageBodyTail::firstWordOf(qsizetype stretch) const
 
 std::optional<MarkdownSeam> MessageBodyTail::seamAbove(qsizetype stretch, int width) const
 {
-    if (!goesOnAParagraphAt(stretch))
+    if (!goesOnAParagraph(stretch))
         return MarkdownSeam {};
     if (stretch == 1)
         return m_firstSeam ? m_firstSeam(width, firstWordOf(1)) : MarkdownSeam {};
@@ -246,7 +236,7 @@ bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, boo
     // A piece of a paragraph goes on the line the stretch above ends on: those above it that
     // are not laid out at this width yet are laid out first, each within the turn.
     qsizetype from = stretch;
-    while (from > 1 && goesOnAParagraphAt(from) && heightAt(from - 1, width) < 0)
+    while (from > 1 && goesOnAParagraph(from) && heightAt(from - 1, width) < 0)
         --from;
     for (qsizetype at = from; at <= stretch; ++at) {
         if (spent >= turnCost)
@@ -395,18 +385,21 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width, const Ma
 
 QString MessageBodyTail::plainText() const
 {
-    QStringList parts;
+    QString text;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        // A piece going on a paragraph goes on its text.
+        if (stretch > 1 && !goesOnAParagraph(stretch))
+            text += u'\n';
         const MessageStretchView *view = liveStretch(stretch);
         if (view && !markdownColumnsCut(*view->document())) {
-            parts.append(view->document()->toPlainText());
+            text += view->document()->toPlainText();
             continue;
         }
         QTextDocument written;
         writeStretch(stretch, written);
-        parts.append(written.toPlainText());
+        text += written.toPlainText();
     }
-    return parts.join(u'\n').remove(QChar(markdownRunBreak));
+    return text.remove(QChar(markdownRunBreak));
 }
 
 void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int widest) const

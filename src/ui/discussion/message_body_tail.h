@@ -123,6 +123,8 @@ public:
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
+    // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before.
+    bool goesOnAParagraph(qsizetype stretch) const { return m_stretches.goesOnAParagraph(stretch); }
     // How the first stretch (the body's own document) ends at a width, for a paragraph going on
     // into the tail with a word: the body lays its own document out.
     using FirstSeam = std::function<MarkdownSeam(int width, const QString &word)>;
@@ -184,7 +186,6 @@ private:
     std::optional<MarkdownSeam> seamAbove(qsizetype stretch, int width) const;
     // The first word of stretch `stretch` as laid out, where it goes on a paragraph.
     QString firstWordOf(qsizetype stretch) const;
-    bool goesOnAParagraphAt(qsizetype stretch) const;
     // Lays stretch `stretch` out at `width` (after the stretches above it that it goes on a
     // paragraph from), within what is left of a turn: false where the turn ran out first.
     bool layOut(qsizetype stretch, int width, qsizetype &spent, bool &changed);
@@ -205,8 +206,6 @@ private:
     QPointer<QWidget> m_scrolling;
     MessageBodySelection *m_selection = nullptr;
     FirstSeam m_firstSeam;
-    // Whether each stretch starts by going on a paragraph, found once.
-    mutable QList<qint8> m_goesOnAParagraph;
     bool m_fillPosted = false;
     bool m_keepingPlace = false;
 };

@@ -456,6 +456,11 @@ bool MessageBodyView::goesOnATable(qsizetype part) const
     return part > 0 && m_tail && m_tail->goesOnATable(part);
 }
 
+bool MessageBodyView::goesOnAParagraph(qsizetype part) const
+{
+    return part > 0 && m_tail && m_tail->goesOnAParagraph(part);
+}
+
 BodyPoint MessageBodyView::pointAt(const MessageTextView &view, QPointF at) const
 {
     const QPoint here = view.viewport()->mapTo(this, at.toPoint());

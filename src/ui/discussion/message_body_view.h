@@ -93,6 +93,7 @@ private:
     void writeWholePart(qsizetype part, QTextDocument &into) const override;
     BodyPoint pointAt(const MessageTextView &view, QPointF at) const override;
     bool goesOnATable(qsizetype part) const override;
+    bool goesOnAParagraph(qsizetype part) const override;
 
     MarkdownRendering m_rendering;
     // The person asked for the whole of a cut body.

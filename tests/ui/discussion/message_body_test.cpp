@@ -301,7 +301,8 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
     // Shown whole, a long body keeps its first stretch in its own document and the rest below.
     QString shown = document->toPlainText();
     if (view->tail())
-        shown += u'\n' + view->tail()->plainText();
+        shown += (view->tail()->goesOnAParagraph(1) ? QString() : QStringLiteral("\n"))
+            + view->tail()->plainText();
     shown.remove(QChar(0x200B));
     EXPECT_EQ(shown.count(body.piece), body.count);
     EXPECT_FALSE(shown.contains(QStringLiteral("Show the whole message")));
