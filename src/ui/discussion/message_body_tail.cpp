@@ -490,10 +490,11 @@ void MessageBodyTail::fill()
     // out above it moved it by as much as those stretches' heights changed.
     int moved = 0;
     if (changed) {
+        // (What the tail reaches up over the body's own document moves the tail up by as much.)
         const qsizetype read = seen.top() > 0 ? stretchAt(seen.top()) : 0;
-        const int before = read > 0 ? m_tops.at(read) : 0;
+        const int before = read > 0 ? m_tops.at(read) - m_tops.at(1) : 0;
         retop();
-        moved = read > 0 ? m_tops.at(read) - before : 0;
+        moved = read > 0 ? m_tops.at(read) - m_tops.at(1) - before : 0;
     }
     // Those far off screen are let go; a later turn writes them again.
     const QRect kept = seen.adjusted(0, -keptScreens * screen, 0, keptScreens * screen);

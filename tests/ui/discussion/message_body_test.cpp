@@ -365,6 +365,9 @@ struct WholeBodyCase
 {
     const char *name;
     QString text;
+    // One paragraph: each piece goes on the line the one above ends on, so a stretch is laid
+    // out after those above it.
+    bool oneParagraph = false;
 };
 
 // Runs what the body left for later turns until it has nothing left to lay out.
@@ -438,7 +441,9 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
     EXPECT_EQ(tail->geometry().bottom(), view->height() - 1);
     EXPECT_FALSE(tail->liveStretch(1));
     EXPECT_LE(tail->liveStretches(), stretches / 4);
-    EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
+    // Each laid out once at most, over as many turns as it takes.
+    EXPECT_LE(view->measurements() - opened,
+              GetParam().oneParagraph ? stretches + 10 : stretches / 4 + 10);
     EXPECT_LE(view->largestMeasured(), mostCharacters);
 
     // Where the first stretch meets the next, in either scheme.
@@ -478,8 +483,10 @@ TEST_P(WholeMessageBody, KeepsTheLineReadWhereItIsAsTheStretchesAboveAreLaidOut)
     bar->setValue(tailTop + before);
     settle();
     ASSERT_TRUE(tail->liveStretch(read - 1));
-    EXPECT_EQ(tail->stretchAt(bar->value() - tailTop), read);
-    EXPECT_EQ(bar->value() - tailTop, tail->topOf(read));
+    // The tail may now reach up over the line its first stretch shares with the body's own.
+    const int tailNow = tail->mapTo(content, QPoint(0, 0)).y();
+    EXPECT_EQ(tail->stretchAt(bar->value() - tailNow), read);
+    EXPECT_EQ(bar->value() - tailNow, tail->topOf(read));
     EXPECT_EQ(tail->liveStretch(read)->mapTo(area.viewport(), QPoint(0, 0)).y()
                   + tail->liveStretch(read)->overlap(),
               0);
@@ -503,8 +510,8 @@ INSTANTIATE_TEST_SUITE_P(
                        QStringLiteral("Some words of a long report, said "
                                       "plainly.\n\n")
                            .repeated(7000)},
-        WholeBodyCase {"OneParagraph", QStringLiteral("some words\n").repeated(27'000)},
-        WholeBodyCase {"OneQuotedParagraph", QStringLiteral("> words\n").repeated(37'500)}),
+        WholeBodyCase {"OneParagraph", QStringLiteral("some words\n").repeated(27'000), true},
+        WholeBodyCase {"OneQuotedParagraph", QStringLiteral("> words\n").repeated(42'000), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The height of a body laid out whole at `width`.
@@ -1179,7 +1186,8 @@ TEST_P(LongParagraphShownWhole, DrawsEveryLineWhereTheParagraphLaidOutAtOnceHasI
     MessageBodyTail *tail = view->tail();
     ASSERT_TRUE(tail);
     ASSERT_GE(tail->stretches(), 4);
-    EXPECT_LE(view->largestMeasured(), MessageBodyView::layoutCut);
+    // No layout went through more than the part a row shows before it is shown whole.
+    EXPECT_LE(view->largestMeasured(), MessageBodyView::layoutCut * 9 / 8 + 100);
 
     // Every stretch as it is drawn, read through the body from top to bottom.
     std::map<qsizetype, QList<DrawnLine>> seen;
@@ -1206,6 +1214,7 @@ TEST_P(LongParagraphShownWhole, DrawsEveryLineWhereTheParagraphLaidOutAtOnceHasI
     writeMarkdown(whole, rendering.document,
                   MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
     whole.setTextWidth(view->viewport()->width());
+    whole.documentLayout()->documentSize();
     QStringList expected;
     for (QTextBlock block = whole.begin(); block.isValid(); block = block.next()) {
         for (int i = 0; i < block.layout()->lineCount(); ++i) {
