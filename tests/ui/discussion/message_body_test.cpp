@@ -1151,6 +1151,65 @@ INSTANTIATE_TEST_SUITE_P(
             + std::to_string(info.index);
     });
 
+// Double-clicks at `position` of `view`'s document where a person would, through the widget
+// drawn there (a view's shape leaves the other side of a shared line to its neighbour), which
+// goes in `under`.
+void doubleClickAt(const MessageTextView &view, int position, QWidget &column, QWidget *&under)
+{
+    QTextCursor at(view.document());
+    at.setPosition(position);
+    const QPoint spot = view.viewport()->mapTo(&column, view.cursorRect(at).center());
+    under = column.childAt(spot);
+    if (under)
+        QTest::mouseDClick(under, Qt::LeftButton, {}, under->mapFrom(&column, spot));
+}
+
+// On a line two stretches share, each side of the seam is its own stretch's: a double click on
+// a word there selects that word, on either side, the body's own document's side included.
+TEST(LongParagraphSeam, ADoubleClickOnEitherSideOfASharedLineSelectsTheWordThere)
+{
+    QString text;
+    for (int word = 0; word < 9000; ++word)
+        text += QStringLiteral("w%1\n").arg(word);
+    QScrollArea area;
+    MessageBodyView *view = shownInAColumn(area, MarkdownContentCache::render(text));
+    QWidget &content = *area.widget();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    QScrollBar *bar = area.verticalScrollBar();
+    int shared = 0;
+    bool ownShared = false;
+    for (int step = 0; step < 40 && shared < 3; ++step) {
+        for (qsizetype stretch = 1; stretch <= tail->stretches(); ++stretch) {
+            const MessageStretchView *next = tail->liveStretch(stretch);
+            if (!next || next->overlap() == 0 || !next->isVisible())
+                continue;
+            const MessageTextView *above = stretch == 1 ? static_cast<MessageTextView *>(view)
+                                                        : tail->liveStretch(stretch - 1);
+            if (!above)
+                continue;
+            const QString afterSeam = next->document()->toPlainText().section(u' ', 0, 0);
+            const QString beforeSeam
+                = above->document()->toPlainText().trimmed().section(u' ', -1, -1);
+            QWidget *under = nullptr;
+            doubleClickAt(*next, 1, content, under);
+            EXPECT_EQ(under, next->viewport()) << "stretch " << stretch;
+            EXPECT_EQ(view->bodySelection().text(), afterSeam) << "stretch " << stretch;
+            doubleClickAt(*above, above->document()->characterCount() - 3, content, under);
+            EXPECT_EQ(under, above->viewport()) << "stretch " << stretch;
+            EXPECT_EQ(view->bodySelection().text(), beforeSeam) << "stretch " << stretch;
+            ownShared = ownShared || stretch == 1;
+            ++shared;
+        }
+        bar->setValue(bar->value() + area.viewport()->height());
+        settle();
+    }
+    EXPECT_GE(shared, 3);
+    EXPECT_TRUE(ownShared);
+}
+
 struct LongParagraphCase
 {
     const char *name;
