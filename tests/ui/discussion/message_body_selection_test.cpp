@@ -520,6 +520,63 @@ TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
     }
 }
 
+QString numberedWord(int number)
+{
+    return QStringLiteral("w%1").arg(number, 5, 10, QChar(u'0'));
+}
+
+// The first word of a long paragraph shown in another view than the word before it.
+int paragraphSeam(Side &side, int words)
+{
+    for (int word = 1; word < words; ++word) {
+        const Spot before = side.spot(numberedWord(word - 1), false);
+        const Spot at = side.spot(numberedWord(word), false);
+        if (before.viewport && at.viewport && before.viewport != at.viewport)
+            return word;
+    }
+    return -1;
+}
+
+// A paragraph longer than a stretch is cut into pieces going on each other: a select all and a
+// drag across a seam copy its text as one document of the whole body does, with no break at the
+// seams.
+TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
+{
+    constexpr int words = 7000;
+    QString paragraph;
+    for (int word = 0; word < words; ++word)
+        paragraph += numberedWord(word) + (word % 9 == 8 ? u'\n' : u' ');
+    const QString text = paragraph.trimmed().replace(u'\n', u' ');
+    const QList<std::pair<const char *, QString>> bodies {
+        {"plain", paragraph},
+        {"quoted",
+         QStringLiteral("> ") + QString(paragraph).replace(u'\n', QStringLiteral("\n> "))},
+    };
+    for (const auto &[shape, body] : bodies) {
+        SCOPED_TRACE(shape);
+        StretchedSide shown(body);
+        ASSERT_TRUE(shown.view->tail());
+        ASSERT_TRUE(shown.view->tail()->goesOnAParagraph(1));
+        const Spot in = shown.spot(numberedWord(3), false);
+        ASSERT_TRUE(in.viewport);
+        QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+        QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(in).toStdString(), text.toStdString());
+
+        StretchedSide dragged(body);
+        dragged.scrollBy(dragged.view->tail()->y() - 360);
+        const int seam = paragraphSeam(dragged, words);
+        ASSERT_GT(seam, 10);
+        const Spot from = dragged.spot(numberedWord(seam - 10), false);
+        press(from);
+        moveAs(from, dragged.spot(numberedWord(seam + 10), true), true);
+        const QString across = copied(from);
+        const qsizetype start = text.indexOf(numberedWord(seam - 10));
+        const qsizetype end = text.indexOf(numberedWord(seam + 10)) + numberedWord(0).size();
+        EXPECT_EQ(across.toStdString(), text.mid(start, end - start).toStdString());
+    }
+}
+
 } // namespace
 
 } // namespace message_body_selection_test
