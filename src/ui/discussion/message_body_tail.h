@@ -89,10 +89,12 @@ private:
 // above the line at the top of the scroll area it is read in keeps that line where it was on
 // screen. A table cut into stretches has each part laid out with the columns the whole table gets
 // at the width shown (measured once over all its cells, with the bounds), so its columns line up
-// across the seams. Each turn lays out no more than `turnCost` of them, the ones on screen first,
-// and the next turn goes on, so a body of any length never holds the window up. A link clicked, a
-// link hovered and a menu asked for in a stretch are reported as the body's. A stretch pressed in
-// is kept until the release.
+// across the seams. A piece of a paragraph going on from the stretch above is laid out after it,
+// at the seam it leaves (the first stretch's is the body's own document's, over whose last line the
+// tail then reaches up). Each turn lays out no more than `turnCost` of them, the ones on screen
+// first, and the next turn goes on, so a body of any length never holds the window up. A link
+// clicked, a link hovered and a menu asked for in a stretch are reported as the body's. A stretch
+// pressed in is kept until the release.
 class MessageBodyTail final : public QWidget
 {
     Q_OBJECT
