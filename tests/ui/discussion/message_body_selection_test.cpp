@@ -571,6 +571,12 @@ TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
         press(from);
         moveAs(from, dragged.spot(numberedWord(seam + 10), true), true);
         const QString across = copied(from);
+        // With TALLOWIN_SCREENSHOT_DIR set, the seam with the selection across it.
+        if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            dragged.picture().save(QDir(dir).filePath(
+                QStringLiteral("long-paragraph-%1-across-a-seam.png").arg(QLatin1String(shape))));
+        }
         const qsizetype start = text.indexOf(numberedWord(seam - 10));
         const qsizetype end = text.indexOf(numberedWord(seam + 10)) + numberedWord(0).size();
         EXPECT_EQ(across.toStdString(), text.mid(start, end - start).toStdString());
