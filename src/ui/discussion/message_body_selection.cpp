@@ -180,6 +180,8 @@ void MessageBodySelection::pressed(MessageTextView &view, Step step)
     m_pressedPart = view.part();
     m_step = step;
     takeFrom(view);
+    if (step == Step::Block)
+        takeWholeParagraph();
     m_stepFrom = std::min(m_anchor, m_position);
     m_stepTo = std::max(m_anchor, m_position);
 }
@@ -188,6 +190,33 @@ void MessageBodySelection::takeFrom(const MessageTextView &view)
 {
     const QTextCursor native = view.textCursor();
     select(pointOf(view, native.anchor()), pointOf(view, native.position()));
+}
+
+void MessageBodySelection::takeWholeParagraph()
+{
+    BodyPoint start = std::min(m_anchor, m_position);
+    BodyPoint end = std::max(m_anchor, m_position);
+    const auto shown = [this](qsizetype part) {
+        const MessageTextView *view = m_parts.partView(part);
+        return view ? view->document() : nullptr;
+    };
+    // Back while the block starts a part going on a paragraph from the one before: to the start
+    // of that part's last block.
+    while (start.part > 0 && start.position == 0 && m_parts.goesOnAParagraph(start.part)) {
+        const QTextDocument &before = wholeOf(start.part - 1, shown(start.part - 1));
+        start = {start.part - 1, before.lastBlock().position()};
+    }
+    // On while it ends a part the next goes on: through the next one's first block.
+    while (end.part + 1 < m_parts.partCount() && m_parts.goesOnAParagraph(end.part + 1)
+           && end.position >= clampedTo(wholeOf(end.part, shown(end.part)), BodyPoint::end)) {
+        const QTextDocument &after = wholeOf(end.part + 1, shown(end.part + 1));
+        const QTextBlock next = after.firstBlock().next();
+        end = {end.part + 1, next.isValid() ? next.position() : clampedTo(after, BodyPoint::end)};
+    }
+    if (m_anchor <= m_position)
+        select(start, end);
+    else
+        select(end, start);
 }
 
 void MessageBodySelection::extendTo(MessageTextView &view, QPointF at)

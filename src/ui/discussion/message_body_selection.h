@@ -97,6 +97,9 @@ public:
 
 private:
     void drawAll();
+    // A triple click's block taken to the whole of its paragraph, across the parts its pieces
+    // are in.
+    void takeWholeParagraph();
     BodyPoint pointOf(const MessageTextView &view, int shown) const;
     // A place under a drag, at the step of the press, going forward or back, with the pointer
     // `across` the view of the part under it; none where the selection stays as it was.

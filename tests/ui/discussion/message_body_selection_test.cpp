@@ -580,6 +580,27 @@ TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
         const qsizetype start = text.indexOf(numberedWord(seam - 10));
         const qsizetype end = text.indexOf(numberedWord(seam + 10)) + numberedWord(0).size();
         EXPECT_EQ(across.toStdString(), text.mid(start, end - start).toStdString());
+
+        // A triple click on a word past the seam takes the whole paragraph, as in one document.
+        const auto tripleClick = [](const Spot &word) {
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            return copied(word);
+        };
+        StretchedSide clicked(body);
+        clicked.scrollBy(clicked.view->tail()->y() - 360);
+        const Spot past = clicked.spot(numberedWord(paragraphSeam(clicked, words) + 5), false);
+        ASSERT_TRUE(past.viewport);
+        ASSERT_NE(past.viewport, clicked.view->viewport());
+        const QString block = tripleClick(past);
+        OneDocumentSide whole(body);
+        EXPECT_EQ(block.toStdString(),
+                  tripleClick(whole.spot(numberedWord(seam + 5), false)).toStdString());
+        EXPECT_EQ(block.trimmed().toStdString(), text.toStdString());
     }
 }
 
