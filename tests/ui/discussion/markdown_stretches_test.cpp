@@ -487,6 +487,55 @@ TEST_P(ParagraphCuts, CutBetweenShortWordsOutsideStyledInlines)
 INSTANTIATE_TEST_SUITE_P(Shapes, ParagraphCuts, ::testing::ValuesIn(cutCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every shape of the corpus, its lines repeated past 40 KB as lines of one block (a paragraph
+// where the shape is one), cut into stretches: the pieces of each long paragraph written one
+// after another hold the text the paragraph written whole does, and no stretch, laid out at a
+// narrow, a middling and a wide view, stands taller than its bound.
+TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithinItsBounds)
+{
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    ASSERT_GE(shapes.size(), 30);
+    const QFont font = kitFont(Tokens::typeBody);
+    qsizetype cut = 0;
+    for (const auto &[name, body] : shapes) {
+        SCOPED_TRACE(name.toStdString());
+        const QString line = QString(body).replace(u'\n', u' ') + u'\n';
+        const MarkdownRendering rendering = MarkdownContentCache::render(
+            line.repeated(40'000 / std::max<qsizetype>(1, line.size()) + 1));
+        if (rendering.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const MarkdownDocument &document = rendering.document;
+        for (const MarkdownBlock &block : document) {
+            const QList<MarkdownCut> cuts = MarkdownStretches::paragraphCuts(block);
+            if (cuts.isEmpty())
+                continue;
+            ++cut;
+            QString pieces;
+            for (qsizetype piece = 0; piece <= cuts.size(); ++piece)
+                pieces += writtenText(MarkdownStretches::pieceOf(block.inlines(), cuts, piece));
+            EXPECT_EQ(pieces.toStdString(), writtenText(block.inlines()).toStdString());
+        }
+        const MarkdownStretches stretches(document);
+        const MarkdownHeightBounds bounds(document, stretches, font, look());
+        for (qsizetype i = 0; i < stretches.count(); ++i) {
+            const MarkdownStretch stretch = stretches.stretch(document, i);
+            QTextDocument part;
+            part.setDocumentMargin(0);
+            part.setDefaultFont(font);
+            writeMarkdown(part, stretch.document, look(), stretch.join);
+            for (const int width : {120, 500, 1400}) {
+                part.setTextWidth(width);
+                const int height = int(std::ceil(part.size().height()))
+                    - (stretch.join.rowsAbove ? markdownTableSeam : 0);
+                EXPECT_GE(bounds.heightOf(i, width), height) << "stretch " << i << " at " << width;
+            }
+        }
+    }
+    // The shapes of text a paragraph holds are cut (9 of the corpus's 48 as it stands).
+    EXPECT_GE(cut, 6);
+}
+
 struct LongParagraphCase
 {
     const char *name;

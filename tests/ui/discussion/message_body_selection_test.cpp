@@ -580,6 +580,51 @@ TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
         const qsizetype start = text.indexOf(numberedWord(seam - 10));
         const qsizetype end = text.indexOf(numberedWord(seam + 10)) + numberedWord(0).size();
         EXPECT_EQ(across.toStdString(), text.mid(start, end - start).toStdString());
+
+        // A triple click on a word past the seam takes the whole paragraph, as in one document.
+        const auto tripleClick = [](const Spot &word) {
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            return copied(word);
+        };
+        StretchedSide clicked(body);
+        clicked.scrollBy(clicked.view->tail()->y() - 360);
+        const Spot past = clicked.spot(numberedWord(paragraphSeam(clicked, words) + 5), false);
+        ASSERT_TRUE(past.viewport);
+        ASSERT_NE(past.viewport, clicked.view->viewport());
+        const QString block = tripleClick(past);
+        OneDocumentSide whole(body);
+        EXPECT_EQ(block.toStdString(),
+                  tripleClick(whole.spot(numberedWord(seam + 5), false)).toStdString());
+        EXPECT_EQ(block.trimmed().toStdString(), text.toStdString());
+
+        // A triple click on a paragraph above it, dragged past its seam, takes it whole too.
+        const QString below = QStringLiteral("A short paragraph above it.\n\n") + body;
+        const auto tripleDrag = [](Side &side, const QString &to) {
+            const Spot word = side.spot(QStringLiteral("short"), true);
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            moveAs(word, side.spot(to, true), true);
+            return copied(word);
+        };
+        StretchedSide stepped(below);
+        stepped.scrollBy(stepped.view->tail()->y() - 360);
+        const QString to = numberedWord(paragraphSeam(stepped, words) + 5);
+        ASSERT_NE(stepped.spot(to, true).viewport, stepped.view->viewport());
+        stepped.scrollBy(-stepped.view->tail()->y());
+        ASSERT_TRUE(stepped.spot(QStringLiteral("short"), true).viewport);
+        ASSERT_TRUE(stepped.spot(to, true).viewport);
+        const QString both = tripleDrag(stepped, to);
+        OneDocumentSide oneDocument(below);
+        EXPECT_EQ(both.toStdString(), tripleDrag(oneDocument, to).toStdString());
+        EXPECT_TRUE(both.trimmed().endsWith(text)) << both.right(40).toStdString();
     }
 }
 
