@@ -216,6 +216,18 @@ QString copied(const Spot &focused)
     return QApplication::clipboard()->text().remove(QChar(markdownRunBreak));
 }
 
+// A triple click on a word, as the window system sends it, and the copy of what it took.
+QString tripleClickCopied(const Spot &word)
+{
+    QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+    return copied(word);
+}
+
 struct Road
 {
     const char *name;
@@ -293,16 +305,7 @@ const QList<Road> &roads()
              return copied(word);
          }},
         {"TripleClickAParagraph",
-         [](Side &side) {
-             const Spot word = side.spot(line(37, " carries wo"), true);
-             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-             return copied(word);
-         }},
+         [](Side &side) { return tripleClickCopied(side.spot(line(37, " carries wo"), true)); }},
         {"DoubleClickThenDragAcross",
          [](Side &side) {
              const Spot word = side.spot(line(5, " carries wo"), true);
@@ -582,24 +585,15 @@ TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
         EXPECT_EQ(across.toStdString(), text.mid(start, end - start).toStdString());
 
         // A triple click on a word past the seam takes the whole paragraph, as in one document.
-        const auto tripleClick = [](const Spot &word) {
-            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
-            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-            QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
-            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
-            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-            return copied(word);
-        };
         StretchedSide clicked(body);
         clicked.scrollBy(clicked.view->tail()->y() - 360);
         const Spot past = clicked.spot(numberedWord(paragraphSeam(clicked, words) + 5), false);
         ASSERT_TRUE(past.viewport);
         ASSERT_NE(past.viewport, clicked.view->viewport());
-        const QString block = tripleClick(past);
+        const QString block = tripleClickCopied(past);
         OneDocumentSide whole(body);
         EXPECT_EQ(block.toStdString(),
-                  tripleClick(whole.spot(numberedWord(seam + 5), false)).toStdString());
+                  tripleClickCopied(whole.spot(numberedWord(seam + 5), false)).toStdString());
         EXPECT_EQ(block.trimmed().toStdString(), text.toStdString());
 
         // A triple click on a paragraph above it, dragged past its seam, takes it whole too.

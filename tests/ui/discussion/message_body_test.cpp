@@ -377,8 +377,9 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// A view of `rendering` in a column scrolled in a window of the program's size, shown.
-MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering)
+// A view of `rendering` in a column scrolled in a window of the program's size (or `size`), shown.
+MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering,
+                                QSize size = {700, 760})
 {
     area.setWidgetResizable(true);
     auto *content = new QWidget;
@@ -387,7 +388,7 @@ MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering)
     column->addWidget(view);
     column->addStretch();
     area.setWidget(content);
-    area.resize(700, 760);
+    area.resize(size);
     area.show();
     settle();
     return view;
@@ -1228,18 +1229,9 @@ TEST_P(LongParagraphShownWhole, DrawsEveryLineWhereTheParagraphLaidOutAtOnceHasI
 {
     const LongParagraphCase &shape = GetParam();
     QScrollArea area;
-    area.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
     const MarkdownRendering rendering = MarkdownContentCache::render(shape.text);
-    auto *view = new MessageBodyView(rendering, MarkdownTheme::Kind::Standard);
-    column->addWidget(view);
-    column->addStretch();
-    area.setWidget(content);
-    area.resize(shape.width, 720);
-    area.show();
-    settle();
+    MessageBodyView *view = shownInAColumn(area, rendering, {shape.width, 720});
+    QWidget *content = area.widget();
     Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
     settle();
     MessageBodyTail *tail = view->tail();
