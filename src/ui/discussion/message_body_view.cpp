@@ -261,7 +261,8 @@ void MessageBodyView::dropTail()
 {
     if (!m_tail)
         return;
-    // A stretch's menu may still be on the stack.
+    // A stretch's menu may still be on the stack; the tail asks the body nothing more.
+    m_tail->setFirstSeam({});
     m_tail->hide();
     m_tail->deleteLater();
     m_tail = nullptr;
