@@ -279,9 +279,30 @@ public:
                 m_into.m_shared.append({firstLeaf, m_leaf, std::move(columns.whole)});
         } else if (MarkdownStretches::isLiteral(block)) {
             literal(block.literal(), place);
+        } else if (const QList<MarkdownCut> &cuts = m_stretches.paragraphCutsAt(m_leaf);
+                   !cuts.isEmpty()) {
+            paragraph(block, cuts, place, {}, place);
         } else {
             startLeaf(place);
             pieces(block, place);
+        }
+    }
+
+    // A paragraph cut into pieces, a leaf each, each weighed as a paragraph of its own text (a
+    // piece going on the line the one before ends in stands no taller than alone once that line
+    // is taken off). An item's first paragraph has `prefix` (its number or box) before its first
+    // piece's text, and its text `inside` the item.
+    void paragraph(const MarkdownBlock &block, const QList<MarkdownCut> &cuts, Place place,
+                   const QString &prefix, Place inside)
+    {
+        const bool item = !prefix.isEmpty();
+        for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
+            startLeaf(place);
+            Run run;
+            if (item && piece == 0)
+                run.add(prefix, m_body);
+            run.add(MarkdownStretches::pieceOf(block.inlines(), cuts, piece), m_body, m_code);
+            text(run, m_body, blockGap, inside);
         }
     }
 
@@ -393,13 +414,19 @@ private:
         bool first = true;
         for (const MarkdownBlock &child : item.blocks) {
             if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
-                startLeaf(place);
-                Run run;
                 // A number written here, or a task's box.
-                run.add(QString::number(qint64(list.start) + i) + QStringLiteral(". \u2611 "),
-                        m_body);
-                run.add(child.inlines(), m_body, m_code);
-                text(run, m_body, blockGap, inside);
+                const QString marker
+                    = QString::number(qint64(list.start) + i) + QStringLiteral(". \u2611 ");
+                if (const QList<MarkdownCut> &cuts = m_stretches.paragraphCutsAt(m_leaf);
+                    !cuts.isEmpty()) {
+                    paragraph(child, cuts, place, marker, inside);
+                } else {
+                    startLeaf(place);
+                    Run run;
+                    run.add(marker, m_body);
+                    run.add(child.inlines(), m_body, m_code);
+                    text(run, m_body, blockGap, inside);
+                }
             } else {
                 leaves(child, {inside.x, place.indent + 1, place.quotes});
             }

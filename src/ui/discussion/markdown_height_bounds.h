@@ -8,13 +8,14 @@
 #include <QList>
 
 // The most each stretch of a body can stand when laid out at a width, found without laying it
-// out: every leaf a stretch can hold (a paragraph, heading, rule, code or HTML line, empty
-// quote, list item or table row) is weighed through one walk, its text by the widest advance each
-// of its characters has in the fonts the writer may draw it in, wrapped at worst into the room
-// its quotes and lists leave (a word that does not fit starts a line; one wider than the line is
-// broken at any character), each line as tall as the tallest of those fonts, with every margin,
-// padding and border the writer may give it besides. A table's row is one line a cell where its
-// cells all fit side by side, else a line for each piece of a cell between break opportunities.
+// out: every leaf a stretch can hold (a paragraph or a piece of one, heading, rule, code or HTML
+// line, empty quote, list item or table row) is weighed through one walk, its text by the widest
+// advance each of its characters has in the fonts the writer may draw it in, wrapped at worst
+// into the room its quotes and lists leave (a word that does not fit starts a line; one wider
+// than the line is broken at any character), each line as tall as the tallest of those fonts,
+// with every margin, padding and border the writer may give it besides. A table's row is one
+// line a cell where its cells all fit side by side, else a line for each piece of a cell between
+// break opportunities.
 // What a stretch's leaves weigh is kept (a few numbers each), so a new width is a sum, no walk.
 class MarkdownHeightBounds
 {

@@ -96,6 +96,94 @@ qsizetype lineStart(const QString &literal, qsizetype line, qsizetype at = 0, qs
     return from;
 }
 
+// A paragraph's text as laid out: a soft break a space, a hard one a line separator.
+void flatten(const MarkdownInline &part, QString &out)
+{
+    switch (part.kind) {
+    case MarkdownInline::Kind::SoftBreak:
+        out += u' ';
+        return;
+    case MarkdownInline::Kind::LineBreak:
+        out += QChar::LineSeparator;
+        return;
+    default:
+        out += part.text();
+        for (const MarkdownInline &child : part.children())
+            flatten(child, out);
+    }
+}
+
+char32_t codePointAt(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+bool isRightToLeft(char32_t c)
+{
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+    case QChar::DirAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the word ending before `end` (going back) or starting at `from` (going on) is at most
+// `most` characters.
+bool shortWordBefore(const QString &text, qsizetype end, qsizetype most)
+{
+    for (qsizetype i = end - 1, n = 0; i >= 0 && !text.at(i).isSpace(); --i) {
+        if (++n > most)
+            return false;
+    }
+    return true;
+}
+
+bool shortWordFrom(const QString &text, qsizetype from, qsizetype most)
+{
+    for (qsizetype i = from, n = 0; i < text.size() && !text.at(i).isSpace(); ++i) {
+        if (++n > most)
+            return false;
+    }
+    return true;
+}
+
+// The inlines of a paragraph from one cut to another (`to` past the last: its end), a text cut
+// at either cut in two.
+QList<MarkdownInline> sliced(const QList<MarkdownInline> &parts, MarkdownCut from, MarkdownCut to)
+{
+    QList<MarkdownInline> out;
+    for (qsizetype i = from.part;
+         i < parts.size() && (i < to.part || (i == to.part && to.offset > 0)); ++i) {
+        const qsizetype begin = i == from.part ? from.offset : 0;
+        const qsizetype end = i == to.part ? to.offset : -1;
+        if (begin == 0 && end < 0)
+            out.append(parts.at(i));
+        else
+            out.append(
+                MarkdownInline::ofText(parts.at(i).text().mid(begin, end < 0 ? -1 : end - begin)));
+    }
+    return out;
+}
+
+const QList<MarkdownCut> &cutsAt(const QList<MarkdownStretches::CutParagraph> &paragraphs,
+                                 qsizetype leaf)
+{
+    static const QList<MarkdownCut> none;
+    const auto at = std::lower_bound(paragraphs.cbegin(), paragraphs.cend(), leaf,
+                                     [](const MarkdownStretches::CutParagraph &paragraph,
+                                        qsizetype first) { return paragraph.firstLeaf < first; });
+    return at != paragraphs.cend() && at->firstLeaf == leaf ? at->cuts : none;
+}
+
 // Walks the leaves in reading order, each with what it weighs (a quote's, list's or table's own
 // share on its first leaf) and whether a stretch may start at it.
 class StretchPlanner
@@ -121,6 +209,8 @@ public:
     QList<qsizetype> m_first {0};
     QList<bool> m_codeAt {false};
     QList<bool> m_closedAt {false};
+    QList<bool> m_paragraphAt {false};
+    QList<MarkdownStretches::CutParagraph> m_paragraphs;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
 
@@ -143,8 +233,31 @@ private:
             m_closed = true;
         } else if (MarkdownStretches::isLiteral(block)) {
             literal(block.literal());
+        } else if (block.kind == MarkdownBlock::Kind::Paragraph) {
+            paragraph(block);
         } else {
             leaf(MarkdownLayoutSize::of(block));
+        }
+    }
+
+    // A leaf a piece, each weighing its inlines (the block's own cost on the first); a stretch
+    // may end inside the paragraph only where it weighs more than a stretch.
+    void paragraph(const MarkdownBlock &block)
+    {
+        QList<MarkdownCut> cuts = MarkdownStretches::paragraphCuts(block);
+        if (cuts.isEmpty()) {
+            leaf(MarkdownLayoutSize::of(block));
+            return;
+        }
+        const bool cut = MarkdownLayoutSize::of(block).cost > m_budget;
+        for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
+            MarkdownLayoutSize size
+                = MarkdownLayoutSize::of(MarkdownStretches::pieceOf(block.inlines(), cuts, piece));
+            if (piece == 0) {
+                size += {1, MarkdownLayoutSize::blockCost};
+                m_paragraphs.append({m_leaf, cuts});
+            }
+            leaf(size, false, piece == 0 || cut, piece > 0);
         }
     }
 
@@ -182,7 +295,7 @@ private:
         }
     }
 
-    void leaf(MarkdownLayoutSize size, bool literal = false, bool mayEnd = true)
+    void leaf(MarkdownLayoutSize size, bool literal = false, bool mayEnd = true, bool piece = false)
     {
         // Inside an item laid out whole, only before its first leaf.
         mayEnd = mayEnd && (m_whole == 0 || m_itemStart);
@@ -193,6 +306,7 @@ private:
             // Opening no quote (the only container a literal's leaf opens).
             m_codeAt.append(literal && m_pending.cost == 0);
             m_closedAt.append(m_closed);
+            m_paragraphAt.append(piece);
         }
         m_closed = false;
         m_size += m_pending;
@@ -224,16 +338,18 @@ private:
 class StretchCutter
 {
 public:
-    StretchCutter(qsizetype from, qsizetype to)
+    StretchCutter(qsizetype from, qsizetype to,
+                  const QList<MarkdownStretches::CutParagraph> &paragraphs)
         : m_from(from)
         , m_to(to)
+        , m_paragraphs(paragraphs)
     { }
 
     MarkdownDocument blocks(const MarkdownDocument &document)
     {
         MarkdownDocument out;
         for (const MarkdownBlock &block : document) {
-            const qsizetype leaves = MarkdownStretches::leavesOf(block);
+            const qsizetype leaves = leavesAt(block, m_at);
             if (m_at + leaves <= m_from || m_at >= m_to) {
                 m_at += leaves;
                 continue;
@@ -266,7 +382,7 @@ private:
             for (qsizetype i = 0; i < block.items().size(); ++i) {
                 const MarkdownBlock::Item &item = block.items().at(i);
                 const qsizetype at = m_at;
-                const qsizetype own = MarkdownStretches::leavesOf(item);
+                const qsizetype own = leavesAt(item, at);
                 if (at + own <= m_from || at >= m_to) {
                     m_at = at + own;
                     continue;
@@ -304,6 +420,19 @@ private:
             return part;
         }
         m_at = first + leaves;
+        if (block.kind == MarkdownBlock::Kind::Paragraph && leaves > 1
+            && (first < m_from || first + leaves > m_to)) {
+            const QList<MarkdownCut> &cuts = cutsAt(m_paragraphs, first);
+            const qsizetype begin = std::max<qsizetype>(0, m_from - first);
+            const qsizetype end = std::min<qsizetype>(leaves, m_to - first);
+            MarkdownBlock part = block;
+            part.editInlines() = sliced(
+                block.inlines(), begin == 0 ? MarkdownCut {} : cuts.at(begin - 1),
+                end == leaves ? MarkdownCut {block.inlines().size(), 0} : cuts.at(end - 1));
+            m_join.paragraphAbove = m_join.paragraphAbove || begin > 0;
+            m_join.paragraphGoesOn = end < leaves;
+            return part;
+        }
         if (MarkdownStretches::isLiteral(block) && (first < m_from || first + leaves > m_to)) {
             MarkdownBlock part = block;
             const QString &literal = block.literal();
@@ -320,8 +449,37 @@ private:
         return block;
     }
 
+    // The leaves of a block or item starting at leaf `at`, its paragraphs' pieces as planned.
+    qsizetype leavesAt(const MarkdownBlock &block, qsizetype at) const
+    {
+        if (isQuoteOfBlocks(block)) {
+            const qsizetype first = at;
+            for (const MarkdownBlock &child : block.children())
+                at += leavesAt(child, at);
+            return at - first;
+        }
+        if (isListBlock(block) && !block.items().isEmpty()) {
+            const qsizetype first = at;
+            for (const MarkdownBlock::Item &item : block.items())
+                at += leavesAt(item, at);
+            return at - first;
+        }
+        if (block.kind == MarkdownBlock::Kind::Paragraph)
+            return cutsAt(m_paragraphs, at).size() + 1;
+        return MarkdownStretches::leavesOf(block);
+    }
+
+    qsizetype leavesAt(const MarkdownBlock::Item &item, qsizetype at) const
+    {
+        const qsizetype first = at;
+        for (const MarkdownBlock &block : item.blocks)
+            at += leavesAt(block, at);
+        return std::max<qsizetype>(1, at - first);
+    }
+
     qsizetype m_from;
     qsizetype m_to;
+    const QList<MarkdownStretches::CutParagraph> &m_paragraphs;
     qsizetype m_at = 0;
 };
 
@@ -345,7 +503,7 @@ qsizetype MarkdownStretches::leavesOf(const MarkdownBlock &block)
         return block.rows().size();
     if (isLiteral(block))
         return linesOf(block.literal());
-    return 1;
+    return paragraphCuts(block).size() + 1;
 }
 
 qsizetype MarkdownStretches::leavesOf(const MarkdownBlock::Item &item)
@@ -368,6 +526,66 @@ qsizetype MarkdownStretches::linesOf(const QString &literal)
     return std::max<qsizetype>(1, literal.endsWith(u'\n') ? breaks : breaks + 1);
 }
 
+QList<MarkdownCut> MarkdownStretches::paragraphCuts(const MarkdownBlock &block)
+{
+    if (block.kind != MarkdownBlock::Kind::Paragraph)
+        return {};
+    const QList<MarkdownInline> &parts = block.inlines();
+    // A short one at once: its cost is at least its laid-out characters.
+    if (MarkdownLayoutSize::of(parts).cost <= paragraphPiece)
+        return {};
+    QString text;
+    QList<qsizetype> starts;
+    QList<bool> tabbed;
+    starts.reserve(parts.size() + 1);
+    tabbed.reserve(parts.size());
+    for (const MarkdownInline &part : parts) {
+        starts.append(text.size());
+        tabbed.append(part.text().contains(u'\t'));
+        flatten(part, text);
+    }
+    starts.append(text.size());
+    // The place a piece's first line starts at is mirrored in right-to-left text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isRightToLeft(codePointAt(text, i)))
+            return {};
+    }
+    QList<MarkdownCut> cuts;
+    // The top-level inline character `at` is in, and the one before it.
+    qsizetype part = 0;
+    for (qsizetype at = paragraphPiece; at < text.size(); ++at) {
+        while (starts.at(part + 1) <= at)
+            ++part;
+        if (text.at(at - 1) != u' ' || parts.at(part).kind != MarkdownInline::Kind::Text
+            || !QChar::isLetterOrNumber(codePointAt(text, at)))
+            continue;
+        qsizetype before = part;
+        while (starts.at(before) > at - 1)
+            --before;
+        const MarkdownInline &space = parts.at(before);
+        const bool spaceCuts = space.kind == MarkdownInline::Kind::SoftBreak
+            || (space.kind == MarkdownInline::Kind::Text && !tabbed.at(before));
+        if (!spaceCuts || !shortWordBefore(text, at - 1, longestCutWord)
+            || !shortWordFrom(text, at, longestCutWord))
+            continue;
+        cuts.append({part, at - starts.at(part)});
+        at += paragraphPiece - 1;
+    }
+    return cuts;
+}
+
+QList<MarkdownInline> MarkdownStretches::pieceOf(const QList<MarkdownInline> &parts,
+                                                 const QList<MarkdownCut> &cuts, qsizetype piece)
+{
+    return sliced(parts, piece == 0 ? MarkdownCut {} : cuts.at(piece - 1),
+                  piece == cuts.size() ? MarkdownCut {parts.size(), 0} : cuts.at(piece));
+}
+
+const QList<MarkdownCut> &MarkdownStretches::paragraphCutsAt(qsizetype leaf) const
+{
+    return cutsAt(m_paragraphs, leaf);
+}
+
 MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype cost)
 {
     StretchPlanner planner(cost);
@@ -376,6 +594,8 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
     m_firstLeaf = std::move(planner.m_first);
     m_codeAt = std::move(planner.m_codeAt);
     m_closedAt = std::move(planner.m_closedAt);
+    m_paragraphAt = std::move(planner.m_paragraphAt);
+    m_paragraphs = std::move(planner.m_paragraphs);
     m_cost = std::move(planner.m_cost);
     m_characters = std::move(planner.m_characters);
 }
@@ -383,7 +603,7 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
 MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
                                            qsizetype stretch) const
 {
-    StretchCutter cutter(m_firstLeaf.at(stretch), m_firstLeaf.at(stretch + 1));
+    StretchCutter cutter(m_firstLeaf.at(stretch), m_firstLeaf.at(stretch + 1), m_paragraphs);
     MarkdownStretch out {cutter.blocks(document), {}};
     out.join = cutter.m_join;
     out.join.goesOn = stretch + 1 < count();
@@ -392,6 +612,7 @@ MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
     if (!out.join.goesOn) {
         out.join.listGoesOn = false;
         out.join.codeGoesOn = false;
+        out.join.paragraphGoesOn = false;
     }
     return out;
 }

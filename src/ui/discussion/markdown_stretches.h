@@ -43,7 +43,10 @@ struct MarkdownLayoutSize
 // quote or table closed just above it (the quote's margin stands for its first block's own; after a
 // table the layout gives that block none), whether its first code or HTML block goes on one from
 // above and its last goes on below (no margin of their own at the seam), and how many list items
-// its first block is in that began above (their markers were there).
+// its first block is in that began above (their markers were there), and whether its first block
+// is a piece of a paragraph going on from above (its first line going on the last line there,
+// `seam` pixels in from its left edge, or on a line of its own where `seam` is negative) and its
+// last a piece going on below (no margin of their own at the seam).
 struct MarkdownJoin
 {
     int quotesAbove = 0;
@@ -57,8 +60,21 @@ struct MarkdownJoin
     bool codeAbove = false;
     bool codeGoesOn = false;
     int itemsAbove = 0;
+    bool paragraphAbove = false;
+    bool paragraphGoesOn = false;
+    qreal seam = -1;
 
     bool operator==(const MarkdownJoin &) const = default;
+};
+
+// Where a piece of a long paragraph starts: at character `offset` of its top-level inline
+// `part` (0: the inline whole).
+struct MarkdownCut
+{
+    qsizetype part = 0;
+    qsizetype offset = 0;
+
+    bool operator==(const MarkdownCut &) const = default;
 };
 
 // One stretch of a body: its blocks, cut out of the quotes, lists and tables around them.
@@ -69,16 +85,25 @@ struct MarkdownStretch
 };
 
 // A body cut into stretches of about `cost` each, in reading order, so it can be laid out a
-// stretch at a time: a stretch ends between two leaves (a paragraph, heading, rule, line of a code
-// or HTML block, empty quote, empty list item or table row). A quote, list or table is cut
-// between its leaves; a code or HTML block or a list item only where it weighs more than a
-// stretch, else it stays whole. Holds
-// only where each stretch starts and what it weighs; a stretch's blocks are cut out of the document
-// when asked for.
+// stretch at a time: a stretch ends between two leaves (a piece of a paragraph, heading, rule,
+// line of a code or HTML block, empty quote, empty list item or table row). A quote, list or
+// table is cut between its leaves; a paragraph, a code or HTML block or a list item only where it
+// weighs more than a stretch, else it stays whole. Holds only where each stretch starts and what
+// it weighs, and where its long paragraphs are cut; a stretch's blocks are cut out of the
+// document when asked for.
 class MarkdownStretches
 {
 public:
     static constexpr qsizetype stretchCost = 4000;
+    // The characters of a piece of a long paragraph, about.
+    static constexpr qsizetype paragraphPiece = 2000;
+
+    // A paragraph cut into pieces, at its first leaf.
+    struct CutParagraph
+    {
+        qsizetype firstLeaf = 0;
+        QList<MarkdownCut> cuts;
+    };
 
     MarkdownStretches() = default;
     explicit MarkdownStretches(const MarkdownDocument &document, qsizetype cost = stretchCost);
@@ -92,10 +117,27 @@ public:
     qsizetype firstLeafOf(qsizetype stretch) const { return m_firstLeaf.at(stretch); }
     // Stretch `stretch` of `document` (the one these were planned over).
     MarkdownStretch stretch(const MarkdownDocument &document, qsizetype stretch) const;
+    // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before
+    // (its `join.paragraphAbove`, without cutting it out).
+    bool goesOnAParagraph(qsizetype stretch) const { return m_paragraphAt.at(stretch); }
+    // Where the paragraph whose first leaf is `leaf` is cut; empty for any other leaf.
+    const QList<MarkdownCut> &paragraphCutsAt(qsizetype leaf) const;
 
     static qsizetype leavesOf(const MarkdownBlock &block);
     static qsizetype leavesOf(const MarkdownBlock::Item &item);
     static bool isLiteral(const MarkdownBlock &block);
+    // Where a paragraph is cut into pieces of about `paragraphPiece` laid-out characters, each
+    // at the first place at or past that size that is right after a space (a soft break, or a
+    // space in a text holding no tab, both outside any styled inline), before a letter or number
+    // of a text outside any styled inline, between words of at most `longestCutWord` characters:
+    // a piece's first line can go on the line the one before ends in, as the paragraph whole lays
+    // it out. None in a paragraph with right-to-left text, or where no such place is found (it
+    // is one leaf), or in any other block.
+    static QList<MarkdownCut> paragraphCuts(const MarkdownBlock &block);
+    static constexpr qsizetype longestCutWord = 12;
+    // Piece `piece` of a paragraph cut at `cuts`: its inlines, a text cut there cut in two.
+    static QList<MarkdownInline> pieceOf(const QList<MarkdownInline> &parts,
+                                         const QList<MarkdownCut> &cuts, qsizetype piece);
     // The lines a code or HTML block is written in: the break ending its last line is none.
     static qsizetype linesOf(const QString &literal);
 
@@ -106,6 +148,10 @@ private:
     // close of a quote.
     QList<bool> m_codeAt;
     QList<bool> m_closedAt;
+    // Whether each stretch starts at a paragraph's piece past its first.
+    QList<bool> m_paragraphAt;
+    // The paragraphs cut into pieces, by their first leaf, in reading order.
+    QList<CutParagraph> m_paragraphs;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
 };

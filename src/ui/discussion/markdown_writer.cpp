@@ -39,8 +39,19 @@ bool isMarkAt(const QString &text, qsizetype i)
     return c.isMark();
 }
 
+// The characters of the run starting at `from` (up to the next space or the text's end).
+qsizetype runFrom(const QString &text, qsizetype from)
+{
+    qsizetype length = 0;
+    for (qsizetype i = from; i < text.size() && !text.at(i).isSpace(); ++i)
+        length += text.at(i).isLowSurrogate() ? 0 : 1;
+    return length;
+}
+
 // The text as laid out: breaks in its long runs and no more than `mostMarks` marks on a letter.
 // `run` is the length of the run the text goes on from, and comes back as the one it ends in.
+// Only a run longer than `longestRun` with what it goes on from is broken, so a text cut after
+// a space is laid out in its two parts as it is whole.
 QString laidOutText(const QString &text, qsizetype &run)
 {
     bool changes = false;
@@ -62,6 +73,8 @@ QString laidOutText(const QString &text, qsizetype &run)
     QString out;
     out.reserve(text.size() + text.size() / runPiece);
     marks = 0;
+    // Whether the run being written is broken, once known at its first character here.
+    std::optional<bool> broken;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isLowSurrogate()) {
@@ -73,8 +86,13 @@ QString laidOutText(const QString &text, qsizetype &run)
         marks = mark ? marks + 1 : 0;
         if (marks > mostMarks)
             continue;
+        if (c.isSpace()) {
+            broken.reset();
+        } else if (!broken) {
+            broken = run + runFrom(text, i) > longestRun;
+        }
         // Never inside a surrogate pair or before a combining mark.
-        if (run >= runPiece && !mark && !c.isSpace()) {
+        if (broken.value_or(false) && run >= runPiece && !mark) {
             out += QChar(markdownRunBreak);
             run = 0;
         }
@@ -388,8 +406,13 @@ private:
         paragraph.setBottomMargin(MarkdownGeometry::blockGap);
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
+            // A piece going on a paragraph from above: its first line goes on the last line
+            // there, `seam` in, or starts a line of its own.
+            if (m_join.paragraphAbove && !m_written && m_join.seam >= 0)
+                paragraph.setTextIndent(m_join.seam);
             nextBlock(paragraph, base);
             inlines(block.inlines(), base);
+            endParagraph(block);
             break;
         case MarkdownBlock::Kind::Heading: {
             QTextCharFormat heading = base;
@@ -424,6 +447,13 @@ private:
             table(block, base);
             break;
         }
+    }
+
+    // A piece of a paragraph going on below meets the rest there with no gap of its own.
+    void endParagraph(const MarkdownBlock &block)
+    {
+        if (m_join.paragraphGoesOn && &block == m_lastLeaf)
+            m_bottom = 0;
     }
 
     // The margins met between the block before and the next one (whose own top margin is
@@ -528,6 +558,7 @@ private:
                                                           : QStringLiteral("\u2610 "),
                                             base);
                     inlines(child.inlines(), base);
+                    endParagraph(child);
                 } else {
                     this->block(child, base, indent + 1);
                 }

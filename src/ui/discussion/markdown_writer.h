@@ -31,8 +31,10 @@ inline constexpr int markdownRuleLength = 24;
 // sets is marked with its theme role, for `recolorMarkdown`. A quote is no frame: its blocks are
 // written past the room of its bar, which `paintMarkdownQuotes` paints. A stretch of a longer body
 // is written as it meets its neighbours (`join`): the margins of the quotes that go on past it are
-// theirs, its bars run to its edges there, a table going on from above has no header row, and the
-// gap below its last block is its own when the body goes on. Written for a view no wider than
+// theirs, its bars run to its edges there, a table going on from above has no header row, a piece
+// of a paragraph going on from above has no margin there (its first line starting the join's
+// `seam` in, where one is given) and one going on below none there, and the gap below its last
+// block is its own when the body goes on. Written for a view no wider than
 // `widest` pixels, a table leaves out the columns past those that fill it, which no reader could
 // see: a table wider than its view is drawn at its columns' narrowest and cut at the view's edge.
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,

@@ -180,6 +180,8 @@ void MessageBodySelection::pressed(MessageTextView &view, Step step)
     m_pressedPart = view.part();
     m_step = step;
     takeFrom(view);
+    if (step == Step::Block)
+        takeWholeParagraph();
     m_stepFrom = std::min(m_anchor, m_position);
     m_stepTo = std::max(m_anchor, m_position);
 }
@@ -188,6 +190,43 @@ void MessageBodySelection::takeFrom(const MessageTextView &view)
 {
     const QTextCursor native = view.textCursor();
     select(pointOf(view, native.anchor()), pointOf(view, native.position()));
+}
+
+void MessageBodySelection::takeWholeParagraph()
+{
+    const BodyPoint start = paragraphStart(std::min(m_anchor, m_position));
+    const BodyPoint end = paragraphEnd(std::max(m_anchor, m_position));
+    if (m_anchor <= m_position)
+        select(start, end);
+    else
+        select(end, start);
+}
+
+QTextDocument &MessageBodySelection::wholeOf(qsizetype part) const
+{
+    const MessageTextView *view = m_parts.partView(part);
+    return wholeOf(part, view ? view->document() : nullptr);
+}
+
+BodyPoint MessageBodySelection::paragraphStart(BodyPoint start) const
+{
+    // Back while it starts a part going on a paragraph from the one before: to the start of that
+    // part's last block.
+    while (start.part > 0 && start.position == 0 && m_parts.goesOnAParagraph(start.part))
+        start = {start.part - 1, wholeOf(start.part - 1).lastBlock().position()};
+    return start;
+}
+
+BodyPoint MessageBodySelection::paragraphEnd(BodyPoint end) const
+{
+    // On while it ends a part the next goes on: through the next one's first block.
+    while (end.part + 1 < m_parts.partCount() && m_parts.goesOnAParagraph(end.part + 1)
+           && end.position >= clampedTo(wholeOf(end.part), BodyPoint::end)) {
+        const QTextDocument &after = wholeOf(end.part + 1);
+        const QTextBlock next = after.firstBlock().next();
+        end = {end.part + 1, next.isValid() ? next.position() : clampedTo(after, BodyPoint::end)};
+    }
+    return end;
 }
 
 void MessageBodySelection::extendTo(MessageTextView &view, QPointF at)
@@ -237,10 +276,10 @@ std::optional<BodyPoint> MessageBodySelection::stepped(BodyPoint under, std::opt
         if (forward) {
             cursor.movePosition(QTextCursor::EndOfBlock);
             cursor.movePosition(QTextCursor::NextBlock);
-        } else {
-            cursor.movePosition(QTextCursor::StartOfBlock);
+            return paragraphEnd(pointOf(*view, cursor.position()));
         }
-        return pointOf(*view, cursor.position());
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        return paragraphStart(pointOf(*view, cursor.position()));
     }
     // The edge of the word under the pointer nearer it in pixels, as a text view extends a word
     // selection; off the word, or on one a line's end cuts, the selection stays as it was.
@@ -313,7 +352,7 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
         return {};
     const BodyPoint start = std::min(anchor, position);
     const BodyPoint end = std::max(anchor, position);
-    QStringList pieces;
+    QString text;
     for (qsizetype part = start.part; part <= end.part && part < m_parts.partCount(); ++part) {
         const MessageTextView *view = m_parts.partView(part);
         QTextDocument &whole = wholeOf(part, view ? view->document() : nullptr);
@@ -329,9 +368,12 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
             piece.remove(0, 1);
         if (part < end.part && m_parts.goesOnATable(part + 1) && piece.endsWith(u'\n'))
             piece.chop(1);
-        pieces.append(piece);
+        // A part going on a paragraph from the one before goes on its text.
+        if (part > start.part && !m_parts.goesOnAParagraph(part))
+            text += u'\n';
+        text += piece;
     }
-    return pieces.join(u'\n').remove(QChar(markdownRunBreak));
+    return text.remove(QChar(markdownRunBreak));
 }
 
 QMimeData *MessageBodySelection::mimeData() const

@@ -39,6 +39,9 @@ public:
     virtual BodyPoint pointAt(const MessageTextView &view, QPointF at) const = 0;
     // Whether a part starts with rows of a table going on from the part before.
     virtual bool goesOnATable(qsizetype part) const = 0;
+    // Whether a part starts with a piece of a paragraph going on from the part before (its text
+    // goes on that part's last line, with no break between).
+    virtual bool goesOnAParagraph(qsizetype part) const = 0;
 
 protected:
     ~MessageBodyParts() = default;
@@ -94,12 +97,18 @@ public:
 
 private:
     void drawAll();
+    // A triple click's block taken to the whole of its paragraph, across the parts its pieces
+    // are in; where the paragraph a block's edge is in starts and ends.
+    void takeWholeParagraph();
+    BodyPoint paragraphStart(BodyPoint start) const;
+    BodyPoint paragraphEnd(BodyPoint end) const;
     BodyPoint pointOf(const MessageTextView &view, int shown) const;
     // A place under a drag, at the step of the press, going forward or back, with the pointer
     // `across` the view of the part under it; none where the selection stays as it was.
     std::optional<BodyPoint> stepped(BodyPoint under, std::optional<qreal> across,
                                      bool forward) const;
     QTextDocument &wholeOf(qsizetype part, QTextDocument *shown) const;
+    QTextDocument &wholeOf(qsizetype part) const;
 
     MessageBodyParts &m_parts;
     BodyPoint m_anchor;

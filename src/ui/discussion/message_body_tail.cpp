@@ -5,12 +5,18 @@
 #include "ui/kit/tokens.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,15 +29,56 @@ void BodyLayoutCounts::add(qint64 laidOut)
     largest = std::max(largest, laidOut);
 }
 
+MarkdownSeam markdownSeamAfter(QTextDocument &laidOut, const QString &word)
+{
+    const QTextBlock block = laidOut.lastBlock();
+    const QTextLayout *layout = block.layout();
+    const qreal height = laidOut.size().height();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const qreal left = layout->lineAt(0).x() - block.blockFormat().textIndent();
+    const qreal top = laidOut.documentLayout()->blockBoundingRect(block).top() + last.y();
+    MarkdownSeam seam {last.x() + last.horizontalAdvance() - left,
+                       int(std::lround(std::ceil(height) - top))};
+    if (word.isEmpty())
+        return seam;
+    // The line alone with the word after it, in the room the line had.
+    QTextCursor line(&laidOut);
+    line.setPosition(block.position() + last.textStart());
+    line.setPosition(block.position() + last.textStart() + last.textLength(),
+                     QTextCursor::KeepAnchor);
+    QTextDocument probe;
+    probe.setDocumentMargin(0);
+    probe.setDefaultFont(laidOut.defaultFont());
+    probe.setDefaultTextOption(laidOut.defaultTextOption());
+    QTextCursor into(&probe);
+    // A piece's first line goes on a line begun above: it keeps the indent standing for that.
+    const qreal indent = layout->lineCount() == 1 ? block.blockFormat().textIndent() : 0;
+    QTextBlockFormat alone;
+    alone.setTextIndent(indent);
+    into.setBlockFormat(alone);
+    into.insertFragment(line.selection());
+    into.insertText(word, line.charFormat());
+    probe.setTextWidth(last.width() + indent);
+    probe.size();
+    if (probe.firstBlock().layout()->lineCount() != 1)
+        seam.x = -1;
+    return seam;
+}
+
 MessageStretchView::MessageStretchView(MarkdownTheme::Kind theme, QWidget *parent)
     : MessageTextView(theme, parent)
 {
     setObjectName(QStringLiteral("chat.messageBodyStretch"));
 }
 
-void MessageStretchView::write(MarkdownStretch stretch, int width, MarkdownSharedColumns shared)
+void MessageStretchView::write(MarkdownStretch stretch, int width, MarkdownSharedColumns shared,
+                               MarkdownSeam above)
 {
     m_stretch = std::move(stretch);
+    m_above = m_stretch.join.paragraphAbove ? above : MarkdownSeam {};
+    m_stretch.join.seam = m_above.x;
     m_shared = std::move(shared);
     m_shared.width = width;
     m_writtenWidth = width;
@@ -52,9 +99,53 @@ int MessageStretchView::heightAt(int width)
     return int(std::ceil(document()->size().height()));
 }
 
+bool MessageStretchView::isWrittenFor(int width, const MarkdownSeam &above) const
+{
+    if (!m_stretch.join.paragraphAbove)
+        return true;
+    return width == m_writtenWidth && above == m_above;
+}
+
 int MessageStretchView::overlap() const
 {
-    return m_stretch.join.rowsAbove ? markdownTableSeam : 0;
+    if (m_stretch.join.rowsAbove)
+        return markdownTableSeam;
+    return m_above.goesOn() ? m_above.line : 0;
+}
+
+namespace {
+
+// Where the first line of `block` starts, in its document.
+qreal firstLineX(const QTextBlock &block)
+{
+    const QTextLayout *layout = block.layout();
+    return layout && layout->lineCount() > 0 ? layout->position().x() + layout->lineAt(0).x() : 0;
+}
+
+} // namespace
+
+void MessageStretchView::maskSeams(const MarkdownSeam &below)
+{
+    const QRegion whole(rect());
+    QRegion shown = whole;
+    if (m_above.goesOn()) {
+        // The line's start is the stretch above's.
+        const int seam = int(std::ceil(firstLineX(document()->firstBlock())));
+        shown -= QRect(0, 0, seam, m_above.line);
+    }
+    if (below.goesOn()) {
+        // Its end is the next stretch's.
+        const QTextBlock last = document()->lastBlock();
+        const qreal left = firstLineX(last) - last.blockFormat().textIndent();
+        const int seam = int(std::ceil(left + below.x));
+        shown -= QRect(seam, height() - below.line, std::max(0, width() - seam), below.line);
+    }
+    if (shown == whole) {
+        if (!mask().isEmpty())
+            clearMask();
+    } else if (mask() != shown) {
+        setMask(shown);
+    }
 }
 
 namespace {
@@ -82,6 +173,95 @@ MessageBodyTail::MessageBodyTail(const MarkdownDocument &document, MarkdownStret
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QString MessageBodyTail::firstWordOf(qsizetype stretch) const
+{
+    // The paragraph's piece is the stretch's first leaf, inside the quotes and items it goes on.
+    const MarkdownStretch part = m_stretches.stretch(m_document, stretch);
+    const MarkdownDocument *blocks = &part.document;
+    while (!blocks->isEmpty()) {
+        const MarkdownBlock &first = blocks->first();
+        if (first.kind == MarkdownBlock::Kind::Paragraph) {
+            QString text;
+            for (const MarkdownInline &inline_ : first.inlines()) {
+                if (inline_.kind == MarkdownInline::Kind::Text)
+                    text += inline_.text();
+                else if (inline_.kind == MarkdownInline::Kind::SoftBreak)
+                    text += u' ';
+                else
+                    break;
+                if (text.size() > 64)
+                    break;
+            }
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+            const qsizetype end = breaks.toNextBoundary();
+            return end > 0 ? text.left(end) : text;
+        }
+        if (!first.children().isEmpty())
+            blocks = &first.children();
+        else if (!first.items().isEmpty())
+            blocks = &first.items().first().blocks;
+        else
+            break;
+    }
+    return {};
+}
+
+std::optional<MarkdownSeam> MessageBodyTail::seamAbove(qsizetype stretch, int width) const
+{
+    if (!goesOnAParagraph(stretch))
+        return MarkdownSeam {};
+    if (stretch == 1)
+        return m_firstSeam ? m_firstSeam(width, firstWordOf(1)) : MarkdownSeam {};
+    if (heightAt(stretch - 1, width) < 0)
+        return std::nullopt;
+    return m_heights.at(stretch - 1).below;
+}
+
+int MessageBodyTail::reachAt(int width) const
+{
+    return heightAt(1, width) >= 0
+        ? m_heights.at(1).above.line * (m_heights.at(1).above.goesOn() ? 1 : 0)
+        : 0;
+}
+
+MarkdownSeam MessageBodyTail::firstSeamAt(int width) const
+{
+    return heightAt(1, width) >= 0 ? m_heights.at(1).above : MarkdownSeam {};
+}
+
+bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, bool &changed)
+{
+    // A piece of a paragraph goes on the line the stretch above ends on: those above it that
+    // are not laid out at this width yet are laid out first, each within the turn.
+    qsizetype from = stretch;
+    while (from > 1 && goesOnAParagraph(from) && heightAt(from - 1, width) < 0)
+        --from;
+    for (qsizetype at = from; at <= stretch; ++at) {
+        if (spent >= turnCost)
+            return false;
+        const MarkdownSeam above = seamAbove(at, width).value_or(MarkdownSeam {});
+        MessageStretchView *view = liveStretch(at);
+        if (!view) {
+            view = make(at, width, above);
+            m_live.emplace(at, view);
+        } else if (!view->isWrittenFor(width, above)) {
+            view->write(m_stretches.stretch(m_document, at), width, sharedColumns(at, width),
+                        above);
+        }
+        const int height = view->heightAt(width) - view->overlap();
+        m_counts.add(view->document()->characterCount());
+        spent += m_stretches.costOf(at);
+        if (height != m_tops.at(at + 1) - m_tops.at(at) || (at == 1 && above.goesOn()))
+            changed = true;
+        MarkdownSeam below;
+        if (view->stretch().join.paragraphGoesOn && at + 1 < m_stretches.count())
+            below = markdownSeamAfter(*view->document(), firstWordOf(at + 1));
+        const int start = int(std::ceil(firstLineX(view->document()->firstBlock())));
+        m_heights[at] = {width, height, below, above, start};
+    }
+    return true;
 }
 
 qsizetype MessageBodyTail::measuredStretches() const
@@ -130,7 +310,7 @@ int MessageBodyTail::heightForWidth(int width) const
 {
     // What is laid out at this width stands as it is, the rest at its bound, each stretch as the
     // tops stand it, so the last one ends where the tail does.
-    qint64 height = 0;
+    qint64 height = reachAt(width);
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch)
         height += standingHeight(stretch, width);
     return int(height);
@@ -145,7 +325,8 @@ void MessageBodyTail::retop()
 {
     const int width = this->width();
     m_tops.resize(m_stretches.count() + 1);
-    int top = 0;
+    // Above the first stretch stands the line it shares with the body's own document.
+    int top = reachAt(width);
     m_tops[0] = 0;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
         m_tops[stretch] = top;
@@ -157,18 +338,34 @@ void MessageBodyTail::retop()
 
 void MessageBodyTail::place()
 {
+    // Left of the seam, the line the first stretch shares with the body's own document is the
+    // body's.
+    const int reach = reachAt(width());
+    if (reach > 0) {
+        QRegion shown(rect());
+        shown -= QRect(0, 0, m_heights.at(1).start, reach);
+        if (mask() != shown)
+            setMask(shown);
+    } else if (!mask().isEmpty()) {
+        clearMask();
+    }
     for (const auto &[stretch, view] : m_live) {
         const int overlap = view->overlap();
         const QRect box(0, m_tops.at(stretch) - overlap, width(),
                         m_tops.at(stretch + 1) - m_tops.at(stretch) + overlap);
         if (view->geometry() != box)
             view->setGeometry(box);
+        // Laid out at another width, its seams are not known here yet.
+        if (heightAt(stretch, width()) >= 0)
+            view->maskSeams(m_heights.at(stretch).below);
+        else if (!view->mask().isEmpty())
+            view->clearMask();
         if (view->isHidden())
             view->show();
     }
 }
 
-MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
+MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width, const MarkdownSeam &above)
 {
     auto *view = new MessageStretchView(m_theme, this);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -180,25 +377,29 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width)
     view->setGeometry(0, m_tops.at(stretch), width,
                       std::max(1, m_tops.at(stretch + 1) - m_tops.at(stretch)));
     view->show();
-    view->write(m_stretches.stretch(m_document, stretch), width, sharedColumns(stretch, width));
+    view->write(m_stretches.stretch(m_document, stretch), width, sharedColumns(stretch, width),
+                above);
     view->joinSelection(m_selection, stretch);
     return view;
 }
 
 QString MessageBodyTail::plainText() const
 {
-    QStringList parts;
+    QString text;
     for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
+        // A piece going on a paragraph goes on its text.
+        if (stretch > 1 && !goesOnAParagraph(stretch))
+            text += u'\n';
         const MessageStretchView *view = liveStretch(stretch);
         if (view && !markdownColumnsCut(*view->document())) {
-            parts.append(view->document()->toPlainText());
+            text += view->document()->toPlainText();
             continue;
         }
         QTextDocument written;
         writeStretch(stretch, written);
-        parts.append(written.toPlainText());
+        text += written.toPlainText();
     }
-    return parts.join(u'\n').remove(QChar(markdownRunBreak));
+    return text.remove(QChar(markdownRunBreak));
 }
 
 void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int widest) const
@@ -224,6 +425,18 @@ MarkdownSharedColumns MessageBodyTail::sharedColumns(qsizetype stretch, int widt
             shared.below = *below;
     }
     return shared;
+}
+
+qsizetype MessageBodyTail::stretchAt(QPoint at) const
+{
+    const qsizetype under = stretchAt(at.y());
+    // The next stretch draws its first line on this one's last, right of the seam.
+    const MessageStretchView *next = liveStretch(under + 1);
+    if (next && !next->stretch().join.rowsAbove && next->overlap() > 0
+        && next->geometry().contains(at)
+        && (next->mask().isEmpty() || next->mask().contains(at - next->pos())))
+        return under + 1;
+    return under;
 }
 
 qsizetype MessageBodyTail::stretchAt(int y) const
@@ -267,30 +480,21 @@ void MessageBodyTail::fill()
             MessageStretchView *view = liveStretch(stretch);
             if (view && heightAt(stretch, width) >= 0)
                 continue;
-            if (spent >= turnCost) {
+            if (!layOut(stretch, width, spent, changed)) {
                 more = true;
                 break;
             }
-            if (!view) {
-                view = make(stretch, width);
-                m_live.emplace(stretch, view);
-            }
-            const int height = view->heightAt(width) - view->overlap();
-            m_counts.add(view->document()->characterCount());
-            spent += m_stretches.costOf(stretch);
-            if (height != m_tops.at(stretch + 1) - m_tops.at(stretch))
-                changed = true;
-            m_heights[stretch] = {width, height};
         }
     }
     // The line read at the top of the scroll area stays where it is on screen: what was laid
     // out above it moved it by as much as those stretches' heights changed.
     int moved = 0;
     if (changed) {
+        // (What the tail reaches up over the body's own document moves the tail up by as much.)
         const qsizetype read = seen.top() > 0 ? stretchAt(seen.top()) : 0;
-        const int before = read > 0 ? m_tops.at(read) : 0;
+        const int before = read > 0 ? m_tops.at(read) - m_tops.at(1) : 0;
         retop();
-        moved = read > 0 ? m_tops.at(read) - before : 0;
+        moved = read > 0 ? m_tops.at(read) - m_tops.at(1) - before : 0;
     }
     // Those far off screen are let go; a later turn writes them again.
     const QRect kept = seen.adjusted(0, -keptScreens * screen, 0, keptScreens * screen);

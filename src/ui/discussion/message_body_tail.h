@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
+#include <optional>
 
 // What the body views of one message laid out, all told: how many layouts, the characters they
 // went through and the most one went through.
@@ -21,8 +23,30 @@ struct BodyLayoutCounts
     void add(qint64 laidOut);
 };
 
+// Where a stretch's last line ends at a width when a paragraph goes on below it: `x` in from the
+// paragraph's left edge, where the next piece's first line goes on (negative where that piece's
+// first word would not fit there, so the paragraph breaks its line at the cut), and how tall the
+// line stands.
+struct MarkdownSeam
+{
+    qreal x = -1;
+    int line = 0;
+
+    bool goesOn() const { return x >= 0; }
+    bool operator==(const MarkdownSeam &) const = default;
+};
+
+// The seam `laidOut`'s last line leaves for a paragraph going on with `word` (its next piece's
+// first word, as laid out): the line is laid out again with the word after it, alone, to see
+// whether the paragraph would have kept the word on it (a line always takes its first word, so
+// the piece's own first line cannot tell).
+MarkdownSeam markdownSeamAfter(QTextDocument &laidOut, const QString &word);
+
 // One stretch of a body shown whole, written as it meets its neighbours once it has the width it
-// is shown at, and laid out there once.
+// is shown at, and laid out there once. A piece of a paragraph going on from the stretch above
+// draws its first line on that stretch's last line, from the seam on; each of the two views
+// leaves the other's side of that line to it (its mask), so a click or a link there is the one
+// drawn.
 class MessageStretchView final : public MessageTextView
 {
     Q_OBJECT
@@ -32,7 +56,14 @@ public:
 
     // Written for the width it is shown at (a table there keeps the columns it can show, and one
     // it shares with the stretches beside it takes `shared`'s columns at that width).
-    void write(MarkdownStretch stretch, int width, MarkdownSharedColumns shared = {});
+    void write(MarkdownStretch stretch, int width, MarkdownSharedColumns shared = {},
+               MarkdownSeam above = {});
+    // Whether it is written for `width`, going on a paragraph from `above`.
+    bool isWrittenFor(int width, const MarkdownSeam &above) const;
+    // Leaves the other views their sides of the lines it shares (`below`: the seam its own last
+    // line leaves); call once laid out at the width shown.
+    void maskSeams(const MarkdownSeam &below);
+    const MarkdownStretch &stretch() const { return m_stretch; }
     // Its height at `width`, laying its own document out there (the one it paints) unless it is,
     // written again first if a table in it was written for another width.
     int heightAt(int width);
@@ -46,6 +77,7 @@ protected:
 private:
     MarkdownStretch m_stretch;
     MarkdownSharedColumns m_shared;
+    MarkdownSeam m_above;
     int m_writtenWidth = 0;
 };
 
@@ -57,10 +89,12 @@ private:
 // above the line at the top of the scroll area it is read in keeps that line where it was on
 // screen. A table cut into stretches has each part laid out with the columns the whole table gets
 // at the width shown (measured once over all its cells, with the bounds), so its columns line up
-// across the seams. Each turn lays out no more than `turnCost` of them, the ones on screen first,
-// and the next turn goes on, so a body of any length never holds the window up. A link clicked, a
-// link hovered and a menu asked for in a stretch are reported as the body's. A stretch pressed in
-// is kept until the release.
+// across the seams. A piece of a paragraph going on from the stretch above is laid out after it,
+// at the seam it leaves (the first stretch's is the body's own document's, over whose last line the
+// tail then reaches up). Each turn lays out no more than `turnCost` of them, the ones on screen
+// first, and the next turn goes on, so a body of any length never holds the window up. A link
+// clicked, a link hovered and a menu asked for in a stretch are reported as the body's. A stretch
+// pressed in is kept until the release.
 class MessageBodyTail final : public QWidget
 {
     Q_OBJECT
@@ -91,6 +125,20 @@ public:
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
+    // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before.
+    bool goesOnAParagraph(qsizetype stretch) const { return m_stretches.goesOnAParagraph(stretch); }
+    // How the first stretch (the body's own document) ends at a width, for a paragraph going on
+    // into the tail with a word: the body lays its own document out.
+    using FirstSeam = std::function<MarkdownSeam(int width, const QString &word)>;
+    void setFirstSeam(FirstSeam seam) { m_firstSeam = std::move(seam); }
+    // How far the tail reaches up over the first stretch at `width`: its first stretch going on a
+    // paragraph draws its first line on the first stretch's last one (0 until laid out there).
+    int reachAt(int width) const;
+    // The seam the first stretch leaves where the tail reaches up over it (none else).
+    MarkdownSeam firstSeamAt(int width) const;
+    // The stretch drawn at `at` of the tail: on a line two stretches share, the one whose side
+    // of the seam it is.
+    qsizetype stretchAt(QPoint at) const;
     // The tables stretch `stretch` shares with those beside it, measured over all their cells,
     // to lay it out `width` wide.
     MarkdownSharedColumns sharedColumns(qsizetype stretch, int width) const;
@@ -117,6 +165,11 @@ private:
     {
         int width = 0;
         int height = 0;
+        // The seam it leaves for the next stretch, and the one it went on from.
+        MarkdownSeam below;
+        MarkdownSeam above;
+        // Where its first line starts when it goes on one from above.
+        int start = 0;
     };
 
     int heightAt(qsizetype stretch, int width) const;
@@ -129,7 +182,15 @@ private:
     void place();
     void watchScrolling();
     void fillLater();
-    MessageStretchView *make(qsizetype stretch, int width);
+    MessageStretchView *make(qsizetype stretch, int width, const MarkdownSeam &above);
+    // Where stretch `stretch` goes on from at `width`: none where it starts no paragraph's piece,
+    // nullopt while the stretch above is not laid out there.
+    std::optional<MarkdownSeam> seamAbove(qsizetype stretch, int width) const;
+    // The first word of stretch `stretch` as laid out, where it goes on a paragraph.
+    QString firstWordOf(qsizetype stretch) const;
+    // Lays stretch `stretch` out at `width` (after the stretches above it that it goes on a
+    // paragraph from), within what is left of a turn: false where the turn ran out first.
+    bool layOut(qsizetype stretch, int width, qsizetype &spent, bool &changed);
 
     const MarkdownDocument &m_document;
     MarkdownStretches m_stretches;
@@ -146,6 +207,7 @@ private:
     std::map<qsizetype, MessageStretchView *> m_live;
     QPointer<QWidget> m_scrolling;
     MessageBodySelection *m_selection = nullptr;
+    FirstSeam m_firstSeam;
     bool m_fillPosted = false;
     bool m_keepingPlace = false;
 };

@@ -261,7 +261,8 @@ void MessageBodyView::dropTail()
 {
     if (!m_tail)
         return;
-    // A stretch's menu may still be on the stack.
+    // A stretch's menu may still be on the stack; the tail asks the body nothing more.
+    m_tail->setFirstSeam({});
     m_tail->hide();
     m_tail->deleteLater();
     m_tail = nullptr;
@@ -305,6 +306,8 @@ void MessageBodyView::write()
                 writeFirst(*document(), look, viewport()->width());
             }
             m_tail->setSelection(m_selection);
+            m_tail->setFirstSeam(
+                [this](int width, const QString &word) { return ownSeamAt(width, word); });
             connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
             connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);
             connect(m_tail, &MessageBodyTail::highlighted, this, &QTextBrowser::highlighted);
@@ -327,6 +330,15 @@ void MessageBodyView::writeFirst(QTextDocument &into, const MarkdownTheme &look,
     writeMarkdown(into, m_first.document, look, m_first.join, widestScreen(), shared);
 }
 
+MarkdownSeam MessageBodyView::ownSeamAt(int width, const QString &word) const
+{
+    QTextDocument *own = document();
+    if (own->textWidth() == width && own->pageSize().width() == width)
+        return markdownSeamAfter(*own, word);
+    return readAtWidth(
+        *own, width, [&word](QTextDocument &laidOut) { return markdownSeamAfter(laidOut, word); });
+}
+
 void MessageBodyView::placeTail()
 {
     if (!m_tail)
@@ -334,9 +346,11 @@ void MessageBodyView::placeTail()
     const int width = std::max(1, this->width());
     const int own = ownHeightForWidth(width);
     const int tail = m_tail->heightForWidth(width);
-    if (viewportMargins().bottom() != tail)
-        setViewportMargins(0, 0, 0, tail);
-    const QRect box(0, own, width, tail);
+    // The tail's first stretch may draw its first line on the own document's last.
+    const int reach = m_tail->reachAt(width);
+    if (viewportMargins().bottom() != tail - reach)
+        setViewportMargins(0, 0, 0, tail - reach);
+    const QRect box(0, own - reach, width, tail);
     if (m_tail->geometry() != box)
         m_tail->setGeometry(box);
 }
@@ -388,7 +402,8 @@ int MessageBodyView::ownHeightForWidth(int width) const
 
 int MessageBodyView::heightForWidth(int width) const
 {
-    return ownHeightForWidth(width) + (m_tail ? m_tail->heightForWidth(width) : 0);
+    return ownHeightForWidth(width)
+        + (m_tail ? m_tail->heightForWidth(width) - m_tail->reachAt(width) : 0);
 }
 
 QSize MessageBodyView::sizeHint() const
@@ -410,7 +425,8 @@ QSize MessageBodyView::sizeHint() const
     }
     if (!m_tail)
         return *m_natural;
-    return {m_natural->width(), m_natural->height() + m_tail->heightForWidth(m_natural->width())};
+    const int width = m_natural->width();
+    return {width, m_natural->height() + m_tail->heightForWidth(width) - m_tail->reachAt(width)};
 }
 
 qsizetype MessageBodyView::partCount() const
@@ -441,17 +457,26 @@ bool MessageBodyView::goesOnATable(qsizetype part) const
     return part > 0 && m_tail && m_tail->goesOnATable(part);
 }
 
+bool MessageBodyView::goesOnAParagraph(qsizetype part) const
+{
+    return part > 0 && m_tail && m_tail->goesOnAParagraph(part);
+}
+
 BodyPoint MessageBodyView::pointAt(const MessageTextView &view, QPointF at) const
 {
     const QPoint here = view.viewport()->mapTo(this, at.toPoint());
-    if (!m_tail || here.y() < m_tail->y()) {
+    // Left of the seam on the line the tail's first stretch shares with the own document, the
+    // point is the own document's (the tail leaves that side out of its shape).
+    const bool inTail = m_tail && here.y() >= m_tail->y()
+        && (m_tail->mask().isEmpty() || m_tail->mask().contains(here - m_tail->pos()));
+    if (!inTail) {
         const int shown = cursorForPosition(viewport()->mapFrom(this, here)).position();
         return {0, m_selection->wholePosition(*this, shown)};
     }
     const int y = here.y() - m_tail->y();
     if (y >= m_tail->height())
         return {m_tail->stretches(), BodyPoint::end};
-    const qsizetype stretch = m_tail->stretchAt(y);
+    const qsizetype stretch = m_tail->stretchAt(QPoint(here.x(), y));
     const MessageStretchView *under = m_tail->liveStretch(stretch);
     if (!under)
         return {stretch, 0};

@@ -77,6 +77,9 @@ private:
     void placeTail();
     // The own document's height at a width (the first stretch's, for a body shown whole).
     int ownHeightForWidth(int width) const;
+    // The seam the own document's last line leaves at a width for a paragraph going on into the
+    // tail with `word`.
+    MarkdownSeam ownSeamAt(int width, const QString &word) const;
     // Writes the first stretch of a body shown whole for a view `width` wide: a table going on
     // into the tail takes the columns the whole table gets there.
     void writeFirst(QTextDocument &into, const MarkdownTheme &look, int width) const;
@@ -90,6 +93,7 @@ private:
     void writeWholePart(qsizetype part, QTextDocument &into) const override;
     BodyPoint pointAt(const MessageTextView &view, QPointF at) const override;
     bool goesOnATable(qsizetype part) const override;
+    bool goesOnAParagraph(qsizetype part) const override;
 
     MarkdownRendering m_rendering;
     // The person asked for the whole of a cut body.

@@ -4,6 +4,7 @@
 // as tall as the whole does; a table written for a view's width keeps the columns it shows.
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/markdown/markdown_document.h"
+#include "ui/discussion/markdown_geometry.h"
 #include "ui/discussion/markdown_height_bounds.h"
 #include "ui/discussion/markdown_stretches.h"
 #include "ui/discussion/markdown_theme.h"
@@ -20,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -338,6 +340,339 @@ TEST_P(WideTableColumns, KeepTheColumnsAViewOfTheirWidthShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideTableColumns, ::testing::Values(240, 600, 1400));
+
+// Where a long paragraph is cut: right after a soft break, after a space in a text, or either.
+enum class CutAt { None, SoftBreak, Text, Either };
+
+struct CutCase
+{
+    const char *name;
+    QString text;
+    CutAt at;
+    // The most a piece's text runs past `paragraphPiece` before its cut.
+    qsizetype slack = MarkdownStretches::longestCutWord + 2;
+};
+
+void PrintTo(const CutCase &shape, std::ostream *out)
+{
+    *out << shape.name;
+}
+
+const MarkdownBlock *firstParagraph(const MarkdownDocument &document)
+{
+    for (const MarkdownBlock &block : document) {
+        if (block.kind == MarkdownBlock::Kind::Paragraph)
+            return &block;
+        if (const MarkdownBlock *in = firstParagraph(block.children()))
+            return in;
+        for (const MarkdownBlock::Item &item : block.items()) {
+            if (const MarkdownBlock *in = firstParagraph(item.blocks))
+                return in;
+        }
+    }
+    return nullptr;
+}
+
+// A paragraph of `inlines` written on its own: its text as laid out, every break in it kept.
+QString writtenText(const QList<MarkdownInline> &inlines)
+{
+    QTextDocument document;
+    writeMarkdown(document, {MarkdownBlock::ofInlines(inlines)}, look());
+    return document.toRawText();
+}
+
+const QString plainLine = QStringLiteral("Some words of a long line, said plainly. ");
+const QString longRun = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis1234567");
+
+const CutCase cutCases[] = {
+    {"Short", QStringLiteral("a few words"), CutAt::None},
+    {"SoftBreaks", QStringLiteral("Some words of a line\n").repeated(600), CutAt::Either},
+    // Only the soft breaks: the spaces of a text holding a tab are never cut at.
+    {"SoftBreaksBetweenTabbedLines", QStringLiteral("Some\twords of a line\n").repeated(600),
+     CutAt::SoftBreak, 24},
+    {"SpacesInOneText", plainLine.repeated(300), CutAt::Text},
+    // Never after a hard break: it is no space.
+    {"HardBreaks", QStringLiteral("Some\twords of a line  \nand\tmore words\n").repeated(300),
+     CutAt::SoftBreak, 40},
+    {"TabInTheText", QStringLiteral("word\tword ").repeated(2000), CutAt::None},
+    {"LongWords", QStringLiteral("Incomprehensibilities ").repeated(600), CutAt::None},
+    {"LongWordsWithAFewShortOnes",
+     (QStringLiteral("Incomprehensibilities ").repeated(150) + QStringLiteral("a few short words "))
+         .repeated(4),
+     CutAt::Text, 22 * 150 + 20},
+    // Runs the writer breaks beside the cuts, and words between 16 and 32 characters it leaves,
+    // here in pieces of a text holding long runs and in pieces holding none.
+    {"LongRunsBesideCuts",
+     (QStringLiteral("a b ") + longRun + QStringLiteral(" twentycharacterwords ")).repeated(50)
+         + QStringLiteral("a b twentycharacterwords ").repeated(300),
+     CutAt::Text, 80},
+    {"OneHebrewWord", plainLine.repeated(300) + QStringLiteral("\u05E9\u05DC\u05D5\u05DD"),
+     CutAt::None},
+    {"OneArabicDigit", plainLine.repeated(300) + QStringLiteral("\u0663"), CutAt::None},
+    // Every space in a styled inline, or before one.
+    {"OnlyStyledWords",
+     QStringLiteral("*some words* [a link here](http://x.test/) `some code` **more words** ")
+         .repeated(300),
+     CutAt::None},
+    {"StyledBetweenPlain",
+     QStringLiteral("plain words **bold words** and `code here` more [a link](http://x.test/) ")
+         .repeated(200),
+     CutAt::Text, 60},
+    {"InAQuote", QStringLiteral("> ") + (plainLine + QStringLiteral("\n> ")).repeated(300),
+     CutAt::Either},
+    {"InAListItem", QStringLiteral("- ") + (plainLine + QStringLiteral("\n  ")).repeated(300),
+     CutAt::Either},
+};
+
+class ParagraphCuts : public ::testing::TestWithParam<CutCase>
+{
+};
+
+// A long paragraph is cut right after a space outside any styled inline, before a word of a text
+// outside any, between short words, about every `paragraphPiece` characters; written one after
+// another, its pieces hold the very text the paragraph written whole does.
+TEST_P(ParagraphCuts, CutBetweenShortWordsOutsideStyledInlines)
+{
+    const CutCase &shape = GetParam();
+    const MarkdownDocument document = parseMarkdown(shape.text);
+    const MarkdownBlock *paragraph = firstParagraph(document);
+    ASSERT_TRUE(paragraph);
+    const QList<MarkdownInline> &parts = paragraph->inlines();
+    const QList<MarkdownCut> cuts = MarkdownStretches::paragraphCuts(*paragraph);
+    EXPECT_EQ(MarkdownStretches::leavesOf(*paragraph), cuts.size() + 1);
+    if (shape.at == CutAt::None) {
+        EXPECT_TRUE(cuts.isEmpty()) << cuts.size();
+        return;
+    }
+    ASSERT_GE(cuts.size(), 2);
+    QString pieces;
+    for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        const QList<MarkdownInline> inlines = MarkdownStretches::pieceOf(parts, cuts, piece);
+        ASSERT_FALSE(inlines.isEmpty());
+        const QString text = writtenText(inlines);
+        pieces += text;
+        if (piece > 0) {
+            // It starts with a word of a text outside any styled inline.
+            const MarkdownCut cut = cuts.at(piece - 1);
+            EXPECT_EQ(parts.at(cut.part).kind, MarkdownInline::Kind::Text);
+            EXPECT_EQ(inlines.first().kind, MarkdownInline::Kind::Text);
+            EXPECT_TRUE(text.front().isLetterOrNumber());
+            EXPECT_LE(text.indexOf(u' '), MarkdownStretches::longestCutWord);
+        }
+        if (piece == cuts.size())
+            continue;
+        // It ends right after a space: a soft break or one in a text holding no tab.
+        const MarkdownInline &last = inlines.last();
+        const bool softBreak = last.kind == MarkdownInline::Kind::SoftBreak;
+        EXPECT_TRUE(softBreak
+                    || (last.kind == MarkdownInline::Kind::Text && last.text().endsWith(u' ')
+                        && !parts
+                                .at(cuts.at(piece).offset > 0 ? cuts.at(piece).part
+                                                              : cuts.at(piece).part - 1)
+                                .text()
+                                .contains(u'\t')));
+        if (shape.at == CutAt::SoftBreak)
+            EXPECT_TRUE(softBreak);
+        if (shape.at == CutAt::Text)
+            EXPECT_FALSE(softBreak);
+        const QString words = QString(text).remove(QChar(markdownRunBreak)).chopped(1);
+        EXPECT_LE(words.size() - words.lastIndexOf(u' ') - 1, MarkdownStretches::longestCutWord);
+        EXPECT_GE(words.size() + 1, MarkdownStretches::paragraphPiece);
+        EXPECT_LE(words.size() + 1, MarkdownStretches::paragraphPiece + shape.slack);
+    }
+    EXPECT_EQ(pieces.toStdString(), writtenText(parts).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ParagraphCuts, ::testing::ValuesIn(cutCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every shape of the corpus, its lines repeated past 40 KB as lines of one block (a paragraph
+// where the shape is one), cut into stretches: the pieces of each long paragraph written one
+// after another hold the text the paragraph written whole does, and no stretch, laid out at a
+// narrow, a middling and a wide view, stands taller than its bound.
+TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithinItsBounds)
+{
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    ASSERT_GE(shapes.size(), 30);
+    const QFont font = kitFont(Tokens::typeBody);
+    qsizetype cut = 0;
+    for (const auto &[name, body] : shapes) {
+        SCOPED_TRACE(name.toStdString());
+        const QString line = QString(body).replace(u'\n', u' ') + u'\n';
+        const MarkdownRendering rendering = MarkdownContentCache::render(
+            line.repeated(40'000 / std::max<qsizetype>(1, line.size()) + 1));
+        if (rendering.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const MarkdownDocument &document = rendering.document;
+        for (const MarkdownBlock &block : document) {
+            const QList<MarkdownCut> cuts = MarkdownStretches::paragraphCuts(block);
+            if (cuts.isEmpty())
+                continue;
+            ++cut;
+            QString pieces;
+            for (qsizetype piece = 0; piece <= cuts.size(); ++piece)
+                pieces += writtenText(MarkdownStretches::pieceOf(block.inlines(), cuts, piece));
+            EXPECT_EQ(pieces.toStdString(), writtenText(block.inlines()).toStdString());
+        }
+        const MarkdownStretches stretches(document);
+        const MarkdownHeightBounds bounds(document, stretches, font, look());
+        for (qsizetype i = 0; i < stretches.count(); ++i) {
+            const MarkdownStretch stretch = stretches.stretch(document, i);
+            QTextDocument part;
+            part.setDocumentMargin(0);
+            part.setDefaultFont(font);
+            writeMarkdown(part, stretch.document, look(), stretch.join);
+            for (const int width : {120, 500, 1400}) {
+                part.setTextWidth(width);
+                const int height = int(std::ceil(part.size().height()))
+                    - (stretch.join.rowsAbove ? markdownTableSeam : 0);
+                EXPECT_GE(bounds.heightOf(i, width), height) << "stretch " << i << " at " << width;
+            }
+        }
+    }
+    // The shapes of text a paragraph holds are cut (9 of the corpus's 48 as it stands).
+    EXPECT_GE(cut, 6);
+}
+
+struct LongParagraphCase
+{
+    const char *name;
+    QString text;
+    // How a stretch in the middle meets those beside it.
+    MarkdownJoin middle;
+};
+
+void PrintTo(const LongParagraphCase &shape, std::ostream *out)
+{
+    *out << shape.name;
+}
+
+const QString styledLine
+    = QStringLiteral("plain words **bold words** and `code here` more words of it, ");
+
+const LongParagraphCase longParagraphCases[] = {
+    {"Plain", plainLine.repeated(500),
+     MarkdownJoin {.goesOn = true, .paragraphAbove = true, .paragraphGoesOn = true}},
+    {"Quoted", QStringLiteral("> ") + plainLine.repeated(500),
+     MarkdownJoin {.quotesAbove = 1,
+                   .quotesBelow = 1,
+                   .goesOn = true,
+                   .paragraphAbove = true,
+                   .paragraphGoesOn = true}},
+    {"InAListItem", QStringLiteral("- ") + plainLine.repeated(500),
+     MarkdownJoin {
+         .goesOn = true, .itemsAbove = 1, .paragraphAbove = true, .paragraphGoesOn = true}},
+    {"StyledBetweenCuts", styledLine.repeated(350),
+     MarkdownJoin {.goesOn = true, .paragraphAbove = true, .paragraphGoesOn = true}},
+};
+
+class LongParagraph : public ::testing::TestWithParam<LongParagraphCase>
+{
+};
+
+// A paragraph weighing many stretches is cut between its pieces: every stretch past the first
+// goes on it from the one before and every one but the last goes on below, and their texts,
+// each going on the one before, are the paragraph's.
+TEST_P(LongParagraph, IsCutIntoStretchesGoingOnEachOther)
+{
+    const LongParagraphCase &shape = GetParam();
+    const MarkdownDocument document = parseMarkdown(shape.text);
+    const MarkdownStretches stretches(document);
+    ASSERT_GE(stretches.count(), 3);
+    qsizetype leaves = 0;
+    for (const MarkdownBlock &block : document)
+        leaves += MarkdownStretches::leavesOf(block);
+    EXPECT_EQ(stretches.leaves(), leaves);
+
+    QTextDocument whole;
+    writeMarkdown(whole, document, look());
+    QString texts;
+    qsizetype cost = 0;
+    for (qsizetype i = 0; i < stretches.count(); ++i) {
+        SCOPED_TRACE(i);
+        const MarkdownStretch stretch = stretches.stretch(document, i);
+        EXPECT_EQ(stretch.join.paragraphAbove, i > 0);
+        EXPECT_EQ(stretch.join.paragraphGoesOn, i + 1 < stretches.count());
+        EXPECT_EQ(stretches.goesOnAParagraph(i), stretch.join.paragraphAbove);
+        EXPECT_EQ(stretch.join.seam, -1);
+        if (i > 0 && i + 1 < stretches.count())
+            EXPECT_EQ(stretch.join, shape.middle);
+        EXPECT_LE(stretches.costOf(i), 2 * MarkdownStretches::stretchCost);
+        cost += stretches.costOf(i);
+        QTextDocument part;
+        writeMarkdown(part, stretch.document, look(), stretch.join);
+        texts += part.toPlainText();
+    }
+    EXPECT_EQ(cost, MarkdownLayoutSize::of(document).cost);
+    EXPECT_EQ(texts.toStdString(), whole.toPlainText().toStdString());
+}
+
+// A piece going on a paragraph from above has no margin above it, and its first line starts
+// `seam` in where one is given; a piece going on below has no gap below it. A stretch whose
+// paragraph ends in it keeps its gap below.
+TEST_P(LongParagraph, IsWrittenWithNoGapAtItsSeams)
+{
+    const MarkdownDocument document = parseMarkdown(GetParam().text);
+    const MarkdownStretches stretches(document);
+    ASSERT_GE(stretches.count(), 3);
+    for (const qsizetype i : {qsizetype(0), qsizetype(1)}) {
+        for (const qreal seam : {-1.0, 0.0, 123.5}) {
+            for (const bool goesOn : {true, false}) {
+                SCOPED_TRACE(testing::Message() << i << " " << seam << " " << goesOn);
+                MarkdownStretch stretch = stretches.stretch(document, i);
+                stretch.join.seam = seam;
+                stretch.join.paragraphGoesOn = goesOn;
+                QTextDocument part;
+                writeMarkdown(part, stretch.document, look(), stretch.join);
+                const QTextBlockFormat first = part.firstBlock().blockFormat();
+                const QTextFrameFormat root = part.rootFrame()->frameFormat();
+                EXPECT_EQ(first.textIndent(), i > 0 && seam >= 0 ? seam : 0);
+                if (i > 0) {
+                    EXPECT_EQ(first.topMargin(), 0);
+                    EXPECT_EQ(root.topMargin(), 0);
+                }
+                EXPECT_EQ(part.lastBlock().blockFormat().bottomMargin(), 0);
+                EXPECT_EQ(root.bottomMargin(), goesOn ? 0 : MarkdownGeometry::blockGap);
+            }
+        }
+    }
+}
+
+// Every stretch of a long paragraph stands within its bound at a narrow, a middling and a wide
+// view; one going on from above with its first line `seam` in, once that line (shared with the
+// one above) is taken off.
+TEST_P(LongParagraph, EveryStretchStandsWithinItsBound)
+{
+    const MarkdownDocument document = parseMarkdown(GetParam().text);
+    const MarkdownStretches stretches(document);
+    ASSERT_GE(stretches.count(), 3);
+    const QFont font = kitFont(Tokens::typeBody);
+    const MarkdownHeightBounds bounds(document, stretches, font, look());
+    for (qsizetype i = 0; i < stretches.count(); ++i) {
+        for (const int width : {120, 500, 1400}) {
+            for (const qreal seam : {-1.0, 0.0, 0.4, 0.9}) {
+                if (seam >= 0 && i == 0)
+                    continue;
+                SCOPED_TRACE(testing::Message() << i << " at " << width << " seam " << seam);
+                MarkdownStretch stretch = stretches.stretch(document, i);
+                stretch.join.seam = seam < 0 ? -1 : seam * width;
+                QTextDocument part;
+                part.setDocumentMargin(0);
+                part.setDefaultFont(font);
+                writeMarkdown(part, stretch.document, look(), stretch.join);
+                part.setTextWidth(width);
+                const qreal height = part.size().height();
+                const qreal shared = seam < 0 ? 0 : part.firstBlock().layout()->lineAt(0).height();
+                EXPECT_GE(bounds.heightOf(i, width), int(std::ceil(height - shared)));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LongParagraph, ::testing::ValuesIn(longParagraphCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -216,6 +216,18 @@ QString copied(const Spot &focused)
     return QApplication::clipboard()->text().remove(QChar(markdownRunBreak));
 }
 
+// A triple click on a word, as the window system sends it, and the copy of what it took.
+QString tripleClickCopied(const Spot &word)
+{
+    QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+    QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+    return copied(word);
+}
+
 struct Road
 {
     const char *name;
@@ -293,16 +305,7 @@ const QList<Road> &roads()
              return copied(word);
          }},
         {"TripleClickAParagraph",
-         [](Side &side) {
-             const Spot word = side.spot(line(37, " carries wo"), true);
-             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
-             QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
-             return copied(word);
-         }},
+         [](Side &side) { return tripleClickCopied(side.spot(line(37, " carries wo"), true)); }},
         {"DoubleClickThenDragAcross",
          [](Side &side) {
              const Spot word = side.spot(line(5, " carries wo"), true);
@@ -517,6 +520,105 @@ TEST(BodySelection, CopiesALongBlockWholeAcrossItsSeams)
             OneDocumentSide whole(body);
             EXPECT_EQ(copy.toStdString(), take(whole, seam - 10, seam + 10).toStdString());
         }
+    }
+}
+
+QString numberedWord(int number)
+{
+    return QStringLiteral("w%1").arg(number, 5, 10, QChar(u'0'));
+}
+
+// The first word of a long paragraph shown in another view than the word before it.
+int paragraphSeam(Side &side, int words)
+{
+    for (int word = 1; word < words; ++word) {
+        const Spot before = side.spot(numberedWord(word - 1), false);
+        const Spot at = side.spot(numberedWord(word), false);
+        if (before.viewport && at.viewport && before.viewport != at.viewport)
+            return word;
+    }
+    return -1;
+}
+
+// A paragraph longer than a stretch is cut into pieces going on each other: a select all and a
+// drag across a seam copy its text as one document of the whole body does, with no break at the
+// seams.
+TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
+{
+    constexpr int words = 7000;
+    QString paragraph;
+    for (int word = 0; word < words; ++word)
+        paragraph += numberedWord(word) + (word % 9 == 8 ? u'\n' : u' ');
+    const QString text = paragraph.trimmed().replace(u'\n', u' ');
+    const QList<std::pair<const char *, QString>> bodies {
+        {"plain", paragraph},
+        {"quoted",
+         QStringLiteral("> ") + QString(paragraph).replace(u'\n', QStringLiteral("\n> "))},
+    };
+    for (const auto &[shape, body] : bodies) {
+        SCOPED_TRACE(shape);
+        StretchedSide shown(body);
+        ASSERT_TRUE(shown.view->tail());
+        ASSERT_TRUE(shown.view->tail()->goesOnAParagraph(1));
+        const Spot in = shown.spot(numberedWord(3), false);
+        ASSERT_TRUE(in.viewport);
+        QTest::mouseClick(in.viewport, Qt::LeftButton, {}, in.at);
+        QTest::keyClick(in.viewport->parentWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(in).toStdString(), text.toStdString());
+
+        StretchedSide dragged(body);
+        dragged.scrollBy(dragged.view->tail()->y() - 360);
+        const int seam = paragraphSeam(dragged, words);
+        ASSERT_GT(seam, 10);
+        const Spot from = dragged.spot(numberedWord(seam - 10), false);
+        press(from);
+        moveAs(from, dragged.spot(numberedWord(seam + 10), true), true);
+        const QString across = copied(from);
+        // With TALLOWIN_SCREENSHOT_DIR set, the seam with the selection across it.
+        if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            dragged.picture().save(QDir(dir).filePath(
+                QStringLiteral("long-paragraph-%1-across-a-seam.png").arg(QLatin1String(shape))));
+        }
+        const qsizetype start = text.indexOf(numberedWord(seam - 10));
+        const qsizetype end = text.indexOf(numberedWord(seam + 10)) + numberedWord(0).size();
+        EXPECT_EQ(across.toStdString(), text.mid(start, end - start).toStdString());
+
+        // A triple click on a word past the seam takes the whole paragraph, as in one document.
+        StretchedSide clicked(body);
+        clicked.scrollBy(clicked.view->tail()->y() - 360);
+        const Spot past = clicked.spot(numberedWord(paragraphSeam(clicked, words) + 5), false);
+        ASSERT_TRUE(past.viewport);
+        ASSERT_NE(past.viewport, clicked.view->viewport());
+        const QString block = tripleClickCopied(past);
+        OneDocumentSide whole(body);
+        EXPECT_EQ(block.toStdString(),
+                  tripleClickCopied(whole.spot(numberedWord(seam + 5), false)).toStdString());
+        EXPECT_EQ(block.trimmed().toStdString(), text.toStdString());
+
+        // A triple click on a paragraph above it, dragged past its seam, takes it whole too.
+        const QString below = QStringLiteral("A short paragraph above it.\n\n") + body;
+        const auto tripleDrag = [](Side &side, const QString &to) {
+            const Spot word = side.spot(QStringLiteral("short"), true);
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseDClick(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mouseRelease(word.viewport, Qt::LeftButton, {}, word.at);
+            QTest::mousePress(word.viewport, Qt::LeftButton, {}, word.at);
+            moveAs(word, side.spot(to, true), true);
+            return copied(word);
+        };
+        StretchedSide stepped(below);
+        stepped.scrollBy(stepped.view->tail()->y() - 360);
+        const QString to = numberedWord(paragraphSeam(stepped, words) + 5);
+        ASSERT_NE(stepped.spot(to, true).viewport, stepped.view->viewport());
+        stepped.scrollBy(-stepped.view->tail()->y());
+        ASSERT_TRUE(stepped.spot(QStringLiteral("short"), true).viewport);
+        ASSERT_TRUE(stepped.spot(to, true).viewport);
+        const QString both = tripleDrag(stepped, to);
+        OneDocumentSide oneDocument(below);
+        EXPECT_EQ(both.toStdString(), tripleDrag(oneDocument, to).toStdString());
+        EXPECT_TRUE(both.trimmed().endsWith(text)) << both.right(40).toStdString();
     }
 }
 

@@ -23,12 +23,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -298,7 +301,8 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
     // Shown whole, a long body keeps its first stretch in its own document and the rest below.
     QString shown = document->toPlainText();
     if (view->tail())
-        shown += u'\n' + view->tail()->plainText();
+        shown += (view->tail()->goesOnAParagraph(1) ? QString() : QStringLiteral("\n"))
+            + view->tail()->plainText();
     shown.remove(QChar(0x200B));
     EXPECT_EQ(shown.count(body.piece), body.count);
     EXPECT_FALSE(shown.contains(QStringLiteral("Show the whole message")));
@@ -361,6 +365,9 @@ struct WholeBodyCase
 {
     const char *name;
     QString text;
+    // One paragraph: each piece goes on the line the one above ends on, so a stretch is laid
+    // out after those above it.
+    bool oneParagraph = false;
 };
 
 // Runs what the body left for later turns until it has nothing left to lay out.
@@ -370,8 +377,9 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// A view of `rendering` in a column scrolled in a window of the program's size, shown.
-MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering)
+// A view of `rendering` in a column scrolled in a window of the program's size (or `size`), shown.
+MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering,
+                                QSize size = {700, 760})
 {
     area.setWidgetResizable(true);
     auto *content = new QWidget;
@@ -380,7 +388,7 @@ MessageBodyView *shownInAColumn(QScrollArea &area, MarkdownRendering rendering)
     column->addWidget(view);
     column->addStretch();
     area.setWidget(content);
-    area.resize(700, 760);
+    area.resize(size);
     area.show();
     settle();
     return view;
@@ -434,7 +442,9 @@ TEST_P(WholeMessageBody, LaysOutOnlyTheStretchesNearTheScreen)
     EXPECT_EQ(tail->geometry().bottom(), view->height() - 1);
     EXPECT_FALSE(tail->liveStretch(1));
     EXPECT_LE(tail->liveStretches(), stretches / 4);
-    EXPECT_LE(view->measurements() - opened, stretches / 4 + 10);
+    // Each laid out once at most, over as many turns as it takes.
+    EXPECT_LE(view->measurements() - opened,
+              GetParam().oneParagraph ? stretches + 10 : stretches / 4 + 10);
     EXPECT_LE(view->largestMeasured(), mostCharacters);
 
     // Where the first stretch meets the next, in either scheme.
@@ -474,8 +484,10 @@ TEST_P(WholeMessageBody, KeepsTheLineReadWhereItIsAsTheStretchesAboveAreLaidOut)
     bar->setValue(tailTop + before);
     settle();
     ASSERT_TRUE(tail->liveStretch(read - 1));
-    EXPECT_EQ(tail->stretchAt(bar->value() - tailTop), read);
-    EXPECT_EQ(bar->value() - tailTop, tail->topOf(read));
+    // The tail may now reach up over the line its first stretch shares with the body's own.
+    const int tailNow = tail->mapTo(content, QPoint(0, 0)).y();
+    EXPECT_EQ(tail->stretchAt(bar->value() - tailNow), read);
+    EXPECT_EQ(bar->value() - tailNow, tail->topOf(read));
     EXPECT_EQ(tail->liveStretch(read)->mapTo(area.viewport(), QPoint(0, 0)).y()
                   + tail->liveStretch(read)->overlap(),
               0);
@@ -498,7 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
         WholeBodyCase {"Paragraphs",
                        QStringLiteral("Some words of a long report, said "
                                       "plainly.\n\n")
-                           .repeated(7000)}),
+                           .repeated(7000)},
+        WholeBodyCase {"OneParagraph", QStringLiteral("some words\n").repeated(27'000), true},
+        WholeBodyCase {"OneQuotedParagraph", QStringLiteral("> words\n").repeated(42'000), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The height of a body laid out whole at `width`.
@@ -954,5 +968,341 @@ TEST_P(WideTableShownWhole, LinesItsColumnsUpAcrossTheStretches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideTableShownWhole, ::testing::Values(700, 1080));
+
+// One line of text as a view draws it, in the coordinates of the column it is read in.
+struct DrawnLine
+{
+    int y = 0;
+    qreal x = 0;
+    QString text;
+};
+
+QList<DrawnLine> drawnLines(const MessageTextView &view, const QWidget &column)
+{
+    QList<DrawnLine> lines;
+    const QTextDocument &document = *view.document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QRectF box = document.documentLayout()->blockBoundingRect(block);
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QPoint at = view.viewport()->mapTo(
+                &column, QPoint(0, int(std::lround(box.top() + line.y()))));
+            lines.append({at.y(), layout->position().x() + line.x(),
+                          block.text().mid(line.textStart(), line.textLength())});
+        }
+    }
+    return lines;
+}
+
+// The lines' texts top to bottom, those drawn on one line by two views joined left to right.
+QStringList joinedLines(QList<DrawnLine> lines)
+{
+    std::sort(lines.begin(), lines.end(), [](const DrawnLine &a, const DrawnLine &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    QStringList texts;
+    int lastY = std::numeric_limits<int>::min();
+    for (const DrawnLine &line : lines) {
+        if (!texts.isEmpty() && std::abs(line.y - lastY) <= 1)
+            texts.last() += line.text;
+        else
+            texts.append(line.text);
+        lastY = line.y;
+    }
+    return texts;
+}
+
+struct SeamCase
+{
+    const char *name;
+    QStringList words;
+    int width;
+    bool styled;
+};
+
+class ParagraphSeams : public ::testing::TestWithParam<SeamCase>
+{
+};
+
+// Writes characters [from, to) of `text` as one paragraph, every third run of 37 of its
+// characters (counted in the whole text) bold, the first line `indent` in.
+void writePiece(QTextDocument &into, const QString &text, qsizetype from, qsizetype to,
+                qreal indent, bool styled)
+{
+    into.clear();
+    into.setDocumentMargin(0);
+    into.setDefaultFont(kitFont(Tokens::typeBody));
+    QTextOption wrap = into.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    into.setDefaultTextOption(wrap);
+    QTextCursor cursor(&into);
+    QTextBlockFormat block;
+    block.setTextIndent(indent);
+    cursor.setBlockFormat(block);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::DemiBold);
+    for (qsizetype at = from; at < to;) {
+        const qsizetype run = std::min(to - at, 37 - at % 37);
+        cursor.insertText(text.mid(at, run),
+                          styled && (at / 37) % 3 == 1 ? bold : QTextCharFormat());
+        at += run;
+    }
+}
+
+QStringList lineTexts(const QTextDocument &document)
+{
+    // Laid out now: the layout is only made when something asks it.
+    document.documentLayout()->documentSize();
+    QStringList texts;
+    const QTextBlock block = document.firstBlock();
+    for (int i = 0; i < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        texts.append(block.text().mid(line.textStart(), line.textLength()));
+    }
+    return texts;
+}
+
+// A paragraph cut after a space between short words, its pieces laid out one after another, each
+// going on the line the one before ends on from the seam that one leaves, breaks every line where
+// the paragraph laid out whole does: a first word that would not fit there starts a line.
+TEST_P(ParagraphSeams, BreakEveryLineWhereTheWholeParagraphDoes)
+{
+    const SeamCase &shape = GetParam();
+    QString text;
+    for (qsizetype i = 0; text.size() < 9000; ++i)
+        text += shape.words.at((i * 7 + i / 5) % shape.words.size()) + u' ';
+    QTextDocument whole;
+    writePiece(whole, text, 0, text.size(), 0, shape.styled);
+    whole.setTextWidth(shape.width);
+    const QStringList expected = lineTexts(whole);
+
+    const auto wordAround = [&text](qsizetype at, int step) {
+        qsizetype length = 0;
+        for (qsizetype i = step < 0 ? at - 2 : at; i >= 0 && i < text.size() && text.at(i) != u' ';
+             i += step)
+            ++length;
+        return length;
+    };
+    QList<qsizetype> cuts {0};
+    for (qsizetype target = 700; target < text.size(); target += 700) {
+        qsizetype at = std::max(target, cuts.last() + 1);
+        while (at < text.size()
+               && !(text.at(at - 1) == u' ' && text.at(at).isLetterOrNumber()
+                    && wordAround(at, -1) <= 12 && wordAround(at, 1) <= 12))
+            ++at;
+        if (at < text.size())
+            cuts.append(at);
+    }
+    cuts.append(text.size());
+    ASSERT_GE(cuts.size(), 8);
+
+    QStringList drawn;
+    MarkdownSeam seam;
+    int brokenAtCuts = 0;
+    for (qsizetype piece = 0; piece + 1 < cuts.size(); ++piece) {
+        QTextDocument laidOut;
+        writePiece(laidOut, text, cuts.at(piece), cuts.at(piece + 1), std::max<qreal>(0, seam.x),
+                   shape.styled);
+        laidOut.setTextWidth(shape.width);
+        QStringList lines = lineTexts(laidOut);
+        if (seam.goesOn())
+            drawn.last() += lines.takeFirst();
+        else if (piece > 0)
+            ++brokenAtCuts;
+        drawn += lines;
+        if (piece + 2 < cuts.size()) {
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.mid(cuts.at(piece + 1), 64));
+            const qsizetype end = breaks.toNextBoundary();
+            seam = markdownSeamAfter(laidOut, text.mid(cuts.at(piece + 1), end));
+        }
+    }
+    ASSERT_EQ(drawn.size(), expected.size()) << shape.name;
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn.at(i), expected.at(i)) << "line " << i;
+    // Where a line holds several words, some seams fall inside one.
+    if (shape.width >= 300)
+        EXPECT_LT(brokenAtCuts, cuts.size() - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ParagraphSeams, ::testing::ValuesIn([] {
+        const QStringList plain {QStringLiteral("some"), QStringLiteral("words"),
+                                 QStringLiteral("of"),   QStringLiteral("a"),
+                                 QStringLiteral("long"), QStringLiteral("report")};
+        const QStringList uneven {
+            QStringLiteral("a"),           QStringLiteral("WWWWWW"),
+            QStringLiteral("iii"),         QStringLiteral("unreasonable,"),
+            QStringLiteral("x"),           QStringLiteral("supercalifragilisticexpialidocious"),
+            QStringLiteral("—"),           QStringLiteral("https://example.com/a/long/path"),
+            QStringLiteral("日本語の文"),  QStringLiteral("of"),
+            QStringLiteral("longer-than"), QStringLiteral("")};
+        QList<SeamCase> cases;
+        for (const int width : {90, 300, 700, 1080}) {
+            cases.append({"Plain", plain, width, false});
+            cases.append({"Uneven", uneven, width, false});
+            cases.append({"UnevenStyled", uneven, width, true});
+        }
+        for (const int width : {137, 211, 333, 457, 509, 613, 777, 901})
+            cases.append({"UnevenStyled", uneven, width, true});
+        return cases;
+    }()),
+    [](const auto &info) {
+        return std::string(info.param.name) + "At" + std::to_string(info.param.width) + "_"
+            + std::to_string(info.index);
+    });
+
+// Double-clicks at `position` of `view`'s document where a person would, through the widget
+// drawn there (a view's shape leaves the other side of a shared line to its neighbour), which
+// goes in `under`.
+void doubleClickAt(const MessageTextView &view, int position, QWidget &column, QWidget *&under)
+{
+    QTextCursor at(view.document());
+    at.setPosition(position);
+    const QPoint spot = view.viewport()->mapTo(&column, view.cursorRect(at).center());
+    under = column.childAt(spot);
+    if (under)
+        QTest::mouseDClick(under, Qt::LeftButton, {}, under->mapFrom(&column, spot));
+}
+
+// On a line two stretches share, each side of the seam is its own stretch's: a double click on
+// a word there selects that word, on either side, the body's own document's side included.
+TEST(LongParagraphSeam, ADoubleClickOnEitherSideOfASharedLineSelectsTheWordThere)
+{
+    QString text;
+    for (int word = 0; word < 9000; ++word)
+        text += QStringLiteral("w%1\n").arg(word);
+    QScrollArea area;
+    MessageBodyView *view = shownInAColumn(area, MarkdownContentCache::render(text));
+    QWidget &content = *area.widget();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    QScrollBar *bar = area.verticalScrollBar();
+    int shared = 0;
+    bool ownShared = false;
+    for (int step = 0; step < 40 && shared < 3; ++step) {
+        for (qsizetype stretch = 1; stretch <= tail->stretches(); ++stretch) {
+            const MessageStretchView *next = tail->liveStretch(stretch);
+            if (!next || next->overlap() == 0 || !next->isVisible())
+                continue;
+            const MessageTextView *above = stretch == 1 ? static_cast<MessageTextView *>(view)
+                                                        : tail->liveStretch(stretch - 1);
+            if (!above)
+                continue;
+            const QString afterSeam = next->document()->toPlainText().section(u' ', 0, 0);
+            const QString beforeSeam
+                = above->document()->toPlainText().trimmed().section(u' ', -1, -1);
+            QWidget *under = nullptr;
+            doubleClickAt(*next, 1, content, under);
+            EXPECT_EQ(under, next->viewport()) << "stretch " << stretch;
+            EXPECT_EQ(view->bodySelection().text(), afterSeam) << "stretch " << stretch;
+            doubleClickAt(*above, above->document()->characterCount() - 3, content, under);
+            EXPECT_EQ(under, above->viewport()) << "stretch " << stretch;
+            EXPECT_EQ(view->bodySelection().text(), beforeSeam) << "stretch " << stretch;
+            ownShared = ownShared || stretch == 1;
+            ++shared;
+        }
+        bar->setValue(bar->value() + area.viewport()->height());
+        settle();
+    }
+    EXPECT_GE(shared, 3);
+    EXPECT_TRUE(ownShared);
+}
+
+struct LongParagraphCase
+{
+    const char *name;
+    QString text;
+    int width;
+};
+
+class LongParagraphShownWhole : public ::testing::TestWithParam<LongParagraphCase>
+{
+};
+
+// One long paragraph shown whole is cut into pieces laid out a stretch at a time, each going on
+// the line the one above ends on: read from top to bottom, every line holds what the paragraph
+// laid out at once holds there, at every width, and no layout went through more than a stretch.
+TEST_P(LongParagraphShownWhole, DrawsEveryLineWhereTheParagraphLaidOutAtOnceHasIt)
+{
+    const LongParagraphCase &shape = GetParam();
+    QScrollArea area;
+    const MarkdownRendering rendering = MarkdownContentCache::render(shape.text);
+    MessageBodyView *view = shownInAColumn(area, rendering, {shape.width, 720});
+    QWidget *content = area.widget();
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    settle();
+    MessageBodyTail *tail = view->tail();
+    ASSERT_TRUE(tail);
+    ASSERT_GE(tail->stretches(), 4);
+    // No layout went through more than the part a row shows before it is shown whole.
+    EXPECT_LE(view->largestMeasured(), MessageBodyView::layoutCut * 9 / 8 + 100);
+
+    // Every stretch as it is drawn, read through the body from top to bottom.
+    std::map<qsizetype, QList<DrawnLine>> seen;
+    seen[0] = drawnLines(*view, *content);
+    QScrollBar *bar = area.verticalScrollBar();
+    for (int step = 0; step < 2000 && qsizetype(seen.size()) <= tail->stretches(); ++step) {
+        for (qsizetype stretch = 1; stretch <= tail->stretches(); ++stretch) {
+            const MessageStretchView *live = tail->liveStretch(stretch);
+            if (live && !seen.contains(stretch))
+                seen[stretch] = drawnLines(*live, *content);
+        }
+        bar->setValue(bar->value() + area.viewport()->height() / 2);
+        settle();
+    }
+    ASSERT_EQ(qsizetype(seen.size()), tail->stretches() + 1);
+    QList<DrawnLine> all;
+    for (const auto &[stretch, lines] : seen)
+        all += lines;
+
+    QTextDocument whole;
+    whole.setDocumentMargin(view->document()->documentMargin());
+    whole.setDefaultFont(view->document()->defaultFont());
+    whole.setDefaultTextOption(view->document()->defaultTextOption());
+    writeMarkdown(whole, rendering.document,
+                  MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
+    whole.setTextWidth(view->viewport()->width());
+    whole.documentLayout()->documentSize();
+    QStringList expected;
+    for (QTextBlock block = whole.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            expected.append(block.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    const QStringList drawn = joinedLines(all);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(drawn.at(i), expected.at(i)) << "line " << i << " at " << shape.width;
+    // Each stretch stands a pixel at most off the paragraph laid out at once.
+    EXPECT_NEAR(view->height(), whole.size().height(), tail->stretches() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LongParagraphShownWhole,
+    ::testing::Values(
+        LongParagraphCase {"Plain300", QStringLiteral("some words\n").repeated(6000), 300},
+        LongParagraphCase {"Plain700", QStringLiteral("some words\n").repeated(6000), 700},
+        LongParagraphCase {"Plain1080", QStringLiteral("some words\n").repeated(6000), 1080},
+        LongParagraphCase {"OneLine700",
+                           QStringLiteral("a run of words on one line ").repeated(2500), 700},
+        LongParagraphCase {"Quoted700", QStringLiteral("> quoted words\n").repeated(5000), 700},
+        LongParagraphCase {
+            "InAListItem700",
+            QStringLiteral("- an item\n") + QStringLiteral("  of words\n").repeated(6000), 700},
+        LongParagraphCase {"Styled700",
+                           QStringLiteral("words **bold ones** and `code` with [a link](https://"
+                                          "example.com) and *more* of them\n")
+                               .repeated(1200),
+                           700},
+        LongParagraphCase {"UnevenWords500",
+                           QStringLiteral("a WWWWWW iii tremendously unreasonable, "
+                                          "x of longer-than-most words\n")
+                               .repeated(1500),
+                           500}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace message_body_test

@@ -17,6 +17,8 @@
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/markdown_stretches.h"
+#include "ui/discussion/message_body_tail.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/message_row.h"
@@ -249,9 +251,10 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     }
     const QString wordId = ids.value("OneWordOf100KB");
 
-    // The long paragraph shown whole on a click of its note: one block no stretch can cut, laid
-    // out in its own document, whose natural size and heights at the widths a layout tries are
-    // read there and the document put back at the width it is shown at.
+    // The long paragraph shown whole on a click of its note: cut into stretches going on each
+    // other, its first laid out in its own document, whose natural size and heights at the widths
+    // a layout tries are read there and the document put back at the width it is shown at, the
+    // rest in the tail below it.
     DiscussionMessageRow *paragraphRow
         = view->feedPane()->feed()->row(ids.value("QuotedParagraph300KB"));
     ASSERT_TRUE(paragraphRow);
@@ -270,12 +273,17 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
         view->window(),
         [&] { return paragraph->document()->find("Show the whole message").isNull(); },
         TestSupport::programBound));
-    EXPECT_FALSE(paragraph->tail());
-    EXPECT_EQ(paragraph->toPlainText().count(QStringLiteral("words")), 37'500);
+    ASSERT_TRUE(paragraph->tail());
+    EXPECT_TRUE(paragraph->tail()->goesOnAParagraph(1));
+    EXPECT_LE(paragraph->document()->characterCount(), 2 * MarkdownStretches::stretchCost);
+    EXPECT_EQ(
+        (paragraph->toPlainText() + paragraph->tail()->plainText()).count(QStringLiteral("words")),
+        37'500);
     EXPECT_EQ(paragraph->document()->textWidth(), paragraph->viewport()->width());
     EXPECT_GT(paragraph->sizeHint().width(), paragraph->width());
     EXPECT_EQ(paragraph->heightForWidth(paragraph->width()),
-              int(std::ceil(paragraph->document()->size().height())));
+              int(std::ceil(paragraph->document()->size().height()))
+                  + paragraph->tail()->heightForWidth(paragraph->width()));
     EXPECT_EQ(paragraph->document()->textWidth(), paragraph->viewport()->width());
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
