@@ -216,19 +216,12 @@ std::optional<MarkdownSeam> MessageBodyTail::seamAbove(qsizetype stretch, int wi
         return m_firstSeam ? m_firstSeam(width, firstWordOf(1)) : MarkdownSeam {};
     if (heightAt(stretch - 1, width) < 0)
         return std::nullopt;
-    return m_heights.at(stretch - 1).below;
+    return m_seamsBelow.value(stretch - 1);
 }
 
 int MessageBodyTail::reachAt(int width) const
 {
-    return heightAt(1, width) >= 0
-        ? m_heights.at(1).above.line * (m_heights.at(1).above.goesOn() ? 1 : 0)
-        : 0;
-}
-
-MarkdownSeam MessageBodyTail::firstSeamAt(int width) const
-{
-    return heightAt(1, width) >= 0 ? m_heights.at(1).above : MarkdownSeam {};
+    return heightAt(1, width) >= 0 ? m_firstLine.reach : 0;
 }
 
 bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, bool &changed)
@@ -258,8 +251,13 @@ bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, boo
         MarkdownSeam below;
         if (view->stretch().join.paragraphGoesOn && at + 1 < m_stretches.count())
             below = markdownSeamAfter(*view->document(), firstWordOf(at + 1));
-        const int start = int(std::ceil(firstLineX(view->document()->firstBlock())));
-        m_heights[at] = {width, height, below, above, start};
+        m_heights[at] = {width, height};
+        if (view->stretch().join.paragraphGoesOn)
+            m_seamsBelow.insert(at, below);
+        if (at == 1) {
+            m_firstLine = {above.goesOn() ? above.line : 0,
+                           int(std::ceil(firstLineX(view->document()->firstBlock())))};
+        }
     }
     return true;
 }
@@ -343,7 +341,7 @@ void MessageBodyTail::place()
     const int reach = reachAt(width());
     if (reach > 0) {
         QRegion shown(rect());
-        shown -= QRect(0, 0, m_heights.at(1).start, reach);
+        shown -= QRect(0, 0, m_firstLine.start, reach);
         if (mask() != shown)
             setMask(shown);
     } else if (!mask().isEmpty()) {
@@ -357,7 +355,7 @@ void MessageBodyTail::place()
             view->setGeometry(box);
         // Laid out at another width, its seams are not known here yet.
         if (heightAt(stretch, width()) >= 0)
-            view->maskSeams(m_heights.at(stretch).below);
+            view->maskSeams(m_seamsBelow.value(stretch));
         else if (!view->mask().isEmpty())
             view->clearMask();
         if (view->isHidden())

@@ -5,6 +5,7 @@
 #include "markdown_stretches.h"
 #include "message_text_view.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -134,8 +135,6 @@ public:
     // How far the tail reaches up over the first stretch at `width`: its first stretch going on a
     // paragraph draws its first line on the first stretch's last one (0 until laid out there).
     int reachAt(int width) const;
-    // The seam the first stretch leaves where the tail reaches up over it (none else).
-    MarkdownSeam firstSeamAt(int width) const;
     // The stretch drawn at `at` of the tail: on a line two stretches share, the one whose side
     // of the seam it is.
     qsizetype stretchAt(QPoint at) const;
@@ -165,10 +164,12 @@ private:
     {
         int width = 0;
         int height = 0;
-        // The seam it leaves for the next stretch, and the one it went on from.
-        MarkdownSeam below;
-        MarkdownSeam above;
-        // Where its first line starts when it goes on one from above.
+    };
+    // The line the first stretch shares with the body's own document where it was last laid
+    // out: how tall, and where its own side starts.
+    struct SharedFirstLine
+    {
+        int reach = 0;
         int start = 0;
     };
 
@@ -201,6 +202,10 @@ private:
     BodyLayoutCounts &m_counts;
     // Each stretch's height where it was last laid out.
     QList<Height> m_heights;
+    // The seam each stretch going on a paragraph below leaves there, where it was last laid out
+    // (few stretches do: most bodies keep none).
+    QHash<qsizetype, MarkdownSeam> m_seamsBelow;
+    SharedFirstLine m_firstLine;
     // The tops of the stretches at the width shown, and the end.
     QList<int> m_tops;
     int m_topsWidth = -1;
