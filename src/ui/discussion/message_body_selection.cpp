@@ -354,8 +354,7 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
     const BodyPoint end = std::max(anchor, position);
     QString text;
     for (qsizetype part = start.part; part <= end.part && part < m_parts.partCount(); ++part) {
-        const MessageTextView *view = m_parts.partView(part);
-        QTextDocument &whole = wholeOf(part, view ? view->document() : nullptr);
+        QTextDocument &whole = wholeOf(part);
         const int from = clampedTo(whole, part == start.part ? start.position : 0);
         const int to = clampedTo(whole, part == end.part ? end.position : BodyPoint::end);
         QTextCursor cursor(&whole);

@@ -159,7 +159,7 @@ constexpr int keptScreens = 3;
 
 MessageBodyTail::MessageBodyTail(const MarkdownDocument &document, MarkdownStretches stretches,
                                  MarkdownTheme::Kind theme, BodyLayoutCounts &counts,
-                                 QWidget *parent)
+                                 const MessageBodyFirstStretch &first, QWidget *parent)
     : QWidget(parent)
     , m_document(document)
     , m_stretches(std::move(stretches))
@@ -167,6 +167,7 @@ MessageBodyTail::MessageBodyTail(const MarkdownDocument &document, MarkdownStret
     , m_bounds(document, m_stretches, kitFont(Tokens::typeBody),
                MarkdownTheme::of(theme, ColorScheme::Light))
     , m_counts(counts)
+    , m_first(first)
     , m_heights(m_stretches.count())
 {
     setObjectName(QStringLiteral("chat.messageBodyTail"));
@@ -213,7 +214,7 @@ std::optional<MarkdownSeam> MessageBodyTail::seamAbove(qsizetype stretch, int wi
     if (!goesOnAParagraph(stretch))
         return MarkdownSeam {};
     if (stretch == 1)
-        return m_firstSeam ? m_firstSeam(width, firstWordOf(1)) : MarkdownSeam {};
+        return m_first.seamAt(width, firstWordOf(1));
     if (heightAt(stretch - 1, width) < 0)
         return std::nullopt;
     return m_seamsBelow.value(stretch - 1);
@@ -248,12 +249,10 @@ bool MessageBodyTail::layOut(qsizetype stretch, int width, qsizetype &spent, boo
         spent += m_stretches.costOf(at);
         if (height != m_tops.at(at + 1) - m_tops.at(at) || (at == 1 && above.goesOn()))
             changed = true;
-        MarkdownSeam below;
-        if (view->stretch().join.paragraphGoesOn && at + 1 < m_stretches.count())
-            below = markdownSeamAfter(*view->document(), firstWordOf(at + 1));
         m_heights[at] = {width, height};
+        // (A stretch never goes on a paragraph past the body's end.)
         if (view->stretch().join.paragraphGoesOn)
-            m_seamsBelow.insert(at, below);
+            m_seamsBelow.insert(at, markdownSeamAfter(*view->document(), firstWordOf(at + 1)));
         if (at == 1) {
             m_firstLine = {above.goesOn() ? above.line : 0,
                            int(std::ceil(firstLineX(view->document()->firstBlock())))};

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -42,6 +41,17 @@ struct MarkdownSeam
 // whether the paragraph would have kept the word on it (a line always takes its first word, so
 // the piece's own first line cannot tell).
 MarkdownSeam markdownSeamAfter(QTextDocument &laidOut, const QString &word);
+
+// What a tail asks of the body it is the rest of: the seam the body's own document (the first
+// stretch) leaves at a width for a paragraph going on into the tail with `word`.
+class MessageBodyFirstStretch
+{
+public:
+    virtual MarkdownSeam seamAt(int width, const QString &word) const = 0;
+
+protected:
+    ~MessageBodyFirstStretch() = default;
+};
 
 // One stretch of a body shown whole, written as it meets its neighbours once it has the width it
 // is shown at, and laid out there once. A piece of a paragraph going on from the stretch above
@@ -104,7 +114,8 @@ public:
     static constexpr qsizetype turnCost = 16000;
 
     MessageBodyTail(const MarkdownDocument &document, MarkdownStretches stretches,
-                    MarkdownTheme::Kind theme, BodyLayoutCounts &counts, QWidget *parent = nullptr);
+                    MarkdownTheme::Kind theme, BodyLayoutCounts &counts,
+                    const MessageBodyFirstStretch &first, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -128,10 +139,6 @@ public:
     bool goesOnATable(qsizetype stretch) const;
     // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before.
     bool goesOnAParagraph(qsizetype stretch) const { return m_stretches.goesOnAParagraph(stretch); }
-    // How the first stretch (the body's own document) ends at a width, for a paragraph going on
-    // into the tail with a word: the body lays its own document out.
-    using FirstSeam = std::function<MarkdownSeam(int width, const QString &word)>;
-    void setFirstSeam(FirstSeam seam) { m_firstSeam = std::move(seam); }
     // How far the tail reaches up over the first stretch at `width`: its first stretch going on a
     // paragraph draws its first line on the first stretch's last one (0 until laid out there).
     int reachAt(int width) const;
@@ -200,6 +207,7 @@ private:
     static constexpr qsizetype keptBounds = 3;
     mutable QList<std::pair<int, QList<int>>> m_boundsAt;
     BodyLayoutCounts &m_counts;
+    const MessageBodyFirstStretch &m_first;
     // Each stretch's height where it was last laid out.
     QList<Height> m_heights;
     // The seam each stretch going on a paragraph below leaves there, where it was last laid out
@@ -212,7 +220,6 @@ private:
     std::map<qsizetype, MessageStretchView *> m_live;
     QPointer<QWidget> m_scrolling;
     MessageBodySelection *m_selection = nullptr;
-    FirstSeam m_firstSeam;
     bool m_fillPosted = false;
     bool m_keepingPlace = false;
 };

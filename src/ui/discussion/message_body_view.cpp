@@ -261,8 +261,7 @@ void MessageBodyView::dropTail()
 {
     if (!m_tail)
         return;
-    // A stretch's menu may still be on the stack; the tail asks the body nothing more.
-    m_tail->setFirstSeam({});
+    // A stretch's menu may still be on the stack.
     m_tail->hide();
     m_tail->deleteLater();
     m_tail = nullptr;
@@ -298,7 +297,7 @@ void MessageBodyView::write()
             if (!shares)
                 writeMarkdown(*document(), first.document, look, first.join, widestScreen());
             m_tail = new MessageBodyTail(m_rendering.document, std::move(stretches), theme(),
-                                         m_counts, this);
+                                         m_counts, *this, this);
             if (shares) {
                 // Kept to be written again for each width it is laid out at.
                 m_first = std::move(first);
@@ -306,8 +305,6 @@ void MessageBodyView::write()
                 writeFirst(*document(), look, viewport()->width());
             }
             m_tail->setSelection(m_selection);
-            m_tail->setFirstSeam(
-                [this](int width, const QString &word) { return ownSeamAt(width, word); });
             connect(m_tail, &MessageBodyTail::heightChanged, this, &MessageBodyView::tailChanged);
             connect(m_tail, &MessageBodyTail::linkClicked, this, &MessageBodyView::openLink);
             connect(m_tail, &MessageBodyTail::highlighted, this, &QTextBrowser::highlighted);
@@ -330,10 +327,15 @@ void MessageBodyView::writeFirst(QTextDocument &into, const MarkdownTheme &look,
     writeMarkdown(into, m_first.document, look, m_first.join, widestScreen(), shared);
 }
 
-MarkdownSeam MessageBodyView::ownSeamAt(int width, const QString &word) const
+bool MessageBodyView::isLaidOutAt(int width) const
+{
+    return document()->textWidth() == width && document()->pageSize().width() == width;
+}
+
+MarkdownSeam MessageBodyView::seamAt(int width, const QString &word) const
 {
     QTextDocument *own = document();
-    if (own->textWidth() == width && own->pageSize().width() == width)
+    if (isLaidOutAt(width))
         return markdownSeamAfter(*own, word);
     return readAtWidth(
         *own, width, [&word](QTextDocument &laidOut) { return markdownSeamAfter(laidOut, word); });
@@ -383,7 +385,7 @@ int MessageBodyView::ownHeightForWidth(int width) const
         m_counts.add(laidOut.characterCount());
         return int(std::ceil(laidOut.size().height()));
     };
-    if (own->textWidth() == width && own->pageSize().width() == width) {
+    if (isLaidOutAt(width)) {
         m_heights.prepend({width, heightOf(*own)});
     } else if (firstFollowsWidth()) {
         // A table shared with the tail is written for the width it is measured at, on a copy

@@ -19,10 +19,13 @@
 // heights are kept for the last few widths until its text, look or font change: a feed asks every
 // row on each layout pass, at the bubble's natural width and at the width it gets, and each new
 // answer lays the text out again. Its own document and the tail's stretches are the parts of one
-// `MessageBodySelection`, which each of their views draws its piece of.
+// `MessageBodySelection`, which each of their views draws its piece of; and it tells the tail
+// where its own document's last line ends for a paragraph going on there
+// (`MessageBodyFirstStretch`).
 class MessageBodyView
     : public MessageTextView
     , private MessageBodyParts
+    , private MessageBodyFirstStretch
 {
     Q_OBJECT
 
@@ -77,9 +80,9 @@ private:
     void placeTail();
     // The own document's height at a width (the first stretch's, for a body shown whole).
     int ownHeightForWidth(int width) const;
-    // The seam the own document's last line leaves at a width for a paragraph going on into the
-    // tail with `word`.
-    MarkdownSeam ownSeamAt(int width, const QString &word) const;
+    // Whether the own document stands laid out at `width` now (as the view shows it).
+    bool isLaidOutAt(int width) const;
+    MarkdownSeam seamAt(int width, const QString &word) const override;
     // Writes the first stretch of a body shown whole for a view `width` wide: a table going on
     // into the tail takes the columns the whole table gets there.
     void writeFirst(QTextDocument &into, const MarkdownTheme &look, int width) const;
