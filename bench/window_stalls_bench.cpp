@@ -100,6 +100,11 @@ const QList<LongBody> &longBodies()
         // One paragraph, its lines going on where the line above ends.
         {"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500)},
         {"Paragraph300KB", QStringLiteral("some words\n").repeated(27'000)},
+        // Near the cap on a message's bytes: one paragraph, and paragraphs.
+        {"Paragraph4MiB", QStringLiteral("some words\n").repeated(4 * 1024 * 1024 / 11)},
+        {"Paragraphs4MiB",
+         QStringLiteral("Some words of a long report, said plainly.\n\n")
+             .repeated(4 * 1024 * 1024 / 44)},
     };
     return all;
 }
