@@ -171,8 +171,8 @@ std::optional<QPoint> pointOf(MessageBodyView &body, const QString &text)
     return body.cursorRect(inside).center();
 }
 
-// A long message arriving at the end of a feed, shown whole, then read through: the stall of
-// each step.
+// A long message arriving at the end of a feed, shown whole, read through, then copied whole and
+// pasted: the stall of each step.
 void wholeMessage(benchmark::State &state)
 {
     const LongBody &body = longBodies().at(state.range(0));
@@ -181,6 +181,7 @@ void wholeMessage(benchmark::State &state)
     QList<double> unfolds;
     QList<double> wholes;
     QList<double> reads;
+    QList<double> copies;
     for (auto _ : state) {
         ShownFeed shown;
         DiscussionFeedView &feed = *shown.feed;
@@ -238,6 +239,20 @@ void wholeMessage(benchmark::State &state)
                 step->start(16);
             },
             [&] { return bar->value() >= bar->maximum(); }));
+        // All of it selected, copied and pasted: the clipboard's reader takes its text.
+        QString pasted;
+        copies.append(stallOf(
+            [&] {
+                view->setFocus();
+                QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+                pasted = QApplication::clipboard()->text();
+            },
+            [] { return true; }));
+        if (pasted.isEmpty()) {
+            state.SkipWithError("the long message was not copied whole");
+            return;
+        }
     }
     const SampleFigures::Sample arrived(arrivals, "no message arrived");
     const SampleFigures::Sample unfolded(unfolds, "no message was unfolded");
@@ -247,7 +262,9 @@ void wholeMessage(benchmark::State &state)
     BenchFigures::count(state, "unfold_ms", unfolded.most());
     BenchFigures::count(state, "whole_ms", shownWhole.most());
     BenchFigures::count(state, "read_ms", read.most());
-    const SampleFigures::Sample all(arrivals + unfolds + wholes + reads, "no step ran");
+    const SampleFigures::Sample copied(copies, "no message was copied");
+    BenchFigures::count(state, "copy_ms", copied.most());
+    const SampleFigures::Sample all(arrivals + unfolds + wholes + reads + copies, "no step ran");
     BenchFigures::count(state, "stall_ms", all.most());
 }
 

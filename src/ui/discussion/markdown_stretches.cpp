@@ -338,17 +338,22 @@ private:
 class StretchCutter
 {
 public:
+    // `at`: the first leaf of the first block it is given.
     StretchCutter(qsizetype from, qsizetype to,
-                  const QList<MarkdownStretches::CutParagraph> &paragraphs)
+                  const QList<MarkdownStretches::CutParagraph> &paragraphs, qsizetype at = 0)
         : m_from(from)
         , m_to(to)
         , m_paragraphs(paragraphs)
+        , m_at(at)
     { }
 
-    MarkdownDocument blocks(const MarkdownDocument &document)
+    // The part of `document` within the leaves, from its block `first` (starting at the leaf
+    // the walk is at): none past them is read.
+    MarkdownDocument blocks(const MarkdownDocument &document, qsizetype first = 0)
     {
         MarkdownDocument out;
-        for (const MarkdownBlock &block : document) {
+        for (qsizetype i = first; i < document.size() && m_at < m_to; ++i) {
+            const MarkdownBlock &block = document.at(i);
             const qsizetype leaves = leavesAt(block, m_at);
             if (m_at + leaves <= m_from || m_at >= m_to) {
                 m_at += leaves;
@@ -357,6 +362,34 @@ public:
             out.append(cut(block, leaves));
         }
         return out;
+    }
+
+    // The leaves of a block or item starting at leaf `at`, its paragraphs' pieces as planned.
+    qsizetype leavesAt(const MarkdownBlock &block, qsizetype at) const
+    {
+        if (isQuoteOfBlocks(block)) {
+            const qsizetype first = at;
+            for (const MarkdownBlock &child : block.children())
+                at += leavesAt(child, at);
+            return at - first;
+        }
+        if (isListBlock(block) && !block.items().isEmpty()) {
+            const qsizetype first = at;
+            for (const MarkdownBlock::Item &item : block.items())
+                at += leavesAt(item, at);
+            return at - first;
+        }
+        if (block.kind == MarkdownBlock::Kind::Paragraph)
+            return cutsAt(m_paragraphs, at).size() + 1;
+        return MarkdownStretches::leavesOf(block);
+    }
+
+    qsizetype leavesAt(const MarkdownBlock::Item &item, qsizetype at) const
+    {
+        const qsizetype first = at;
+        for (const MarkdownBlock &block : item.blocks)
+            at += leavesAt(block, at);
+        return std::max<qsizetype>(1, at - first);
     }
 
     MarkdownJoin m_join;
@@ -372,6 +405,7 @@ private:
                 ++m_join.quotesBelow;
             MarkdownBlock part(block.kind);
             part.editChildren() = blocks(block.children());
+            m_at = first + leaves;
             return part;
         }
         if (isListBlock(block) && !block.items().isEmpty()) {
@@ -382,8 +416,10 @@ private:
             for (qsizetype i = 0; i < block.items().size(); ++i) {
                 const MarkdownBlock::Item &item = block.items().at(i);
                 const qsizetype at = m_at;
+                if (at >= m_to)
+                    break;
                 const qsizetype own = leavesAt(item, at);
-                if (at + own <= m_from || at >= m_to) {
+                if (at + own <= m_from) {
                     m_at = at + own;
                     continue;
                 }
@@ -449,38 +485,10 @@ private:
         return block;
     }
 
-    // The leaves of a block or item starting at leaf `at`, its paragraphs' pieces as planned.
-    qsizetype leavesAt(const MarkdownBlock &block, qsizetype at) const
-    {
-        if (isQuoteOfBlocks(block)) {
-            const qsizetype first = at;
-            for (const MarkdownBlock &child : block.children())
-                at += leavesAt(child, at);
-            return at - first;
-        }
-        if (isListBlock(block) && !block.items().isEmpty()) {
-            const qsizetype first = at;
-            for (const MarkdownBlock::Item &item : block.items())
-                at += leavesAt(item, at);
-            return at - first;
-        }
-        if (block.kind == MarkdownBlock::Kind::Paragraph)
-            return cutsAt(m_paragraphs, at).size() + 1;
-        return MarkdownStretches::leavesOf(block);
-    }
-
-    qsizetype leavesAt(const MarkdownBlock::Item &item, qsizetype at) const
-    {
-        const qsizetype first = at;
-        for (const MarkdownBlock &block : item.blocks)
-            at += leavesAt(block, at);
-        return std::max<qsizetype>(1, at - first);
-    }
-
     qsizetype m_from;
     qsizetype m_to;
     const QList<MarkdownStretches::CutParagraph> &m_paragraphs;
-    qsizetype m_at = 0;
+    qsizetype m_at;
 };
 
 } // namespace
@@ -598,13 +606,30 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
     m_paragraphs = std::move(planner.m_paragraphs);
     m_cost = std::move(planner.m_cost);
     m_characters = std::move(planner.m_characters);
+    // Where each stretch's first leaf is among the top-level blocks, so that cutting it out reads
+    // only its own blocks: a body of many blocks is cut in as many steps, not their square.
+    const StretchCutter walk(0, 0, m_paragraphs);
+    qsizetype leaf = 0;
+    for (qsizetype block = 0; block < document.size(); ++block) {
+        const qsizetype leaves = walk.leavesAt(document.at(block), leaf);
+        while (m_topBlock.size() < count() && m_firstLeaf.at(m_topBlock.size()) < leaf + leaves) {
+            m_topBlock.append(block);
+            m_topLeaf.append(leaf);
+        }
+        leaf += leaves;
+    }
+    while (m_topBlock.size() < count()) {
+        m_topBlock.append(document.size());
+        m_topLeaf.append(leaf);
+    }
 }
 
 MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
                                            qsizetype stretch) const
 {
-    StretchCutter cutter(m_firstLeaf.at(stretch), m_firstLeaf.at(stretch + 1), m_paragraphs);
-    MarkdownStretch out {cutter.blocks(document), {}};
+    StretchCutter cutter(m_firstLeaf.at(stretch), m_firstLeaf.at(stretch + 1), m_paragraphs,
+                         m_topLeaf.at(stretch));
+    MarkdownStretch out {cutter.blocks(document, m_topBlock.at(stretch)), {}};
     out.join = cutter.m_join;
     out.join.goesOn = stretch + 1 < count();
     out.join.codeBelow = out.join.goesOn && m_codeAt.at(stretch + 1);

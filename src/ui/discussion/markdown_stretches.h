@@ -154,4 +154,7 @@ private:
     QList<CutParagraph> m_paragraphs;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
+    // The top-level block holding each stretch's first leaf, and that block's first leaf.
+    QList<qsizetype> m_topBlock;
+    QList<qsizetype> m_topLeaf;
 };
