@@ -105,6 +105,17 @@ public:
         QList<MarkdownCut> cuts;
     };
 
+    // A block or list item holding a stretch's first leaf, at one level of the document: its
+    // index among the blocks or items there, and its first leaf; for a code or HTML block, its
+    // lines and where the stretch's first line starts in its literal (else 0).
+    struct Start
+    {
+        qsizetype index = 0;
+        qsizetype leaf = 0;
+        qsizetype lines = 0;
+        qsizetype character = 0;
+    };
+
     MarkdownStretches() = default;
     explicit MarkdownStretches(const MarkdownDocument &document, qsizetype cost = stretchCost);
 
@@ -154,7 +165,8 @@ private:
     QList<CutParagraph> m_paragraphs;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
-    // The top-level block holding each stretch's first leaf, and that block's first leaf.
-    QList<qsizetype> m_topBlock;
-    QList<qsizetype> m_topLeaf;
+    // Where each stretch's first leaf is: its `Start`s from the top level down are
+    // `m_path[m_pathAt[stretch]]` up to the next stretch's.
+    QList<Start> m_path;
+    QList<qsizetype> m_pathAt;
 };
