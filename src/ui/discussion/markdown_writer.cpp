@@ -237,6 +237,17 @@ public:
         , m_itemsAbove(join.itemsAbove)
     { }
 
+    // Writes only the text into `text`, block after block as the document would hold it, every
+    // column of its tables: nothing is laid out or formatted.
+    Writer(QString &text, const MarkdownTheme &theme, const MarkdownJoin &join = {})
+        : Writer(QTextCursor(), theme, join)
+    {
+        m_text = &text;
+    }
+
+    // The last thing written was a table: the text ends on the empty block after it.
+    bool endsAfterTable() const { return m_text && !m_started && m_tableWritten; }
+
     void blocks(const MarkdownDocument &document, const QTextCharFormat &base, int indent)
     {
         for (const MarkdownBlock &block : document)
@@ -302,13 +313,16 @@ private:
         own.setBottomMargin(0);
         own.setLeftMargin(own.leftMargin() + m_textX);
         markQuotes(own);
-        if (!m_started && m_cursor.atStart()) {
+        if (!m_text && !m_started && m_cursor.atStart()) {
             // Below a quote closing in the stretch above, the close's margin is the gap, and
             // below a table there the layout gives none: the block keeps none of its own.
             m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
             own.setTopMargin(0);
         }
-        if (m_started) {
+        if (m_text) {
+            if (m_started)
+                *m_text += u'\n';
+        } else if (m_started) {
             m_cursor.insertBlock(own, look);
         } else {
             m_cursor.setBlockFormat(own);
@@ -316,6 +330,14 @@ private:
         }
         m_started = true;
         m_run = 0;
+    }
+
+    void put(const QString &text, const QTextCharFormat &format)
+    {
+        if (m_text)
+            *m_text += text;
+        else
+            m_cursor.insertText(text, format);
     }
 
     void inlines(const QList<MarkdownInline> &parts, const QTextCharFormat &format)
@@ -327,7 +349,7 @@ private:
             if (addPlain(part, plain))
                 continue;
             if (!plain.isEmpty())
-                m_cursor.insertText(std::exchange(plain, {}), format);
+                put(std::exchange(plain, {}), format);
             QTextCharFormat own = format;
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
@@ -341,7 +363,7 @@ private:
                 setPixelSize(own, MarkdownGeometry::codePixels);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
-                m_cursor.insertText(laidOutText(part.text(), m_run), own);
+                put(laidOutText(part.text(), m_run), own);
                 break;
             case MarkdownInline::Kind::Emphasis:
                 own.setFontItalic(true);
@@ -374,7 +396,7 @@ private:
             }
         }
         if (!plain.isEmpty())
-            m_cursor.insertText(plain, format);
+            put(plain, format);
     }
 
     // Adds a part that is plain text in its paragraph's format to `plain`, as laid out; false
@@ -440,7 +462,7 @@ private:
             QTextCharFormat rule = base;
             setForeground(rule, m_theme, ColorRole::QuoteBar);
             nextBlock(paragraph, rule);
-            m_cursor.insertText(QString(markdownRuleLength, QChar(0x2500)), rule);
+            put(QString(markdownRuleLength, QChar(0x2500)), rule);
             break;
         }
         case MarkdownBlock::Kind::Table:
@@ -547,16 +569,16 @@ private:
                     if (!block.tight || (indent == 0 && endsHere))
                         itemFormat.setBottomMargin(MarkdownGeometry::blockGap);
                     nextBlock(itemFormat, base);
+                    // A text list's markers are drawn, no text of it.
                     if (numberedHere)
-                        m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
-                    else if (!boxOnly && !textList)
+                        put(QString::number(number) + QStringLiteral(". "), base);
+                    else if (!boxOnly && !textList && !m_text)
                         textList = m_cursor.createList(format);
-                    else if (!boxOnly)
+                    else if (!boxOnly && !m_text)
                         textList->add(m_cursor.block());
                     if (item.checked)
-                        m_cursor.insertText(*item.checked ? QStringLiteral("\u2611 ")
-                                                          : QStringLiteral("\u2610 "),
-                                            base);
+                        put(*item.checked ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 "),
+                            base);
                     inlines(child.inlines(), base);
                     endParagraph(child);
                 } else {
@@ -593,7 +615,7 @@ private:
             line.setTopMargin(i == 0 && !above ? codeMargin : 0);
             line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
             nextBlock(line, mono);
-            m_cursor.insertText(laidOutText(rows[i]), mono);
+            put(laidOutText(rows[i]), mono);
         }
     }
 
@@ -613,6 +635,23 @@ private:
         const qreal gap = gapAbove(0);
         m_bottom = 0;
         nextBlock({}, base);
+        if (m_text) {
+            // Each cell a block of the table's (as many in each row), then the block after it.
+            m_tableWritten = true;
+            for (const QList<QList<MarkdownInline>> &row : block.rows()) {
+                for (qsizetype c = 0; c < columns; ++c) {
+                    *m_text += u'\n';
+                    if (c < row.size()) {
+                        Writer cell(*m_text, m_theme);
+                        cell.m_started = true;
+                        cell.inlines(row[c], base);
+                    }
+                }
+            }
+            *m_text += u'\n';
+            m_started = false;
+            return;
+        }
         QTextTableFormat layout;
         layout.setBorder(MarkdownGeometry::tableBorder);
         layout.setBorderBrush(roleColor(m_theme, ColorRole::QuoteBar));
@@ -748,6 +787,8 @@ private:
     qreal m_leading = 0;
     // The table just written, until the next block.
     QTextTable *m_table = nullptr;
+    // Where only the text is written; nullptr when a document is.
+    QString *m_text = nullptr;
     // The length of the run the paragraph's text ends in, for `laidOutText`.
     qsizetype m_run = 0;
 
@@ -807,6 +848,36 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
+}
+
+MarkdownText markdownPlainText(const MarkdownDocument &document, const MarkdownJoin &join)
+{
+    MarkdownText out;
+    const MarkdownTheme theme
+        = MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light);
+    Writer writer(out.text, theme, join);
+    writer.setLastList(document);
+    writer.blocks(document, writer.base(), 0);
+    out.endsAfterTable = writer.endsAfterTable();
+    // As a document's plain text reads what was inserted: every break of a block or a line a
+    // line feed, a no-break space a space.
+    for (QChar &c : out.text) {
+        switch (c.unicode()) {
+        case u'\r':
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0:
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
 }
 
 QList<int> MarkdownColumns::widthsIn(int room) const

@@ -103,7 +103,7 @@ int clampedTo(const QTextDocument &document, int position)
 }
 
 // Whether `document` ends with the empty block a table leaves after it.
-bool endsAfterTable(const QTextDocument &document)
+bool documentEndsAfterTable(const QTextDocument &document)
 {
     const QTextBlock last = document.lastBlock();
     const QTextBlock before = last.previous();
@@ -364,17 +364,27 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
     QString text;
     bool afterTable = false;
     for (qsizetype part = start.part; part <= end.part && part < m_parts.partCount(); ++part) {
-        QTextDocument &whole = wholeOf(part);
-        const int from = clampedTo(whole, part == start.part ? start.position : 0);
-        const int to = clampedTo(whole, part == end.part ? end.position : BodyPoint::end);
+        // A part taken whole is read as text where it can be: a long body's copy writes no
+        // document for each of its stretches.
+        const bool fromStart = part > start.part || start.position == 0;
+        const bool toEnd = part < end.part || end.position == BodyPoint::end;
+        const std::optional<MarkdownText> known
+            = fromStart && toEnd ? m_parts.wholePartText(part) : std::nullopt;
         QString piece;
-        if (from == 0 && to == clampedTo(whole, BodyPoint::end)) {
-            piece = whole.toPlainText();
+        bool endsAfterTable = false;
+        if (known) {
+            piece = known->text;
+            endsAfterTable = !piece.isEmpty() && known->endsAfterTable;
         } else {
+            QTextDocument &whole = wholeOf(part);
+            const int from = clampedTo(whole, part == start.part ? start.position : 0);
+            const int to = clampedTo(whole, part == end.part ? end.position : BodyPoint::end);
             QTextCursor cursor(&whole);
             cursor.setPosition(from);
             cursor.setPosition(to, QTextCursor::KeepAnchor);
             piece = cursor.selection().toPlainText();
+            endsAfterTable = from < to && to == clampedTo(whole, BodyPoint::end)
+                && documentEndsAfterTable(whole);
         }
         // Where a table goes on across two parts, its rows meet as in one table: the frame one
         // part closes there and the next opens again are no lines of its text.
@@ -388,7 +398,7 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
             && !(afterTable && !m_parts.goesOnATable(part)))
             text += u'\n';
         text += piece;
-        afterTable = from < to && to == clampedTo(whole, BodyPoint::end) && endsAfterTable(whole);
+        afterTable = endsAfterTable;
     }
     return text.remove(QChar(markdownRunBreak));
 }

@@ -504,6 +504,14 @@ void MessageBodyView::writeWholePart(qsizetype part, QTextDocument &into) const
         writeMarkdown(into, m_whole ? m_rendering.document : shownPart(m_rendering), look);
 }
 
+std::optional<MarkdownText> MessageBodyView::wholePartText(qsizetype part) const
+{
+    // A body of one part is its own document, written already.
+    if (!m_tail)
+        return std::nullopt;
+    return m_tail->stretchText(part);
+}
+
 bool MessageBodyView::goesOnATable(qsizetype part) const
 {
     return part > 0 && m_tail && m_tail->goesOnATable(part);

@@ -108,6 +108,7 @@ private:
     qsizetype partCount() const override;
     MessageTextView *partView(qsizetype part) const override;
     void writeWholePart(qsizetype part, QTextDocument &into) const override;
+    std::optional<MarkdownText> wholePartText(qsizetype part) const override;
     BodyPoint pointAt(const MessageTextView &view, QPointF at) const override;
     bool goesOnATable(qsizetype part) const override;
     bool goesOnAParagraph(qsizetype part) const override;

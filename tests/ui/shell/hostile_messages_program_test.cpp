@@ -281,7 +281,11 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     EXPECT_TRUE(paragraph->tail()->goesOnAParagraph(1));
     EXPECT_LE(paragraph->document()->characterCount(), 2 * MarkdownStretches::stretchCost);
     EXPECT_EQ(
-        (paragraph->toPlainText() + paragraph->tail()->plainText()).count(QStringLiteral("words")),
+        [&] {
+            paragraph->bodySelection().selectAll();
+            return paragraph->bodySelection().text();
+        }()
+            .count(QStringLiteral("words")),
         37'500);
     EXPECT_EQ(paragraph->document()->textWidth(), paragraph->viewport()->width());
     EXPECT_GT(paragraph->sizeHint().width(), paragraph->width());
