@@ -574,7 +574,7 @@ public:
             const MarkdownBlock &block = document.at(i);
             const qsizetype leaves = m_leaves.leavesAt(block, at);
             if (m_first.at(m_next) < at + leaves) {
-                m_stack.append({i, at});
+                m_stack.append({qint32(i), qint32(at)});
                 if (isQuoteOfBlocks(block)) {
                     blocks(block.children(), at);
                 } else if (isListBlock(block) && !block.items().isEmpty()) {
@@ -582,7 +582,7 @@ public:
                     for (qsizetype j = 0; j < block.items().size() && m_next < m_stretches; ++j) {
                         const qsizetype own = m_leaves.leavesAt(block.items().at(j), item);
                         if (m_first.at(m_next) < item + own) {
-                            m_stack.append({j, item});
+                            m_stack.append({qint32(j), qint32(item)});
                             blocks(block.items().at(j).blocks, item);
                             noteUpTo(item + own);
                             m_stack.removeLast();
@@ -603,14 +603,14 @@ public:
     void finish()
     {
         while (m_next < m_stretches) {
-            m_at.append(m_path.size());
+            m_at.append(qint32(m_path.size()));
             ++m_next;
         }
-        m_at.append(m_path.size());
+        m_at.append(qint32(m_path.size()));
     }
 
     QList<MarkdownStretches::Start> m_path;
-    QList<qsizetype> m_at;
+    QList<qint32> m_at;
 
 private:
     // The stretches starting in a literal of `lines` lines at leaf `at` start at their lines in
@@ -622,16 +622,24 @@ private:
         while (m_next < m_stretches && m_first.at(m_next) < at + lines) {
             character = lineStart(literal, m_first.at(m_next) - at, line, character);
             line = m_first.at(m_next) - at;
-            m_stack.last().lines = lines;
-            m_stack.last().character = character;
+            m_stack.last().lines = qint32(lines);
+            m_stack.last().character = qint32(character);
             noteOne();
         }
     }
 
     void noteOne()
     {
-        m_at.append(m_path.size());
-        m_path.append(m_stack);
+        qsizetype levels = m_stack.size();
+        while (levels > 0) {
+            const MarkdownStretches::Start &last = m_stack.at(levels - 1);
+            const qint32 above = levels > 1 ? m_stack.at(levels - 2).leaf : 0;
+            if (last.index != 0 || last.leaf != above || last.lines != 0)
+                break;
+            --levels;
+        }
+        m_at.append(qint32(m_path.size()));
+        m_path.append(m_stack.first(levels));
         ++m_next;
     }
 

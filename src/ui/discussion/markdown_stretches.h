@@ -107,13 +107,14 @@ public:
 
     // A block or list item holding a stretch's first leaf, at one level of the document: its
     // index among the blocks or items there, and its first leaf; for a code or HTML block, its
-    // lines and where the stretch's first line starts in its literal (else 0).
+    // lines and where the stretch's first line starts in its literal (else 0). A body is at most
+    // a few million characters: each fits 32 bits.
     struct Start
     {
-        qsizetype index = 0;
-        qsizetype leaf = 0;
-        qsizetype lines = 0;
-        qsizetype character = 0;
+        qint32 index = 0;
+        qint32 leaf = 0;
+        qint32 lines = 0;
+        qint32 character = 0;
     };
 
     MarkdownStretches() = default;
@@ -166,7 +167,8 @@ private:
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
     // Where each stretch's first leaf is: its `Start`s from the top level down are
-    // `m_path[m_pathAt[stretch]]` up to the next stretch's.
+    // `m_path[m_pathAt[stretch]]` up to the next stretch's, less the last levels that start at
+    // their first block where the level above starts (the walk starts there anyway).
     QList<Start> m_path;
-    QList<qsizetype> m_pathAt;
+    QList<qint32> m_pathAt;
 };
