@@ -592,6 +592,13 @@ public:
                 }
                 if (MarkdownStretches::isLiteral(block))
                     noteInLiteral(block.literal(), at, leaves);
+                // One starting past a table's first row goes on its rows.
+                while (isTableOfRows(block) && m_next < m_stretches
+                       && m_first.at(m_next) < at + leaves) {
+                    const bool goesOn = m_first.at(m_next) > at;
+                    noteOne();
+                    m_rowsAt.last() = goesOn;
+                }
                 noteUpTo(at + leaves);
                 m_stack.removeLast();
             }
@@ -604,6 +611,7 @@ public:
     {
         while (m_next < m_stretches) {
             m_at.append(qint32(m_path.size()));
+            m_rowsAt.append(false);
             ++m_next;
         }
         m_at.append(qint32(m_path.size()));
@@ -611,6 +619,7 @@ public:
 
     QList<MarkdownStretches::Start> m_path;
     QList<qint32> m_at;
+    QList<bool> m_rowsAt;
 
 private:
     // The stretches starting in a literal of `lines` lines at leaf `at` start at their lines in
@@ -640,6 +649,7 @@ private:
         }
         m_at.append(qint32(m_path.size()));
         m_path.append(m_stack.first(levels));
+        m_rowsAt.append(false);
         ++m_next;
     }
 
@@ -780,6 +790,7 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
     walk.finish();
     m_path = std::move(walk.m_path);
     m_pathAt = std::move(walk.m_at);
+    m_rowsAt = std::move(walk.m_rowsAt);
 }
 
 MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,

@@ -132,6 +132,9 @@ public:
     // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before
     // (its `join.paragraphAbove`, without cutting it out).
     bool goesOnAParagraph(qsizetype stretch) const { return m_paragraphAt.at(stretch); }
+    // Whether stretch `stretch` starts with rows of a table going on from the one before (its
+    // `join.rowsAbove`, without cutting it out).
+    bool goesOnATable(qsizetype stretch) const { return m_rowsAt.at(stretch); }
     // Where the paragraph whose first leaf is `leaf` is cut; empty for any other leaf.
     const QList<MarkdownCut> &paragraphCutsAt(qsizetype leaf) const;
 
@@ -171,4 +174,5 @@ private:
     // their first block where the level above starts (the walk starts there anyway).
     QList<Start> m_path;
     QList<qint32> m_pathAt;
+    QList<bool> m_rowsAt;
 };

@@ -290,6 +290,17 @@ private:
     // otherwise take the format of the text before it (a code block's font, a heading's size).
     void nextBlock(const QTextBlockFormat &format, const QTextCharFormat &look)
     {
+        if (m_text) {
+            // Of the text only the break before it, and that a block was written, hang on this.
+            m_opens = 0;
+            m_closes = 0;
+            m_written = true;
+            if (m_started)
+                *m_text += u'\n';
+            m_started = true;
+            m_run = 0;
+            return;
+        }
         QTextBlockFormat own = format;
         const qreal lead = own.topMargin();
         const bool opens = m_opens > 0;
@@ -319,10 +330,7 @@ private:
             m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
             own.setTopMargin(0);
         }
-        if (m_text) {
-            if (m_started)
-                *m_text += u'\n';
-        } else if (m_started) {
+        if (m_started) {
             m_cursor.insertBlock(own, look);
         } else {
             m_cursor.setBlockFormat(own);
@@ -351,6 +359,13 @@ private:
             if (!plain.isEmpty())
                 put(std::exchange(plain, {}), format);
             QTextCharFormat own = format;
+            // The text alone takes no look.
+            if (m_text) {
+                inlines(part.children(), own);
+                if (part.kind == MarkdownInline::Kind::Code)
+                    put(laidOutText(part.text(), m_run), own);
+                continue;
+            }
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
             case MarkdownInline::Kind::RawHtml:
@@ -424,8 +439,10 @@ private:
     void block(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
     {
         QTextBlockFormat paragraph;
-        paragraph.setIndent(indent);
-        paragraph.setBottomMargin(MarkdownGeometry::blockGap);
+        if (!m_text) {
+            paragraph.setIndent(indent);
+            paragraph.setBottomMargin(MarkdownGeometry::blockGap);
+        }
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
             // A piece going on a paragraph from above: its first line goes on the last line
@@ -439,7 +456,7 @@ private:
         case MarkdownBlock::Kind::Heading: {
             QTextCharFormat heading = base;
             const int level = std::clamp(int(block.headingLevel), 1, 6);
-            if (level <= 3 || m_theme.headingsFourToSixStyled) {
+            if (!m_text && (level <= 3 || m_theme.headingsFourToSixStyled)) {
                 heading.setFontWeight(QFont::DemiBold);
                 setPixelSize(heading, m_theme.headingSizes[level - 1]);
             }
@@ -460,7 +477,8 @@ private:
             break;
         case MarkdownBlock::Kind::ThematicBreak: {
             QTextCharFormat rule = base;
-            setForeground(rule, m_theme, ColorRole::QuoteBar);
+            if (!m_text)
+                setForeground(rule, m_theme, ColorRole::QuoteBar);
             nextBlock(paragraph, rule);
             put(QString(markdownRuleLength, QChar(0x2500)), rule);
             break;
@@ -518,7 +536,7 @@ private:
         else
             ++m_opens;
         QTextCharFormat quoted = base;
-        if (m_theme.quoteText)
+        if (m_theme.quoteText && !m_text)
             setForeground(quoted, m_theme, ColorRole::QuoteText);
         // An empty quote still shows its bar, a line high.
         if (block.children().isEmpty())
@@ -595,14 +613,16 @@ private:
     void code(const MarkdownBlock &block, int indent)
     {
         QTextCharFormat mono;
-        mono.setFontFamilies({QStringLiteral("monospace")});
-        mono.setFontFixedPitch(true);
-        setPixelSize(mono, MarkdownGeometry::codePixels);
-        setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
-        lines.setLeftMargin(indent * MarkdownGeometry::levelIndent);
-        if (m_theme.codeBlockBackground)
-            setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
+        if (!m_text) {
+            mono.setFontFamilies({QStringLiteral("monospace")});
+            mono.setFontFixedPitch(true);
+            setPixelSize(mono, MarkdownGeometry::codePixels);
+            setForeground(mono, m_theme, ColorRole::CodeBlockText);
+            lines.setLeftMargin(indent * MarkdownGeometry::levelIndent);
+            if (m_theme.codeBlockBackground)
+                setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
+        }
         QString literal = block.literal();
         if (literal.endsWith(u'\n'))
             literal.chop(1);
@@ -612,8 +632,10 @@ private:
         const bool below = m_join.codeGoesOn && &block == m_lastLeaf;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QTextBlockFormat line = lines;
-            line.setTopMargin(i == 0 && !above ? codeMargin : 0);
-            line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
+            if (!m_text) {
+                line.setTopMargin(i == 0 && !above ? codeMargin : 0);
+                line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
+            }
             nextBlock(line, mono);
             put(laidOutText(rows[i]), mono);
         }

@@ -395,7 +395,7 @@ MarkdownText MessageBodyTail::stretchText(qsizetype stretch) const
 
 bool MessageBodyTail::goesOnATable(qsizetype stretch) const
 {
-    return m_stretches.stretch(m_document, stretch).join.rowsAbove;
+    return m_stretches.goesOnATable(stretch);
 }
 
 MarkdownSharedColumns MessageBodyTail::sharedColumns(qsizetype stretch, int width) const

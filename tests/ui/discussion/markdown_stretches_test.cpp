@@ -190,6 +190,7 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
     for (qsizetype i = 0; i < stretches.count(); ++i) {
         const MarkdownStretch stretch = stretches.stretch(document, i);
         EXPECT_EQ(stretch.join.goesOn, i + 1 < stretches.count()) << i;
+        EXPECT_EQ(stretches.goesOnATable(i), stretch.join.rowsAbove) << i;
         if (i + 1 == stretches.count()) {
             EXPECT_EQ(stretch.join.quotesBelow, 0);
             EXPECT_FALSE(stretch.join.listGoesOn);
@@ -489,8 +490,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ParagraphCuts, ::testing::ValuesIn(cutCases),
 
 // Every shape of the corpus, its lines repeated past 40 KB as lines of one block (a paragraph
 // where the shape is one), cut into stretches: the pieces of each long paragraph written one
-// after another hold the text the paragraph written whole does, and no stretch, laid out at a
-// narrow, a middling and a wide view, stands taller than its bound.
+// after another hold the text the paragraph written whole does, what the plan says of each
+// stretch's top is what its cut says, and no stretch, laid out at a narrow, a middling and a wide
+// view, stands taller than its bound.
 TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithinItsBounds)
 {
     const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
@@ -520,6 +522,10 @@ TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithi
         const MarkdownHeightBounds bounds(document, stretches, font, look());
         for (qsizetype i = 0; i < stretches.count(); ++i) {
             const MarkdownStretch stretch = stretches.stretch(document, i);
+            // What the plan says of a stretch's top without cutting it out is what the cut says.
+            EXPECT_EQ(stretches.goesOnATable(i), stretch.join.rowsAbove) << "stretch " << i;
+            EXPECT_EQ(stretches.goesOnAParagraph(i), stretch.join.paragraphAbove)
+                << "stretch " << i;
             QTextDocument part;
             part.setDocumentMargin(0);
             part.setDefaultFont(font);
