@@ -100,7 +100,21 @@ const QList<LongBody> &longBodies()
         // One paragraph, its lines going on where the line above ends.
         {"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500)},
         {"Paragraph300KB", QStringLiteral("some words\n").repeated(27'000)},
-        // Near the cap on a message's bytes: one paragraph, and paragraphs.
+        // Near the cap on a message's bytes, each shape that runs long.
+        {"QuotedRules4MiB", QStringLiteral("> > > > ---\n").repeated(4 * 1024 * 1024 / 12)},
+        {"Table20x50000",
+         [] {
+             QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(20)
+                 + QStringLiteral("\n|") + QStringLiteral("---|").repeated(20) + u'\n';
+             for (int row = 0; row < 50'000; ++row)
+                 text += QStringLiteral("|") + QStringLiteral(" %1 |").arg(row % 10).repeated(20)
+                     + u'\n';
+             return text;
+         }()},
+        {"OpenFence4MiB",
+         QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(4 * 1024 * 1024 / 10)},
+        {"OneListItem4MiB",
+         QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(4 * 1024 * 1024 / 5)},
         {"Paragraph4MiB", QStringLiteral("some words\n").repeated(4 * 1024 * 1024 / 11)},
         {"Paragraphs4MiB",
          QStringLiteral("Some words of a long report, said plainly.\n\n")
