@@ -283,7 +283,9 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     EXPECT_EQ(
         [&] {
             paragraph->bodySelection().selectAll();
-            return paragraph->bodySelection().text();
+            const QString all = paragraph->bodySelection().text();
+            paragraph->bodySelection().reset();
+            return all;
         }()
             .count(QStringLiteral("words")),
         37'500);
@@ -335,6 +337,12 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
               int(std::ceil(nearCap->document()->size().height()))
                   + nearCap->tail()->heightForWidth(nearCap->width())
                   - nearCap->tail()->reachAt(nearCap->width()));
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(
+            view->window()->grab().save(QDir(dir).filePath("hostile-messages-near-cap-whole.png")));
+    }
 
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
