@@ -191,6 +191,8 @@ void costs(benchmark::State &state)
                           [&] {
                               Q_EMIT view->anchorClicked(
                                   QUrl(QStringLiteral("tallowin-body:whole")));
+                              // A long body is read whole on the pool.
+                              BenchLoop::spinUntil([&] { return !view->readsWhole(); });
                               view->sizeHint();
                               view->heightForWidth(700);
                               paintTop(*view, 700, screen);

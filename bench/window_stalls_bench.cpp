@@ -100,6 +100,25 @@ const QList<LongBody> &longBodies()
         // One paragraph, its lines going on where the line above ends.
         {"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500)},
         {"Paragraph300KB", QStringLiteral("some words\n").repeated(27'000)},
+        // Near the cap on a message's bytes, each shape that runs long.
+        {"QuotedRules4MiB", QStringLiteral("> > > > ---\n").repeated(4 * 1024 * 1024 / 12)},
+        {"Table20x50000",
+         [] {
+             QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(20)
+                 + QStringLiteral("\n|") + QStringLiteral("---|").repeated(20) + u'\n';
+             for (int row = 0; row < 50'000; ++row)
+                 text += QStringLiteral("|") + QStringLiteral(" %1 |").arg(row % 10).repeated(20)
+                     + u'\n';
+             return text;
+         }()},
+        {"OpenFence4MiB",
+         QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(4 * 1024 * 1024 / 10)},
+        {"OneListItem4MiB",
+         QStringLiteral("- a\n") + QStringLiteral("  b\n\n").repeated(4 * 1024 * 1024 / 5)},
+        {"Paragraph4MiB", QStringLiteral("some words\n").repeated(4 * 1024 * 1024 / 11)},
+        {"Paragraphs4MiB",
+         QStringLiteral("Some words of a long report, said plainly.\n\n")
+             .repeated(4 * 1024 * 1024 / 44)},
     };
     return all;
 }
@@ -166,8 +185,8 @@ std::optional<QPoint> pointOf(MessageBodyView &body, const QString &text)
     return body.cursorRect(inside).center();
 }
 
-// A long message arriving at the end of a feed, shown whole, then read through: the stall of
-// each step.
+// A long message arriving at the end of a feed, shown whole, read through, then copied whole and
+// pasted: the stall of each step.
 void wholeMessage(benchmark::State &state)
 {
     const LongBody &body = longBodies().at(state.range(0));
@@ -176,6 +195,7 @@ void wholeMessage(benchmark::State &state)
     QList<double> unfolds;
     QList<double> wholes;
     QList<double> reads;
+    QList<double> copies;
     for (auto _ : state) {
         ShownFeed shown;
         DiscussionFeedView &feed = *shown.feed;
@@ -233,6 +253,20 @@ void wholeMessage(benchmark::State &state)
                 step->start(16);
             },
             [&] { return bar->value() >= bar->maximum(); }));
+        // All of it selected, copied and pasted: the clipboard's reader takes its text.
+        QString pasted;
+        copies.append(stallOf(
+            [&] {
+                view->setFocus();
+                QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+                pasted = QApplication::clipboard()->text();
+            },
+            [] { return true; }));
+        if (pasted.isEmpty()) {
+            state.SkipWithError("the long message was not copied whole");
+            return;
+        }
     }
     const SampleFigures::Sample arrived(arrivals, "no message arrived");
     const SampleFigures::Sample unfolded(unfolds, "no message was unfolded");
@@ -242,7 +276,9 @@ void wholeMessage(benchmark::State &state)
     BenchFigures::count(state, "unfold_ms", unfolded.most());
     BenchFigures::count(state, "whole_ms", shownWhole.most());
     BenchFigures::count(state, "read_ms", read.most());
-    const SampleFigures::Sample all(arrivals + unfolds + wholes + reads, "no step ran");
+    const SampleFigures::Sample copied(copies, "no message was copied");
+    BenchFigures::count(state, "copy_ms", copied.most());
+    const SampleFigures::Sample all(arrivals + unfolds + wholes + reads + copies, "no step ran");
     BenchFigures::count(state, "stall_ms", all.most());
 }
 

@@ -13,7 +13,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 
 #include <cmark-gfm-core-extensions.h>
@@ -563,6 +565,22 @@ void checkLayout(const MarkdownRendering &rendering, MarkdownTheme::Kind look, i
         Fuzz::ensure(whole >= laid,
                      "a whole body stands " + std::to_string(whole) + " px tall, laid out at once "
                          + std::to_string(laid) + " px");
+    }
+    // Its text found without writing a document is the text a document of it holds; all of it
+    // selected, shown whole in stretches, copies what all of one document of it copies.
+    if (rendering.kind == MarkdownRendering::Kind::Rich) {
+        QTextDocument one;
+        writeMarkdown(one, view.rendering().document, MarkdownTheme::of(look, ColorScheme::Light));
+        Fuzz::ensure(markdownPlainText(view.rendering().document, {}).text == one.toPlainText(),
+                     "a body's text found without writing it is not its document's");
+        if (view.tail()) {
+            QTextCursor all(&one);
+            all.select(QTextCursor::Document);
+            view.bodySelection().selectAll();
+            Fuzz::ensure(view.bodySelection().text()
+                             == all.selection().toPlainText().remove(QChar(markdownRunBreak)),
+                         "a body shown whole copies other text than one document of it");
+        }
     }
     const Frames wholeFrames = framesOf(*view.document());
     Fuzz::ensure(wholeFrames.deepest <= source.deepest && wholeFrames.count <= source.count,

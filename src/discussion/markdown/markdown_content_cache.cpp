@@ -126,7 +126,11 @@ bool MarkdownRendering::operator==(const MarkdownRendering &other) const
 {
     if (kind != other.kind || plain != other.plain || source != other.source)
         return false;
-    return headOnly != other.headOnly || document == other.document;
+    // A rest not counted yet is a stand-in for the head: the two differ.
+    if ((restCharacters < 0) != (other.restCharacters < 0))
+        return false;
+    return headOnly != other.headOnly
+        || (restCharacters == other.restCharacters && document == other.document);
 }
 
 MarkdownRendering MarkdownContentCache::render(const QString &text)
@@ -161,22 +165,50 @@ MarkdownRendering MarkdownContentCache::whole(const MarkdownRendering &rendering
     return rendering.headOnly ? render(rendering.source) : rendering;
 }
 
+MarkdownRendering MarkdownContentCache::provisional(const QString &text)
+{
+    if (text.size() <= provisionalCharacters)
+        return renderHead(text);
+    qsizetype end = text.lastIndexOf(u'\n', provisionalCharacters);
+    if (end <= 0) {
+        end = provisionalCharacters;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;
+    }
+    MarkdownRendering made = renderHead(text.left(end));
+    if (made.kind == MarkdownRendering::Kind::Rich) {
+        made.headOnly = true;
+        made.restCharacters = -1;
+        made.source = text;
+    }
+    return made;
+}
+
+std::optional<MarkdownRendering> MarkdownContentCache::kept(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    const MarkdownRendering *cached = m_cache.object(text);
+    std::optional<MarkdownRendering> copy;
+    if (cached)
+        copy = *cached;
+    lock.unlock();
+    m_counters.count(DebugCacheCounters::Tally::MarkdownContent,
+                     copy ? DebugCacheCounters::Outcome::Hit : DebugCacheCounters::Outcome::Miss);
+    return copy;
+}
+
+void MarkdownContentCache::keep(const QString &text, const MarkdownRendering &rendering)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cache.insert(text, new MarkdownRendering(rendering));
+}
+
 MarkdownRendering MarkdownContentCache::rendering(const QString &text)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (const MarkdownRendering *cached = m_cache.object(text)) {
-            const MarkdownRendering copy = *cached;
-            lock.unlock();
-            m_counters.count(DebugCacheCounters::Tally::MarkdownContent,
-                             DebugCacheCounters::Outcome::Hit);
-            return copy;
-        }
-    }
-    m_counters.count(DebugCacheCounters::Tally::MarkdownContent, DebugCacheCounters::Outcome::Miss);
+    if (std::optional<MarkdownRendering> cached = kept(text))
+        return std::move(*cached);
     // Parsed outside the lock: two threads may parse one text; the later store wins.
     MarkdownRendering made = renderHead(text);
-    QMutexLocker lock(&m_mutex);
-    m_cache.insert(text, new MarkdownRendering(made));
+    keep(text, made);
     return made;
 }

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <optional>
+
 class DebugCacheCounters;
 
 // A message body ready to show: a parsed document, or one plain run for a body nested too deep
@@ -18,12 +20,14 @@ struct MarkdownRendering
     Kind kind = Kind::Rich;
     MarkdownDocument document;
     QString plain;
-    // `document` is the first blocks of `source`'s, which hold `restCharacters` more.
+    // `document` is the first blocks of `source`'s, which hold `restCharacters` more (-1: not
+    // counted yet, `MarkdownContentCache::provisional`).
     bool headOnly = false;
     qsizetype restCharacters = 0;
     QString source;
 
-    // Two renderings of one body are one, however much of it each holds parsed.
+    // Two renderings of one body are one, however much of it each holds parsed, but for a
+    // provisional one and one read.
     bool operator==(const MarkdownRendering &other) const;
 };
 
@@ -38,10 +42,20 @@ public:
     static constexpr int deepestRichLevel = 8;
     static constexpr qsizetype plainCut = 20000;
 
+    // A body longer (in characters) is read off the window's thread: near the message cap, its
+    // parse alone would hold the window up past 100 ms.
+    static constexpr qsizetype readAtOnce = 512 * 1024;
+    // What a provisional rendering reads of a long body.
+    static constexpr qsizetype provisionalCharacters = 4 * 20000;
+
     explicit MarkdownContentCache(DebugCacheCounters &counters);
 
     // A row's rendering (`renderHead`).
     MarkdownRendering rendering(const QString &text);
+    // The row's rendering kept for `text`, none when it is not (counted as `rendering` counts).
+    std::optional<MarkdownRendering> kept(const QString &text);
+    // Keeps `rendering`, `renderHead(text)` made elsewhere.
+    void keep(const QString &text, const MarkdownRendering &rendering);
 
     // The rendering without the cache.
     static MarkdownRendering render(const QString &text);
@@ -53,6 +67,10 @@ public:
     static constexpr qsizetype headBlocks = 1000;
     // The rendering with all its blocks.
     static MarkdownRendering whole(const MarkdownRendering &rendering);
+    // What a row shows of a long body while its head is read: the head of its first
+    // `provisionalCharacters` (to a line's end), its rest not counted. Its blocks are the head's
+    // but where a later line changes an earlier one (a reference definition, a deeper nesting).
+    static MarkdownRendering provisional(const QString &text);
 
 private:
     DebugCacheCounters &m_counters;

@@ -3,6 +3,8 @@
 #include "markdown_writer.h"
 
 #include <algorithm>
+#include <limits>
+#include <span>
 
 qsizetype MarkdownLayoutSize::ownCostOf(const MarkdownInline &part)
 {
@@ -338,40 +340,110 @@ private:
 class StretchCutter
 {
 public:
+    // `path`: where leaf `from` is, level by level (`MarkdownStretches::Start`); the walk starts
+    // there, so none of the blocks before it nor past `to` is read.
     StretchCutter(qsizetype from, qsizetype to,
-                  const QList<MarkdownStretches::CutParagraph> &paragraphs)
+                  const QList<MarkdownStretches::CutParagraph> &paragraphs,
+                  std::span<const MarkdownStretches::Start> path = {})
         : m_from(from)
         , m_to(to)
         , m_paragraphs(paragraphs)
+        , m_path(path)
     { }
 
+    // The part of `document` within the leaves. Whether what it read goes on past them is
+    // `m_beyond` after.
     MarkdownDocument blocks(const MarkdownDocument &document)
     {
         MarkdownDocument out;
-        for (const MarkdownBlock &block : document) {
-            const qsizetype leaves = leavesAt(block, m_at);
-            if (m_at + leaves <= m_from || m_at >= m_to) {
-                m_at += leaves;
-                continue;
+        m_beyond = false;
+        qsizetype i = enterLevel();
+        for (; i < document.size() && m_at < m_to; ++i) {
+            const MarkdownBlock &block = document.at(i);
+            // Only a walk off its path meets blocks before its leaves.
+            if (m_at < m_from && !m_onPath) {
+                const qsizetype leaves = leavesAt(block, m_at, m_from - m_at);
+                if (m_at + leaves <= m_from) {
+                    m_at += leaves;
+                    continue;
+                }
             }
-            out.append(cut(block, leaves));
+            ++m_level;
+            out.append(cut(block));
+            --m_level;
+            m_onPath = false;
         }
+        m_beyond = m_beyond || i < document.size();
         return out;
+    }
+
+    // The leaves of a block or item starting at leaf `at`, its paragraphs' pieces as planned;
+    // counted no further than past `most`.
+    qsizetype leavesAt(const MarkdownBlock &block, qsizetype at,
+                       qsizetype most = std::numeric_limits<qsizetype>::max()) const
+    {
+        if (isQuoteOfBlocks(block)) {
+            qsizetype leaves = 0;
+            for (const MarkdownBlock &child : block.children()) {
+                leaves += leavesAt(child, at + leaves, most - leaves);
+                if (leaves > most)
+                    break;
+            }
+            return leaves;
+        }
+        if (isListBlock(block) && !block.items().isEmpty()) {
+            qsizetype leaves = 0;
+            for (const MarkdownBlock::Item &item : block.items()) {
+                leaves += leavesAt(item, at + leaves, most - leaves);
+                if (leaves > most)
+                    break;
+            }
+            return leaves;
+        }
+        if (block.kind == MarkdownBlock::Kind::Paragraph)
+            return cutsAt(m_paragraphs, at).size() + 1;
+        return MarkdownStretches::leavesOf(block);
+    }
+
+    qsizetype leavesAt(const MarkdownBlock::Item &item, qsizetype at,
+                       qsizetype most = std::numeric_limits<qsizetype>::max()) const
+    {
+        qsizetype leaves = 0;
+        for (const MarkdownBlock &block : item.blocks) {
+            leaves += leavesAt(block, at + leaves, most - leaves);
+            if (leaves > most)
+                break;
+        }
+        return std::max<qsizetype>(1, leaves);
     }
 
     MarkdownJoin m_join;
 
 private:
-    MarkdownBlock cut(const MarkdownBlock &block, qsizetype leaves)
+    // The first block or item to read at this level: the path's while the walk is on it.
+    qsizetype enterLevel()
+    {
+        if (!m_onPath || m_level >= qsizetype(m_path.size())) {
+            m_onPath = false;
+            return 0;
+        }
+        m_at = m_path[m_level].leaf;
+        return m_path[m_level].index;
+    }
+
+    // Cuts `block`, its leaves starting at the walk's; its blocks or items are the walk's level.
+    // A quote or list is read only as far as the leaves go, the walk then standing where it
+    // stopped (past the leaves' end where it goes on past them, `m_beyond`).
+    MarkdownBlock cut(const MarkdownBlock &block)
     {
         const qsizetype first = m_at;
         if (isQuoteOfBlocks(block)) {
             if (first < m_from)
                 ++m_join.quotesAbove;
-            if (first + leaves > m_to)
-                ++m_join.quotesBelow;
             MarkdownBlock part(block.kind);
             part.editChildren() = blocks(block.children());
+            if (m_beyond)
+                ++m_join.quotesBelow;
             return part;
         }
         if (isListBlock(block) && !block.items().isEmpty()) {
@@ -379,13 +451,23 @@ private:
             QList<MarkdownBlock::Item> items;
             qsizetype begin = -1;
             qsizetype end = 0;
-            for (qsizetype i = 0; i < block.items().size(); ++i) {
+            bool beyond = false;
+            for (qsizetype i = enterLevel(); i < block.items().size(); ++i) {
                 const MarkdownBlock::Item &item = block.items().at(i);
                 const qsizetype at = m_at;
-                const qsizetype own = leavesAt(item, at);
-                if (at + own <= m_from || at >= m_to) {
-                    m_at = at + own;
-                    continue;
+                if (at >= m_to) {
+                    beyond = true;
+                    break;
+                }
+                // Before the leaves, or whole within them, or not: counted no further than
+                // that tells (the path's item holds the first leaf).
+                qsizetype own = 0;
+                if (at >= m_from || !m_onPath) {
+                    own = leavesAt(item, at, (at < m_from ? m_from : m_to) - at);
+                    if (at + own <= m_from) {
+                        m_at = at + own;
+                        continue;
+                    }
                 }
                 begin = begin < 0 ? i : begin;
                 end = i + 1;
@@ -394,20 +476,35 @@ private:
                     ++m_join.itemsAbove;
                 if (at >= m_from && at + own <= m_to) {
                     items.append(item);
+                    m_at = at + own;
                 } else {
                     MarkdownBlock::Item piece;
                     piece.checked = item.checked;
+                    ++m_level;
                     piece.blocks = blocks(item.blocks);
+                    --m_level;
                     items.append(std::move(piece));
+                    beyond = m_beyond;
+                    // An item of no leaves of its own stands for one.
+                    m_at = beyond ? std::max(m_at, m_to) : std::max(m_at, at + 1);
                 }
-                m_at = at + own;
+                m_onPath = false;
             }
+            m_beyond = beyond;
             part.editItems() = std::move(items);
             part.start = block.start + int(std::max<qsizetype>(0, begin));
             m_join.listGoesOn = end < block.items().size();
-            m_at = first + leaves;
             return part;
         }
+        // A long literal the stretch starts in: its lines and where the stretch's first starts
+        // are the path's, not counted again.
+        const MarkdownStretches::Start *here
+            = m_onPath && m_level > 0 && m_level - 1 < qsizetype(m_path.size())
+            ? &m_path[m_level - 1]
+            : nullptr;
+        const bool known = here && here->lines > 0 && MarkdownStretches::isLiteral(block);
+        const qsizetype leaves = known ? here->lines : leavesAt(block, first);
+        m_beyond = first + leaves > m_to;
         if (isTableOfRows(block)) {
             MarkdownBlock part = block;
             const qsizetype begin = std::max<qsizetype>(0, m_from - first);
@@ -438,7 +535,7 @@ private:
             const QString &literal = block.literal();
             const qsizetype begin = std::max<qsizetype>(0, m_from - first);
             const qsizetype end = std::min<qsizetype>(leaves, m_to - first);
-            const qsizetype start = lineStart(literal, begin);
+            const qsizetype start = known ? here->character : lineStart(literal, begin);
             const qsizetype stop
                 = end == leaves ? literal.size() : lineStart(literal, end, begin, start);
             part.rare.edit().literal = literal.mid(start, stop - start);
@@ -449,38 +546,125 @@ private:
         return block;
     }
 
-    // The leaves of a block or item starting at leaf `at`, its paragraphs' pieces as planned.
-    qsizetype leavesAt(const MarkdownBlock &block, qsizetype at) const
-    {
-        if (isQuoteOfBlocks(block)) {
-            const qsizetype first = at;
-            for (const MarkdownBlock &child : block.children())
-                at += leavesAt(child, at);
-            return at - first;
-        }
-        if (isListBlock(block) && !block.items().isEmpty()) {
-            const qsizetype first = at;
-            for (const MarkdownBlock::Item &item : block.items())
-                at += leavesAt(item, at);
-            return at - first;
-        }
-        if (block.kind == MarkdownBlock::Kind::Paragraph)
-            return cutsAt(m_paragraphs, at).size() + 1;
-        return MarkdownStretches::leavesOf(block);
-    }
-
-    qsizetype leavesAt(const MarkdownBlock::Item &item, qsizetype at) const
-    {
-        const qsizetype first = at;
-        for (const MarkdownBlock &block : item.blocks)
-            at += leavesAt(block, at);
-        return std::max<qsizetype>(1, at - first);
-    }
-
     qsizetype m_from;
     qsizetype m_to;
     const QList<MarkdownStretches::CutParagraph> &m_paragraphs;
+    std::span<const MarkdownStretches::Start> m_path;
     qsizetype m_at = 0;
+    qsizetype m_level = 0;
+    bool m_onPath = true;
+    bool m_beyond = false;
+};
+
+// Walks a planned document once, noting where each stretch's first leaf is (`Start`s, level by
+// level), in the order the stretches come.
+class StartWalk
+{
+public:
+    StartWalk(const QList<qsizetype> &firstLeaves, qsizetype stretches,
+              const QList<MarkdownStretches::CutParagraph> &paragraphs)
+        : m_first(firstLeaves)
+        , m_stretches(stretches)
+        , m_leaves(0, 0, paragraphs)
+    { }
+
+    void blocks(const MarkdownDocument &document, qsizetype at)
+    {
+        for (qsizetype i = 0; i < document.size() && m_next < m_stretches; ++i) {
+            const MarkdownBlock &block = document.at(i);
+            const qsizetype leaves = m_leaves.leavesAt(block, at);
+            if (m_first.at(m_next) < at + leaves) {
+                m_stack.append({qint32(i), qint32(at)});
+                if (isQuoteOfBlocks(block)) {
+                    blocks(block.children(), at);
+                } else if (isListBlock(block) && !block.items().isEmpty()) {
+                    qsizetype item = at;
+                    for (qsizetype j = 0; j < block.items().size() && m_next < m_stretches; ++j) {
+                        const qsizetype own = m_leaves.leavesAt(block.items().at(j), item);
+                        if (m_first.at(m_next) < item + own) {
+                            m_stack.append({qint32(j), qint32(item)});
+                            blocks(block.items().at(j).blocks, item);
+                            noteUpTo(item + own);
+                            m_stack.removeLast();
+                        }
+                        item += own;
+                    }
+                }
+                if (MarkdownStretches::isLiteral(block))
+                    noteInLiteral(block.literal(), at, leaves);
+                // One starting past a table's first row goes on its rows.
+                while (isTableOfRows(block) && m_next < m_stretches
+                       && m_first.at(m_next) < at + leaves) {
+                    const bool goesOn = m_first.at(m_next) > at;
+                    noteOne();
+                    m_rowsAt.last() = goesOn;
+                }
+                noteUpTo(at + leaves);
+                m_stack.removeLast();
+            }
+            at += leaves;
+        }
+    }
+
+    // Every stretch left starts at the end.
+    void finish()
+    {
+        while (m_next < m_stretches) {
+            m_at.append(qint32(m_path.size()));
+            m_rowsAt.append(false);
+            ++m_next;
+        }
+        m_at.append(qint32(m_path.size()));
+    }
+
+    QList<MarkdownStretches::Start> m_path;
+    QList<qint32> m_at;
+    QList<bool> m_rowsAt;
+
+private:
+    // The stretches starting in a literal of `lines` lines at leaf `at` start at their lines in
+    // it, found in one pass.
+    void noteInLiteral(const QString &literal, qsizetype at, qsizetype lines)
+    {
+        qsizetype line = 0;
+        qsizetype character = 0;
+        while (m_next < m_stretches && m_first.at(m_next) < at + lines) {
+            character = lineStart(literal, m_first.at(m_next) - at, line, character);
+            line = m_first.at(m_next) - at;
+            m_stack.last().lines = qint32(lines);
+            m_stack.last().character = qint32(character);
+            noteOne();
+        }
+    }
+
+    void noteOne()
+    {
+        qsizetype levels = m_stack.size();
+        while (levels > 0) {
+            const MarkdownStretches::Start &last = m_stack.at(levels - 1);
+            const qint32 above = levels > 1 ? m_stack.at(levels - 2).leaf : 0;
+            if (last.index != 0 || last.leaf != above || last.lines != 0)
+                break;
+            --levels;
+        }
+        m_at.append(qint32(m_path.size()));
+        m_path.append(m_stack.first(levels));
+        m_rowsAt.append(false);
+        ++m_next;
+    }
+
+    // The stretches starting before leaf `end` start where the walk stands.
+    void noteUpTo(qsizetype end)
+    {
+        while (m_next < m_stretches && m_first.at(m_next) < end)
+            noteOne();
+    }
+
+    const QList<qsizetype> &m_first;
+    qsizetype m_stretches;
+    StretchCutter m_leaves;
+    QList<MarkdownStretches::Start> m_stack;
+    qsizetype m_next = 0;
 };
 
 } // namespace
@@ -598,12 +782,24 @@ MarkdownStretches::MarkdownStretches(const MarkdownDocument &document, qsizetype
     m_paragraphs = std::move(planner.m_paragraphs);
     m_cost = std::move(planner.m_cost);
     m_characters = std::move(planner.m_characters);
+    // Where each stretch's first leaf is, level by level, so that cutting it out reads only its
+    // own blocks: a body of many blocks, or a quote or list of many, is cut in as many steps, not
+    // their square.
+    StartWalk walk(m_firstLeaf, count(), m_paragraphs);
+    walk.blocks(document, 0);
+    walk.finish();
+    m_path = std::move(walk.m_path);
+    m_pathAt = std::move(walk.m_at);
+    m_rowsAt = std::move(walk.m_rowsAt);
 }
 
 MarkdownStretch MarkdownStretches::stretch(const MarkdownDocument &document,
                                            qsizetype stretch) const
 {
-    StretchCutter cutter(m_firstLeaf.at(stretch), m_firstLeaf.at(stretch + 1), m_paragraphs);
+    const qsizetype from = m_pathAt.at(stretch);
+    StretchCutter cutter(
+        m_firstLeaf.at(stretch), m_firstLeaf.at(stretch + 1), m_paragraphs,
+        std::span(m_path.constData() + from, std::size_t(m_pathAt.at(stretch + 1) - from)));
     MarkdownStretch out {cutter.blocks(document), {}};
     out.join = cutter.m_join;
     out.join.goesOn = stretch + 1 < count();

@@ -105,6 +105,18 @@ public:
         QList<MarkdownCut> cuts;
     };
 
+    // A block or list item holding a stretch's first leaf, at one level of the document: its
+    // index among the blocks or items there, and its first leaf; for a code or HTML block, its
+    // lines and where the stretch's first line starts in its literal (else 0). A body is at most
+    // a few million characters: each fits 32 bits.
+    struct Start
+    {
+        qint32 index = 0;
+        qint32 leaf = 0;
+        qint32 lines = 0;
+        qint32 character = 0;
+    };
+
     MarkdownStretches() = default;
     explicit MarkdownStretches(const MarkdownDocument &document, qsizetype cost = stretchCost);
 
@@ -120,6 +132,9 @@ public:
     // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before
     // (its `join.paragraphAbove`, without cutting it out).
     bool goesOnAParagraph(qsizetype stretch) const { return m_paragraphAt.at(stretch); }
+    // Whether stretch `stretch` starts with rows of a table going on from the one before (its
+    // `join.rowsAbove`, without cutting it out).
+    bool goesOnATable(qsizetype stretch) const { return m_rowsAt.at(stretch); }
     // Where the paragraph whose first leaf is `leaf` is cut; empty for any other leaf.
     const QList<MarkdownCut> &paragraphCutsAt(qsizetype leaf) const;
 
@@ -154,4 +169,10 @@ private:
     QList<CutParagraph> m_paragraphs;
     QList<qsizetype> m_cost;
     QList<qsizetype> m_characters;
+    // Where each stretch's first leaf is: its `Start`s from the top level down are
+    // `m_path[m_pathAt[stretch]]` up to the next stretch's, less the last levels that start at
+    // their first block where the level above starts (the walk starts there anyway).
+    QList<Start> m_path;
+    QList<qint32> m_pathAt;
+    QList<bool> m_rowsAt;
 };

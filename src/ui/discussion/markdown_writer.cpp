@@ -237,6 +237,17 @@ public:
         , m_itemsAbove(join.itemsAbove)
     { }
 
+    // Writes only the text into `text`, block after block as the document would hold it, every
+    // column of its tables: nothing is laid out or formatted.
+    Writer(QString &text, const MarkdownTheme &theme, const MarkdownJoin &join = {})
+        : Writer(QTextCursor(), theme, join)
+    {
+        m_text = &text;
+    }
+
+    // The last thing written was a table: the text ends on the empty block after it.
+    bool endsAfterTable() const { return m_text && !m_started && m_tableWritten; }
+
     void blocks(const MarkdownDocument &document, const QTextCharFormat &base, int indent)
     {
         for (const MarkdownBlock &block : document)
@@ -279,6 +290,17 @@ private:
     // otherwise take the format of the text before it (a code block's font, a heading's size).
     void nextBlock(const QTextBlockFormat &format, const QTextCharFormat &look)
     {
+        if (m_text) {
+            // Of the text only the break before it, and that a block was written, hang on this.
+            m_opens = 0;
+            m_closes = 0;
+            m_written = true;
+            if (m_started)
+                *m_text += u'\n';
+            m_started = true;
+            m_run = 0;
+            return;
+        }
         QTextBlockFormat own = format;
         const qreal lead = own.topMargin();
         const bool opens = m_opens > 0;
@@ -302,7 +324,7 @@ private:
         own.setBottomMargin(0);
         own.setLeftMargin(own.leftMargin() + m_textX);
         markQuotes(own);
-        if (!m_started && m_cursor.atStart()) {
+        if (!m_text && !m_started && m_cursor.atStart()) {
             // Below a quote closing in the stretch above, the close's margin is the gap, and
             // below a table there the layout gives none: the block keeps none of its own.
             m_leading = m_join.closedAbove && !opens ? 0 : own.topMargin();
@@ -318,6 +340,14 @@ private:
         m_run = 0;
     }
 
+    void put(const QString &text, const QTextCharFormat &format)
+    {
+        if (m_text)
+            *m_text += text;
+        else
+            m_cursor.insertText(text, format);
+    }
+
     void inlines(const QList<MarkdownInline> &parts, const QTextCharFormat &format)
     {
         // The plain parts in a row, in `format`, go in as one text: a long paragraph of many
@@ -327,8 +357,15 @@ private:
             if (addPlain(part, plain))
                 continue;
             if (!plain.isEmpty())
-                m_cursor.insertText(std::exchange(plain, {}), format);
+                put(std::exchange(plain, {}), format);
             QTextCharFormat own = format;
+            // The text alone takes no look.
+            if (m_text) {
+                inlines(part.children(), own);
+                if (part.kind == MarkdownInline::Kind::Code)
+                    put(laidOutText(part.text(), m_run), own);
+                continue;
+            }
             switch (part.kind) {
             case MarkdownInline::Kind::Text:
             case MarkdownInline::Kind::RawHtml:
@@ -341,7 +378,7 @@ private:
                 setPixelSize(own, MarkdownGeometry::codePixels);
                 setForeground(own, m_theme, ColorRole::InlineCode);
                 setBackground(own, m_theme, ColorRole::InlineCodeBackground);
-                m_cursor.insertText(laidOutText(part.text(), m_run), own);
+                put(laidOutText(part.text(), m_run), own);
                 break;
             case MarkdownInline::Kind::Emphasis:
                 own.setFontItalic(true);
@@ -374,7 +411,7 @@ private:
             }
         }
         if (!plain.isEmpty())
-            m_cursor.insertText(plain, format);
+            put(plain, format);
     }
 
     // Adds a part that is plain text in its paragraph's format to `plain`, as laid out; false
@@ -402,8 +439,10 @@ private:
     void block(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
     {
         QTextBlockFormat paragraph;
-        paragraph.setIndent(indent);
-        paragraph.setBottomMargin(MarkdownGeometry::blockGap);
+        if (!m_text) {
+            paragraph.setIndent(indent);
+            paragraph.setBottomMargin(MarkdownGeometry::blockGap);
+        }
         switch (block.kind) {
         case MarkdownBlock::Kind::Paragraph:
             // A piece going on a paragraph from above: its first line goes on the last line
@@ -417,7 +456,7 @@ private:
         case MarkdownBlock::Kind::Heading: {
             QTextCharFormat heading = base;
             const int level = std::clamp(int(block.headingLevel), 1, 6);
-            if (level <= 3 || m_theme.headingsFourToSixStyled) {
+            if (!m_text && (level <= 3 || m_theme.headingsFourToSixStyled)) {
                 heading.setFontWeight(QFont::DemiBold);
                 setPixelSize(heading, m_theme.headingSizes[level - 1]);
             }
@@ -438,9 +477,10 @@ private:
             break;
         case MarkdownBlock::Kind::ThematicBreak: {
             QTextCharFormat rule = base;
-            setForeground(rule, m_theme, ColorRole::QuoteBar);
+            if (!m_text)
+                setForeground(rule, m_theme, ColorRole::QuoteBar);
             nextBlock(paragraph, rule);
-            m_cursor.insertText(QString(markdownRuleLength, QChar(0x2500)), rule);
+            put(QString(markdownRuleLength, QChar(0x2500)), rule);
             break;
         }
         case MarkdownBlock::Kind::Table:
@@ -496,7 +536,7 @@ private:
         else
             ++m_opens;
         QTextCharFormat quoted = base;
-        if (m_theme.quoteText)
+        if (m_theme.quoteText && !m_text)
             setForeground(quoted, m_theme, ColorRole::QuoteText);
         // An empty quote still shows its bar, a line high.
         if (block.children().isEmpty())
@@ -547,16 +587,16 @@ private:
                     if (!block.tight || (indent == 0 && endsHere))
                         itemFormat.setBottomMargin(MarkdownGeometry::blockGap);
                     nextBlock(itemFormat, base);
+                    // A text list's markers are drawn, no text of it.
                     if (numberedHere)
-                        m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
-                    else if (!boxOnly && !textList)
+                        put(QString::number(number) + QStringLiteral(". "), base);
+                    else if (!boxOnly && !textList && !m_text)
                         textList = m_cursor.createList(format);
-                    else if (!boxOnly)
+                    else if (!boxOnly && !m_text)
                         textList->add(m_cursor.block());
                     if (item.checked)
-                        m_cursor.insertText(*item.checked ? QStringLiteral("\u2611 ")
-                                                          : QStringLiteral("\u2610 "),
-                                            base);
+                        put(*item.checked ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 "),
+                            base);
                     inlines(child.inlines(), base);
                     endParagraph(child);
                 } else {
@@ -573,14 +613,16 @@ private:
     void code(const MarkdownBlock &block, int indent)
     {
         QTextCharFormat mono;
-        mono.setFontFamilies({QStringLiteral("monospace")});
-        mono.setFontFixedPitch(true);
-        setPixelSize(mono, MarkdownGeometry::codePixels);
-        setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
-        lines.setLeftMargin(indent * MarkdownGeometry::levelIndent);
-        if (m_theme.codeBlockBackground)
-            setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
+        if (!m_text) {
+            mono.setFontFamilies({QStringLiteral("monospace")});
+            mono.setFontFixedPitch(true);
+            setPixelSize(mono, MarkdownGeometry::codePixels);
+            setForeground(mono, m_theme, ColorRole::CodeBlockText);
+            lines.setLeftMargin(indent * MarkdownGeometry::levelIndent);
+            if (m_theme.codeBlockBackground)
+                setBackground(lines, m_theme, ColorRole::CodeBlockBackground);
+        }
         QString literal = block.literal();
         if (literal.endsWith(u'\n'))
             literal.chop(1);
@@ -590,10 +632,12 @@ private:
         const bool below = m_join.codeGoesOn && &block == m_lastLeaf;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QTextBlockFormat line = lines;
-            line.setTopMargin(i == 0 && !above ? codeMargin : 0);
-            line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
+            if (!m_text) {
+                line.setTopMargin(i == 0 && !above ? codeMargin : 0);
+                line.setBottomMargin(i == rows.size() - 1 && !below ? codeMargin : 0);
+            }
             nextBlock(line, mono);
-            m_cursor.insertText(laidOutText(rows[i]), mono);
+            put(laidOutText(rows[i]), mono);
         }
     }
 
@@ -613,6 +657,23 @@ private:
         const qreal gap = gapAbove(0);
         m_bottom = 0;
         nextBlock({}, base);
+        if (m_text) {
+            // Each cell a block of the table's (as many in each row), then the block after it.
+            m_tableWritten = true;
+            for (const QList<QList<MarkdownInline>> &row : block.rows()) {
+                for (qsizetype c = 0; c < columns; ++c) {
+                    *m_text += u'\n';
+                    if (c < row.size()) {
+                        Writer cell(*m_text, m_theme);
+                        cell.m_started = true;
+                        cell.inlines(row[c], base);
+                    }
+                }
+            }
+            *m_text += u'\n';
+            m_started = false;
+            return;
+        }
         QTextTableFormat layout;
         layout.setBorder(MarkdownGeometry::tableBorder);
         layout.setBorderBrush(roleColor(m_theme, ColorRole::QuoteBar));
@@ -748,6 +809,8 @@ private:
     qreal m_leading = 0;
     // The table just written, until the next block.
     QTextTable *m_table = nullptr;
+    // Where only the text is written; nullptr when a document is.
+    QString *m_text = nullptr;
     // The length of the run the paragraph's text ends in, for `laidOutText`.
     qsizetype m_run = 0;
 
@@ -807,6 +870,36 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
     writer.blocks(document, writer.base(), 0);
     writer.finish(target);
     cursor.endEditBlock();
+}
+
+MarkdownText markdownPlainText(const MarkdownDocument &document, const MarkdownJoin &join)
+{
+    MarkdownText out;
+    const MarkdownTheme theme
+        = MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light);
+    Writer writer(out.text, theme, join);
+    writer.setLastList(document);
+    writer.blocks(document, writer.base(), 0);
+    out.endsAfterTable = writer.endsAfterTable();
+    // As a document's plain text reads what was inserted: every break of a block or a line a
+    // line feed, a no-break space a space.
+    for (QChar &c : out.text) {
+        switch (c.unicode()) {
+        case u'\r':
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0:
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
 }
 
 QList<int> MarkdownColumns::widthsIn(int room) const

@@ -4,6 +4,7 @@
 #include "markdown_theme.h"
 
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -41,6 +42,15 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme, const MarkdownJoin &join, int widest = 0);
+
+// What a document written by `writeMarkdown` (every column of its tables) holds as its plain
+// text, found without writing it; and whether it ends on the empty block a table leaves after it.
+struct MarkdownText
+{
+    QString text;
+    bool endsAfterTable = false;
+};
+MarkdownText markdownPlainText(const MarkdownDocument &document, const MarkdownJoin &join);
 
 // A table's columns measured once over all its cells, without laying them out (each at most what
 // the layout finds): for each column its widest word and its widest line of a cell. A table cut

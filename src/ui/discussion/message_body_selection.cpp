@@ -102,6 +102,15 @@ int clampedTo(const QTextDocument &document, int position)
     return std::clamp(position, 0, std::max(0, document.characterCount() - 1));
 }
 
+// Whether `document` ends with the empty block a table leaves after it.
+bool documentEndsAfterTable(const QTextDocument &document)
+{
+    const QTextBlock last = document.lastBlock();
+    const QTextBlock before = last.previous();
+    return last.length() == 1 && before.isValid() && QTextCursor(before).currentTable()
+        && !QTextCursor(last).currentTable();
+}
+
 // A copy of a selection, read from the body when it is pasted: a long body's text is written
 // only then. A body written again since reads as nothing.
 class BodySelectionData final : public QMimeData
@@ -353,24 +362,43 @@ QString MessageBodySelection::textBetween(int generation, BodyPoint anchor,
     const BodyPoint start = std::min(anchor, position);
     const BodyPoint end = std::max(anchor, position);
     QString text;
+    bool afterTable = false;
     for (qsizetype part = start.part; part <= end.part && part < m_parts.partCount(); ++part) {
-        QTextDocument &whole = wholeOf(part);
-        const int from = clampedTo(whole, part == start.part ? start.position : 0);
-        const int to = clampedTo(whole, part == end.part ? end.position : BodyPoint::end);
-        QTextCursor cursor(&whole);
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        QString piece = cursor.selection().toPlainText();
+        // A part taken whole is read as text where it can be: a long body's copy writes no
+        // document for each of its stretches.
+        const bool fromStart = part > start.part || start.position == 0;
+        const bool toEnd = part < end.part || end.position == BodyPoint::end;
+        const std::optional<MarkdownText> known
+            = fromStart && toEnd ? m_parts.wholePartText(part) : std::nullopt;
+        QString piece;
+        bool endsAfterTable = false;
+        if (known) {
+            piece = known->text;
+            endsAfterTable = !piece.isEmpty() && known->endsAfterTable;
+        } else {
+            QTextDocument &whole = wholeOf(part);
+            const int from = clampedTo(whole, part == start.part ? start.position : 0);
+            const int to = clampedTo(whole, part == end.part ? end.position : BodyPoint::end);
+            QTextCursor cursor(&whole);
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            piece = cursor.selection().toPlainText();
+            endsAfterTable = from < to && to == clampedTo(whole, BodyPoint::end)
+                && documentEndsAfterTable(whole);
+        }
         // Where a table goes on across two parts, its rows meet as in one table: the frame one
         // part closes there and the next opens again are no lines of its text.
         if (part > start.part && m_parts.goesOnATable(part) && piece.startsWith(u'\n'))
             piece.remove(0, 1);
         if (part < end.part && m_parts.goesOnATable(part + 1) && piece.endsWith(u'\n'))
             piece.chop(1);
-        // A part going on a paragraph from the one before goes on its text.
-        if (part > start.part && !m_parts.goesOnAParagraph(part))
+        // A part going on a paragraph from the one before goes on its text; one after a table
+        // starts on the empty line the table's document ends with, as in one document.
+        if (part > start.part && !m_parts.goesOnAParagraph(part)
+            && !(afterTable && !m_parts.goesOnATable(part)))
             text += u'\n';
         text += piece;
+        afterTable = endsAfterTable;
     }
     return text.remove(QChar(markdownRunBreak));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markdown_writer.h"
+
 #include <QObject>
 #include <QPointF>
 
@@ -36,6 +38,8 @@ public:
     virtual qsizetype partCount() const = 0;
     virtual MessageTextView *partView(qsizetype part) const = 0;
     virtual void writeWholePart(qsizetype part, QTextDocument &into) const = 0;
+    // The text of a part written whole, where it is found without writing it; none else.
+    virtual std::optional<MarkdownText> wholePartText(qsizetype part) const = 0;
     virtual BodyPoint pointAt(const MessageTextView &view, QPointF at) const = 0;
     // Whether a part starts with rows of a table going on from the part before.
     virtual bool goesOnATable(qsizetype part) const = 0;

@@ -380,25 +380,6 @@ MessageStretchView *MessageBodyTail::make(qsizetype stretch, int width, const Ma
     return view;
 }
 
-QString MessageBodyTail::plainText() const
-{
-    QString text;
-    for (qsizetype stretch = 1; stretch < m_stretches.count(); ++stretch) {
-        // A piece going on a paragraph goes on its text.
-        if (stretch > 1 && !goesOnAParagraph(stretch))
-            text += u'\n';
-        const MessageStretchView *view = liveStretch(stretch);
-        if (view && !markdownColumnsCut(*view->document())) {
-            text += view->document()->toPlainText();
-            continue;
-        }
-        QTextDocument written;
-        writeStretch(stretch, written);
-        text += written.toPlainText();
-    }
-    return text.remove(QChar(markdownRunBreak));
-}
-
 void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int widest) const
 {
     const MarkdownStretch part = m_stretches.stretch(m_document, stretch);
@@ -406,9 +387,15 @@ void MessageBodyTail::writeStretch(qsizetype stretch, QTextDocument &into, int w
                   widest);
 }
 
+MarkdownText MessageBodyTail::stretchText(qsizetype stretch) const
+{
+    const MarkdownStretch part = m_stretches.stretch(m_document, stretch);
+    return markdownPlainText(part.document, part.join);
+}
+
 bool MessageBodyTail::goesOnATable(qsizetype stretch) const
 {
-    return m_stretches.stretch(m_document, stretch).join.rowsAbove;
+    return m_stretches.goesOnATable(stretch);
 }
 
 MarkdownSharedColumns MessageBodyTail::sharedColumns(qsizetype stretch, int width) const

@@ -127,14 +127,13 @@ public:
     qsizetype stretches() const { return m_stretches.count() - 1; }
     // Stretch `stretch` (of the body's, the first is 1) as it is written.
     MessageStretchView *liveStretch(qsizetype stretch) const;
-    // The characters of every stretch, as a copy of the whole holds them (each stretch not
-    // written is written for it, and not laid out).
-    QString plainText() const;
     // Lays out the stretches on screen and around them now, as much as a turn allows.
     void fill();
     // Writes stretch `stretch` (0 the first, shown above the tail) for a view `widest` wide (0:
     // every column of its tables).
     void writeStretch(qsizetype stretch, QTextDocument &into, int widest = 0) const;
+    // The text of stretch `stretch` as `writeStretch` writes it (`markdownPlainText`).
+    MarkdownText stretchText(qsizetype stretch) const;
     // Whether stretch `stretch` starts with rows of a table going on from the one before.
     bool goesOnATable(qsizetype stretch) const;
     // Whether stretch `stretch` starts with a piece of a paragraph going on from the one before.

@@ -2,6 +2,7 @@
 
 #include "markdown_writer.h"
 
+#include "foundation/pool_work.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -143,15 +144,18 @@ MarkdownDocument shownPart(const MarkdownRendering &rendering)
     if (!rendering.headOnly && size.cost <= MessageBodyView::layoutCut)
         return document;
     MarkdownDocument out = cutBody(document, MessageBodyView::layoutCut);
-    const qsizetype hidden
-        = size.characters + rendering.restCharacters - MarkdownLayoutSize::of(out).characters;
     MarkdownInline link = MarkdownInline::holding(
         MarkdownInline::Kind::Link,
         {MarkdownInline::ofText(QStringLiteral("Show the whole message"))});
     link.target.edit().destination = wholeBodyLink().toString();
-    out.append(MarkdownBlock::ofInlines(
-        {MarkdownInline::ofText(QStringLiteral("… ")), link,
-         MarkdownInline::ofText(QStringLiteral(" (%1 more characters)").arg(hidden))}));
+    QList<MarkdownInline> note {MarkdownInline::ofText(QStringLiteral("… ")), link};
+    // A rest not counted yet is not guessed at.
+    if (rendering.restCharacters >= 0) {
+        const qsizetype hidden
+            = size.characters + rendering.restCharacters - MarkdownLayoutSize::of(out).characters;
+        note.append(MarkdownInline::ofText(QStringLiteral(" (%1 more characters)").arg(hidden)));
+    }
+    out.append(MarkdownBlock::ofInlines(std::move(note)));
     return out;
 }
 
@@ -225,27 +229,71 @@ void MessageBodyView::openLink(const QUrl &url)
         Q_EMIT linkClicked(url);
         return;
     }
-    m_whole = true;
-    if (m_rendering.headOnly) {
-        // The head and its layout go before the whole is parsed: the two are never held at once.
-        m_rendering.document = {};
-        m_selection->reset();
-        document()->clear();
-        forgetMeasures();
+    if (m_whole || readsWhole())
+        return;
+    if (m_rendering.source.size() > MarkdownContentCache::readAtOnce) {
+        // The beginning stays shown until the whole is read.
+        const quint64 read = ++m_reads;
+        m_wholeRead = read;
+        std::function<WholeBody()> work = [head = m_rendering] { return readWhole(head); };
+        QCoro::connect(runOnPool(*QThreadPool::globalInstance(), std::move(work)), this,
+                       [this, read](WholeBody whole) {
+                           if (m_wholeRead != read)
+                               return;
+                           m_wholeRead = 0;
+                           showWhole(std::move(whole));
+                       });
+        return;
     }
-    m_rendering = MarkdownContentCache::whole(m_rendering);
+    // The head and its layout go before the whole is parsed: the two are never held at once.
+    dropHead();
+    showWhole(readWhole(m_rendering));
+}
+
+MessageBodyView::WholeBody MessageBodyView::readWhole(const MarkdownRendering &rendering)
+{
+    MarkdownRendering whole = MarkdownContentCache::whole(rendering);
+    MarkdownStretches stretches(whole.document);
+    return {std::move(whole), std::move(stretches)};
+}
+
+void MessageBodyView::dropHead()
+{
+    if (!m_rendering.headOnly)
+        return;
+    m_rendering.document = {};
+    m_selection->reset();
+    document()->clear();
+    forgetMeasures();
+}
+
+void MessageBodyView::showWhole(WholeBody whole)
+{
+    dropHead();
+    m_rendering = std::move(whole.rendering);
+    m_plan = std::move(whole.stretches);
+    m_whole = true;
     write();
     Q_EMIT wholeShown();
 }
 
 void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme)
 {
+    // A stand-in for a body read further here (its head counted, or all of it) tells nothing new.
+    if (rendering.restCharacters < 0 && m_rendering.restCharacters >= 0
+        && rendering.source == m_rendering.source)
+        rendering = m_rendering;
     if (rendering == m_rendering && theme == this->theme())
         return;
-    // The same body keeps what it has parsed: all of it, once shown whole.
+    // The same body keeps what it has parsed: all of it, once shown whole. A head counted now
+    // for the body being read whole leaves the read going on.
     if (rendering != m_rendering) {
-        m_whole = false;
+        if (!readsWhole() || rendering.source != m_rendering.source) {
+            m_whole = false;
+            m_wholeRead = 0;
+        }
         m_rendering = std::move(rendering);
+        m_plan.reset();
     }
     setTheme(theme);
     write();
@@ -281,7 +329,9 @@ void MessageBodyView::write()
         writeMarkdown(*document(), shownPart(m_rendering), look, {}, widestScreen());
     } else {
         // Shown whole, a long body keeps its first stretch here and the rest below it.
-        MarkdownStretches stretches(m_rendering.document);
+        if (!m_plan)
+            m_plan = MarkdownStretches(m_rendering.document);
+        MarkdownStretches stretches = *m_plan;
         qsizetype cost = 0;
         for (qsizetype i = 0; i < stretches.count(); ++i)
             cost += stretches.costOf(i);
@@ -452,6 +502,14 @@ void MessageBodyView::writeWholePart(qsizetype part, QTextDocument &into) const
         writePlainBody(into, shownPlain(m_rendering.plain), look);
     else
         writeMarkdown(into, m_whole ? m_rendering.document : shownPart(m_rendering), look);
+}
+
+std::optional<MarkdownText> MessageBodyView::wholePartText(qsizetype part) const
+{
+    // A body of one part is its own document, written already.
+    if (!m_tail)
+        return std::nullopt;
+    return m_tail->stretchText(part);
 }
 
 bool MessageBodyView::goesOnATable(qsizetype part) const

@@ -21,7 +21,9 @@
 // answer lays the text out again. Its own document and the tail's stretches are the parts of one
 // `MessageBodySelection`, which each of their views draws its piece of; and it tells the tail
 // where its own document's last line ends for a paragraph going on there
-// (`MessageBodyFirstStretch`).
+// (`MessageBodyFirstStretch`). A body longer than `MarkdownContentCache::readAtOnce` is read
+// whole and planned into stretches off the window's thread, its beginning shown until then; a
+// read overtaken by another body is dropped.
 class MessageBodyView
     : public MessageTextView
     , private MessageBodyParts
@@ -47,6 +49,8 @@ public:
     // A changed body or look is written again; the same one leaves the document alone.
     void setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme);
     const MarkdownRendering &rendering() const { return m_rendering; }
+    // Whether the whole of the body is being read, to be shown once read.
+    bool readsWhole() const { return m_wholeRead != 0; }
     // The rest of a long body shown whole, past the stretch in its own document; nullptr else.
     MessageBodyTail *tail() const { return m_tail; }
     MessageBodySelection &bodySelection() { return *m_selection; }
@@ -73,6 +77,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A body's whole and its stretches' plan.
+    struct WholeBody
+    {
+        MarkdownRendering rendering;
+        MarkdownStretches stretches;
+    };
+    static WholeBody readWhole(const MarkdownRendering &rendering);
+    void showWhole(WholeBody whole);
+    // Lets the head's document and layout go.
+    void dropHead();
     void write();
     void forgetMeasures();
     void dropTail();
@@ -94,6 +108,7 @@ private:
     qsizetype partCount() const override;
     MessageTextView *partView(qsizetype part) const override;
     void writeWholePart(qsizetype part, QTextDocument &into) const override;
+    std::optional<MarkdownText> wholePartText(qsizetype part) const override;
     BodyPoint pointAt(const MessageTextView &view, QPointF at) const override;
     bool goesOnATable(qsizetype part) const override;
     bool goesOnAParagraph(qsizetype part) const override;
@@ -101,6 +116,11 @@ private:
     MarkdownRendering m_rendering;
     // The person asked for the whole of a cut body.
     bool m_whole = false;
+    // The stretches planned over the whole shown, kept for each time it is written again.
+    std::optional<MarkdownStretches> m_plan;
+    // The reads of a whole started, and the one going on (0: none).
+    quint64 m_reads = 0;
+    quint64 m_wholeRead = 0;
     MessageBodyTail *m_tail = nullptr;
     // The first stretch of a body shown whole with a tail while it shares a table with it, and
     // that table's columns.

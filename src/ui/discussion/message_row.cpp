@@ -9,6 +9,7 @@
 #include "discussion/object_links.h"
 #include "discussion/object_naming_store.h"
 #include "discussion/sender_avatar_style.h"
+#include "foundation/pool_work.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/text_rules.h"
 #include "ui/agents/agent_avatar.h"
@@ -856,6 +857,7 @@ std::optional<QString> DiscussionMessageRow::refreshQuote()
 void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
 {
     if (!text) {
+        m_bodyRead.clear();
         if (m_fold)
             m_bodySlot.holder->hide();
         return;
@@ -867,7 +869,7 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
     const QString linked
         = m_services.links.linkified(*text, namings.namingVersion(), false,
                                      [&namings](const QString &id) { return namings.naming(id); });
-    MarkdownRendering rendering = m_services.markdown.rendering(linked);
+    MarkdownRendering rendering = bodyRendering(linked);
     const MarkdownTheme::Kind theme = onAccent ? MarkdownTheme::Kind::OnAccent
         : !human && m_input.resolution         ? MarkdownTheme::Kind::Struck
                                                : MarkdownTheme::Kind::Standard;
@@ -903,6 +905,38 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
     connect(m_bodyView, &MessageBodyView::wholeShown, m_fold, &MessageFoldView::bodyChanged);
     connect(m_bodyView, &MessageBodyView::heightChanged, m_fold, &MessageFoldView::bodyChanged);
     m_bodySlot.set(m_fold);
+}
+
+MarkdownRendering DiscussionMessageRow::bodyRendering(const QString &linked)
+{
+    MarkdownContentCache &cache = m_services.markdown;
+    if (linked.size() <= MarkdownContentCache::readAtOnce) {
+        m_bodyRead.clear();
+        return cache.rendering(linked);
+    }
+    if (std::optional<MarkdownRendering> kept = cache.kept(linked)) {
+        m_bodyRead.clear();
+        return std::move(*kept);
+    }
+    // A long body's head is read off the window's thread; its beginning stands in until then.
+    if (m_bodyRead != linked) {
+        m_bodyRead = linked;
+        std::function<MarkdownRendering()> work
+            = [linked] { return MarkdownContentCache::renderHead(linked); };
+        QCoro::connect(runOnPool(*QThreadPool::globalInstance(), std::move(work)), this,
+                       [this, linked](const MarkdownRendering &read) {
+                           m_services.markdown.keep(linked, read);
+                           // A body set since leaves the row as it is.
+                           if (m_bodyRead != linked)
+                               return;
+                           m_bodyRead.clear();
+                           if (m_bodyView) {
+                               m_bodyView->setRendering(read, m_bodyView->theme());
+                               m_fold->bodyChanged();
+                           }
+                       });
+    }
+    return MarkdownContentCache::provisional(linked);
 }
 
 void DiscussionMessageRow::refreshAttachments()

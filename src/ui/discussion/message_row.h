@@ -24,6 +24,7 @@ class MessageFoldView;
 class ReportBugMenu;
 class HostedCards;
 class MarkdownContentCache;
+struct MarkdownRendering;
 class MessageDeliveryRegistry;
 class ObjectNamingStore;
 class WorkspaceRosterStore;
@@ -199,6 +200,8 @@ private:
     // The quote card, and the body text that is then the quote's rest.
     std::optional<QString> refreshQuote();
     void refreshBody(const std::optional<QString> &text);
+    // The rendering of body text `linked`, read off the window's thread when long.
+    MarkdownRendering bodyRendering(const QString &linked);
     void refreshAttachments();
     void refreshHostedCards();
     void refreshLinkedLine();
@@ -260,6 +263,8 @@ private:
     QPushButton *m_resend = nullptr;
     QGraphicsOpacityEffect *m_resendOpacity = nullptr;
     QString m_plainText;
+    // The long body text whose head is being read (`bodyRendering`); empty when none.
+    QString m_bodyRead;
     bool m_rowHovered = false;
     bool m_copyHovered = false;
     std::optional<QString> m_prefetchedFor;

@@ -190,6 +190,7 @@ TEST_P(MarkdownStretchesTest, CutsTheBodyBetweenLeavesAndWritesItAsTheWholeIs)
     for (qsizetype i = 0; i < stretches.count(); ++i) {
         const MarkdownStretch stretch = stretches.stretch(document, i);
         EXPECT_EQ(stretch.join.goesOn, i + 1 < stretches.count()) << i;
+        EXPECT_EQ(stretches.goesOnATable(i), stretch.join.rowsAbove) << i;
         if (i + 1 == stretches.count()) {
             EXPECT_EQ(stretch.join.quotesBelow, 0);
             EXPECT_FALSE(stretch.join.listGoesOn);
@@ -489,8 +490,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ParagraphCuts, ::testing::ValuesIn(cutCases),
 
 // Every shape of the corpus, its lines repeated past 40 KB as lines of one block (a paragraph
 // where the shape is one), cut into stretches: the pieces of each long paragraph written one
-// after another hold the text the paragraph written whole does, and no stretch, laid out at a
-// narrow, a middling and a wide view, stands taller than its bound.
+// after another hold the text the paragraph written whole does, what the plan says of each
+// stretch's top is what its cut says, and no stretch, laid out at a narrow, a middling and a wide
+// view, stands taller than its bound.
 TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithinItsBounds)
 {
     const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
@@ -520,6 +522,10 @@ TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithi
         const MarkdownHeightBounds bounds(document, stretches, font, look());
         for (qsizetype i = 0; i < stretches.count(); ++i) {
             const MarkdownStretch stretch = stretches.stretch(document, i);
+            // What the plan says of a stretch's top without cutting it out is what the cut says.
+            EXPECT_EQ(stretches.goesOnATable(i), stretch.join.rowsAbove) << "stretch " << i;
+            EXPECT_EQ(stretches.goesOnAParagraph(i), stretch.join.paragraphAbove)
+                << "stretch " << i;
             QTextDocument part;
             part.setDocumentMargin(0);
             part.setDefaultFont(font);
@@ -534,6 +540,63 @@ TEST(MarkdownStretchesCorpus, EveryLongParagraphIsWrittenInPiecesAsWholeAndWithi
     }
     // The shapes of text a paragraph holds are cut (9 of the corpus's 48 as it stands).
     EXPECT_GE(cut, 6);
+}
+
+// Whether a written document ends on the empty block a table leaves after it.
+bool endsAfterTable(const QTextDocument &document)
+{
+    const QTextBlock last = document.lastBlock();
+    return last.length() == 1 && last.previous().isValid()
+        && QTextCursor(last.previous()).currentTable() && !QTextCursor(last).currentTable();
+}
+
+// The text of a body written only as text is the plain text of its document written whole, and
+// of each of its stretches written with their joins: every corpus shape as blocks and as lines of
+// one block, and the characters a document reads otherwise than inserted.
+TEST(MarkdownPlainText, IsWhatTheWrittenDocumentHolds)
+{
+    QList<std::pair<std::string, QString>> bodies;
+    for (const auto &[name, body] : TestSupport::messageBodyShapes(
+             TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)))) {
+        const QString blocks = body + QStringLiteral("\n\n");
+        const QString lines = QString(body).replace(u'\n', u' ') + u'\n';
+        bodies.append({name.toStdString() + " as blocks", blocks.repeated(6)});
+        bodies.append(
+            {name.toStdString() + " as lines", lines.repeated(20'000 / lines.size() + 1)});
+    }
+    ASSERT_GE(bodies.size(), 60);
+    bodies.append({"ragged table",
+                   QStringLiteral("| a | b | c |\n|---|---|---|\n| 1 |\n| 1 | 2 "
+                                  "| 3 | 4 |\n\nafter")});
+    bodies.append({"tables and a task list",
+                   QStringLiteral("| a |\n|---|\n| b |\n| c |\n\n| d |\n|---|\n\n- [x] done\n- [ ] "
+                                  "not\n\n3. three\n4. four\n   - inner")});
+    bodies.append({"read otherwise",
+                   QStringLiteral("a\u00a0b\u2028c\u2029d \ufdd0 \ufdd1 e\r\nf  \ng\n\n"
+                                  "```\nx\r\ny\n```\n\n> \n\n---")});
+    const MarkdownTheme look = MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light);
+    for (const auto &[name, body] : bodies) {
+        SCOPED_TRACE(name);
+        const MarkdownRendering rendering = MarkdownContentCache::render(body);
+        if (rendering.kind != MarkdownRendering::Kind::Rich)
+            continue;
+        const MarkdownDocument &document = rendering.document;
+        QTextDocument whole;
+        writeMarkdown(whole, document, look);
+        const MarkdownText text = markdownPlainText(document, {});
+        EXPECT_EQ(text.text.toStdString(), whole.toPlainText().toStdString());
+        EXPECT_EQ(text.endsAfterTable, endsAfterTable(whole));
+        const MarkdownStretches stretches(document);
+        for (qsizetype i = 0; i < stretches.count(); ++i) {
+            const MarkdownStretch stretch = stretches.stretch(document, i);
+            QTextDocument part;
+            writeMarkdown(part, stretch.document, look, stretch.join);
+            const MarkdownText partText = markdownPlainText(stretch.document, stretch.join);
+            EXPECT_EQ(partText.text.toStdString(), part.toPlainText().toStdString())
+                << "stretch " << i;
+            EXPECT_EQ(partText.endsAfterTable, endsAfterTable(part)) << "stretch " << i;
+        }
+    }
 }
 
 struct LongParagraphCase

@@ -4,14 +4,18 @@
 #include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 
+#include "feed_test_support.h"
 #include "message_body_clicks.h"
 #include "message_body_shapes.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,233 @@ TEST(MessageBodyHead, LetsItsSelectionGoWhenTheWholeIsShown)
                   MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
     EXPECT_EQ(view->bodySelection().text(), whole.toPlainText());
 }
+
+// `shape` repeated past what the window reads at once.
+QString pastReadAtOnce(const QString &shape)
+{
+    return shape.repeated(MarkdownContentCache::readAtOnce / shape.size() + 1);
+}
+
+// The reads started on the pool done and what they deliver to the window's thread taken in.
+void settleReads()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The row's note, its count of the rest taken out.
+QString withoutTheCount(QString text)
+{
+    static const QRegularExpression count(QStringLiteral(" \\(\\d+ more characters\\)"));
+    return text.remove(count);
+}
+
+// Every corpus shape past what a provisional rendering reads: what it shows is what the head
+// shows, but for the count of the rest, which it leaves out rather than guess.
+TEST(MessageBodyHead, AProvisionalRenderingShowsTheHeadsBeginningWithoutACount)
+{
+    for (const auto &[name, body] : longBodies()) {
+        if (name.starts_with("found/"))
+            continue;
+        SCOPED_TRACE(name);
+        const QString text
+            = body.repeated(MarkdownContentCache::provisionalCharacters / body.size() + 2);
+        const MarkdownRendering provisional = MarkdownContentCache::provisional(text);
+        const MarkdownRendering head = MarkdownContentCache::renderHead(text);
+        ASSERT_EQ(provisional.kind, head.kind);
+        const RowLook shown = lookOf(provisional);
+        if (provisional.kind == MarkdownRendering::Kind::Plain) {
+            EXPECT_EQ(shown.text, lookOf(head).text);
+            continue;
+        }
+        EXPECT_TRUE(provisional.headOnly);
+        EXPECT_EQ(provisional.restCharacters, -1);
+        EXPECT_EQ(provisional.source, text);
+        EXPECT_FALSE(provisional == head);
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("Show the whole message")));
+        EXPECT_FALSE(shown.text.contains(QStringLiteral("more characters")));
+        EXPECT_EQ(shown.text, withoutTheCount(lookOf(head).text));
+    }
+}
+
+// What can happen to a view while the whole of its long body is read.
+enum class WhileRead { Nothing, SameBodyCounted, NewLook, OtherBody, ViewGone };
+
+struct ReadCase
+{
+    const char *name;
+    WhileRead meanwhile;
+    // The whole is shown once read.
+    bool shownWhole;
+};
+
+class LongBodyRead : public testing::TestWithParam<ReadCase>
+{
+};
+
+// A body past what the window reads at once, as a row first shows it (its provisional rendering):
+// its note leaves it shown until the whole is read on the pool, a second click reading nothing
+// more. The read shows the whole when the view still shows that body, whatever else it was
+// handed meanwhile, and changes nothing when it does not; the whole shown stays.
+TEST_P(LongBodyRead, ShowsTheWholeOnceReadWhenTheViewStillShowsTheBody)
+{
+    const ReadCase &c = GetParam();
+    const QString body = pastReadAtOnce(QStringLiteral("- an item of a long list\n"));
+    const QString other = QStringLiteral("Another message.");
+    QWidget window;
+    QPointer<MessageBodyView> view = shownIn(window, MarkdownContentCache::provisional(body));
+    QSignalSpy shown(view.data(), &MessageBodyView::wholeShown);
+    ASSERT_TRUE(TestSupport::clickTheWholeNote(*view));
+    EXPECT_TRUE(view->readsWhole());
+    EXPECT_TRUE(view->rendering().headOnly);
+    EXPECT_FALSE(view->document()->find(QStringLiteral("Show the whole message")).isNull());
+    ASSERT_TRUE(TestSupport::clickTheWholeNote(*view));
+
+    switch (c.meanwhile) {
+    case WhileRead::Nothing:
+        break;
+    case WhileRead::SameBodyCounted:
+        view->setRendering(MarkdownContentCache::renderHead(body), MarkdownTheme::Kind::Standard);
+        EXPECT_TRUE(view->document()->find(QStringLiteral("more characters")).hasSelection());
+        break;
+    case WhileRead::NewLook:
+        view->setRendering(view->rendering(), MarkdownTheme::Kind::Struck);
+        break;
+    case WhileRead::OtherBody:
+        view->setRendering(MarkdownContentCache::renderHead(other), MarkdownTheme::Kind::Standard);
+        break;
+    case WhileRead::ViewGone:
+        delete view;
+        break;
+    }
+    EXPECT_EQ(view && view->readsWhole(), c.shownWhole);
+    settleReads();
+    if (c.meanwhile == WhileRead::ViewGone) {
+        EXPECT_FALSE(view);
+        return;
+    }
+    EXPECT_FALSE(view->readsWhole());
+    EXPECT_EQ(shown.count(), c.shownWhole ? 1 : 0);
+    if (!c.shownWhole) {
+        EXPECT_EQ(view->document()->toPlainText(), other);
+        return;
+    }
+    EXPECT_FALSE(view->rendering().headOnly);
+    EXPECT_TRUE(view->rendering().document == MarkdownContentCache::render(body).document);
+    ASSERT_TRUE(view->tail());
+    EXPECT_TRUE(view->document()->find(QStringLiteral("Show the whole message")).isNull());
+    // A row handed the stand-in again (its head let go from the cache) leaves the whole shown.
+    view->setRendering(MarkdownContentCache::provisional(body), view->theme());
+    EXPECT_FALSE(view->rendering().headOnly);
+    EXPECT_TRUE(view->tail());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, LongBodyRead,
+    testing::Values(ReadCase {"Nothing", WhileRead::Nothing, true},
+                    ReadCase {"SameBodyCounted", WhileRead::SameBodyCounted, true},
+                    ReadCase {"NewLook", WhileRead::NewLook, true},
+                    ReadCase {"OtherBody", WhileRead::OtherBody, false},
+                    ReadCase {"ViewGone", WhileRead::ViewGone, false}),
+    [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
+
+// What can happen to a row while the head of its long body is read.
+enum class RowMeanwhile { Nothing, SameBodyAgain, OtherBody, NoBody, RowGone };
+
+struct RowReadCase
+{
+    const char *name;
+    RowMeanwhile meanwhile;
+};
+
+class LongBodyRow : public testing::TestWithParam<RowReadCase>
+{
+};
+
+// A row handed a body past what the window reads at once shows its beginning without a count of
+// the rest and reads its head on the pool, once however often it is handed the body meanwhile;
+// once read, the row shows the counted note, and the next row of that body takes the head kept.
+// A row handed another body meanwhile, or none, keeps it; a row gone takes nothing.
+TEST_P(LongBodyRow, ReadsTheHeadOfALongBodyOnceAndShowsItWhenItStillShowsTheBody)
+{
+    const RowReadCase &c = GetParam();
+    using feed_test_support::message;
+    const QString body = pastReadAtOnce(QStringLiteral("Some words of a long report.\n\n"));
+    const QString other = QStringLiteral("Another message.");
+    feed_test_support::FeedWorld world;
+    const auto inputOf = [](std::optional<QString> text) {
+        MessageRowInput input;
+        input.message = message(QStringLiteral("m1"), 1, DiscussionRole::Agent,
+                                QStringLiteral("Codex"), std::move(text));
+        return input;
+    };
+    const auto misses = [&world] {
+        return world.counters.value(DebugCacheCounters::Tally::MarkdownContent,
+                                    DebugCacheCounters::Outcome::Miss);
+    };
+    QPointer<DiscussionMessageRow> row = new DiscussionMessageRow(world.rows, inputOf(body));
+    row->resize(600, 400);
+    row->show();
+    const auto shownText = [&row] {
+        auto *view = row->findChild<MessageBodyView *>();
+        return view && view->isVisibleTo(row) ? view->document()->toPlainText() : QString();
+    };
+    EXPECT_TRUE(shownText().contains(QStringLiteral("Show the whole message")));
+    EXPECT_FALSE(shownText().contains(QStringLiteral("more characters")));
+    const int missed = misses();
+
+    switch (c.meanwhile) {
+    case RowMeanwhile::Nothing:
+        break;
+    case RowMeanwhile::SameBodyAgain:
+        row->setInput(inputOf(body));
+        // Not kept yet, and not read again.
+        EXPECT_EQ(misses(), missed + 1);
+        break;
+    case RowMeanwhile::OtherBody:
+        row->setInput(inputOf(other));
+        break;
+    case RowMeanwhile::NoBody:
+        row->setInput(inputOf(std::nullopt));
+        break;
+    case RowMeanwhile::RowGone:
+        delete row;
+        break;
+    }
+    settleReads();
+    if (c.meanwhile == RowMeanwhile::RowGone) {
+        EXPECT_FALSE(row);
+        return;
+    }
+    // The head read is kept for the next row, whichever body the row shows now.
+    EXPECT_TRUE(world.markdown.kept(body).has_value());
+    if (c.meanwhile == RowMeanwhile::OtherBody) {
+        EXPECT_EQ(shownText(), other);
+        return;
+    }
+    if (c.meanwhile == RowMeanwhile::NoBody) {
+        EXPECT_EQ(shownText(), QString());
+        return;
+    }
+    const MarkdownRendering head = MarkdownContentCache::renderHead(body);
+    EXPECT_EQ(shownText(), lookOf(head).text);
+    DiscussionMessageRow next(world.rows, inputOf(body));
+    EXPECT_EQ(next.findChild<MessageBodyView *>()->document()->toPlainText(), lookOf(head).text);
+    delete row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, LongBodyRow,
+                         testing::Values(RowReadCase {"Nothing", RowMeanwhile::Nothing},
+                                         RowReadCase {"SameBodyAgain", RowMeanwhile::SameBodyAgain},
+                                         RowReadCase {"OtherBody", RowMeanwhile::OtherBody},
+                                         RowReadCase {"NoBody", RowMeanwhile::NoBody},
+                                         RowReadCase {"RowGone", RowMeanwhile::RowGone}),
+                         [](const testing::TestParamInfo<RowReadCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

@@ -2,6 +2,9 @@
 #include "ui/discussion/markdown_writer.h"
 #include "ui/discussion/message_body_view.h"
 
+#include "message_body_shapes.h"
+#include "test_environment.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -623,5 +627,39 @@ TEST(BodySelection, CopiesALongParagraphWithNoBreakAtItsSeams)
 }
 
 } // namespace
+
+// Every shape of the corpus, repeated past 48 KB as blocks and as lines of one block, shown whole
+// in stretches: all of it selected copies what all of one document of the whole body copies (a
+// stretch ending with a table adds no line before the next).
+TEST(BodySelection, CopiesEveryShapeShownWholeAsOneDocumentDoes)
+{
+    const QList<std::pair<QString, QString>> shapes = TestSupport::messageBodyShapes(
+        TestSupport::buildTreePath(QStringLiteral(MESSAGE_BODY_CORPUS)));
+    ASSERT_GE(shapes.size(), 30);
+    int stretched = 0;
+    for (const auto &[name, shape] : shapes) {
+        const QString blocks = shape + QStringLiteral("\n\n");
+        const QString lines = QString(shape).replace(u'\n', u' ') + u'\n';
+        for (const auto &[as, unit] : {std::pair {"blocks", blocks}, std::pair {"lines", lines}}) {
+            SCOPED_TRACE(name.toStdString() + " as " + as);
+            const MarkdownRendering rendering
+                = MarkdownContentCache::render(unit.repeated(48 * 1024 / unit.size() + 1));
+            if (rendering.kind != MarkdownRendering::Kind::Rich)
+                continue;
+            MessageBodyView view(rendering, MarkdownTheme::Kind::Standard);
+            Q_EMIT view.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+            stretched += view.tail() ? 1 : 0;
+            view.bodySelection().selectAll();
+            QTextDocument whole;
+            writeMarkdown(whole, rendering.document,
+                          MarkdownTheme::of(MarkdownTheme::Kind::Standard, ColorScheme::Light));
+            QTextCursor all(&whole);
+            all.select(QTextCursor::Document);
+            EXPECT_EQ(view.bodySelection().text().toStdString(),
+                      all.selection().toPlainText().remove(QChar(markdownRunBreak)).toStdString());
+        }
+    }
+    EXPECT_GE(stretched, 30);
+}
 
 } // namespace message_body_selection_test

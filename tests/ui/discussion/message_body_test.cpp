@@ -298,12 +298,10 @@ TEST_P(LongMessageBody, LaysOutItsBeginningAndShowsTheWholeOnAClick)
     inside.setPosition(note.selectionStart() + 3);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
     EXPECT_TRUE(grew);
-    // Shown whole, a long body keeps its first stretch in its own document and the rest below.
-    QString shown = document->toPlainText();
-    if (view->tail())
-        shown += (view->tail()->goesOnAParagraph(1) ? QString() : QStringLiteral("\n"))
-            + view->tail()->plainText();
-    shown.remove(QChar(0x200B));
+    // Shown whole, a long body keeps its first stretch in its own document and the rest below:
+    // all of it selected reads each piece.
+    view->bodySelection().selectAll();
+    const QString shown = view->bodySelection().text();
     EXPECT_EQ(shown.count(body.piece), body.count);
     EXPECT_FALSE(shown.contains(QStringLiteral("Show the whole message")));
 

@@ -1,10 +1,10 @@
 // Messages no program should choke on, posted by an agent and met again at the next start: one of
 // thousands of nested quote and list markers, a 100 KB word, a 1 MiB body, bodies of thousands of
 // empty code blocks or headings, of short styled runs, of one letter under 100,000 marks and of
-// tables with a long cell in quoted lists, and one quoted paragraph of 300 KB. The program starts,
-// its main thread never stops for long while it lays them out, each row shows its text, and each
-// body lays out a bounded document a bounded number of times. Among them an event nested too deep
-// for Qt's JSON reader costs only itself.
+// tables with a long cell in quoted lists, one quoted paragraph of 300 KB and one paragraph near
+// the cap on a message's bytes. The program starts, its main thread never stops for long while it
+// lays them out, each row shows its text, and each body lays out a bounded document a bounded
+// number of times. Among them an event nested too deep for Qt's JSON reader costs only itself.
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "message_body_clicks.h"
@@ -131,11 +131,12 @@ Framed framedOf(const MarkdownRendering &rendering)
                                                            : Framed {};
 }
 
-// The height of a row's body laid out whole.
+// The height of a row's body laid out whole (a long one read whole on the pool first).
 int wholeHeight(const MessageBodyView &body, int width)
 {
     MessageBodyView whole(body.rendering(), MarkdownTheme::Kind::Standard);
     Q_EMIT whole.anchorClicked(QUrl(QStringLiteral("tallowin-body:whole")));
+    EXPECT_TRUE(waitUntil([&] { return !whole.readsWhole(); }, TestSupport::programBound));
     return whole.heightForWidth(width);
 }
 
@@ -182,6 +183,9 @@ const QList<HostileShape> &hostileShapes()
              QString()},
             {"QuotedParagraph300KB", QStringLiteral("> words\n").repeated(37'500),
              QStringLiteral("words ").repeated(2000)},
+            // Near the cap on a message's bytes: read off the window's thread.
+            {"ParagraphNearTheCap", QStringLiteral("some words\n").repeated(360'000),
+             QStringLiteral("some words ").repeated(1000)},
         };
     }();
     return shapes;
@@ -277,7 +281,13 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     EXPECT_TRUE(paragraph->tail()->goesOnAParagraph(1));
     EXPECT_LE(paragraph->document()->characterCount(), 2 * MarkdownStretches::stretchCost);
     EXPECT_EQ(
-        (paragraph->toPlainText() + paragraph->tail()->plainText()).count(QStringLiteral("words")),
+        [&] {
+            paragraph->bodySelection().selectAll();
+            const QString all = paragraph->bodySelection().text();
+            paragraph->bodySelection().reset();
+            return all;
+        }()
+            .count(QStringLiteral("words")),
         37'500);
     EXPECT_EQ(paragraph->document()->textWidth(), paragraph->viewport()->width());
     EXPECT_GT(paragraph->sizeHint().width(), paragraph->width());
@@ -290,6 +300,48 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
         TestSupport::processEventsFor(300ms);
         EXPECT_TRUE(view->window()->grab().save(
             QDir(dir).filePath("hostile-messages-quoted-paragraph-whole.png")));
+    }
+
+    // The paragraph near the cap: its note leaves the beginning shown while the whole is read
+    // on the pool, then shows it as the 300 KB one is shown.
+    DiscussionMessageRow *nearCapRow
+        = view->feedPane()->feed()->row(ids.value("ParagraphNearTheCap"));
+    ASSERT_TRUE(nearCapRow);
+    if (auto *fold = nearCapRow->findChild<MessageFoldView *>(); fold && fold->control())
+        fold->control()->click();
+    auto *nearCap = nearCapRow->findChild<MessageBodyView *>();
+    ASSERT_TRUE(nearCap);
+    // Its head is read on the pool, then counted in its note.
+    EXPECT_TRUE(waitUntil([&] { return !nearCap->document()->find("more characters").isNull(); },
+                          TestSupport::programBound));
+    const QTextCursor nearCapNote = nearCap->document()->find("Show the whole message");
+    ASSERT_FALSE(nearCapNote.isNull());
+    const QPoint nearCapAt = nearCap->viewport()->mapTo(view->feedPane()->feed()->widget(),
+                                                        nearCap->cursorRect(nearCapNote).center());
+    view->feedPane()->feed()->ensureVisible(nearCapAt.x(), nearCapAt.y(), 0, 200);
+    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(TestSupport::clickTheWholeNote(*nearCap));
+    EXPECT_TRUE(nearCap->readsWhole());
+    EXPECT_FALSE(nearCap->document()->find("Show the whole message").isNull());
+    ASSERT_TRUE(TestSupport::waitForSettledLayout(
+        view->window(),
+        [&] {
+            return !nearCap->readsWhole()
+                && nearCap->document()->find("Show the whole message").isNull();
+        },
+        TestSupport::programBound));
+    ASSERT_TRUE(nearCap->tail());
+    EXPECT_TRUE(nearCap->tail()->goesOnAParagraph(1));
+    EXPECT_LE(nearCap->document()->characterCount(), 2 * MarkdownStretches::stretchCost);
+    EXPECT_EQ(nearCap->heightForWidth(nearCap->width()),
+              int(std::ceil(nearCap->document()->size().height()))
+                  + nearCap->tail()->heightForWidth(nearCap->width())
+                  - nearCap->tail()->reachAt(nearCap->width()));
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(
+            view->window()->grab().save(QDir(dir).filePath("hostile-messages-near-cap-whole.png")));
     }
 
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
