@@ -89,6 +89,30 @@ protected:
         return window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
     }
 
+    // A row's body, its fold's control clicked to unfold it.
+    static MessageBodyView *unfoldedBody(DiscussionView &view, const QString &messageId)
+    {
+        DiscussionMessageRow *row = view.feedPane()->feed()->row(messageId);
+        if (!row)
+            return nullptr;
+        if (auto *fold = row->findChild<MessageFoldView *>(); fold && fold->control())
+            fold->control()->click();
+        return row->findChild<MessageBodyView *>();
+    }
+
+    // The body's note scrolled into view and clicked, as a person does.
+    static bool clickTheNote(DiscussionView &view, MessageBodyView &body)
+    {
+        const QTextCursor note = body.document()->find("Show the whole message");
+        if (note.isNull())
+            return false;
+        const QPoint at = body.viewport()->mapTo(view.feedPane()->feed()->widget(),
+                                                 body.cursorRect(note).center());
+        view.feedPane()->feed()->ensureVisible(at.x(), at.y(), 0, 200);
+        TestSupport::processEventsFor(100ms);
+        return TestSupport::clickTheWholeNote(body);
+    }
+
     static QString shownText(DiscussionView &view, const QString &messageId)
     {
         DiscussionMessageRow *row = view.feedPane()->feed()->row(messageId);
@@ -259,20 +283,9 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
     // other, its first laid out in its own document, whose natural size and heights at the widths
     // a layout tries are read there and the document put back at the width it is shown at, the
     // rest in the tail below it.
-    DiscussionMessageRow *paragraphRow
-        = view->feedPane()->feed()->row(ids.value("QuotedParagraph300KB"));
-    ASSERT_TRUE(paragraphRow);
-    if (auto *fold = paragraphRow->findChild<MessageFoldView *>(); fold && fold->control())
-        fold->control()->click();
-    auto *paragraph = paragraphRow->findChild<MessageBodyView *>();
+    MessageBodyView *paragraph = unfoldedBody(*view, ids.value("QuotedParagraph300KB"));
     ASSERT_TRUE(paragraph);
-    const QTextCursor paragraphNote = paragraph->document()->find("Show the whole message");
-    ASSERT_FALSE(paragraphNote.isNull());
-    const QPoint noteAt = paragraph->viewport()->mapTo(
-        view->feedPane()->feed()->widget(), paragraph->cursorRect(paragraphNote).center());
-    view->feedPane()->feed()->ensureVisible(noteAt.x(), noteAt.y(), 0, 200);
-    TestSupport::processEventsFor(100ms);
-    ASSERT_TRUE(TestSupport::clickTheWholeNote(*paragraph));
+    ASSERT_TRUE(clickTheNote(*view, *paragraph));
     ASSERT_TRUE(TestSupport::waitForSettledLayout(
         view->window(),
         [&] { return paragraph->document()->find("Show the whole message").isNull(); },
@@ -304,23 +317,12 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
 
     // The paragraph near the cap: its note leaves the beginning shown while the whole is read
     // on the pool, then shows it as the 300 KB one is shown.
-    DiscussionMessageRow *nearCapRow
-        = view->feedPane()->feed()->row(ids.value("ParagraphNearTheCap"));
-    ASSERT_TRUE(nearCapRow);
-    if (auto *fold = nearCapRow->findChild<MessageFoldView *>(); fold && fold->control())
-        fold->control()->click();
-    auto *nearCap = nearCapRow->findChild<MessageBodyView *>();
+    MessageBodyView *nearCap = unfoldedBody(*view, ids.value("ParagraphNearTheCap"));
     ASSERT_TRUE(nearCap);
     // Its head is read on the pool, then counted in its note.
     EXPECT_TRUE(waitUntil([&] { return !nearCap->document()->find("more characters").isNull(); },
                           TestSupport::programBound));
-    const QTextCursor nearCapNote = nearCap->document()->find("Show the whole message");
-    ASSERT_FALSE(nearCapNote.isNull());
-    const QPoint nearCapAt = nearCap->viewport()->mapTo(view->feedPane()->feed()->widget(),
-                                                        nearCap->cursorRect(nearCapNote).center());
-    view->feedPane()->feed()->ensureVisible(nearCapAt.x(), nearCapAt.y(), 0, 200);
-    TestSupport::processEventsFor(100ms);
-    ASSERT_TRUE(TestSupport::clickTheWholeNote(*nearCap));
+    ASSERT_TRUE(clickTheNote(*view, *nearCap));
     EXPECT_TRUE(nearCap->readsWhole());
     EXPECT_FALSE(nearCap->document()->find("Show the whole message").isNull());
     ASSERT_TRUE(TestSupport::waitForSettledLayout(
