@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // The file's own namespace: test programs compile several files as one unit.
 namespace live_sources_service_test {
 
@@ -420,18 +422,23 @@ TEST_F(LiveSourcesServiceTest, AKeyringReadWaitingForThePoolOutlivesTheBroker)
     LiveSourcesService over(reach(*owned));
     QThreadPool &pool = *QThreadPool::globalInstance();
     const int threads = pool.maxThreadCount();
-    QSemaphore started;
-    QSemaphore released;
+    // Held by each thread too: a thread woken by the release may run on after the test is over.
+    struct Gates
+    {
+        QSemaphore started;
+        QSemaphore released;
+    };
+    const auto gates = std::make_shared<Gates>();
     for (int i = 0; i < threads; ++i)
-        pool.start([&started, &released] {
-            started.release();
-            released.acquire();
+        pool.start([gates] {
+            gates->started.release();
+            gates->released.acquire();
         });
-    started.acquire(threads);
+    gates->started.acquire(threads);
 
     auto revoking = over.revokeCredential(stand.ws, ClientID::Claude);
     owned.reset();
-    released.release(threads);
+    gates->released.release(threads);
     const std::optional<std::optional<SourcesError>> revoked = runTask(std::move(revoking));
     ASSERT_TRUE(revoked);
     EXPECT_FALSE(*revoked) << message(*revoked).toStdString()
