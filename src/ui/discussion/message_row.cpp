@@ -422,6 +422,23 @@ void DiscussionMessageRow::buildPill(QBoxLayout *column)
     column->setAlignment(m_recovery.holder, Qt::AlignHCenter);
 }
 
+namespace {
+
+// Puts `widget` at the bottom of `row`, as tall as it asks to be. An item aligned in a box layout
+// is held to the layout's largest size (524,287 px), which a long body shown whole outgrows: the
+// rest of it would stand cut off, far down the row.
+void addAtBottom(QBoxLayout &row, QWidget *widget)
+{
+    auto *bottom = new QVBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    bottom->addStretch(1);
+    bottom->addWidget(widget);
+    row.addLayout(bottom);
+}
+
+} // namespace
+
 void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
 {
     // A page send is a person's message too, drawn in the violet look.
@@ -480,10 +497,10 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
         row->addStretch(1);
         row->addSpacing(48);
         row->addWidget(m_time, 0, Qt::AlignBottom);
-        row->addWidget(buildTrailing(), 0, Qt::AlignBottom);
+        addAtBottom(*row, buildTrailing());
     } else {
         row->addWidget(buildAvatarColumn(), 0, Qt::AlignBottom);
-        row->addWidget(m_bubble, 0, Qt::AlignBottom);
+        addAtBottom(*row, m_bubble);
         row->addWidget(m_time, 0, Qt::AlignBottom);
         row->addStretch(1);
         row->addSpacing(48);

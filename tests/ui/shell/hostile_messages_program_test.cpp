@@ -339,6 +339,15 @@ TEST_F(HostileMessages, TheProgramStartsAgainStaysResponsiveAndShowsEachMessage)
               int(std::ceil(nearCap->document()->size().height()))
                   + nearCap->tail()->heightForWidth(nearCap->width())
                   - nearCap->tail()->reachAt(nearCap->width()));
+    // Far taller than a box layout holds an aligned item to, it stands whole from the top of its
+    // row: what holds it is as tall as it is.
+    ASSERT_GT(nearCap->height(), 524'287);
+    DiscussionMessageRow *nearCapRow
+        = view->feedPane()->feed()->row(ids.value("ParagraphNearTheCap"));
+    EXPECT_LT(nearCap->mapTo(nearCapRow, QPoint()).y(), 200);
+    for (QWidget *holder = nearCap->parentWidget(); holder && holder != nearCapRow;
+         holder = holder->parentWidget())
+        EXPECT_GE(holder->height(), nearCap->height()) << holder->metaObject()->className();
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);
         TestSupport::processEventsFor(300ms);
