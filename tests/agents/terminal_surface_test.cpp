@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a^b"}},
         ScreenCase {"NoPayloadAfterALongCommandsBell",
                     {"a\x1b]0;" + QByteArray(6000, 't'), "\x1b\x07Xb"},
-                    {"aXb"}}),
+                    {"aXb"}},
+        // Found by the fuzzer: a byte from 0x80 after the command's escape lets the command go
+        // there, so a bell after it ends nothing and a payload opens after it, as it would after
+        // any escape.
+        ScreenCase {
+            "PayloadAfterACommandsEscapeAndAByteFrom0x80", {"a\x1b]\x1b\xc3\x07^m\x1bmb"}, {"ab"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct WrapCase

@@ -350,7 +350,13 @@ QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
             break;
         }
         if (std::exchange(inCommand, false)) {
-            if (const qsizetype bell = bytes.indexOf('\x07', escape); bell >= 0 && bell < kind) {
+            // Only among the controls right after the escape: a byte from 0x80 lets the command
+            // go there, and the escape goes on outside it.
+            qsizetype controls = escape + 1;
+            while (controls < kind && static_cast<unsigned char>(bytes[controls]) < 0x80)
+                ++controls;
+            if (const qsizetype bell = bytes.indexOf('\x07', escape);
+                bell >= 0 && bell < controls) {
                 out += QByteArrayView(bytes).sliced(at, bell + 1 - at);
                 at = bell + 1;
                 continue;
