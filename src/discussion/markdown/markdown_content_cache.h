@@ -45,8 +45,6 @@ public:
     // A body longer (in characters) is read off the window's thread: near the message cap, its
     // parse alone would hold the window up past 100 ms.
     static constexpr qsizetype readAtOnce = 512 * 1024;
-    // What a provisional rendering reads of a long body.
-    static constexpr qsizetype provisionalCharacters = 4 * 20000;
 
     explicit MarkdownContentCache(DebugCacheCounters &counters);
 
@@ -65,6 +63,8 @@ public:
     static MarkdownRendering renderHead(const QString &text);
     static constexpr qsizetype headCharacters = 20000;
     static constexpr qsizetype headBlocks = 1000;
+    // What a provisional rendering reads of a long body: enough for its head's blocks.
+    static constexpr qsizetype provisionalCharacters = 4 * headCharacters;
     // The rendering with all its blocks.
     static MarkdownRendering whole(const MarkdownRendering &rendering);
     // What a row shows of a long body while its head is read: the head of its first
